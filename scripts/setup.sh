@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs every Debian and npm package the project needs. Safe to run again:
+# when everything is present it only checks and returns.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+APT_PACKAGES=(
+  build-essential cmake pkg-config ninja-build git
+  libsqlite3-dev sqlite3 nlohmann-json3-dev libargon2-dev libssl-dev
+  libzip-dev libarchive-dev libcpp-httplib-dev libcurl4-openssl-dev
+  libbrotli-dev libcsv-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth dbus dbus-x11 chromium poppler-utils imagemagick
+  nodejs npm clang-format
+)
+
+missing=()
+for p in "${APT_PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# nodejs/npm may come from outside Debian on some machines; a working node is enough.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  filtered=()
+  for p in "${missing[@]}"; do [[ "$p" == nodejs || "$p" == npm ]] || filtered+=("$p"); done
+  missing=("${filtered[@]+"${filtered[@]}"}")
+fi
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ -f ui/package-lock.json ]; then
+  # Reinstall only when the lock file changed since the last install.
+  stamp=ui/node_modules/.setup-stamp
+  if [ ! -f "$stamp" ] || ! cmp -s ui/package-lock.json "$stamp"; then
+    echo "setup: installing npm packages"
+    (cd ui && npm ci --no-audit --no-fund --loglevel=error)
+    cp ui/package-lock.json "$stamp"
+  fi
+fi

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds and runs every test: the core tests, the same
+# tests again under AddressSanitizer + UBSan, and the front-end tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+jobs=$(nproc)
+
+echo "== build and core tests"
+bash scripts/build.sh build
+ctest --test-dir build -j"$jobs" --output-on-failure
+
+echo "== core tests under AddressSanitizer + UBSan"
+bash scripts/build.sh build-asan -DQS_SANITIZE=ON -DQS_BUILD_APP=OFF -DQS_BUILD_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Debug
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan -j"$jobs" --output-on-failure
+
+if [ -f ui/package.json ]; then
+  echo "== front-end tests"
+  (cd ui && npm test --silent)
+fi

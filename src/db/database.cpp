@@ -1,0 +1,216 @@
+#include "db/database.h"
+
+namespace qs::db {
+namespace {
+
+const char* kind_name(int type) {
+  switch (type) {
+    case SQLITE_INTEGER:
+      return "Integer";
+    case SQLITE_FLOAT:
+      return "Real";
+    case SQLITE_TEXT:
+      return "Text";
+    case SQLITE_BLOB:
+      return "Blob";
+    default:
+      return "Null";
+  }
+}
+
+Error sqlite_error(sqlite3* db, int rc) {
+  const char* msg = db ? sqlite3_errmsg(db) : nullptr;
+  return Error{msg && *msg ? msg : sqlite3_errstr(rc)};
+}
+
+}  // namespace
+
+Result<Connection> Connection::open(const std::string& path) {
+  sqlite3* db = nullptr;
+  const int flags =
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    Error error = sqlite_error(db, rc);
+    sqlite3_close(db);
+    return error;
+  }
+  Connection conn(db);
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, 5000);
+  // The system SQLite leaves foreign keys off; every connection turns them on
+  // before its first statement.
+  QS_TRY(execute_sql(conn, "PRAGMA foreign_keys = ON;"));
+  return conn;
+}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    sqlite3_close(db_);
+    db_ = std::exchange(other.db_, nullptr);
+  }
+  return *this;
+}
+
+Connection::~Connection() { sqlite3_close(db_); }
+
+Error Connection::last_error() const { return sqlite_error(db_, sqlite3_errcode(db_)); }
+
+Result<Statement> Statement::prepare(const Connection& conn, std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  const int rc = sqlite3_prepare_v2(conn.handle(), sql.data(), static_cast<int>(sql.size()),
+                                    &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return sqlite_error(conn.handle(), rc);
+  }
+  if (stmt == nullptr) return Error{"Statement is empty"};
+  return Statement(stmt, conn.handle());
+}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    sqlite3_finalize(stmt_);
+    stmt_ = std::exchange(other.stmt_, nullptr);
+    db_ = other.db_;
+  }
+  return *this;
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Status Statement::bind_result(int rc) const {
+  if (rc == SQLITE_OK) return Status::Ok();
+  return sqlite_error(db_, rc);
+}
+
+Status Statement::bind(int index, int64_t value) {
+  return bind_result(sqlite3_bind_int64(stmt_, index, value));
+}
+
+Status Statement::bind(int index, double value) {
+  return bind_result(sqlite3_bind_double(stmt_, index, value));
+}
+
+Status Statement::bind(int index, std::string_view value) {
+  return bind_result(sqlite3_bind_text64(stmt_, index, value.data(), value.size(),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+Status Statement::bind(int index, std::nullopt_t) {
+  return bind_result(sqlite3_bind_null(stmt_, index));
+}
+
+Status Statement::check_parameter_count(int given) const {
+  const int needed = sqlite3_bind_parameter_count(stmt_);
+  if (given == needed) return Status::Ok();
+  return Error{"Wrong number of parameters passed to query. Got " + std::to_string(given) +
+               ", needed " + std::to_string(needed)};
+}
+
+Result<bool> Statement::step() {
+  const int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return sqlite_error(db_, rc);
+}
+
+Status Statement::step_row() {
+  QS_ASSIGN_OR_RETURN(const bool has_row, step());
+  if (!has_row) return Error{kNoRowsText};
+  return Status::Ok();
+}
+
+Result<int64_t> Statement::execute() {
+  QS_ASSIGN_OR_RETURN(const bool has_row, step());
+  if (has_row) return Error{"Execute returned results - did you mean to call query?"};
+  return static_cast<int64_t>(sqlite3_changes64(db_));
+}
+
+void Statement::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+Status Statement::check_column(int col) const {
+  if (col < 0 || col >= sqlite3_column_count(stmt_)) {
+    return Error{"Invalid column index: " + std::to_string(col)};
+  }
+  return Status::Ok();
+}
+
+Error Statement::column_type_error(int col) const {
+  const char* name = sqlite3_column_name(stmt_, col);
+  return Error{std::string("Invalid column type ") + kind_name(sqlite3_column_type(stmt_, col)) +
+               " at index: " + std::to_string(col) + ", name: " + (name ? name : "")};
+}
+
+Result<int64_t> Statement::get_int(int col) const {
+  QS_TRY(check_column(col));
+  if (sqlite3_column_type(stmt_, col) != SQLITE_INTEGER) return column_type_error(col);
+  return static_cast<int64_t>(sqlite3_column_int64(stmt_, col));
+}
+
+Result<std::optional<int64_t>> Statement::get_optional_int(int col) const {
+  QS_TRY(check_column(col));
+  if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::optional<int64_t>();
+  QS_ASSIGN_OR_RETURN(const int64_t v, get_int(col));
+  return std::optional<int64_t>(v);
+}
+
+Result<double> Statement::get_double(int col) const {
+  QS_TRY(check_column(col));
+  const int type = sqlite3_column_type(stmt_, col);
+  if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return column_type_error(col);
+  return sqlite3_column_double(stmt_, col);
+}
+
+Result<std::optional<double>> Statement::get_optional_double(int col) const {
+  QS_TRY(check_column(col));
+  if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::optional<double>();
+  QS_ASSIGN_OR_RETURN(const double v, get_double(col));
+  return std::optional<double>(v);
+}
+
+Result<std::string> Statement::get_text(int col) const {
+  QS_TRY(check_column(col));
+  if (sqlite3_column_type(stmt_, col) != SQLITE_TEXT) return column_type_error(col);
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+  return std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
+}
+
+Result<std::optional<std::string>> Statement::get_optional_text(int col) const {
+  QS_TRY(check_column(col));
+  if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::optional<std::string>();
+  QS_ASSIGN_OR_RETURN(std::string v, get_text(col));
+  return std::optional<std::string>(std::move(v));
+}
+
+Result<bool> Statement::get_bool(int col) const {
+  QS_ASSIGN_OR_RETURN(const int64_t v, get_int(col));
+  return v != 0;
+}
+
+Result<Transaction> Transaction::begin(Connection& conn, Mode mode) {
+  QS_TRY(execute_sql(conn, mode == Mode::kImmediate ? "BEGIN IMMEDIATE" : "BEGIN"));
+  return Transaction(&conn);
+}
+
+Transaction::~Transaction() {
+  if (conn_ != nullptr) sqlite3_exec(conn_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+Status Transaction::commit() {
+  if (conn_ == nullptr) return Error{"Transaction is already finished"};
+  QS_TRY(execute_sql(*conn_, "COMMIT"));
+  conn_ = nullptr;
+  return Status::Ok();
+}
+
+Result<int64_t> execute_sql(Connection& conn, std::string_view sql) {
+  QS_ASSIGN_OR_RETURN(auto stmt, Statement::prepare(conn, sql));
+  QS_TRY(stmt.bind_all());
+  return stmt.execute();
+}
+
+}  // namespace qs::db

@@ -1,0 +1,171 @@
+// SQLite access: RAII connection, statement and transaction, with strict
+// column readers. Error texts are the ones the program shows: SQLite's own
+// message for a failing statement, and the fixed texts below for misuse
+// ("Query returned no rows", "Invalid column type Text at index: 2, name: x").
+//
+// Thread safety: a Connection and its Statements belong to one thread at a
+// time (the connection is opened without SQLite's own mutex). Separate
+// connections on one file may be used from separate threads; they meet in
+// SQLite's file locking with a 5000 ms busy timeout.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/result.h"
+
+namespace qs::db {
+
+inline constexpr const char* kNoRowsText = "Query returned no rows";
+
+class Connection {
+ public:
+  // Opens (creating when missing) the database at `path` read-write, with
+  // URI names, extended result codes, a 5000 ms busy timeout and foreign
+  // keys on. Returns SQLite's error text on failure.
+  static Result<Connection> open(const std::string& path);
+
+  Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  Connection& operator=(Connection&& other) noexcept;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  sqlite3* handle() const { return db_; }
+  int64_t last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+  // Rows changed by the most recent INSERT, UPDATE or DELETE.
+  int64_t changes() const { return sqlite3_changes64(db_); }
+  // The connection's current error message as an Error.
+  Error last_error() const;
+
+ private:
+  explicit Connection(sqlite3* db) : db_(db) {}
+  sqlite3* db_;
+};
+
+class Statement {
+ public:
+  // Prepares one statement. Returns SQLite's error text on failure.
+  static Result<Statement> prepare(const Connection& conn, std::string_view sql);
+
+  Statement(Statement&& other) noexcept
+      : stmt_(std::exchange(other.stmt_, nullptr)), db_(other.db_) {}
+  Statement& operator=(Statement&& other) noexcept;
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement();
+
+  // Parameters are 1-based, as in SQLite.
+  Status bind(int index, int64_t value);
+  Status bind(int index, int value) { return bind(index, static_cast<int64_t>(value)); }
+  Status bind(int index, bool value) { return bind(index, static_cast<int64_t>(value ? 1 : 0)); }
+  Status bind(int index, double value);
+  Status bind(int index, std::string_view value);
+  Status bind(int index, const std::string& value) { return bind(index, std::string_view(value)); }
+  Status bind(int index, const char* value) { return bind(index, std::string_view(value)); }
+  Status bind(int index, std::nullopt_t);
+  template <typename T>
+  Status bind(int index, const std::optional<T>& value) {
+    return value ? bind(index, *value) : bind(index, std::nullopt);
+  }
+
+  // Binds every argument in order, starting at parameter 1. Fails with the
+  // parameter-count text when the count differs from the statement's.
+  template <typename... Args>
+  Status bind_all(const Args&... args) {
+    QS_TRY(check_parameter_count(static_cast<int>(sizeof...(Args))));
+    int index = 0;
+    Status status;
+    ((status.ok() ? (status = bind(++index, args), 0) : 0), ...);
+    return status;
+  }
+
+  // Advances: true when a row is ready, false when done.
+  Result<bool> step();
+  // Advances and requires a row; fails with "Query returned no rows".
+  Status step_row();
+  // Runs to completion a statement that returns no rows; returns the number
+  // of changed rows. A statement that returns a row fails with "Execute
+  // returned results - did you mean to call query?".
+  Result<int64_t> execute();
+  // Makes the statement ready to run again with new bindings.
+  void reset();
+
+  int column_count() const { return sqlite3_column_count(stmt_); }
+
+  // Strict readers: the column must hold the asked kind (NULL only for the
+  // optional forms; a double accepts an integer). Otherwise they fail with
+  // "Invalid column type <Kind> at index: <i>, name: <name>", and with
+  // "Invalid column index: <i>" past the row's end.
+  Result<int64_t> get_int(int col) const;
+  Result<std::optional<int64_t>> get_optional_int(int col) const;
+  Result<double> get_double(int col) const;
+  Result<std::optional<double>> get_optional_double(int col) const;
+  Result<std::string> get_text(int col) const;
+  Result<std::optional<std::string>> get_optional_text(int col) const;
+  // 0/1 integer column as a flag (any non-zero is true).
+  Result<bool> get_bool(int col) const;
+
+  sqlite3_stmt* handle() const { return stmt_; }
+
+ private:
+  Statement(sqlite3_stmt* stmt, sqlite3* db) : stmt_(stmt), db_(db) {}
+  Status check_parameter_count(int given) const;
+  Status check_column(int col) const;
+  Error column_type_error(int col) const;
+  Status bind_result(int rc) const;
+
+  sqlite3_stmt* stmt_;
+  sqlite3* db_;
+};
+
+// Reads one column as an optional 64-bit integer (NULL gives absent).
+inline Result<std::optional<int64_t>> get_optional_int_column(const Statement& stmt, int col) {
+  return stmt.get_optional_int(col);
+}
+
+// A transaction that rolls back unless committed.
+class Transaction {
+ public:
+  enum class Mode { kDeferred, kImmediate };
+
+  // Begins a transaction. Use kImmediate whenever the transaction reads
+  // before it writes, so a second writer waits for the busy timeout instead
+  // of failing with "database is locked" at its first write.
+  static Result<Transaction> begin(Connection& conn, Mode mode = Mode::kDeferred);
+
+  Transaction(Transaction&& other) noexcept
+      : conn_(std::exchange(other.conn_, nullptr)) {}
+  Transaction& operator=(Transaction&&) = delete;
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction();
+
+  Status commit();
+
+ private:
+  explicit Transaction(Connection* conn) : conn_(conn) {}
+  Connection* conn_;
+};
+
+// Prepares, runs to completion and finalizes one statement without
+// parameters; returns the number of changed rows. Fails with SQLite's text,
+// with "Wrong number of parameters passed to query. Got 0, needed N" when the
+// statement declares parameters, and with "Execute returned results - did you
+// mean to call query?" when it returns rows. Starts no transaction.
+Result<int64_t> execute_sql(Connection& conn, std::string_view sql);
+
+// Prepares, binds and executes one statement that returns no rows.
+template <typename... Args>
+Result<int64_t> execute(Connection& conn, std::string_view sql, const Args&... args) {
+  QS_ASSIGN_OR_RETURN(auto stmt, Statement::prepare(conn, sql));
+  QS_TRY(stmt.bind_all(args...));
+  return stmt.execute();
+}
+
+}  // namespace qs::db

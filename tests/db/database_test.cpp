@@ -1,0 +1,105 @@
+#include "db/database.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace qs::db {
+namespace {
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto conn = Connection::open(dir_.file("t.db"));
+    ASSERT_TRUE(conn.ok()) << conn.error().text;
+    conn_.emplace(std::move(conn).value());
+    ASSERT_TRUE(execute_sql(*conn_,
+                            "CREATE TABLE p (id INTEGER PRIMARY KEY);"
+                            "")
+                    .ok());
+    ASSERT_TRUE(execute_sql(*conn_,
+                            "CREATE TABLE c (id INTEGER PRIMARY KEY, p_id INTEGER REFERENCES p(id),"
+                            " t TEXT, r REAL)")
+                    .ok());
+  }
+  qs::testing::TempDir dir_;
+  std::optional<Connection> conn_;
+};
+
+TEST_F(DatabaseTest, ForeignKeysAreEnforced) {
+  auto r = execute(*conn_, "INSERT INTO c (p_id) VALUES (?)", int64_t{42});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().text, "FOREIGN KEY constraint failed");
+}
+
+TEST_F(DatabaseTest, ExecuteSqlRefusesParametersAndRows) {
+  auto params = execute_sql(*conn_, "INSERT INTO p (id) VALUES (?)");
+  ASSERT_FALSE(params.ok());
+  EXPECT_EQ(params.error().text, "Wrong number of parameters passed to query. Got 0, needed 1");
+
+  auto rows = execute_sql(*conn_, "SELECT 1");
+  ASSERT_FALSE(rows.ok());
+  EXPECT_EQ(rows.error().text, "Execute returned results - did you mean to call query?");
+
+  auto bad = execute_sql(*conn_, "SELEC 1");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().text, "near \"SELEC\": syntax error");
+
+  auto changed = execute_sql(*conn_, "INSERT INTO p (id) VALUES (1), (2)");
+  ASSERT_TRUE(changed.ok());
+  EXPECT_EQ(*changed, 2);
+}
+
+TEST_F(DatabaseTest, StrictColumnReaders) {
+  ASSERT_TRUE(execute(*conn_, "INSERT INTO c (id, t, r) VALUES (1, 'x', 1.5)").ok());
+  auto stmt = Statement::prepare(*conn_, "SELECT id, p_id, t, r FROM c");
+  ASSERT_TRUE(stmt.ok());
+  ASSERT_TRUE(stmt->step_row().ok());
+  EXPECT_EQ(*stmt->get_int(0), 1);
+  EXPECT_EQ(*stmt->get_optional_int(1), std::nullopt);
+  EXPECT_EQ(*stmt->get_text(2), "x");
+  EXPECT_EQ(*stmt->get_double(3), 1.5);
+  EXPECT_EQ(*stmt->get_double(0), 1.0);
+
+  EXPECT_EQ(stmt->get_int(2).error().text, "Invalid column type Text at index: 2, name: t");
+  EXPECT_EQ(stmt->get_text(1).error().text, "Invalid column type Null at index: 1, name: p_id");
+  EXPECT_EQ(get_optional_int_column(*stmt, 3).error().text,
+            "Invalid column type Real at index: 3, name: r");
+  EXPECT_EQ(stmt->get_int(4).error().text, "Invalid column index: 4");
+}
+
+TEST_F(DatabaseTest, MissingRowAndBindCount) {
+  auto stmt = Statement::prepare(*conn_, "SELECT id FROM p WHERE id = ?");
+  ASSERT_TRUE(stmt.ok());
+  ASSERT_TRUE(stmt->bind_all(int64_t{7}).ok());
+  EXPECT_EQ(stmt->step_row().error().text, "Query returned no rows");
+  stmt->reset();
+  EXPECT_EQ(stmt->bind_all(1, 2).error().text,
+            "Wrong number of parameters passed to query. Got 2, needed 1");
+}
+
+TEST_F(DatabaseTest, TransactionRollsBackUnlessCommitted) {
+  {
+    auto tx = Transaction::begin(*conn_, Transaction::Mode::kImmediate);
+    ASSERT_TRUE(tx.ok());
+    ASSERT_TRUE(execute(*conn_, "INSERT INTO p (id) VALUES (1)").ok());
+  }
+  {
+    auto tx = Transaction::begin(*conn_);
+    ASSERT_TRUE(tx.ok());
+    ASSERT_TRUE(execute(*conn_, "INSERT INTO p (id) VALUES (2)").ok());
+    ASSERT_TRUE(tx->commit().ok());
+  }
+  auto stmt = Statement::prepare(*conn_, "SELECT group_concat(id) FROM p");
+  ASSERT_TRUE(stmt->step_row().ok());
+  EXPECT_EQ(*stmt->get_text(0), "2");
+}
+
+TEST(DatabaseOpen, ReportsUnopenablePath) {
+  auto conn = Connection::open("/nonexistent-dir/x/laundry.db");
+  ASSERT_FALSE(conn.ok());
+  EXPECT_EQ(conn.error().text, "unable to open database file");
+}
+
+}  // namespace
+}  // namespace qs::db
