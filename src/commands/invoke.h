@@ -55,9 +55,9 @@ InvokeReply handle_invoke(const InvokeContext& ctx, std::string_view name,
 
 // The LAN server's answer to one invoke request.
 struct NetworkReply {
-  int status = 200;            // 200 with a JSON body, 400 with a plain-text body
+  int status = 200;  // 200 with a JSON body, 400 with a plain-text body
   std::string body;
-  std::string content_type;    // "application/json" or "text/plain; charset=utf-8"
+  std::string content_type;  // "application/json" or "text/plain; charset=utf-8"
 };
 
 // Runs one `{"cmd","args"}` request from a client terminal: `args_json` is

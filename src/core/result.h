@@ -19,7 +19,7 @@ inline Error make_error(std::string text) { return Error{std::move(text)}; }
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : v_(std::move(value)) {}  // NOLINT: implicit by design
+  Result(T value) : v_(std::move(value)) {}      // NOLINT: implicit by design
   Result(Error error) : v_(std::move(error)) {}  // NOLINT
 
   bool ok() const { return v_.index() == 0; }
@@ -66,9 +66,9 @@ class [[nodiscard]] Status {
 
 // Returns the error of a Status or Result expression from the enclosing
 // function, which must return a Status or a Result.
-#define QS_TRY(expr)                                 \
-  do {                                               \
-    auto&& qs_try_result_ = (expr);                  \
+#define QS_TRY(expr)                                         \
+  do {                                                       \
+    auto&& qs_try_result_ = (expr);                          \
     if (!qs_try_result_.ok()) return qs_try_result_.error(); \
   } while (0)
 

@@ -58,8 +58,8 @@ Error Connection::last_error() const { return sqlite_error(db_, sqlite3_errcode(
 
 Result<Statement> Statement::prepare(const Connection& conn, std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
-  const int rc = sqlite3_prepare_v2(conn.handle(), sql.data(), static_cast<int>(sql.size()),
-                                    &stmt, nullptr);
+  const int rc =
+      sqlite3_prepare_v2(conn.handle(), sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt);
     return sqlite_error(conn.handle(), rc);
@@ -93,8 +93,8 @@ Status Statement::bind(int index, double value) {
 }
 
 Status Statement::bind(int index, std::string_view value) {
-  return bind_result(sqlite3_bind_text64(stmt_, index, value.data(), value.size(),
-                                         SQLITE_TRANSIENT, SQLITE_UTF8));
+  return bind_result(
+      sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 Status Statement::bind(int index, std::nullopt_t) {

@@ -139,8 +139,7 @@ class Transaction {
   // of failing with "database is locked" at its first write.
   static Result<Transaction> begin(Connection& conn, Mode mode = Mode::kDeferred);
 
-  Transaction(Transaction&& other) noexcept
-      : conn_(std::exchange(other.conn_, nullptr)) {}
+  Transaction(Transaction&& other) noexcept : conn_(std::exchange(other.conn_, nullptr)) {}
   Transaction& operator=(Transaction&&) = delete;
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
