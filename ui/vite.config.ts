@@ -1,0 +1,69 @@
+import { existsSync, cpSync, mkdirSync, readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
+import type { Plugin } from 'vite';
+import { defineConfig } from 'vitest/config';
+import react from '@vitejs/plugin-react';
+import tailwindcss from '@tailwindcss/vite';
+
+const repoAssets = resolve(__dirname, '../assets');
+
+// The garment pictures, icons and favicons live in the repository's top-level
+// assets/ folder, shared with the desktop shell. This copies whatever of them
+// exists into dist/ after a build and serves them during development, so the
+// page finds them at ./assets/garments/..., ./assets/icons/... and ./favicon.*.
+const MIME: Record<string, string> = {
+  webp: 'image/webp',
+  png: 'image/png',
+  svg: 'image/svg+xml',
+  ico: 'image/x-icon',
+};
+
+function repoAssetsPlugin(): Plugin {
+  const folders = ['garments', 'icons'];
+  const rootFiles = ['favicon.png', 'favicon.ico'];
+  let outDir = '';
+  return {
+    name: 'qs-repo-assets',
+    configResolved(config) {
+      outDir = resolve(config.root, config.build.outDir);
+    },
+    writeBundle() {
+      for (const folder of folders) {
+        const from = resolve(repoAssets, folder);
+        if (existsSync(from)) {
+          mkdirSync(resolve(outDir, 'assets'), { recursive: true });
+          cpSync(from, resolve(outDir, 'assets', folder), { recursive: true });
+        }
+      }
+      for (const file of rootFiles) {
+        const from = resolve(repoAssets, file);
+        if (existsSync(from)) cpSync(from, resolve(outDir, file));
+      }
+    },
+    configureServer(server) {
+      server.middlewares.use((req, res, next) => {
+        const url = (req.url ?? '').split('?')[0];
+        const match =
+          url.match(/^\/assets\/((?:garments|icons)\/[\w.-]+)$/) ?? url.match(/^\/(favicon\.(?:png|ico))$/);
+        const file = match && resolve(repoAssets, match[1]);
+        if (file && existsSync(file)) {
+          const ext = file.slice(file.lastIndexOf('.') + 1);
+          res.setHeader('Content-Type', MIME[ext] ?? 'application/octet-stream');
+          res.end(readFileSync(file));
+          return;
+        }
+        next();
+      });
+    },
+  };
+}
+
+export default defineConfig({
+  base: './',
+  plugins: [react(), tailwindcss(), repoAssetsPlugin()],
+  build: { outDir: 'dist', emptyOutDir: true },
+  test: {
+    environment: 'jsdom',
+    include: ['tests/unit/**/*.test.{ts,tsx}'],
+  },
+});
