@@ -5,7 +5,7 @@ import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 
-const repoAssets = resolve(__dirname, '../assets');
+const repoAssets = resolve(import.meta.dirname, '../assets');
 
 // The garment pictures, icons and favicons live in the repository's top-level
 // assets/ folder, shared with the desktop shell. This copies whatever of them
