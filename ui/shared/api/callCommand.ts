@@ -1,12 +1,86 @@
 import { shellBridge } from './bridge';
+import { isClientTerminal, isNetworkKey, NETWORK_KEYS, readNetworkSetting, writeNetworkSetting } from './networkStorage';
 
 export type CommandArgs = Record<string, unknown>;
 
 export const NOT_IN_SHELL_TEXT = 'Native commands are only available inside the Sudvance application';
+export const SERVER_IP_MISSING_TEXT =
+  'Local Network Client: Server IP is not configured. Please go to Settings -> Network Settings to configure it.';
 
-/** Runs a native command; resolves with its JSON result, rejects with its error text. */
+/** Commands that act on this terminal itself and so never go to the server terminal. */
+const LOCAL_ONLY_COMMANDS = new Set([
+  'get_app_version',
+  'is_first_run',
+  'start_network_server',
+  'stop_network_server',
+  'get_network_server_status',
+]);
+
+/**
+ * Runs a native command and resolves with its decoded JSON result.
+ *
+ * On this terminal the rejection is the command's error text (a string); on a
+ * client terminal it is an Error whose message is the server's text.
+ */
 export async function callCommand<T = unknown>(cmd: string, args?: CommandArgs): Promise<T> {
   const bridge = shellBridge();
   if (!bridge) throw NOT_IN_SHELL_TEXT;
+  if (isClientTerminal() && !LOCAL_ONLY_COMMANDS.has(cmd)) {
+    return (await clientRoute(cmd, args)) as T;
+  }
   return (await bridge.invoke(cmd, args ?? {})) as T;
+}
+
+async function clientRoute(cmd: string, args: CommandArgs | undefined): Promise<unknown> {
+  switch (cmd) {
+    case 'get_settings': {
+      let settings: Record<string, unknown> = {};
+      try {
+        const answer = await forwardToServer(cmd, args);
+        if (answer && typeof answer === 'object' && !Array.isArray(answer)) settings = answer as Record<string, unknown>;
+      } catch (error) {
+        console.error('Failed to fetch settings from server:', error);
+      }
+      for (const key of NETWORK_KEYS) settings[key] = readNetworkSetting(key);
+      return settings;
+    }
+    case 'update_setting': {
+      const key = args?.key;
+      if (typeof key === 'string' && isNetworkKey(key)) {
+        writeNetworkSetting(key, String(args?.value ?? ''));
+        return {};
+      }
+      return forwardToServer(cmd, args);
+    }
+    case 'update_settings': {
+      const remaining: Record<string, unknown> = {};
+      const settings = (args?.settings ?? {}) as Record<string, unknown>;
+      for (const [key, value] of Object.entries(settings)) {
+        if (isNetworkKey(key)) writeNetworkSetting(key, String(value ?? ''));
+        else remaining[key] = value;
+      }
+      if (Object.keys(remaining).length === 0) return {};
+      return forwardToServer(cmd, { settings: remaining });
+    }
+    default:
+      return forwardToServer(cmd, args);
+  }
+}
+
+/** Sends one command to the server terminal's invoke route and resolves with its JSON answer. */
+export async function forwardToServer(cmd: string, args?: CommandArgs): Promise<unknown> {
+  const ip = readNetworkSetting('local_server_ip');
+  const port = readNetworkSetting('local_server_port');
+  if (!ip) throw new Error(SERVER_IP_MISSING_TEXT);
+  const body = args === undefined ? { cmd } : { cmd, args };
+  const response = await fetch(`http://${ip}:${port}/api/v1/invoke`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  });
+  if (!response.ok) {
+    const text = await response.text();
+    throw new Error(text || `Server returned status ${response.status}`);
+  }
+  return response.json();
 }

@@ -1,19 +1,144 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
-import { callCommand, NOT_IN_SHELL_TEXT } from '../../shared/api/callCommand';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { callCommand, NOT_IN_SHELL_TEXT, SERVER_IP_MISSING_TEXT } from '../../shared/api/callCommand';
+
+const invoke = vi.fn();
+const fetchMock = vi.fn();
+
+function answer(status: number, body: string): Response {
+  return new Response(body, { status });
+}
+
+function sentBody(call = 0): unknown {
+  return JSON.parse(fetchMock.mock.calls[call][1].body);
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  invoke.mockReset().mockResolvedValue('local');
+  fetchMock.mockReset().mockResolvedValue(answer(200, '"remote"'));
+  window.__QS_BRIDGE__ = { invoke };
+  vi.stubGlobal('fetch', fetchMock);
+});
 
 afterEach(() => {
   delete window.__QS_BRIDGE__;
+  vi.unstubAllGlobals();
 });
 
-describe('callCommand local route', () => {
-  it('invokes the bridge with an empty object when no args are given', async () => {
-    const invoke = vi.fn().mockResolvedValue('1.0.0');
-    window.__QS_BRIDGE__ = { invoke };
-    await expect(callCommand('get_app_version')).resolves.toBe('1.0.0');
-    expect(invoke).toHaveBeenCalledWith('get_app_version', {});
+function clientMode(ip = '10.1.2.3', port?: string) {
+  localStorage.setItem('local_network_mode', 'CLIENT');
+  localStorage.setItem('local_server_ip', ip);
+  if (port !== undefined) localStorage.setItem('local_server_port', port);
+}
+
+describe('local route', () => {
+  it.each([[null], ['client'], ['SERVER'], ['STANDALONE']])('mode %j runs on the bridge', async (mode) => {
+    if (mode) localStorage.setItem('local_network_mode', mode);
+    await expect(callCommand('list_users', { a: 1 })).resolves.toBe('local');
+    expect(invoke).toHaveBeenCalledWith('list_users', { a: 1 });
+    expect(fetchMock).not.toHaveBeenCalled();
+  });
+
+  it('passes the bridge rejection text unchanged and sends {} without args', async () => {
+    invoke.mockRejectedValue('Invalid username or password');
+    await expect(callCommand('login')).rejects.toBe('Invalid username or password');
+    expect(invoke).toHaveBeenCalledWith('login', {});
   });
 
   it('rejects outside the shell', async () => {
+    delete window.__QS_BRIDGE__;
     await expect(callCommand('get_app_version')).rejects.toBe(NOT_IN_SHELL_TEXT);
+  });
+});
+
+describe('client route', () => {
+  it.each(['get_app_version', 'is_first_run', 'start_network_server', 'stop_network_server', 'get_network_server_status'])(
+    '%s stays on this terminal',
+    async (cmd) => {
+      clientMode('');
+      await expect(callCommand(cmd)).resolves.toBe('local');
+      expect(fetchMock).not.toHaveBeenCalled();
+    },
+  );
+
+  it('forwards other commands to the server, default port 7890', async () => {
+    clientMode();
+    await expect(callCommand('login', { username: 'a', password: 'b' })).resolves.toBe('remote');
+    expect(fetchMock.mock.calls[0][0]).toBe('http://10.1.2.3:7890/api/v1/invoke');
+    expect(fetchMock.mock.calls[0][1].method).toBe('POST');
+    expect(fetchMock.mock.calls[0][1].headers).toEqual({ 'Content-Type': 'application/json' });
+    expect(sentBody()).toEqual({ cmd: 'login', args: { username: 'a', password: 'b' } });
+    expect(invoke).not.toHaveBeenCalled();
+  });
+
+  it('sends cmd alone without args, to the stored port', async () => {
+    clientMode('shop-server', '8000');
+    await callCommand('list_users');
+    expect(fetchMock.mock.calls[0][0]).toBe('http://shop-server:8000/api/v1/invoke');
+    expect(sentBody()).toEqual({ cmd: 'list_users' });
+  });
+
+  it.each([
+    [400, 'Invalid username or password', 'Error: Invalid username or password'],
+    [500, '', 'Error: Server returned status 500'],
+  ])('status %i rejects with the body or the status text', async (status, body, shown) => {
+    clientMode();
+    fetchMock.mockResolvedValue(answer(status, body));
+    const error = await callCommand('login', {}).catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(Error);
+    expect(String(error)).toBe(shown);
+  });
+
+  it('refuses to send without a server address', async () => {
+    clientMode('');
+    await expect(callCommand('list_users')).rejects.toThrow(SERVER_IP_MISSING_TEXT);
+    expect(fetchMock).not.toHaveBeenCalled();
+  });
+
+  it('get_settings never rejects and takes the network keys from browser storage', async () => {
+    clientMode('');
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    await expect(callCommand('get_settings')).resolves.toEqual({
+      local_network_mode: 'CLIENT',
+      local_server_ip: '',
+      local_server_port: '7890',
+    });
+    clientMode();
+    fetchMock.mockResolvedValue(
+      answer(200, JSON.stringify({ company_name: 'Shop', local_network_mode: 'SERVER', local_server_ip: 'x' })),
+    );
+    await expect(callCommand('get_settings')).resolves.toEqual({
+      company_name: 'Shop',
+      local_network_mode: 'CLIENT',
+      local_server_ip: '10.1.2.3',
+      local_server_port: '7890',
+    });
+  });
+
+  it('update_setting of a network key writes browser storage only', async () => {
+    clientMode();
+    await expect(callCommand('update_setting', { key: 'local_server_port', value: '9000' })).resolves.toEqual({});
+    expect(localStorage.getItem('local_server_port')).toBe('9000');
+    expect(fetchMock).not.toHaveBeenCalled();
+    await callCommand('update_setting', { key: 'tax_rate', value: '500' });
+    expect(sentBody()).toEqual({ cmd: 'update_setting', args: { key: 'tax_rate', value: '500' } });
+  });
+
+  it('update_settings splits network keys from the rest', async () => {
+    clientMode();
+    await expect(
+      callCommand('update_settings', { settings: { local_server_ip: '10.9.9.9', local_network_mode: 'CLIENT' } }),
+    ).resolves.toEqual({});
+    expect(fetchMock).not.toHaveBeenCalled();
+    expect(localStorage.getItem('local_server_ip')).toBe('10.9.9.9');
+    await callCommand('update_settings', { settings: { local_server_port: '7000', tax_rate: '500' } });
+    expect(sentBody()).toEqual({ cmd: 'update_settings', args: { settings: { tax_rate: '500' } } });
+    expect(fetchMock.mock.calls[0][0]).toBe('http://10.9.9.9:7000/api/v1/invoke');
+  });
+
+  it('a network failure rejects with the browser error', async () => {
+    clientMode();
+    fetchMock.mockRejectedValue(new TypeError('Failed to fetch'));
+    await expect(callCommand('list_users')).rejects.toThrow('Failed to fetch');
   });
 });
