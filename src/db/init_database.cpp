@@ -1,0 +1,142 @@
+#include "db/init_database.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "core/clock.h"
+#include "core/install_values.h"
+#include "db/catalogue_corrections.h"
+#include "db/catalogue_seed.h"
+#include "db/default_settings.h"
+#include "db/query_value.h"
+#include "db/schema.h"
+#include "users/password.h"
+
+namespace qs::db {
+namespace {
+
+struct TimeSlot {
+  std::string_view name;
+  std::string_view start;
+  std::string_view end;
+  int64_t display_order;  // counted from 1
+};
+
+constexpr std::array<TimeSlot, 4> kDefaultTimeSlots = {{
+    {"Morning", "09:00", "12:00", 1},
+    {"Afternoon", "12:00", "16:00", 2},
+    {"Evening", "16:00", "21:00", 3},
+    {"Night", "21:00", "23:00", 4},
+}};
+
+constexpr std::array<std::string_view, 7> kExpenseCategories = {
+    "Rent", "Utilities", "Detergent & Supplies", "Staff Salary", "Fuel", "Maintenance", "Others"};
+
+constexpr std::string_view kInsertSetting =
+    "INSERT INTO settings (key, value, updated_at) VALUES (?, ?, ?);";
+
+bool has_settings_table(const Connection& conn) {
+  // An unreadable answer counts as a new file: the fresh path then fails
+  // loudly on the first table that exists instead of guessing.
+  const Result<int64_t> count =
+      query_int(conn, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='settings';");
+  return count.ok() && *count > 0;
+}
+
+Status insert_time_slot(Connection& conn, const TimeSlot& slot) {
+  QS_TRY(execute(conn,
+                 "INSERT INTO time_slots (slot_name, start_time, end_time, display_order, "
+                 "is_active) VALUES (?, ?, ?, ?, 1)",
+                 slot.name, slot.start, slot.end, slot.display_order));
+  return Status::Ok();
+}
+
+// The rows that orders, customer numbers and the first sign-in depend on.
+// Each is written only where missing. The administrator is written only
+// while no system account exists: an installation whose administrator was
+// renamed must not get a second account with the initial password back.
+// The caller holds an IMMEDIATE transaction (this reads before it writes).
+Status write_missing_system_rows(Connection& conn, const std::string& now) {
+  for (const auto& [key, prefix] : {std::pair{"ORDER", "ORD-"}, std::pair{"CUSTOMER", "CUST-"}}) {
+    QS_TRY(execute(conn,
+                   "INSERT OR IGNORE INTO number_sequences (sequence_key, current_value, prefix, "
+                   "pad_length, updated_at) VALUES (?, 0, ?, 6, ?)",
+                   key, prefix, now));
+  }
+  QS_ASSIGN_OR_RETURN(const int64_t system_accounts,
+                      query_int(conn, "SELECT count(*) FROM users WHERE is_system = 1;"));
+  if (system_accounts == 0) {
+    QS_ASSIGN_OR_RETURN(const std::string hash,
+                        users::hash_password(install_values().admin_initial_password));
+    QS_TRY(execute(conn,
+                   "INSERT OR IGNORE INTO users (name, mobile, email, username, password_hash, "
+                   "role, is_active, is_system, created_at, updated_at) "
+                   "VALUES ('Administrator', NULL, NULL, 'admin', ?, 'ADMIN', 1, 1, ?, ?)",
+                   hash, now, now));
+  }
+  QS_TRY(execute(conn,
+                 "INSERT OR IGNORE INTO customers (customer_code, name, mobile, customer_type, "
+                 "is_system, is_active, created_at, updated_at) "
+                 "VALUES ('WALK-IN', 'Walk-in Customer', '0000000000', 'Walk-in', 1, 1, ?, ?)",
+                 now, now));
+  return Status::Ok();
+}
+
+Status create_fresh(Connection& conn) {
+  QS_ASSIGN_OR_RETURN(auto tx, Transaction::begin(conn, Transaction::Mode::kImmediate));
+  QS_TRY(create_schema(conn));
+  const std::string now = format_rfc3339_utc(now_utc());
+
+  QS_ASSIGN_OR_RETURN(auto insert_setting, Statement::prepare(conn, kInsertSetting));
+  for (const DefaultSetting& setting : default_settings) {
+    QS_TRY(insert_setting.bind_all(setting.key, setting.value, now));
+    QS_TRY(insert_setting.execute());
+    insert_setting.reset();
+  }
+  QS_TRY(write_missing_system_rows(conn, now));
+  QS_TRY(insert_builtin_categories_and_services(conn, now));
+  for (const TimeSlot& slot : kDefaultTimeSlots) QS_TRY(insert_time_slot(conn, slot));
+  for (const std::string_view name : kExpenseCategories) {
+    QS_TRY(execute(conn, "INSERT INTO expense_categories (name) VALUES (?)", name));
+  }
+  QS_TRY(seed_catalogue(conn));
+  QS_TRY(apply_catalogue_corrections(conn));
+  return tx.commit();
+}
+
+Status upgrade(Connection& conn) {
+  QS_TRY(create_missing_catalogue_tables(conn));
+  const Result<int64_t> slots = query_int(conn, "SELECT COUNT(*) FROM time_slots");
+  if (!slots.ok() || *slots == 0) {
+    // A slot that cannot be written is left out; the shop can add it later.
+    for (const TimeSlot& slot : kDefaultTimeSlots) (void)insert_time_slot(conn, slot);
+  }
+  QS_TRY(create_missing_order_tables(conn));
+  QS_TRY(create_missing_indexes(conn));
+  add_pickup_delivery_columns(conn);
+
+  const std::string now = format_rfc3339_utc(now_utc());
+  for (size_t i = 0; i < kRestoredSettingCount; ++i) {
+    const DefaultSetting& setting = default_settings[i];
+    const Result<int64_t> stored =
+        query_int(conn, "SELECT count(*) FROM settings WHERE key = ?;", setting.key);
+    if (stored.ok() && *stored > 0) continue;
+    QS_TRY(execute(conn, kInsertSetting, setting.key, setting.value, now));
+  }
+
+  QS_ASSIGN_OR_RETURN(auto tx, Transaction::begin(conn, Transaction::Mode::kImmediate));
+  QS_TRY(write_missing_system_rows(conn, now));
+  QS_TRY(tx.commit());
+
+  QS_TRY(seed_catalogue(conn));
+  return apply_catalogue_corrections(conn);
+}
+
+}  // namespace
+
+Status init_database(Connection& conn) {
+  return has_settings_table(conn) ? upgrade(conn) : create_fresh(conn);
+}
+
+}  // namespace qs::db

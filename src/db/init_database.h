@@ -1,0 +1,28 @@
+// Brings the database file to the current schema at every start and writes
+// the rows a shop needs from its first start on.
+#pragma once
+
+#include "core/result.h"
+#include "db/database.h"
+
+namespace qs::db {
+
+// A file without a `settings` table is new: the schema, the default
+// settings, the number sequences, the built-in administrator (its password
+// the installation's initial one, hashed), the walk-in customer, the time
+// slots, the expense categories and the built-in catalogue are written in one
+// transaction, so a failure leaves the file as it was.
+//
+// An existing file gets every missing table, index and pickup_delivery
+// column, the four default time slots while `time_slots` is empty, the first
+// 43 default settings where their keys are missing, and the sequences, the
+// administrator and the walk-in customer where missing; stored rows are never
+// changed. Then the built-in catalogue is seeded and corrected as on every
+// start.
+//
+// Uses the caller's open connection and neither opens nor closes one; must
+// be called with no transaction open. Returns the first error that stopped
+// it: SQLite's text, or the hashing library's.
+Status init_database(Connection& conn);
+
+}  // namespace qs::db

@@ -1,0 +1,41 @@
+// The shape of the shop's database: 19 tables and 30 indexes, created on a
+// new file or added where missing on an older one. No statement here writes
+// a row.
+//
+// Every function runs its statements one at a time on the caller's
+// connection, inside whatever transaction the caller holds, and stops at the
+// first failing statement with SQLite's error text, unless stated otherwise.
+#pragma once
+
+#include "core/result.h"
+#include "db/database.h"
+
+namespace qs::db {
+
+inline constexpr int kTableCount = 19;
+inline constexpr int kIndexCount = 30;
+
+// Creates every table, each followed by its indexes, with plain CREATE
+// statements: fails on the first object that exists already.
+Status create_schema(Connection& conn);
+
+// The tables a start needs before its time slots are checked: settings,
+// number_sequences, users, customers, customer_account_transactions,
+// item_categories, items, services, item_service_prices, time_slots.
+// Created only where missing; an existing table is left as it is.
+Status create_missing_catalogue_tables(Connection& conn);
+
+// The remaining nine tables, from orders to audit_logs, created only where
+// missing. pickup_delivery is created in its older shape, without
+// signature_path and coordinates; add_pickup_delivery_columns adds them.
+Status create_missing_order_tables(Connection& conn);
+
+// Creates each of the 30 indexes where missing. Fails when an existing table
+// lacks a column that an index names.
+Status create_missing_indexes(Connection& conn);
+
+// Adds signature_path and coordinates at the end of pickup_delivery. The
+// error of a column that exists already is dropped, so this never fails.
+void add_pickup_delivery_columns(Connection& conn);
+
+}  // namespace qs::db

@@ -1,0 +1,63 @@
+// A test fixture: a database file in a fresh temporary folder, brought to the
+// current schema with its starting rows by init_database, under installation
+// values whose initial administrator password is kInitialAdminPassword.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/install_values.h"
+#include "db/database.h"
+#include "db/init_database.h"
+#include "db/query_value.h"
+#include "support/temp_dir.h"
+
+namespace qs::testing {
+
+inline constexpr std::string_view kInitialAdminPassword = "Init-Pw1";
+
+inline InstallValues test_install_values() {
+  InstallValues values;
+  values.admin_initial_password = std::string(kInitialAdminPassword);
+  return values;
+}
+
+// Opens (creating) the database at `path`; fails the test when it cannot.
+inline std::optional<db::Connection> open_test_database(const std::string& path) {
+  auto conn = db::Connection::open(path);
+  EXPECT_TRUE(conn.ok()) << conn.error().text;
+  if (!conn.ok()) return std::nullopt;
+  return std::move(conn).value();
+}
+
+// The integer a single-value query returns, or -1 (with a test failure) when
+// the query fails.
+inline int64_t query_count(const db::Connection& conn, std::string_view sql) {
+  const Result<int64_t> value = db::query_int(conn, sql);
+  EXPECT_TRUE(value.ok()) << sql << ": " << value.error().text;
+  return value.ok() ? *value : -1;
+}
+
+class InitializedDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    conn_ = open_test_database(path());
+    ASSERT_TRUE(conn_.has_value());
+    const Status status = db::init_database(*conn_);
+    ASSERT_TRUE(status.ok()) << status.error().text;
+  }
+
+  db::Connection& conn() { return *conn_; }
+  std::string path() const { return dir_.file("laundry.db"); }
+  int64_t count(std::string_view sql) const { return query_count(*conn_, sql); }
+
+  TempDir dir_;
+  ScopedInstallValues install_values_{test_install_values()};
+  std::optional<db::Connection> conn_;
+};
+
+}  // namespace qs::testing
