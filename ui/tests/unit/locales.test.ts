@@ -1,0 +1,79 @@
+import { describe, expect, it } from 'vitest';
+import TRANSLATIONS from '../../shared/i18n/locales';
+
+const en = TRANSLATIONS.en;
+
+// The report cards are translated only in Tamil; elsewhere they fall back to English.
+const REPORT_IDS = [
+  'sales',
+  'collections',
+  'orders',
+  'outstanding',
+  'customer_activity',
+  'customer_statement',
+  'item_popularity',
+  'logistics',
+  'expense',
+  'profit_loss',
+];
+const REPORT_CARD_KEYS = REPORT_IDS.flatMap((id) => [`reports.${id}_title`, `reports.${id}_desc`]);
+
+// Each table's own script: a text with none of it was left untranslated.
+const TABLES: { code: string; keyCount: number; missing: string[]; script: RegExp }[] = [
+  { code: 'ta', keyCount: 246, missing: [], script: /[\u0B80-\u0BFF]/ },
+  { code: 'hi', keyCount: 226, missing: REPORT_CARD_KEYS, script: /[\u0900-\u097F]/ },
+  { code: 'ar', keyCount: 226, missing: REPORT_CARD_KEYS, script: /[\u0600-\u06FF]/ },
+  { code: 'ml', keyCount: 226, missing: REPORT_CARD_KEYS, script: /[\u0D00-\u0D7F]/ },
+  { code: 'kn', keyCount: 226, missing: REPORT_CARD_KEYS, script: /[\u0C80-\u0CFF]/ },
+  { code: 'te', keyCount: 226, missing: REPORT_CARD_KEYS, script: /[\u0C00-\u0C7F]/ },
+  { code: 'mr', keyCount: 226, missing: REPORT_CARD_KEYS, script: /[\u0900-\u097F]/ },
+];
+
+function paramNames(text: string): string[] {
+  return [...text.matchAll(/\{\{\s*(\w+)\s*\}\}/g)].map((m) => m[1]).sort();
+}
+
+describe('English text table', () => {
+  it('holds 246 keys including every report card', () => {
+    expect(Object.keys(en)).toHaveLength(246);
+    for (const key of REPORT_CARD_KEYS) expect(en[key], key).toBeTruthy();
+  });
+});
+
+describe.each(TABLES)('$code text table', ({ code, keyCount, missing, script }) => {
+  const table = TRANSLATIONS[code];
+
+  it('is registered', () => {
+    expect(table).toBeDefined();
+  });
+
+  it('holds only keys the English table holds', () => {
+    expect(Object.keys(table).filter((key) => !(key in en))).toEqual([]);
+  });
+
+  it(`holds ${keyCount} keys and lacks exactly the expected ones`, () => {
+    expect(Object.keys(table)).toHaveLength(keyCount);
+    const absent = Object.keys(en).filter((key) => !(key in table));
+    expect(absent.sort()).toEqual([...missing].sort());
+  });
+
+  it('has no empty, untranslated or unfinished text', () => {
+    for (const [key, text] of Object.entries(table)) {
+      expect(text.trim(), key).not.toBe('');
+      expect(text, key).not.toBe(en[key]);
+      expect(text, key).toMatch(script);
+      expect(text, key).not.toMatch(/TODO|TBD|FIXME|XXX|\?\?\?/);
+    }
+  });
+
+  it('keeps the {{param}} names of the English texts', () => {
+    for (const [key, text] of Object.entries(table)) {
+      expect(paramNames(text), key).toEqual(paramNames(en[key]));
+    }
+  });
+
+  it('names the product and keeps the About marker', () => {
+    expect(table['app.title']).toContain('Sudvance');
+    expect(table['about.title']).toMatch(/\(About\)$/);
+  });
+});
