@@ -214,7 +214,7 @@ const te: Record<string, string> = {
 
   'outstanding.title': 'బకాయిలు',
   'outstanding.subtitle': 'చెల్లించని బిల్లులు, అప్పు ఖాతాలు & గుర్తుచేసే సందేశాలను గమనించండి',
-  'outstanding.settle_btn': 'బకాయి చెల్లింపు',
+  'outstanding.settle_btn': 'బకాయి తీర్చండి',
   'outstanding.send_whatsapp': 'WhatsApp రిమైండర్',
 
   'logistics.title_today': 'ఈరోజు పికప్ & డెలివరీ పనులు',
