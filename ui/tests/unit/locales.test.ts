@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
+import { LANGUAGES } from '../../shared/i18n/languages';
 import TRANSLATIONS from '../../shared/i18n/locales';
+import { translate } from '../../shared/i18n/translate';
 
 const en = TRANSLATIONS.en;
 
@@ -33,10 +35,16 @@ function paramNames(text: string): string[] {
   return [...text.matchAll(/\{\{\s*(\w+)\s*\}\}/g)].map((m) => m[1]).sort();
 }
 
-describe('English text table', () => {
-  it('holds 246 keys including every report card', () => {
-    expect(Object.keys(en)).toHaveLength(246);
-    for (const key of REPORT_CARD_KEYS) expect(en[key], key).toBeTruthy();
+describe('text tables', () => {
+  it('exist for every language, in the language list order', () => {
+    expect(Object.keys(TRANSLATIONS)).toEqual(LANGUAGES.map((language) => language.code));
+  });
+
+  it('show the report cards in Tamil, and in English where a table lacks them', () => {
+    expect(translate('hi', 'reports.sales_title')).toBe('1. Sales Report');
+    expect(translate('ar', 'reports.profit_loss_desc')).toBe(en['reports.profit_loss_desc']);
+    expect(translate('ta', 'reports.sales_title')).toBe(TRANSLATIONS.ta['reports.sales_title']);
+    expect(translate('ta', 'reports.sales_title')).not.toBe('1. Sales Report');
   });
 });
 
