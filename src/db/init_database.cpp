@@ -125,12 +125,13 @@ Status upgrade(Connection& conn) {
     QS_TRY(execute(conn, kInsertSetting, setting.key, setting.value, now));
   }
 
+  // The catalogue rewrites an item together with its prices, and corrects
+  // about 140 rows at every start: one commit instead of one per row.
   QS_ASSIGN_OR_RETURN(auto tx, Transaction::begin(conn, Transaction::Mode::kImmediate));
   QS_TRY(write_missing_system_rows(conn, now));
-  QS_TRY(tx.commit());
-
   QS_TRY(seed_catalogue(conn));
-  return apply_catalogue_corrections(conn);
+  QS_TRY(apply_catalogue_corrections(conn));
+  return tx.commit();
 }
 
 }  // namespace

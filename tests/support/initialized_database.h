@@ -54,6 +54,11 @@ class InitializedDatabaseTest : public ::testing::Test {
   db::Connection& conn() { return *conn_; }
   std::string path() const { return dir_.file("laundry.db"); }
   int64_t count(std::string_view sql) const { return query_count(*conn_, sql); }
+  // Runs one statement that must succeed.
+  void exec(const std::string& sql) {
+    const Result<int64_t> result = db::execute_sql(*conn_, sql);
+    ASSERT_TRUE(result.ok()) << sql << ": " << result.error().text;
+  }
 
   TempDir dir_;
   ScopedInstallValues install_values_{test_install_values()};
