@@ -9,26 +9,13 @@
 #include "db/catalogue_corrections.h"
 #include "db/catalogue_seed.h"
 #include "db/default_settings.h"
+#include "db/default_time_slots.h"
 #include "db/query_value.h"
 #include "db/schema.h"
 #include "users/password.h"
 
 namespace qs::db {
 namespace {
-
-struct TimeSlot {
-  std::string_view name;
-  std::string_view start;
-  std::string_view end;
-  int64_t display_order;  // counted from 1
-};
-
-constexpr std::array<TimeSlot, 4> kDefaultTimeSlots = {{
-    {"Morning", "09:00", "12:00", 1},
-    {"Afternoon", "12:00", "16:00", 2},
-    {"Evening", "16:00", "21:00", 3},
-    {"Night", "21:00", "23:00", 4},
-}};
 
 constexpr std::array<std::string_view, 7> kExpenseCategories = {
     "Rent", "Utilities", "Detergent & Supplies", "Staff Salary", "Fuel", "Maintenance", "Others"};
@@ -42,14 +29,6 @@ bool has_settings_table(const Connection& conn) {
   const Result<int64_t> count =
       query_int(conn, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='settings';");
   return count.ok() && *count > 0;
-}
-
-Status insert_time_slot(Connection& conn, const TimeSlot& slot) {
-  QS_TRY(execute(conn,
-                 "INSERT INTO time_slots (slot_name, start_time, end_time, display_order, "
-                 "is_active) VALUES (?, ?, ?, ?, 1)",
-                 slot.name, slot.start, slot.end, slot.display_order));
-  return Status::Ok();
 }
 
 // The rows that orders, customer numbers and the first sign-in depend on.
@@ -96,7 +75,7 @@ Status create_fresh(Connection& conn) {
   }
   QS_TRY(write_missing_system_rows(conn, now));
   QS_TRY(insert_builtin_categories_and_services(conn, now));
-  for (const TimeSlot& slot : kDefaultTimeSlots) QS_TRY(insert_time_slot(conn, slot));
+  for (const DefaultTimeSlot& slot : kDefaultTimeSlots) QS_TRY(insert_time_slot(conn, slot));
   for (const std::string_view name : kExpenseCategories) {
     QS_TRY(execute(conn, "INSERT INTO expense_categories (name) VALUES (?)", name));
   }
@@ -110,11 +89,12 @@ Status upgrade(Connection& conn) {
   const Result<int64_t> slots = query_int(conn, "SELECT COUNT(*) FROM time_slots");
   if (!slots.ok() || *slots == 0) {
     // A slot that cannot be written is left out; the shop can add it later.
-    for (const TimeSlot& slot : kDefaultTimeSlots) (void)insert_time_slot(conn, slot);
+    for (const DefaultTimeSlot& slot : kDefaultTimeSlots) (void)insert_time_slot(conn, slot);
   }
   QS_TRY(create_missing_order_tables(conn));
   QS_TRY(create_missing_indexes(conn));
   add_pickup_delivery_columns(conn);
+  add_order_columns(conn);
 
   const std::string now = format_rfc3339_utc(now_utc());
   for (size_t i = 0; i < kRestoredSettingCount; ++i) {

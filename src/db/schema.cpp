@@ -181,6 +181,7 @@ constexpr std::array<TableDef, kTableCount> kTables = {{
   created_by INTEGER NOT NULL,
   created_at TEXT NOT NULL,
   updated_at TEXT NOT NULL,
+  surcharge_type TEXT,
   FOREIGN KEY (customer_id) REFERENCES customers(id) ON DELETE RESTRICT,
   FOREIGN KEY (cancelled_by) REFERENCES users(id) ON DELETE SET NULL,
   FOREIGN KEY (created_by) REFERENCES users(id) ON DELETE RESTRICT
@@ -388,6 +389,11 @@ void add_pickup_delivery_columns(Connection& conn) {
   // On every start after the first the columns exist and SQLite refuses.
   (void)execute_sql(conn, "ALTER TABLE pickup_delivery ADD COLUMN signature_path TEXT;");
   (void)execute_sql(conn, "ALTER TABLE pickup_delivery ADD COLUMN coordinates TEXT;");
+}
+
+void add_order_columns(Connection& conn) {
+  // On every start after the first the column exists and SQLite refuses.
+  (void)execute_sql(conn, "ALTER TABLE orders ADD COLUMN surcharge_type TEXT;");
 }
 
 }  // namespace qs::db

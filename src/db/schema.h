@@ -38,4 +38,10 @@ Status create_missing_indexes(Connection& conn);
 // error of a column that exists already is dropped, so this never fails.
 void add_pickup_delivery_columns(Connection& conn);
 
+// Adds surcharge_type at the end of orders: the surcharge type in force when
+// the order was made, so that later item edits price it the same way (NULL
+// on orders made before it was kept). The error of a column that exists
+// already is dropped, so this never fails.
+void add_order_columns(Connection& conn);
+
 }  // namespace qs::db
