@@ -1,22 +1,19 @@
-import { StrictMode, useEffect, useState } from 'react';
+import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { callCommand } from '../shared/api/callCommand';
-
-function App() {
-  const [version, setVersion] = useState('');
-  useEffect(() => {
-    callCommand<string>('get_app_version').then(setVersion, (e) => setVersion(String(e)));
-  }, []);
-  return (
-    <div style={{ display: 'flex', flexDirection: 'column', alignItems: 'center', justifyContent: 'center', height: '100vh', fontFamily: 'sans-serif', background: '#F9F7F4' }}>
-      <h1 style={{ fontSize: 20, fontWeight: 800, color: '#1C1816' }}>Sudvance Enterprise</h1>
-      <p data-testid="app-version" style={{ fontSize: 12, color: '#6B6059' }}>{version}</p>
-    </div>
-  );
-}
+import '@fontsource/inter/400.css';
+import '@fontsource/inter/500.css';
+import '@fontsource/inter/600.css';
+import '@fontsource/inter/700.css';
+import '../shared/styles/index.css';
+// Imported first so the language and writing direction are set before anything renders.
+import '../shared/i18n/useLanguageStore';
+import { App } from './App';
+import { ErrorBoundary } from './ErrorBoundary';
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
-    <App />
+    <ErrorBoundary>
+      <App />
+    </ErrorBoundary>
   </StrictMode>,
 );

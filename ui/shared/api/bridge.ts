@@ -19,16 +19,21 @@
  *       "window.start_drag"     starts moving the window with the pressed
  *                               left button (sent from the title bar's
  *                               drag region on mousedown)
+ *       "shell.open_url"        payload {url}: opens http, https, mailto
+ *                               or tel addresses in the default browser;
+ *                               rejects for anything else
  *     When absent, the page falls back to the shell commands
  *     `minimize_app_window`, `toggle_maximize_app_window`, `close_app_window`.
  *
  *   on(event, listener) -> unsubscribe   (optional)
- *     Window notifications: "resized" and "close-requested".
+ *     Window notifications: "resized", "close-requested" (any close request,
+ *     before the shell acts on it) and "shown" (the window came back, e.g.
+ *     from the tray; the page then drops its closing overlay).
  */
 export interface QsBridge {
   invoke(cmd: string, args: Record<string, unknown>): Promise<unknown>;
   send?(message: string, payload?: Record<string, unknown>): Promise<unknown>;
-  on?(event: 'resized' | 'close-requested', listener: () => void): () => void;
+  on?(event: 'resized' | 'close-requested' | 'shown', listener: () => void): () => void;
 }
 
 declare global {
