@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Renders the garment pictures, the application icons and the favicons.
 
-Each garment kind has one drawing in assets/garments/src/<kind>.svg, drawn
+Each garment kind has one drawing in assets/src/garments/<kind>.svg, drawn
 with three stand-in colours (main #4F7CAC, accent #E0B44C, second #F4F1EA).
-assets/garments/pictures.tsv names every picture, its kind and the colours
+assets/src/garment-pictures.tsv names every picture, its kind and the colours
 that replace the stand-ins, so one drawing serves several items (a white and
 a coloured thobe, a cotton and a silk saree). The word "none" as a colour
 hides the parts drawn in that stand-in colour.
@@ -22,6 +22,10 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 ASSETS = ROOT / "assets"
 GARMENTS = ASSETS / "garments"
 ICONS = ASSETS / "icons"
+# Sources stay outside garments/ and icons/: the front-end build copies those
+# two folders whole into the page's files.
+SOURCES = ASSETS / "src"
+MAPPING = SOURCES / "garment-pictures.tsv"
 
 STAND_INS = {"main": "#4F7CAC", "accent": "#E0B44C", "second": "#F4F1EA"}
 PICTURE_SIZE = 256
@@ -34,21 +38,21 @@ COLOUR = re.compile(r"^(#[0-9A-Fa-f]{6}|none|-)$")
 def read_pictures():
     """Returns (picture name, kind, {stand-in: colour}) rows of the mapping."""
     rows = []
-    for number, line in enumerate((GARMENTS / "pictures.tsv").read_text().splitlines(), 1):
+    for number, line in enumerate(MAPPING.read_text().splitlines(), 1):
         if not line.strip() or line.startswith("#"):
             continue
         fields = line.split("\t")
         if len(fields) != 6:
-            sys.exit(f"pictures.tsv:{number}: expected 6 tab-separated fields")
+            sys.exit(f"garment-pictures.tsv:{number}: expected 6 tab-separated fields")
         name, kind, main, accent, second, _shows = fields
         colours = {}
         for role, value in (("main", main), ("accent", accent), ("second", second)):
             if not COLOUR.match(value):
-                sys.exit(f"pictures.tsv:{number}: bad colour {value!r}")
+                sys.exit(f"garment-pictures.tsv:{number}: bad colour {value!r}")
             if value != "-":
                 colours[role] = value
-        if not (GARMENTS / "src" / f"{kind}.svg").is_file():
-            sys.exit(f"pictures.tsv:{number}: no drawing for kind {kind!r}")
+        if not (SOURCES / "garments" / f"{kind}.svg").is_file():
+            sys.exit(f"garment-pictures.tsv:{number}: no drawing for kind {kind!r}")
         rows.append((name, kind, colours))
     return rows
 
@@ -70,8 +74,13 @@ def render_png(svg_text, size, out, tmp):
 
 
 def make_garments(tmp):
-    for name, kind, colours in read_pictures():
-        svg = recolour((GARMENTS / "src" / f"{kind}.svg").read_text(), colours)
+    rows = read_pictures()
+    wanted = {f"{name}.webp" for name, _, _ in rows}
+    for old in GARMENTS.glob("*.webp"):
+        if old.name not in wanted:
+            old.unlink()
+    for name, kind, colours in rows:
+        svg = recolour((SOURCES / "garments" / f"{kind}.svg").read_text(), colours)
         png = tmp / f"{name}.png"
         render_png(svg, PICTURE_SIZE, png, tmp)
         subprocess.run(["cwebp", "-quiet", "-q", "82", "-alpha_q", "90", "-m", "6", "-metadata",
@@ -85,7 +94,7 @@ def strip_png(path):
 
 
 def make_icons(tmp):
-    icon_svg = (ICONS / "src" / "app-icon.svg").read_text()
+    icon_svg = (SOURCES / "app-icon.svg").read_text()
     for size in ICON_SIZES:
         out = ICONS / f"icon-{size}.png"
         render_png(icon_svg, size, out, tmp)
