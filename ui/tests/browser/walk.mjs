@@ -1,0 +1,231 @@
+// Walks the front end against a running headless test host: set-up wizard,
+// login, settings that persist, languages, themes, a cashier account and a
+// refused login. Screenshots of each screen go to ui/artifacts/browser/.
+//
+//   node tests/browser/walk.mjs http://127.0.0.1:PORT [bridge-script.js]
+//
+// The host answers POST /invoke with {cmd, args}; the page's bridge is the
+// small script below (or the one given), injected before the page loads.
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { chromium } from 'playwright-core';
+
+const baseUrl = process.argv[2];
+if (!baseUrl) {
+  console.error('usage: walk.mjs HOST_URL [bridge-script.js]');
+  process.exit(2);
+}
+const BRIDGE_SCRIPT = process.argv[3]
+  ? readFileSync(process.argv[3], 'utf8')
+  : `window.__QS_BRIDGE__ = {
+  invoke: async (cmd, args) => {
+    const response = await fetch('/invoke', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ cmd, args }),
+    });
+    const text = await response.text();
+    if (!response.ok) throw text;
+    return text ? JSON.parse(text) : null;
+  },
+};`;
+
+const artifacts = resolve(import.meta.dirname, '../../artifacts/browser');
+mkdirSync(artifacts, { recursive: true });
+const profile = mkdtempSync(join(tmpdir(), 'qs-chromium-'));
+
+const context = await chromium.launchPersistentContext(profile, {
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  viewport: { width: 1280, height: 800 },
+  args: [
+    '--headless',
+    '--no-sandbox',
+    '--disable-gpu',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--no-first-run',
+  ],
+});
+await context.addInitScript(BRIDGE_SCRIPT);
+const page = context.pages()[0] ?? (await context.newPage());
+page.setDefaultTimeout(15000);
+const pageErrors = [];
+page.on('pageerror', (error) => pageErrors.push(error.message));
+
+let passed = 0;
+let failed = 0;
+const figures = [];
+
+async function step(name, body) {
+  try {
+    await body();
+    passed += 1;
+    console.log(`ok   ${name}`);
+  } catch (error) {
+    failed += 1;
+    console.log(`FAIL ${name}\n     ${String(error.message ?? error).split('\n').join('\n     ')}`);
+    await page.screenshot({ path: join(artifacts, `failed-${name.replace(/\W+/g, '-')}.png`) }).catch(() => {});
+    throw error;
+  }
+}
+
+function expectEqual(actual, expected, what) {
+  if (actual !== expected) throw new Error(`${what}: expected ${JSON.stringify(expected)}, got ${JSON.stringify(actual)}`);
+}
+
+const shot = (name) => page.screenshot({ path: join(artifacts, `${name}.png`) });
+const field = (name) => page.locator(`[name="${name}"]`);
+const signOut = () => page.getByTestId('sign-out').click();
+
+async function signIn(username, password) {
+  await page.getByTestId('login-screen').waitFor();
+  await field('username').fill(username);
+  await field('password').fill(password);
+  await page.getByRole('button', { name: 'Sign In to POS' }).click();
+}
+
+async function openSettings(tab = 'company') {
+  await page.locator('aside [data-screen="settings"]').click();
+  await page.getByTestId('settings-screen').waitFor();
+  await page.locator(`[data-tab="${tab}"]`).click();
+}
+
+try {
+  await step('set-up wizard on a fresh database', async () => {
+    await page.goto(baseUrl);
+    await page.getByTestId('setup-wizard').waitFor();
+    await shot('01-wizard-company');
+    await field('companyName').fill('Quorvel Test Laundry');
+    await page.getByRole('button', { name: 'Continue Setup' }).click();
+    await page.getByRole('alert').getByText('-- Select Country / Operating Region --').waitFor();
+    await field('region').selectOption('UAE');
+    await page.getByRole('button', { name: 'Continue Setup' }).click();
+    await field('adminName').fill('Asha Admin');
+    await field('password').fill('admin-pass-1');
+    await field('confirmPassword').fill('admin-pass-2');
+    await page.getByRole('button', { name: 'Complete Setup' }).click();
+    await page.getByRole('alert').getByText('Passwords do not match').waitFor();
+    await field('confirmPassword').fill('admin-pass-1');
+    await shot('02-wizard-admin');
+    await page.getByRole('button', { name: 'Complete Setup' }).click();
+    await page.getByTestId('login-screen').waitFor();
+    await shot('03-login');
+  });
+
+  await step('page load to login screen', async () => {
+    const started = Date.now();
+    await page.reload();
+    await page.getByTestId('login-screen').waitFor();
+    figures.push(`page load to login screen: ${Date.now() - started} ms`);
+  });
+
+  await step('login as the new administrator', async () => {
+    await signIn('admin', 'admin-pass-1');
+    await page.getByTestId('sidebar').waitFor();
+    await page.getByTestId('title-bar').getByText('Sudvance Enterprise — Quorvel Test Laundry').waitFor();
+    await shot('04-signed-in');
+  });
+
+  await step('company name and tax rate persist after reload', async () => {
+    await openSettings();
+    await shot('05-settings-company');
+    await field('company_name').fill('Renamed Laundry');
+    await page.locator('[data-tab="billing"]').click();
+    await field('tax_enabled').check();
+    await field('tax_rate').fill('7.25');
+    await shot('06-settings-billing');
+    await page.getByTestId('save-settings').click();
+    await page.getByText('Settings updated successfully!').waitFor();
+    await page.reload();
+    await page.getByTestId('sidebar').waitFor();
+    await page.getByTestId('title-bar').getByText('Sudvance Enterprise — Renamed Laundry').waitFor();
+    await openSettings();
+    expectEqual(await field('company_name').inputValue(), 'Renamed Laundry', 'company name');
+    await page.locator('[data-tab="billing"]').click();
+    expectEqual(await field('tax_rate').inputValue(), '7.25', 'tax rate');
+  });
+
+  await step('Arabic turns the page right to left and back', async () => {
+    await page.getByTestId('language-pill').selectOption('ar');
+    await page.waitForFunction(() => document.documentElement.dir === 'rtl');
+    expectEqual(await page.evaluate(() => document.documentElement.lang), 'ar', 'document language');
+    await page.locator('aside [data-screen="dashboard"]').getByText('لوحة التحكم').waitFor();
+    await shot('07-arabic');
+    await page.getByTestId('language-pill').selectOption('en');
+    await page.waitForFunction(() => document.documentElement.dir === 'ltr');
+  });
+
+  await step('theme switch recolours the page and is stored', async () => {
+    await openSettings();
+    await page.locator('[data-theme="green"]').click();
+    const primary = () => page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--theme-primary').trim());
+    expectEqual(await primary(), '#065F46', 'theme after choice');
+    await page.getByTestId('save-settings').click();
+    await page.getByText('Settings updated successfully!').waitFor();
+    await page.reload();
+    await page.getByTestId('sidebar').waitFor();
+    await page.waitForFunction(() => getComputedStyle(document.documentElement).getPropertyValue('--theme-primary').trim() === '#065F46');
+    await shot('08-theme-green');
+  });
+
+  await step('add a cashier account', async () => {
+    await openSettings('staff');
+    await page.getByRole('button', { name: 'Create Account' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Create Staff Account' });
+    await dialog.locator('[name="name"]').fill('Casey Cashier');
+    await dialog.locator('[name="username"]').fill('casey');
+    await dialog.locator('[name="password"]').fill('casey-pass');
+    await dialog.locator('[name="role"]').selectOption('CASHIER');
+    await shot('09-staff-form');
+    await dialog.getByRole('button', { name: 'Save Account' }).click();
+    await page.getByText('Staff account saved successfully').waitFor();
+    await page.locator('tr[data-username="casey"]').getByText('CASHIER', { exact: true }).waitFor();
+    await shot('10-staff-list');
+    await page.locator('[data-tab="logs"]').click();
+    await page.getByTestId('logs-tab').waitFor();
+    await shot('11-logs');
+  });
+
+  await step('the cashier signs in without staff and logs tabs', async () => {
+    await signOut();
+    await signIn('casey', 'casey-pass');
+    await page.getByTestId('sidebar').waitFor();
+    await openSettings();
+    const tabs = await page.getByTestId('settings-tabs').locator('[data-tab]').evaluateAll((nodes) => nodes.map((n) => n.dataset.tab));
+    expectEqual(JSON.stringify(tabs), JSON.stringify(['company', 'billing']), 'cashier tabs');
+    await shot('12-cashier-settings');
+  });
+
+  await step('a wrong password is refused', async () => {
+    await signOut();
+    await signIn('casey', 'not-the-password');
+    await page.getByRole('alert').getByText('Invalid username or password', { exact: true }).waitFor();
+    await shot('13-wrong-password');
+  });
+
+  await step('narrow layout under 768 pixels', async () => {
+    await signIn('admin', 'admin-pass-1');
+    await page.setViewportSize({ width: 767, height: 800 });
+    await page.getByTestId('bottom-nav').waitFor();
+    expectEqual(await page.getByTestId('title-bar').count(), 0, 'title bar in the narrow layout');
+    await shot('14-narrow');
+    await page.setViewportSize({ width: 768, height: 800 });
+    await page.getByTestId('title-bar').waitFor();
+  });
+
+  await step('no uncaught page errors', async () => {
+    expectEqual(pageErrors.join('; '), '', 'page errors');
+  });
+} catch {
+  // The failing step has been reported; the summary follows.
+} finally {
+  await context.close();
+  rmSync(profile, { recursive: true, force: true });
+}
+
+for (const figure of figures) console.log(figure);
+console.log(`browser: ${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
