@@ -1,0 +1,71 @@
+import { act } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { SettingsScreen } from '../../settings/SettingsScreen';
+import { useAuthStore } from '../../shared/stores/useAuthStore';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+const STORED = { company_name: 'Shop', tax_enabled: 'true', tax_rate: '500', last_backup_at: '2026-12-01' };
+const invoke = vi.fn();
+let root: Root;
+let container: HTMLDivElement;
+
+beforeEach(async () => {
+  invoke.mockReset().mockImplementation(async (cmd: string) => {
+    if (cmd === 'get_settings') return { ...STORED };
+    if (cmd === 'list_users' || cmd === 'list_audit_logs' || cmd === 'list_backups') return [];
+    return null;
+  });
+  window.__QS_BRIDGE__ = { invoke };
+  useAuthStore.setState({ user: { id: 1, username: 'admin', role: 'ADMIN', name: 'A', phone: null }, isAuthenticated: true });
+  container = document.createElement('div');
+  document.body.append(container);
+  root = createRoot(container);
+  await act(async () => root.render(<SettingsScreen />));
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  container.remove();
+});
+
+function typeInto(name: string, value: string) {
+  const input = container.querySelector<HTMLInputElement>(`[name="${name}"]`)!;
+  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!;
+  act(() => {
+    setter.call(input, value);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+}
+
+async function click(selector: string) {
+  await act(async () => container.querySelector<HTMLElement>(selector)!.click());
+}
+
+const updateCalls = () => invoke.mock.calls.filter(([cmd]) => cmd === 'update_settings');
+
+describe('SettingsScreen save', () => {
+  it('sends only the keys the user changed', async () => {
+    typeInto('company_name', 'New Shop');
+    await click('[data-tab="billing"]');
+    typeInto('tax_rate', '1.005');
+    await click('[data-testid="save-settings"]');
+    expect(updateCalls()).toEqual([['update_settings', { settings: { company_name: 'New Shop', tax_rate: '101' } }]]);
+    expect(container.textContent).toContain('Settings updated successfully!');
+
+    // A second save sends nothing that is already stored.
+    typeInto('tax_rate', '2');
+    await click('[data-testid="save-settings"]');
+    expect(updateCalls()[1]).toEqual(['update_settings', { settings: { tax_rate: '200' } }]);
+  });
+
+  it('refuses an emptied amount field with a message and sends nothing', async () => {
+    await click('[data-tab="billing"]');
+    typeInto('tax_rate', '');
+    expect(container.textContent).toContain('Tax Rate (%) is required');
+    await click('[data-testid="save-settings"]');
+    expect(updateCalls()).toEqual([]);
+    expect(container.querySelector('[role="alert"]')?.textContent).toBe('Tax Rate (%) is required');
+  });
+});
