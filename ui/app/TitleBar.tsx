@@ -7,7 +7,6 @@ import {
   isWindowMaximized,
   minimizeWindow,
   onWindowEvent,
-  startWindowDrag,
   toggleMaximizeWindow,
 } from '../shared/api/shellWindow';
 import { LanguageSwitcher } from '../shared/i18n/LanguageSwitcher';
@@ -36,8 +35,8 @@ export function TitleBar() {
         closingRef.current = true;
         setClosing(true);
       }),
-      // The shell may keep running in the tray: a window that comes back is usable again.
-      onWindowEvent('shown', () => {
+      // The close only hid the window to the tray: it must be usable when it comes back.
+      onWindowEvent('hidden-to-tray', () => {
         closingRef.current = false;
         setClosing(false);
       }),
@@ -83,15 +82,9 @@ export function TitleBar() {
           <img src={logo || './favicon.png'} alt="Sudvance Logo" className="h-4 w-4 object-contain" />
           <span className="text-xs font-bold text-ink">Sudvance Enterprise — {name || 'My Laundry'}</span>
         </div>
-        <div
-          className="h-full flex-1"
-          data-testid="drag-region"
-          onMouseDown={(e) => {
-            if (e.button === 0 && e.detail === 1) startWindowDrag();
-          }}
-          onDoubleClick={toggleMaximize}
-        />
-        <div className="flex items-center gap-2">
+        {/* The shell moves the window from here and toggles maximize on a double click. */}
+        <div className="h-full flex-1" data-drag-region="" data-testid="drag-region" />
+        <div className="flex items-center gap-2" data-no-drag-region="">
           <LanguageSwitcher variant="pill" />
           <div className="h-4 w-px bg-line" />
           <div className="flex items-center">

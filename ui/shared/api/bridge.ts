@@ -17,8 +17,7 @@
  *       "window.toggle_maximize"
  *       "window.close"          a close request, as the system's close button
  *       "window.start_drag"     starts moving the window with the pressed
- *                               left button (sent from the title bar's
- *                               drag region on mousedown)
+ *                               left button
  *       "shell.open_url"        payload {url}: opens http, https, mailto
  *                               or tel addresses in the default browser;
  *                               rejects for anything else
@@ -27,13 +26,19 @@
  *
  *   on(event, listener) -> unsubscribe   (optional)
  *     Window notifications: "resized", "close-requested" (any close request,
- *     before the shell acts on it) and "shown" (the window came back, e.g.
- *     from the tray; the page then drops its closing overlay).
+ *     before the shell acts on it) and "hidden-to-tray" (the close only hid
+ *     the window; the page then drops its closing overlay).
+ *
+ * Drag region: the shell's own script moves the window when the left button
+ * is pressed on an element marked `data-drag-region` (double click toggles
+ * maximize); elements inside `data-no-drag-region` never start a move.
  */
+export type WindowEvent = 'resized' | 'close-requested' | 'hidden-to-tray';
+
 export interface QsBridge {
   invoke(cmd: string, args: Record<string, unknown>): Promise<unknown>;
   send?(message: string, payload?: Record<string, unknown>): Promise<unknown>;
-  on?(event: 'resized' | 'close-requested' | 'shown', listener: () => void): () => void;
+  on?(event: WindowEvent, listener: () => void): () => void;
 }
 
 declare global {

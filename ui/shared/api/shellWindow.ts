@@ -1,5 +1,5 @@
 import { callCommand } from './callCommand';
-import { shellBridge } from './bridge';
+import { shellBridge, type WindowEvent } from './bridge';
 
 /**
  * The page's own window. Inside the shell each operation goes through the
@@ -35,14 +35,7 @@ export async function isWindowMaximized(): Promise<boolean | null> {
   }
 }
 
-/** Starts moving the frameless window with the pressed button. */
-export function startWindowDrag(): void {
-  shellBridge()
-    ?.send?.('window.start_drag')
-    .catch(() => {});
-}
-
 /** Subscribes to a window notification; the result unsubscribes. */
-export function onWindowEvent(event: 'resized' | 'close-requested' | 'shown', listener: () => void): () => void {
+export function onWindowEvent(event: WindowEvent, listener: () => void): () => void {
   return shellBridge()?.on?.(event, listener) ?? (() => {});
 }
