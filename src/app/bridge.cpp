@@ -1,0 +1,191 @@
+#include "app/bridge.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace qs::app {
+namespace {
+
+constexpr std::string_view kScriptTemplate = R"JS((() => {
+  'use strict';
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const handler = handlers && handlers.sudvance;
+  if (!handler || window.__SUDVANCE__) return;
+  const KEY = '@KEY@';
+
+  const post = (op, fields) =>
+    handler.postMessage(Object.assign({}, fields || {}, { key: KEY, op })).then((reply) => {
+      if (reply && reply.ok === true) return reply.value;
+      throw reply && typeof reply.error === 'string' ? reply.error : 'Invalid bridge reply';
+    });
+
+  const listeners = { 'resized': new Set(), 'close-requested': new Set(), 'hidden-to-tray': new Set() };
+  window.addEventListener('sudvance-shell', (e) => {
+    const set = e.detail && listeners[e.detail.event];
+    if (!set) return;
+    for (const cb of [...set]) {
+      try { cb(); } catch (err) { console.error(err); }
+    }
+  });
+  const listen = (name) => (cb) => {
+    listeners[name].add(cb);
+    return () => { listeners[name].delete(cb); };
+  };
+
+  // Drag region of the frameless window: a left press directly on an element
+  // marked data-drag-region moves the window; a double click toggles maximize.
+  document.addEventListener('mousedown', (e) => {
+    const t = e.target;
+    if (e.button !== 0 || !(t instanceof Element) || !t.hasAttribute('data-drag-region')) return;
+    if (t.closest('[data-no-drag-region]')) return;
+    e.preventDefault();
+    post(e.detail === 2 ? 'window.internal_toggle_maximize' : 'window.start_dragging').catch(() => {});
+  }, true);
+
+  // Links meant for a new window (target _blank, or Ctrl/Shift held) to web,
+  // mail and telephone addresses open in the default program.
+  window.addEventListener('click', (e) => {
+    if (e.defaultPrevented || e.button !== 0 || e.altKey || e.metaKey) return;
+    const a = e.target instanceof Element ? e.target.closest('a[href]') : null;
+    if (!a || !(a.getAttribute('target') === '_blank' || e.ctrlKey || e.shiftKey)) return;
+    let url;
+    try { url = new URL(a.getAttribute('href'), document.baseURI); } catch { return; }
+    if (!['http:', 'https:', 'mailto:', 'tel:'].includes(url.protocol)) return;
+    e.preventDefault();
+    post('opener.open_url', { url: url.href }).catch(() => {});
+  });
+
+  const api = Object.freeze({
+    invoke: (cmd, args) => post('invoke', { cmd: String(cmd), args: args === undefined ? {} : args }),
+    window: Object.freeze({
+      isMaximized: () => post('window.is_maximized'),
+      minimize: () => post('window.minimize'),
+      maximize: () => post('window.maximize'),
+      unmaximize: () => post('window.unmaximize'),
+      toggleMaximize: () => post('window.toggle_maximize'),
+      close: () => post('window.close'),
+      startDragging: () => post('window.start_dragging'),
+      onResized: listen('resized'),
+      onCloseRequested: listen('close-requested'),
+      onHiddenToTray: listen('hidden-to-tray'),
+    }),
+    openUrl: (url) => post('opener.open_url', { url: String(url) }),
+    dialog: Object.freeze({
+      open: (options) => post('dialog.open', { options: options || {} }),
+      save: (options) => post('dialog.save', { options: options || {} }),
+    }),
+  });
+  Object.defineProperty(window, '__SUDVANCE__', { value: api });
+})();
+)JS";
+
+constexpr std::array<std::string_view, 11> kGranted = {
+    "window.is_maximized",
+    "window.minimize",
+    "window.maximize",
+    "window.unmaximize",
+    "window.toggle_maximize",
+    "window.internal_toggle_maximize",
+    "window.close",
+    "window.start_dragging",
+    "opener.open_url",
+    "dialog.open",
+    "dialog.save",
+};
+
+constexpr std::array<std::string_view, 17> kDenied = {
+    "window.show",
+    "window.hide",
+    "window.set_focus",
+    "window.unminimize",
+    "window.center",
+    "window.set_title",
+    "window.set_size",
+    "window.set_position",
+    "window.set_decorations",
+    "window.set_fullscreen",
+    "window.set_always_on_top",
+    "window.start_resize_dragging",
+    "window.request_user_attention",
+    "notification.notify",
+    "notification.request_permission",
+    "opener.open_path",
+    "webview.create",
+};
+
+bool contains(auto const& list, std::string_view op) {
+  return std::find(list.begin(), list.end(), op) != list.end();
+}
+
+}  // namespace
+
+std::string shell_bridge_script(std::string_view key) {
+  std::string script(kScriptTemplate);
+  const size_t at = script.find("@KEY@");
+  script.replace(at, 5, key);
+  return script;
+}
+
+std::string shell_event_script(std::string_view event) {
+  nlohmann::json detail = {{"event", event}};
+  return "window.dispatchEvent(new CustomEvent('sudvance-shell', {detail: " + detail.dump() +
+         "}));";
+}
+
+Result<BridgeMessage> parse_bridge_message(std::string_view json, std::string_view key) {
+  auto doc = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+  if (!doc.is_object()) return Error{"Invalid bridge message"};
+  auto k = doc.find("key");
+  if (k == doc.end() || !k->is_string() || k->get_ref<const std::string&>() != key) {
+    return Error{"Invalid invoke key"};
+  }
+  auto op = doc.find("op");
+  if (op == doc.end() || !op->is_string()) return Error{"Invalid bridge message"};
+  BridgeMessage msg;
+  msg.op = op->get<std::string>();
+  if (msg.op == "invoke") {
+    auto cmd = doc.find("cmd");
+    if (cmd == doc.end() || !cmd->is_string()) return Error{"Invalid bridge message"};
+    msg.cmd = cmd->get<std::string>();
+    auto args = doc.find("args");
+    msg.args_json = args == doc.end() ? "{}" : args->dump();
+  }
+  msg.payload = std::move(doc);
+  return msg;
+}
+
+ShellOpAccess shell_op_access(std::string_view op) {
+  if (contains(kGranted, op)) return ShellOpAccess::kGranted;
+  if (contains(kDenied, op)) return ShellOpAccess::kDenied;
+  return ShellOpAccess::kUnknown;
+}
+
+std::string not_allowed_text(std::string_view name) {
+  return "Command " + std::string(name) + " not allowed by ACL";
+}
+
+std::string not_found_text(std::string_view name) {
+  return "Command " + std::string(name) + " not found";
+}
+
+bool is_openable_url(std::string_view url) {
+  const size_t colon = url.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::string scheme(url.substr(0, colon));
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (scheme == "http" || scheme == "https") return url.substr(colon).starts_with("://");
+  return scheme == "mailto" || scheme == "tel";
+}
+
+std::string reply_ok(std::string_view value_json) {
+  return "{\"ok\":true,\"value\":" + std::string(value_json) + "}";
+}
+
+std::string reply_error(std::string_view text) {
+  return "{\"ok\":false,\"error\":" +
+         nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}";
+}
+
+}  // namespace qs::app

@@ -1,0 +1,37 @@
+#include "app/instance_message.h"
+
+#include <nlohmann/json.hpp>
+
+#include "app/identity.h"
+
+namespace qs::app {
+
+std::string encode_instance_message(const InstanceMessage& message) {
+  const nlohmann::json doc = {{"cwd", message.cwd}, {"args", message.args}};
+  return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+Result<InstanceMessage> decode_instance_message(std::string_view text) {
+  const Error invalid{"Invalid instance message"};
+  if (text.size() > kMaxInstanceMessageBytes) return invalid;
+  auto doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!doc.is_object()) return invalid;
+  auto cwd = doc.find("cwd");
+  auto args = doc.find("args");
+  if (cwd == doc.end() || !cwd->is_string() || args == doc.end() || !args->is_array()) {
+    return invalid;
+  }
+  InstanceMessage message;
+  message.cwd = cwd->get<std::string>();
+  for (const auto& arg : *args) {
+    if (!arg.is_string()) return invalid;
+    message.args.push_back(arg.get<std::string>());
+  }
+  return message;
+}
+
+std::string instance_socket_name(unsigned int uid) {
+  return std::string(kAppIdentifier) + ".instance." + std::to_string(uid);
+}
+
+}  // namespace qs::app

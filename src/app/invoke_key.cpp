@@ -1,0 +1,39 @@
+#include "app/invoke_key.h"
+
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <cstdint>
+
+namespace qs::app {
+
+std::string z85_encode(std::string_view bytes) {
+  static constexpr char kAlphabet[] =
+      "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#";
+  std::string out;
+  out.reserve(bytes.size() / 4 * 5);
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    uint32_t value = 0;
+    for (size_t k = 0; k < 4; ++k) value = (value << 8) | static_cast<unsigned char>(bytes[i + k]);
+    char group[5];
+    for (int k = 4; k >= 0; --k) {
+      group[k] = kAlphabet[value % 85];
+      value /= 85;
+    }
+    out.append(group, 5);
+  }
+  return out;
+}
+
+Result<std::string> make_invoke_key() {
+  unsigned char bytes[16];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return Error{"The system's random source failed"};
+  return z85_encode(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+}
+
+bool invoke_key_matches(std::string_view expected, std::string_view given) {
+  return expected.size() == given.size() &&
+         CRYPTO_memcmp(expected.data(), given.data(), expected.size()) == 0;
+}
+
+}  // namespace qs::app

@@ -1,0 +1,41 @@
+// The shell's own commands: the program's version, reading a text file,
+// writing a text or binary file at a path the page chose. They need no
+// database. The three window commands act through the command layer's
+// WindowControl and live there.
+//
+// Errors are the texts the page shows: an operating-system failure reads
+// "<system message> (os error <errno>)".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace qs::app {
+
+// The package version, "1.2.0".
+std::string get_app_version();
+
+// The whole file as text, exactly as stored (a byte-order mark stays).
+// Fails with the system's error, or "stream did not contain valid UTF-8".
+Result<std::string> read_app_text_file(const std::string& path);
+
+// Writes `content` to `path`, creating the file or emptying it first. A write
+// that fails half-way leaves what was written. Missing folders are not made.
+Status write_text_to_path(const std::string& path, std::string_view content);
+Status write_app_text_file(const std::string& path, std::string_view content);
+Status write_text_file(const std::string& path, std::string_view content);
+
+// Decodes `data` (a data URL's prefix up to the first "," is dropped) as
+// canonical standard Base64 and writes the bytes to `path`. On a decoding
+// error nothing is written; the error names the offending symbol, length or
+// padding ("Invalid symbol 10, offset 4.", "Invalid input length: 5",
+// "Invalid last symbol 66, offset 1.", "Invalid padding").
+Status write_binary_file(const std::string& path, std::string_view data);
+
+// Canonical standard Base64 (RFC 4648 alphabet, "=" padding required, no
+// white space, unused bits of the last symbol zero), with the errors above.
+Result<std::string> decode_base64_strict(std::string_view text);
+
+}  // namespace qs::app

@@ -1,0 +1,55 @@
+#include "app/window_events.h"
+
+#include "db/database.h"
+
+namespace qs::app {
+
+TrayConfig make_tray_config() {
+  TrayConfig tray;
+  tray.tooltip = kTrayTooltip;
+  tray.menu = {
+      {"show", "Show Sudvance"}, {"backup_now", "Run Backup Now"}, {"quit", "Exit Sudvance"}};
+  tray.on_menu = handle_tray_menu_event;
+  return tray;
+}
+
+void handle_tray_menu_event(AppHandle& app, std::string_view id) {
+  if (id == "show") {
+    bring_forward(app);
+  } else if (id == "quit") {
+    app.exit(0);
+  }
+}
+
+void bring_forward(AppHandle& app) {
+  MainWindow* window = app.main_window();
+  if (window == nullptr) return;
+  window->show();
+  window->unminimize();
+  window->set_focus();
+}
+
+bool close_hides_to_tray(const std::optional<std::string>& db_path) {
+  if (!db_path) return true;
+  auto conn = db::Connection::open(*db_path);
+  if (!conn.ok()) return true;
+  auto stmt = db::Statement::prepare(
+      *conn, "SELECT value FROM settings WHERE key = 'backup_close_to_tray';");
+  if (!stmt.ok() || !stmt->step_row().ok()) return true;
+  auto value = stmt->get_text(0);
+  if (!value.ok()) return true;
+  return *value == "true" || *value == "1";
+}
+
+CloseOutcome handle_close_requested(AppHandle& app, MainWindow& window) {
+  if (!close_hides_to_tray(app.try_get_db_path())) return CloseOutcome::kProceed;
+  window.hide();
+  return CloseOutcome::kHidden;
+}
+
+void on_second_instance(AppHandle& app, const std::vector<std::string>& /*args*/,
+                        const std::string& /*cwd*/) {
+  bring_forward(app);
+}
+
+}  // namespace qs::app

@@ -1,0 +1,46 @@
+// How the running program meets the desktop outside its page: the tray
+// menu, the main window's close request and a second start.
+//
+// Thread safety: main thread only, like everything the event loop runs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app_handle.h"
+
+namespace qs::app {
+
+inline constexpr const char* kTrayTooltip = "Quorvel Sudvance";
+
+// The tray: "Show Sudvance", "Run Backup Now", "Exit Sudvance", with the
+// menu handler below.
+TrayConfig make_tray_config();
+
+// Acts on a chosen tray item: "show" brings the main window forward, "quit"
+// ends the program with code 0; other ids do nothing.
+void handle_tray_menu_event(AppHandle& app, std::string_view id);
+
+// Shows, unminimizes and focuses the main window, in that order; nothing
+// when there is no main window.
+void bring_forward(AppHandle& app);
+
+// Whether a close request hides the window to the tray: true when the
+// setting `backup_close_to_tray` reads exactly "true" or "1", and when the
+// database at `db_path` cannot be opened or the value cannot be read.
+bool close_hides_to_tray(const std::optional<std::string>& db_path);
+
+enum class CloseOutcome { kHidden, kProceed };
+
+// The main window's close request: hides `window` and answers kHidden when
+// close_hides_to_tray() holds; otherwise the close takes its course.
+CloseOutcome handle_close_requested(AppHandle& app, MainWindow& window);
+
+// A second start handed over its arguments and working folder; both are
+// ignored and the main window is brought forward.
+void on_second_instance(AppHandle& app, const std::vector<std::string>& args,
+                        const std::string& cwd);
+
+}  // namespace qs::app

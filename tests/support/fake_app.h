@@ -1,0 +1,37 @@
+// A desktop shell without a display, recording what the handlers ask of it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/app_handle.h"
+
+namespace qs::testing {
+
+class FakeWindow : public app::MainWindow {
+ public:
+  void show() override { calls.push_back("show"); }
+  void unminimize() override { calls.push_back("unminimize"); }
+  void set_focus() override { calls.push_back("set_focus"); }
+  void hide() override { calls.push_back("hide"); }
+  std::vector<std::string> calls;
+};
+
+class FakeApp : public app::AppHandle {
+ public:
+  app::MainWindow* main_window() override { return has_window ? &window : nullptr; }
+  Status create_tray(const app::TrayConfig& config) override {
+    if (!tray_error.empty()) return Error{tray_error};
+    tray = config;
+    return {};
+  }
+  void exit(int code) override { exit_codes.push_back(code); }
+
+  bool has_window = true;
+  FakeWindow window;
+  std::string tray_error;
+  std::optional<app::TrayConfig> tray;
+  std::vector<int> exit_codes;
+};
+
+}  // namespace qs::testing
