@@ -44,10 +44,13 @@ if(EXISTS ${QS_UI_DIR}/package.json)
     COMMENT "Building the front end"
     VERBATIM)
   set(ui_deps ${ui_stamp})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QS_UI_DIR}/package.json)
 else()
   # No front end yet: serve the test page so the shell still has something.
   set(QS_UI_DIST ${CMAKE_SOURCE_DIR}/tests/app/fixture_site)
   file(GLOB_RECURSE ui_deps CONFIGURE_DEPENDS ${QS_UI_DIST}/*)
+  # Configure again once the front end arrives.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR})
 endif()
 
 set(assets_cpp ${CMAKE_BINARY_DIR}/generated/embedded_assets.cpp)

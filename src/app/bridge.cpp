@@ -11,7 +11,7 @@ constexpr std::string_view kScriptTemplate = R"JS((() => {
   'use strict';
   const handlers = window.webkit && window.webkit.messageHandlers;
   const handler = handlers && handlers.sudvance;
-  if (!handler || window.__SUDVANCE__) return;
+  if (!handler || window.__QS_BRIDGE__) return;
   const KEY = '@KEY@';
 
   const post = (op, fields) =>
@@ -28,10 +28,6 @@ constexpr std::string_view kScriptTemplate = R"JS((() => {
       try { cb(); } catch (err) { console.error(err); }
     }
   });
-  const listen = (name) => (cb) => {
-    listeners[name].add(cb);
-    return () => { listeners[name].delete(cb); };
-  };
 
   // Drag region of the frameless window: a left press directly on an element
   // marked data-drag-region moves the window; a double click toggles maximize.
@@ -40,7 +36,7 @@ constexpr std::string_view kScriptTemplate = R"JS((() => {
     if (e.button !== 0 || !(t instanceof Element) || !t.hasAttribute('data-drag-region')) return;
     if (t.closest('[data-no-drag-region]')) return;
     e.preventDefault();
-    post(e.detail === 2 ? 'window.internal_toggle_maximize' : 'window.start_dragging').catch(() => {});
+    post(e.detail === 2 ? 'window.internal_toggle_maximize' : 'window.start_drag').catch(() => {});
   }, true);
 
   // Links meant for a new window (target _blank, or Ctrl/Shift held) to web,
@@ -53,30 +49,20 @@ constexpr std::string_view kScriptTemplate = R"JS((() => {
     try { url = new URL(a.getAttribute('href'), document.baseURI); } catch { return; }
     if (!['http:', 'https:', 'mailto:', 'tel:'].includes(url.protocol)) return;
     e.preventDefault();
-    post('opener.open_url', { url: url.href }).catch(() => {});
+    post('shell.open_url', { payload: { url: url.href } }).catch(() => {});
   });
 
   const api = Object.freeze({
     invoke: (cmd, args) => post('invoke', { cmd: String(cmd), args: args === undefined ? {} : args }),
-    window: Object.freeze({
-      isMaximized: () => post('window.is_maximized'),
-      minimize: () => post('window.minimize'),
-      maximize: () => post('window.maximize'),
-      unmaximize: () => post('window.unmaximize'),
-      toggleMaximize: () => post('window.toggle_maximize'),
-      close: () => post('window.close'),
-      startDragging: () => post('window.start_dragging'),
-      onResized: listen('resized'),
-      onCloseRequested: listen('close-requested'),
-      onHiddenToTray: listen('hidden-to-tray'),
-    }),
-    openUrl: (url) => post('opener.open_url', { url: String(url) }),
-    dialog: Object.freeze({
-      open: (options) => post('dialog.open', { options: options || {} }),
-      save: (options) => post('dialog.save', { options: options || {} }),
-    }),
+    send: (message, payload) => post(String(message), { payload: payload || {} }),
+    on: (event, listener) => {
+      const set = listeners[event];
+      if (!set) return () => {};
+      set.add(listener);
+      return () => { set.delete(listener); };
+    },
   });
-  Object.defineProperty(window, '__SUDVANCE__', { value: api });
+  Object.defineProperty(window, '__QS_BRIDGE__', { value: api });
 })();
 )JS";
 
@@ -88,8 +74,8 @@ constexpr std::array<std::string_view, 11> kGranted = {
     "window.toggle_maximize",
     "window.internal_toggle_maximize",
     "window.close",
-    "window.start_dragging",
-    "opener.open_url",
+    "window.start_drag",
+    "shell.open_url",
     "dialog.open",
     "dialog.save",
 };
@@ -110,7 +96,7 @@ constexpr std::array<std::string_view, 17> kDenied = {
     "window.request_user_attention",
     "notification.notify",
     "notification.request_permission",
-    "opener.open_path",
+    "shell.open_path",
     "webview.create",
 };
 

@@ -1,12 +1,13 @@
 // The page's bridge to the native side: the script that gives the page
-// `window.__SUDVANCE__`, the messages it sends, and which of the shell's
-// own operations the page may use.
+// `window.__QS_BRIDGE__` (invoke, send, on), the messages it posts, and
+// which of the shell's own operations the page may use.
 //
 // Every message is a JSON object {"key", "op", ...}: "invoke" runs a command
 // of the command table ({"cmd", "args"}); the other ops are the shell's own
-// (window buttons, drag region, link opener, file dialogs). Each reply is
-// {"ok": true, "value": <JSON>} or {"ok": false, "error": <text>}; the
-// script turns it into a resolved or rejected promise.
+// messages, sent with `send(op, payload)` ({"payload": {...}}): the window
+// buttons, the drag region, the link opener, the file dialogs. Each reply is
+// {"ok": true, "value": <JSON>} or {"ok": false, "error": <text>}; the script
+// turns it into a resolved promise or one rejected with the plain text.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -45,7 +46,7 @@ Result<BridgeMessage> parse_bridge_message(std::string_view json, std::string_vi
 enum class ShellOpAccess { kGranted, kDenied, kUnknown };
 
 // Whether the page may use one of the shell's operations ("window.minimize",
-// "opener.open_url", ...). Showing, hiding, focusing the window, its setters,
+// "shell.open_url", ...). Showing, hiding, focusing the window, its setters,
 // notifications and opening local paths are denied.
 ShellOpAccess shell_op_access(std::string_view op);
 

@@ -42,7 +42,7 @@ TEST(BridgeTest, InvokeMessagesAreReadWhenTheKeyMatches) {
   ASSERT_TRUE(no_args.ok());
   EXPECT_EQ(no_args->args_json, "{}");
   auto shell =
-      parse_bridge_message(R"({"key":"k1","op":"opener.open_url","url":"https://a"})", "k1");
+      parse_bridge_message(R"({"key":"k1","op":"shell.open_url","url":"https://a"})", "k1");
   ASSERT_TRUE(shell.ok());
   EXPECT_EQ(shell->payload["url"], "https://a");
 }
@@ -67,12 +67,12 @@ TEST(BridgeTest, MessagesWithoutTheKeyAreRefused) {
 
 TEST(BridgeTest, ShellOperationsThePageMayUse) {
   for (const char* op :
-       {"window.minimize", "window.toggle_maximize", "window.close", "window.start_dragging",
-        "window.is_maximized", "opener.open_url", "dialog.open", "dialog.save"}) {
+       {"window.minimize", "window.toggle_maximize", "window.close", "window.start_drag",
+        "window.is_maximized", "shell.open_url", "dialog.open", "dialog.save"}) {
     EXPECT_EQ(shell_op_access(op), ShellOpAccess::kGranted) << op;
   }
   for (const char* op : {"window.show", "window.hide", "window.set_focus", "window.unminimize",
-                         "notification.notify", "opener.open_path", "window.set_title"}) {
+                         "notification.notify", "shell.open_path", "window.set_title"}) {
     EXPECT_EQ(shell_op_access(op), ShellOpAccess::kDenied) << op;
   }
   EXPECT_EQ(shell_op_access("window.fly"), ShellOpAccess::kUnknown);

@@ -8,24 +8,13 @@
 #include "app/data_folder.h"
 #include "app/network_startup.h"
 #include "db/database.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace qs::app {
 namespace {
 
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? ::setenv(name, value, 1) : ::unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedEnv;
 
 TEST(StartupTest, DataFolderFollowsXdgDataHome) {
   {
