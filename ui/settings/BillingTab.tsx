@@ -47,7 +47,7 @@ export function BillingTab({ map, setField, onInvalid, invalid, savedSymbol }: P
             name="surcharge_type"
             value={map.surcharge_type || 'PERCENT'}
             onChange={(e) => setField('surcharge_type', e.target.value)}
-            className={`${inputClass} w-auto`}
+            className={`${inputClass} md:w-64`}
           >
             <option value="PERCENT">Percentage (%)</option>
             <option value="FIXED">Fixed Amount ({savedSymbol})</option>
