@@ -26,13 +26,6 @@ std::string text(const Connection& conn, const std::string& sql) {
   return value->value_or("<null>");
 }
 
-std::vector<std::string> column_names(const Connection& conn, const std::string& table) {
-  auto stmt = Statement::prepare(conn, "SELECT name FROM pragma_table_info('" + table + "')");
-  std::vector<std::string> names;
-  while (stmt.ok() && stmt->step().value()) names.push_back(stmt->get_text(0).value());
-  return names;
-}
-
 // Every call of the clock moves it on by a second, so rows that share a
 // timestamp were written with one reading of it.
 class TickingClock {
@@ -143,7 +136,7 @@ TEST_F(FreshDatabaseTest, StartingRowsShareOneTimestamp) {
 }
 
 TEST_F(FreshDatabaseTest, CaptureColumnsStandBeforeTheTimestamps) {
-  const std::vector<std::string> columns = column_names(conn(), "pickup_delivery");
+  const std::vector<std::string> columns = qs::testing::table_columns(conn(), "pickup_delivery");
   ASSERT_EQ(columns.size(), 15u);
   EXPECT_EQ(columns[11], "signature_path");
   EXPECT_EQ(columns[12], "coordinates");

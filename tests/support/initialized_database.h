@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/install_values.h"
 #include "db/database.h"
@@ -40,6 +41,16 @@ inline int64_t query_count(const db::Connection& conn, std::string_view sql) {
   const Result<int64_t> value = db::query_int(conn, sql);
   EXPECT_TRUE(value.ok()) << sql << ": " << value.error().text;
   return value.ok() ? *value : -1;
+}
+
+// The column names of `table`, in declaration order.
+inline std::vector<std::string> table_columns(const db::Connection& conn,
+                                              const std::string& table) {
+  auto stmt = db::Statement::prepare(conn, "SELECT name FROM pragma_table_info(?)");
+  std::vector<std::string> names;
+  if (!stmt.ok() || !stmt->bind_all(table).ok()) return names;
+  while (stmt->step().value()) names.push_back(stmt->get_text(0).value());
+  return names;
 }
 
 class InitializedDatabaseTest : public ::testing::Test {

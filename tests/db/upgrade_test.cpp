@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "db/init_database.h"
+#include "support/initialized_database.h"
+#include "users/password.h"
+
+namespace qs::db {
+namespace {
+
+using qs::testing::InitializedDatabaseTest;
+
+// A file written by an earlier version: a few tables only, pickup_delivery
+// without the capture columns, and no accounts, customers or sequences.
+class OlderFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    conn_ = qs::testing::open_test_database(dir_.file("laundry.db"));
+    ASSERT_TRUE(conn_.has_value());
+    // An upgrade commits statement by statement; without waiting for the
+    // disk each time the tests stay quick.
+    exec("PRAGMA synchronous = OFF");
+  }
+  void exec(const std::string& sql) {
+    const Result<int64_t> result = execute_sql(*conn_, sql);
+    ASSERT_TRUE(result.ok()) << sql << ": " << result.error().text;
+  }
+  int64_t count(const std::string& sql) { return qs::testing::query_count(*conn_, sql); }
+  void create_old_tables() {
+    exec("CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT, updated_at TEXT NOT NULL)");
+    exec(
+        "CREATE TABLE time_slots (id INTEGER PRIMARY KEY AUTOINCREMENT, slot_name TEXT NOT NULL, "
+        "start_time TEXT NOT NULL, end_time TEXT NOT NULL, display_order INTEGER DEFAULT 0, "
+        "is_active INTEGER DEFAULT 1)");
+  }
+  std::vector<std::string> columns(const std::string& table) {
+    return qs::testing::table_columns(*conn_, table);
+  }
+  Status init() { return init_database(*conn_); }
+
+  qs::testing::TempDir dir_;
+  ScopedInstallValues install_values_{qs::testing::test_install_values()};
+  std::optional<Connection> conn_;
+};
+
+TEST_F(OlderFileTest, GetsWhatIsMissingAndKeepsWhatIsStored) {
+  create_old_tables();
+  exec(
+      "INSERT INTO settings (key, value, updated_at) VALUES ('company_name', 'Old Shop', 'old'), "
+      "('invoice_note', '', 'old'), ('tax_rate', '0', 'old'), ('backup_time', '06:00', 'old')");
+  exec(
+      "INSERT INTO time_slots (slot_name, start_time, end_time, display_order, is_active) VALUES "
+      "('Lunch', '12:00', '13:00', 1, 0)");
+  exec(
+      "CREATE TABLE pickup_delivery (id INTEGER PRIMARY KEY AUTOINCREMENT, order_id INTEGER NOT "
+      "NULL, customer_id INTEGER NOT NULL, type TEXT NOT NULL, scheduled_date TEXT NOT NULL, "
+      "time_slot_id INTEGER, address TEXT, assigned_to INTEGER, status TEXT DEFAULT "
+      "'SCHEDULED', notes TEXT, completed_at TEXT, created_at TEXT NOT NULL, updated_at TEXT NOT "
+      "NULL)");
+  // Only the row's survival matters here, not its order or customer.
+  exec("PRAGMA foreign_keys = OFF");
+  exec(
+      "INSERT INTO pickup_delivery (order_id, customer_id, type, scheduled_date, created_at, "
+      "updated_at) VALUES (7, 3, 'PICKUP', '2026-01-02', 't', 't')");
+  exec("PRAGMA foreign_keys = ON");
+
+  const Status status = init();
+  ASSERT_TRUE(status.ok()) << status.error().text;
+
+  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE "
+                  "'sqlite_%'"),
+            19);
+  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"), 30);
+  // Stored settings stay as they are, the empty text included; of the
+  // backup-schedule keys only the stored one exists.
+  EXPECT_EQ(count("SELECT count(*) FROM settings WHERE updated_at = 'old' AND ((key = "
+                  "'company_name' AND value = 'Old Shop') OR (key = 'invoice_note' AND value = "
+                  "'') OR (key = 'tax_rate' AND value = '0') OR (key = 'backup_time' AND value = "
+                  "'06:00'))"),
+            4);
+  EXPECT_EQ(count("SELECT count(*) FROM settings"), 44);
+  EXPECT_EQ(count("SELECT count(*) FROM settings WHERE key = 'local_server_port' AND value = "
+                  "'7890'"),
+            1);
+  EXPECT_EQ(count("SELECT count(*) FROM settings WHERE key = 'backup_frequency'"), 0);
+  // A table with only inactive slots gets no default ones.
+  EXPECT_EQ(count("SELECT count(*) FROM time_slots"), 1);
+
+  const std::vector<std::string> pickup = columns("pickup_delivery");
+  ASSERT_EQ(pickup.size(), 15u);
+  EXPECT_EQ(pickup[13], "signature_path");
+  EXPECT_EQ(pickup[14], "coordinates");
+  EXPECT_EQ(count("SELECT count(*) FROM pickup_delivery WHERE order_id = 7 AND signature_path IS "
+                  "NULL"),
+            1);
+
+  // The rows orders and signing in depend on are written where missing.
+  EXPECT_EQ(count("SELECT count(*) FROM number_sequences WHERE current_value = 0"), 2);
+  EXPECT_EQ(count("SELECT count(*) FROM customers WHERE customer_code = 'WALK-IN'"), 1);
+  auto hash = Statement::prepare(*conn_,
+                                 "SELECT password_hash FROM users WHERE username = "
+                                 "'admin' AND is_system = 1 AND role = 'ADMIN'");
+  ASSERT_TRUE(hash.ok() && hash->step_row().ok());
+  EXPECT_TRUE(users::verify_password(qs::testing::kInitialAdminPassword, hash->get_text(0).value())
+                  .value());
+  EXPECT_EQ(count("SELECT count(*) FROM items"), 123);
+  EXPECT_EQ(count("SELECT count(*) FROM item_service_prices"), 323);
+
+  // A second start leaves the shape alone.
+  ASSERT_TRUE(init().ok());
+  EXPECT_EQ(columns("pickup_delivery"), pickup);
+  EXPECT_EQ(count("SELECT count(*) FROM settings"), 44);
+  EXPECT_EQ(count("SELECT count(*) FROM users"), 1);
+}
+
+TEST_F(OlderFileTest, EmptyTablesGetTheRestoredDefaults) {
+  create_old_tables();
+  ASSERT_TRUE(init().ok());
+  EXPECT_EQ(count("SELECT count(*) FROM settings"), 43);
+  EXPECT_EQ(count("SELECT count(*) FROM settings WHERE key IN ('backup_auto_enabled', "
+                  "'backup_frequency', 'backup_time', 'backup_day_of_week', "
+                  "'backup_close_to_tray', 'last_scheduled_backup_date')"),
+            0);
+  EXPECT_EQ(count("SELECT count(*) FROM time_slots WHERE is_active = 1"), 4);
+  EXPECT_EQ(count("SELECT count(*) FROM time_slots WHERE display_order BETWEEN 1 AND 4"), 4);
+}
+
+TEST_F(OlderFileTest, TableLackingAnIndexedColumnStopsTheStart) {
+  create_old_tables();
+  exec(
+      "CREATE TABLE customers (id INTEGER PRIMARY KEY AUTOINCREMENT, customer_code TEXT UNIQUE "
+      "NOT NULL, name TEXT NOT NULL, mobile TEXT NOT NULL)");
+  const Status status = init();
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().text, "no such column: is_active");
+}
+
+using RestartTest = InitializedDatabaseTest;
+
+TEST_F(RestartTest, MissingSystemRowsComeBack) {
+  exec("DELETE FROM users");
+  exec("DELETE FROM customers");
+  exec("DELETE FROM number_sequences WHERE sequence_key = 'CUSTOMER'");
+  exec("UPDATE number_sequences SET current_value = 5 WHERE sequence_key = 'ORDER'");
+  ASSERT_TRUE(init_database(conn()).ok());
+  EXPECT_EQ(count("SELECT count(*) FROM users WHERE username = 'admin' AND is_system = 1"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM customers WHERE customer_code = 'WALK-IN' AND is_system = "
+                  "1"),
+            1);
+  EXPECT_EQ(count("SELECT current_value FROM number_sequences WHERE sequence_key = 'CUSTOMER'"), 0);
+  EXPECT_EQ(count("SELECT current_value FROM number_sequences WHERE sequence_key = 'ORDER'"), 5);
+}
+
+// The initial password must not come back beside an administrator that has
+// been given another login name.
+TEST_F(RestartTest, RenamedAdministratorIsNotAddedAgain) {
+  exec("UPDATE users SET username = 'boss' WHERE is_system = 1");
+  ASSERT_TRUE(init_database(conn()).ok());
+  EXPECT_EQ(count("SELECT count(*) FROM users"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM users WHERE username = 'admin'"), 0);
+}
+
+}  // namespace
+}  // namespace qs::db
