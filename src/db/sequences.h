@@ -1,0 +1,25 @@
+// Named number sequences ("ORDER", "CUSTOMER") behind document numbers such
+// as "ORD-000001" and "CUST-000001".
+//
+// Thread safety: as for the Connection passed in.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "db/database.h"
+
+namespace qs::db {
+
+// Advances the sequence `key` by one and returns its prefix followed by the
+// new counter, zero-padded on the left to the row's `pad_length` (a longer
+// number is written whole). Must run inside the caller's open transaction:
+// the UPDATE holds the write lock until the caller commits, so two terminals
+// never draw one number, and a rollback gives the number back.
+//
+// Fails with the database's text; "Query returned no rows" for an unknown
+// key; a text naming the sequence when its stored width is outside 0..65535.
+Result<std::string> next_sequence_number(Connection& conn, std::string_view key);
+
+}  // namespace qs::db

@@ -1,0 +1,55 @@
+// The settings store: the shop's configuration, one text value per key in the
+// `settings` table. The store knows no keys of its own; any key may be read
+// or written.
+//
+// The commands (get_settings, update_setting, update_settings,
+// save_company_logo) open their own connection on the database path and close
+// it on every return. The two readers work on a connection, or open
+// transaction, that the caller owns.
+//
+// Thread safety: every function may run on any thread; callers must not
+// share one Connection between threads.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "db/database.h"
+
+namespace qs::db {
+
+// Key to text value. Keys are unique; their order carries no meaning.
+using SettingsMap = std::map<std::string, std::string>;
+
+// The value stored under `key`, or a copy of `fallback` whenever it cannot be
+// had: no row, a NULL or non-text value, text that is not valid UTF-8, or a
+// failing statement (missing table, locked database). Never fails.
+std::string get_setting_or(const Connection& conn, std::string_view key, std::string_view fallback);
+
+// The value stored under `key`, or nothing in the same cases as above.
+std::optional<std::string> get_setting(const Connection& conn, std::string_view key);
+
+// Every row whose key and value are both valid text. Rows that cannot be read
+// are left out; a failure while stepping ends the reading with the rows read
+// so far. Fails only when the database cannot be opened or the query not
+// prepared, with the database's text.
+Result<SettingsMap> get_settings(const std::string& db_path);
+
+// Inserts or replaces one setting (the empty text is stored as such, never as
+// NULL), stamping `updated_at` with the current time. Returns the database's
+// text on failure.
+Status update_setting(const std::string& db_path, std::string_view key, std::string_view value);
+
+// Writes every entry in one transaction with one shared `updated_at`: either
+// all entries are stored or, on the first failure, none is and its text is
+// returned. An empty map succeeds and changes nothing.
+Status update_settings(const std::string& db_path, const SettingsMap& settings);
+
+// Stores the logo text under "company_logo" byte for byte (the page sends an
+// image data URI, or the empty text to remove it).
+Status save_company_logo(const std::string& db_path, std::string_view logo);
+
+}  // namespace qs::db

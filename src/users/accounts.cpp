@@ -1,0 +1,87 @@
+#include "users/accounts.h"
+
+#include "core/clock.h"
+#include "db/database.h"
+#include "users/password.h"
+
+namespace qs::users {
+namespace {
+
+Result<User> read_user(const db::Statement& stmt) {
+  User user;
+  QS_ASSIGN_OR_RETURN(user.id, stmt.get_int(0));
+  QS_ASSIGN_OR_RETURN(user.name, stmt.get_text(1));
+  QS_ASSIGN_OR_RETURN(user.username, stmt.get_text(2));
+  QS_ASSIGN_OR_RETURN(user.mobile, stmt.get_optional_text(3));
+  QS_ASSIGN_OR_RETURN(user.email, stmt.get_optional_text(4));
+  QS_ASSIGN_OR_RETURN(user.role, stmt.get_text(5));
+  QS_ASSIGN_OR_RETURN(user.is_active, stmt.get_bool(6));
+  QS_ASSIGN_OR_RETURN(user.is_system, stmt.get_bool(7));
+  return user;
+}
+
+}  // namespace
+
+Result<std::vector<User>> list_users(const std::string& db_path) {
+  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(
+                                     conn,
+                                     "SELECT id, name, username, mobile, email, role, is_active, "
+                                     "is_system FROM users ORDER BY name ASC"));
+  std::vector<User> users;
+  while (true) {
+    auto has_row = stmt.step();
+    if (!has_row.ok() || !*has_row) break;
+    if (auto user = read_user(stmt); user.ok()) users.push_back(std::move(user).value());
+  }
+  return users;
+}
+
+Status create_user(const std::string& db_path, const CreateUserInput& input) {
+  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+  QS_ASSIGN_OR_RETURN(const std::string phc, hash_password(input.password_cleartext));
+  const std::string now = format_rfc3339_utc(now_utc());
+  QS_TRY(db::execute(conn,
+                     "INSERT INTO users (name, username, password_hash, mobile, email, role, "
+                     "is_active, is_system, created_at, updated_at)\n"
+                     "VALUES (?, ?, ?, ?, ?, ?, 1, 0, ?, ?)",
+                     input.name, input.username, phc, input.mobile, input.email, input.role, now,
+                     now));
+  return Status::Ok();
+}
+
+Status update_user(const std::string& db_path, const UpdateUserInput& input) {
+  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+  // The system-account check and the write form one unit.
+  QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
+  {
+    QS_ASSIGN_OR_RETURN(auto stmt,
+                        db::Statement::prepare(conn, "SELECT is_system FROM users WHERE id = ?"));
+    QS_TRY(stmt.bind_all(input.id));
+    QS_TRY(stmt.step_row());
+    QS_ASSIGN_OR_RETURN(const bool is_system, stmt.get_bool(0));
+    if (is_system && !input.is_active) return Error{kCannotDeactivateSystemText};
+  }
+  QS_TRY(db::execute(conn,
+                     "UPDATE users SET name = ?, mobile = ?, email = ?, role = ?, is_active = ?, "
+                     "updated_at = ? WHERE id = ?",
+                     input.name, input.mobile, input.email, input.role, input.is_active,
+                     format_rfc3339_utc(now_utc()), input.id));
+  return tx.commit();
+}
+
+Status change_user_password(const std::string& db_path, int64_t id,
+                            std::string_view new_password_cleartext) {
+  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+  QS_ASSIGN_OR_RETURN(const std::string phc, hash_password(new_password_cleartext));
+  QS_ASSIGN_OR_RETURN(
+      const int64_t changed,
+      db::execute(conn, "UPDATE users SET password_hash = ?, updated_at = ? WHERE id = ?", phc,
+                  format_rfc3339_utc(now_utc()), id));
+  // Reporting success for an unknown account would tell the operator a
+  // password was set when none was.
+  if (changed == 0) return Error{db::kNoRowsText};
+  return Status::Ok();
+}
+
+}  // namespace qs::users

@@ -1,0 +1,67 @@
+#include "users/first_run.h"
+
+#include "db/database.h"
+#include "users/password.h"
+
+namespace qs::users {
+Result<bool> is_first_run(const std::string& db_path) {
+  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+  QS_ASSIGN_OR_RETURN(
+      auto stmt,
+      db::Statement::prepare(conn, "SELECT value FROM settings WHERE key = 'setup_complete';"));
+  QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
+  if (!has_row) return true;
+  auto value = stmt.get_text(0);
+  if (!value.ok()) return std::move(value).error();
+  return *value != "true";
+}
+
+Status complete_setup(const std::string& db_path, const db::SettingsMap& settings,
+                      std::string_view admin_name, std::string_view admin_password) {
+  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+  // The flag is read before anything is written, so the write lock is taken
+  // up front: two set-ups at once cannot both pass the check.
+  QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
+  // A second set-up would silently replace the administrator's password
+  // from a screen shown before anyone signs in.
+  if (db::get_setting(conn, "setup_complete") == "true") return Error{kSetupAlreadyCompleteText};
+
+  {
+    QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(
+                                       conn,
+                                       "INSERT OR REPLACE INTO settings (key, value, updated_at) "
+                                       "VALUES (?1, ?2, datetime('now'));"));
+    for (const auto& [key, value] : settings) {
+      stmt.reset();
+      QS_TRY(stmt.bind_all(key, value));
+      QS_TRY(stmt.execute());
+    }
+  }
+
+  auto phc = hash_password(admin_password);
+  if (!phc.ok()) return Error{"Argon2 error: " + phc.error().text};
+
+  // Updating in place keeps the seeded administrator's id, so rows that
+  // reference it (orders, payments) stay attached, and keeps is_system.
+  QS_ASSIGN_OR_RETURN(
+      const int64_t updated,
+      db::execute(conn,
+                  "UPDATE users SET name = ?, password_hash = ?, role = 'ADMIN', is_active = 1, "
+                  "created_at = datetime('now'), updated_at = datetime('now') "
+                  "WHERE username = 'admin'",
+                  admin_name, *phc));
+  if (updated == 0) {
+    QS_TRY(db::execute(conn,
+                       "INSERT INTO users (name, username, password_hash, role, is_active, "
+                       "created_at, updated_at)\n"
+                       "VALUES (?, 'admin', ?, 'ADMIN', 1, datetime('now'), datetime('now'))",
+                       admin_name, *phc));
+  }
+
+  QS_TRY(db::execute_sql(conn,
+                         "INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES "
+                         "('setup_complete', 'true', datetime('now'));"));
+  return tx.commit();
+}
+
+}  // namespace qs::users
