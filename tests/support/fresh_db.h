@@ -11,6 +11,7 @@
 #include "core/install_values.h"
 #include "db/database.h"
 #include "support/temp_dir.h"
+#include "users/password.h"
 
 namespace qs::testing {
 
@@ -50,14 +51,12 @@ class FreshDb {
          }) {
       EXPECT_TRUE(db::execute_sql(*conn, sql).ok()) << sql;
     }
-    EXPECT_TRUE(
-        db::execute(*conn,
-                    "INSERT INTO users (name, username, password_hash, role, is_active, "
-                    "is_system, created_at, updated_at) VALUES ('Administrator', 'admin', "
-                    "'$argon2id$v=19$m=19456,t=2,p=1$"
-                    "c29tZXNhbHRzb21lc2FsdA$"
-                    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA', 'ADMIN', 1, 1, 't', 't')")
-            .ok());
+    EXPECT_TRUE(db::execute(*conn,
+                            "INSERT INTO users (name, username, password_hash, role, is_active, "
+                            "is_system, created_at, updated_at) VALUES ('Administrator', 'admin', "
+                            "?, 'ADMIN', 1, 1, 't', 't')",
+                            *users::hash_password(kInitialAdminPassword))
+                    .ok());
   }
 
   const std::string& path() const { return path_; }

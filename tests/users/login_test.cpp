@@ -1,0 +1,82 @@
+#include "users/login.h"
+
+#include <argon2.h>
+#include <gtest/gtest.h>
+
+#include "support/fresh_db.h"
+#include "users/accounts.h"
+
+namespace qs::users {
+namespace {
+
+class LoginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(
+        create_user(db_.path(), {"Cara", "cara", "right pw", std::nullopt, std::nullopt, "CASHIER"})
+            .ok());
+  }
+  qs::testing::FreshDb db_;
+};
+
+TEST_F(LoginTest, RightPasswordAnswersWhoTheAccountIs) {
+  auto result = login(db_.path(), "cara", "right pw");
+  ASSERT_TRUE(result.ok()) << result.error().text;
+  EXPECT_EQ(result->id, 2);
+  EXPECT_EQ(result->username, "cara");
+  EXPECT_EQ(result->role, "CASHIER");
+  EXPECT_EQ(result->name, "Cara");
+  EXPECT_EQ(result->phone, std::nullopt);
+
+  auto admin = login(db_.path(), "admin", qs::testing::kInitialAdminPassword);
+  ASSERT_TRUE(admin.ok()) << admin.error().text;
+  EXPECT_EQ(admin->role, "ADMIN");
+}
+
+TEST_F(LoginTest, Refusals) {
+  auto conn = db_.open();
+  ASSERT_TRUE(db::execute_sql(conn,
+                              "INSERT INTO users (name, username, password_hash, role, is_active, "
+                              "created_at, updated_at) VALUES "
+                              "('Gone', 'gone', 'not-a-hash', 'CASHIER', 0, 't', 't'), "
+                              "('Odd', 'odd', 'plain text', 'CASHIER', 1, 't', 't')")
+                  .ok());
+  struct Case {
+    const char* username;
+    const char* password;
+    const char* text;
+  };
+  for (const Case& c : {
+           Case{"cara", "wrong pw", "Invalid username or password"},
+           Case{"Cara", "right pw", "Invalid username or password"},
+           Case{"cara ", "right pw", "Invalid username or password"},
+           Case{"nobody", "right pw", "Invalid username or password"},
+           Case{"gone", "anything", "This account has been deactivated"},
+       }) {
+    auto result = login(db_.path(), c.username, c.password);
+    ASSERT_FALSE(result.ok()) << c.username;
+    EXPECT_EQ(result.error().text, c.text) << c.username;
+  }
+  auto odd = login(db_.path(), "odd", "plain text");
+  ASSERT_FALSE(odd.ok());
+  EXPECT_TRUE(odd.error().text.starts_with("Password hash parsing error: ")) << odd.error().text;
+}
+
+TEST_F(LoginTest, AcceptsAStoredHashMadeWithOtherCosts) {
+  char encoded[128];
+  const char salt[] = "0123456789abcdef";
+  ASSERT_EQ(argon2id_hash_encoded(3, 8192, 1, "pw", 2, salt, 16, 32, encoded, sizeof encoded),
+            ARGON2_OK);
+  auto conn = db_.open();
+  ASSERT_TRUE(db::execute(conn,
+                          "UPDATE users SET password_hash = ?, mobile = '0509' "
+                          "WHERE username = 'cara'",
+                          std::string(encoded))
+                  .ok());
+  auto result = login(db_.path(), "cara", "pw");
+  ASSERT_TRUE(result.ok()) << result.error().text;
+  EXPECT_EQ(result->phone, "0509");
+}
+
+}  // namespace
+}  // namespace qs::users
