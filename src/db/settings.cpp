@@ -1,5 +1,6 @@
 #include "db/settings.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/clock.h"
@@ -54,6 +55,11 @@ std::optional<std::string> read_utf8_text(const Statement& stmt, int col) {
   return std::move(text).value();
 }
 
+bool is_secret(std::string_view key) {
+  return std::find(kSecretSettingKeys.begin(), kSecretSettingKeys.end(), key) !=
+         kSecretSettingKeys.end();
+}
+
 constexpr std::string_view kUpsertSql =
     "INSERT INTO settings (key, value, updated_at) VALUES (?, ?, ?)\n"
     "ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at";
@@ -83,7 +89,8 @@ Result<SettingsMap> get_settings(const std::string& db_path) {
     if (!has_row.ok() || !*has_row) break;
     auto key = read_utf8_text(stmt, 0);
     auto value = read_utf8_text(stmt, 1);
-    if (key && value) settings.insert_or_assign(std::move(*key), std::move(*value));
+    if (!key || !value || is_secret(*key)) continue;
+    settings.insert_or_assign(std::move(*key), std::move(*value));
   }
   return settings;
 }

@@ -11,6 +11,7 @@
 // share one Connection between threads.
 #pragma once
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +21,11 @@
 #include "db/database.h"
 
 namespace qs::db {
+
+// Settings that hold secrets (the sealed cloud-drive tokens). They never
+// leave the native side: get_settings leaves them out.
+inline constexpr std::array<std::string_view, 2> kSecretSettingKeys = {"gdrive_access_token",
+                                                                       "gdrive_refresh_token"};
 
 // Key to text value. Keys are unique; their order carries no meaning.
 using SettingsMap = std::map<std::string, std::string>;
@@ -32,7 +38,8 @@ std::string get_setting_or(const Connection& conn, std::string_view key, std::st
 // The value stored under `key`, or nothing in the same cases as above.
 std::optional<std::string> get_setting(const Connection& conn, std::string_view key);
 
-// Every row whose key and value are both valid text. Rows that cannot be read
+// Every row whose key and value are both valid text, except the secret
+// settings above. Rows that cannot be read
 // are left out; a failure while stepping ends the reading with the rows read
 // so far. Fails only when the database cannot be opened or the query not
 // prepared, with the database's text.

@@ -23,12 +23,14 @@ class SettingsTest : public ::testing::Test {
 
 TEST_F(SettingsTest, ReadersFallBackOnEveryUnreadableValue) {
   auto conn = db_.open();
-  ASSERT_TRUE(execute_sql(conn,
-                          "INSERT INTO settings (key, value, updated_at) VALUES "
-                          "('null_value', NULL, 't'), ('blob', X'35', 't'), "
-                          "('bad_utf8', CAST(X'C328' AS TEXT), 't'), ('empty', '', 't'), "
-                          "('accented', 'caf\xC3\xA9', 't')")
-                  .ok());
+  ASSERT_TRUE(
+      execute_sql(conn,
+                  "INSERT INTO settings (key, value, updated_at) VALUES "
+                  "('null_value', NULL, 't'), ('blob', X'35', 't'), "
+                  "('bad_utf8', CAST(X'C328' AS TEXT), 't'), ('empty', '', 't'), "
+                  "('accented', 'caf\xC3\xA9', 't'), ('gdrive_access_token', 'sealed', 't'), "
+                  "('gdrive_refresh_token', 'sealed', 't')")
+          .ok());
 
   EXPECT_EQ(get_setting(conn, "setup_complete"), "false");
   EXPECT_EQ(get_setting(conn, "empty"), "");
@@ -44,7 +46,13 @@ TEST_F(SettingsTest, ReadersFallBackOnEveryUnreadableValue) {
   EXPECT_EQ(all->at("setup_complete"), "false");
   EXPECT_EQ(all->at("empty"), "");
   EXPECT_EQ(all->at("accented"), "caf\xC3\xA9");
-  for (const char* key : {"null_value", "blob", "bad_utf8"}) EXPECT_FALSE(all->contains(key));
+  // Unreadable rows and the sealed secrets are left out.
+  for (const char* key :
+       {"null_value", "blob", "bad_utf8", "gdrive_access_token", "gdrive_refresh_token"}) {
+    EXPECT_FALSE(all->contains(key)) << key;
+  }
+  // The readers on the native side still see the secrets.
+  EXPECT_EQ(get_setting(conn, "gdrive_refresh_token"), "sealed");
 }
 
 TEST(SettingsReaders, NeverFailOnABrokenDatabase) {
