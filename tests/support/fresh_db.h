@@ -31,7 +31,8 @@ class FreshDb {
   FreshDb() : values_(test_install_values()), path_(dir_.file("laundry.db")) {
     auto conn = db::Connection::open(path_);
     EXPECT_TRUE(conn.ok());
-    // STAND-IN until init_database lands.
+    // The tables these tests use, as the schema declares them, with the seed
+    // rows they read.
     for (const char* sql : {
              "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT, updated_at TEXT NOT NULL)",
              "CREATE TABLE number_sequences (sequence_key TEXT PRIMARY KEY, current_value INTEGER "
