@@ -3,20 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
-#include "support/fresh_db.h"
+#include "support/initialized_database.h"
 
 namespace qs::db {
 namespace {
 
-class AuditLogTest : public ::testing::Test {
- protected:
-  qs::testing::FreshDb db_;
-};
+class AuditLogTest : public qs::testing::InitializedDatabaseTest {};
 
 TEST_F(AuditLogTest, PaymentRowsAreWrittenAndListedWithTheUsername) {
   using namespace std::chrono;
   ScopedClockOverride clock([] { return SystemTime{sys_days{year{2026} / 1 / 31} + hours{9}}; });
-  auto conn = db_.open();
+  auto& conn = this->conn();
   {
     auto tx = Transaction::begin(conn);
     ASSERT_TRUE(tx.ok());
@@ -36,7 +33,7 @@ TEST_F(AuditLogTest, PaymentRowsAreWrittenAndListedWithTheUsername) {
                           "VALUES ('GONE', 99, 'then')")
                   .ok());
 
-  auto rows = list_audit_logs(db_.path(), 100, 0);
+  auto rows = list_audit_logs(path(), 100, 0);
   ASSERT_TRUE(rows.ok()) << rows.error().text;
   ASSERT_EQ(rows->size(), 4u);
   const AuditLogRow& gone = (*rows)[0];
@@ -63,7 +60,7 @@ TEST_F(AuditLogTest, PaymentRowsAreWrittenAndListedWithTheUsername) {
 }
 
 TEST_F(AuditLogTest, UnknownUserIsRefusedAndRollsBackWithTheCaller) {
-  auto conn = db_.open();
+  auto& conn = this->conn();
   {
     auto tx = Transaction::begin(conn);
     ASSERT_TRUE(tx.ok());
@@ -72,11 +69,11 @@ TEST_F(AuditLogTest, UnknownUserIsRefusedAndRollsBackWithTheCaller) {
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().text, "FOREIGN KEY constraint failed");
   }
-  EXPECT_EQ(qs::testing::query_int(conn, "SELECT count(*) FROM audit_logs"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM audit_logs"), 0);
 }
 
 TEST_F(AuditLogTest, PagesNewestFirst) {
-  auto conn = db_.open();
+  auto& conn = this->conn();
   ASSERT_TRUE(execute_sql(conn,
                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                           "WHERE i < 250) INSERT INTO audit_logs (action, created_at) "
@@ -89,7 +86,7 @@ TEST_F(AuditLogTest, PagesNewestFirst) {
   };
   for (const Case& c : {Case{100, 0, 100, 250}, Case{100, 100, 100, 150}, Case{100, 200, 50, 50},
                         Case{100, 300, 0, 0}, Case{-1, 10, 240, 240}, Case{5, -7, 5, 250}}) {
-    auto rows = list_audit_logs(db_.path(), c.limit, c.offset);
+    auto rows = list_audit_logs(path(), c.limit, c.offset);
     ASSERT_TRUE(rows.ok()) << rows.error().text;
     ASSERT_EQ(rows->size(), c.count) << c.limit << "/" << c.offset;
     if (c.count == 0) continue;
@@ -99,12 +96,12 @@ TEST_F(AuditLogTest, PagesNewestFirst) {
 }
 
 TEST_F(AuditLogTest, OneBadRowFailsTheWholeListing) {
-  auto conn = db_.open();
+  auto& conn = this->conn();
   ASSERT_TRUE(execute_sql(conn,
                           "INSERT INTO audit_logs (action, entity_id, created_at) VALUES "
                           "('OK', 1, 't'), ('BAD', 'seven', 't'), ('OK', 2, 't')")
                   .ok());
-  auto rows = list_audit_logs(db_.path(), 100, 0);
+  auto rows = list_audit_logs(path(), 100, 0);
   ASSERT_FALSE(rows.ok());
   EXPECT_EQ(rows.error().text, "Invalid column type Text at index: 3, name: entity_id");
 }

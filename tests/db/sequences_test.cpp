@@ -3,26 +3,23 @@
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
-#include "support/fresh_db.h"
+#include "support/initialized_database.h"
 
 namespace qs::db {
 namespace {
 
-using qs::testing::query_int;
 using qs::testing::query_text;
 
-class SequencesTest : public ::testing::Test {
+class SequencesTest : public qs::testing::InitializedDatabaseTest {
  protected:
   // Draws one number in a transaction of its own and commits it.
   Result<std::string> draw(std::string_view key) {
-    auto conn = db_.open();
+    auto& conn = this->conn();
     QS_ASSIGN_OR_RETURN(auto tx, Transaction::begin(conn, Transaction::Mode::kImmediate));
     QS_ASSIGN_OR_RETURN(auto number, next_sequence_number(conn, key));
     QS_TRY(tx.commit());
     return number;
   }
-
-  qs::testing::FreshDb db_;
 };
 
 TEST_F(SequencesTest, SeededSequencesCountFromOneAndStampTheDraw) {
@@ -32,22 +29,20 @@ TEST_F(SequencesTest, SeededSequencesCountFromOneAndStampTheDraw) {
   EXPECT_EQ(*draw("ORDER"), "ORD-000002");
   EXPECT_EQ(*draw("CUSTOMER"), "CUST-000001");
   EXPECT_EQ(*draw("CUSTOMER"), "CUST-000002");
-  EXPECT_EQ(query_text(db_.open(),
-                       "SELECT updated_at FROM number_sequences WHERE sequence_key = 'ORDER'"),
-            "2026-05-04T08:00:00+00:00");
+  EXPECT_EQ(
+      query_text(conn(), "SELECT updated_at FROM number_sequences WHERE sequence_key = 'ORDER'"),
+      "2026-05-04T08:00:00+00:00");
 }
 
 TEST_F(SequencesTest, RollbackGivesTheNumberBack) {
   {
-    auto conn = db_.open();
+    auto& conn = this->conn();
     auto tx = Transaction::begin(conn, Transaction::Mode::kImmediate);
     ASSERT_TRUE(tx.ok());
     EXPECT_EQ(*next_sequence_number(conn, "ORDER"), "ORD-000001");
     EXPECT_EQ(*next_sequence_number(conn, "ORDER"), "ORD-000002");
   }  // rolled back, never committed
-  EXPECT_EQ(query_int(db_.open(),
-                      "SELECT current_value FROM number_sequences WHERE sequence_key = 'ORDER'"),
-            0);
+  EXPECT_EQ(count("SELECT current_value FROM number_sequences WHERE sequence_key = 'ORDER'"), 0);
   EXPECT_EQ(*draw("ORDER"), "ORD-000001");
 }
 
@@ -64,7 +59,7 @@ TEST_F(SequencesTest, Formatting) {
            Case{4, "1", "ORD-5"},
            Case{8, "2", "ORD-09"},
        }) {
-    auto conn = db_.open();
+    auto& conn = this->conn();
     ASSERT_TRUE(execute_sql(conn, "UPDATE number_sequences SET current_value = " +
                                       std::to_string(c.current) + ", pad_length = " + c.pad +
                                       " WHERE sequence_key = 'ORDER'")
@@ -89,7 +84,7 @@ TEST_F(SequencesTest, Refusals) {
            Case{"-1", "Invalid pad length -1 for sequence CUSTOMER"},
            Case{"65536", "Invalid pad length 65536 for sequence CUSTOMER"},
        }) {
-    auto conn = db_.open();
+    auto& conn = this->conn();
     ASSERT_TRUE(execute_sql(conn, std::string("UPDATE number_sequences SET pad_length = ") + c.pad +
                                       " WHERE sequence_key = 'CUSTOMER'")
                     .ok());
@@ -98,9 +93,7 @@ TEST_F(SequencesTest, Refusals) {
     EXPECT_EQ(number.error().text, c.text);
   }
   // A refused draw inside a rolled-back transaction used no number.
-  EXPECT_EQ(query_int(db_.open(),
-                      "SELECT current_value FROM number_sequences WHERE sequence_key = 'CUSTOMER'"),
-            0);
+  EXPECT_EQ(count("SELECT current_value FROM number_sequences WHERE sequence_key = 'CUSTOMER'"), 0);
 }
 
 }  // namespace

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
-#include "support/fresh_db.h"
+#include "db/default_settings.h"
+#include "support/initialized_database.h"
 
 namespace qs::db {
 namespace {
 
-using qs::testing::query_int;
 using qs::testing::query_text;
 
 SystemTime at(int hour, int minute) {
@@ -16,13 +16,21 @@ SystemTime at(int hour, int minute) {
   return sys_days{year{2026} / 3 / 1} + hours{hour} + minutes{minute} + milliseconds{123};
 }
 
-class SettingsTest : public ::testing::Test {
- protected:
-  qs::testing::FreshDb db_;
-};
+class SettingsTest : public qs::testing::InitializedDatabaseTest {};
+
+TEST_F(SettingsTest, FreshDatabaseListsEveryDefault) {
+  auto all = get_settings(path());
+  ASSERT_TRUE(all.ok()) << all.error().text;
+  EXPECT_EQ(all->size(), kDefaultSettingCount);
+  for (const DefaultSetting& setting : default_settings) {
+    const auto it = all->find(std::string(setting.key));
+    ASSERT_NE(it, all->end()) << setting.key;
+    EXPECT_EQ(it->second, setting.value) << setting.key;
+  }
+}
 
 TEST_F(SettingsTest, ReadersFallBackOnEveryUnreadableValue) {
-  auto conn = db_.open();
+  auto& conn = this->conn();
   ASSERT_TRUE(
       execute_sql(conn,
                   "INSERT INTO settings (key, value, updated_at) VALUES "
@@ -41,7 +49,7 @@ TEST_F(SettingsTest, ReadersFallBackOnEveryUnreadableValue) {
   }
   EXPECT_EQ(get_setting_or(conn, "setup_complete", "dflt"), "false");
 
-  auto all = get_settings(db_.path());
+  auto all = get_settings(path());
   ASSERT_TRUE(all.ok()) << all.error().text;
   EXPECT_EQ(all->at("setup_complete"), "false");
   EXPECT_EQ(all->at("empty"), "");
@@ -59,8 +67,8 @@ TEST(SettingsReaders, NeverFailOnABrokenDatabase) {
   qs::testing::TempDir dir;
   auto conn = Connection::open(dir.file("empty.db"));
   ASSERT_TRUE(conn.ok());
-  EXPECT_EQ(get_setting(*conn, "currency"), std::nullopt);
-  EXPECT_EQ(get_setting_or(*conn, "currency", "AED"), "AED");
+  EXPECT_EQ(get_setting(*conn, "currency_code"), std::nullopt);
+  EXPECT_EQ(get_setting_or(*conn, "currency_code", "AED"), "AED");
   auto all = get_settings(dir.file("empty.db"));
   ASSERT_FALSE(all.ok());
   EXPECT_EQ(all.error().text, "no such table: settings");
@@ -69,15 +77,15 @@ TEST(SettingsReaders, NeverFailOnABrokenDatabase) {
 TEST_F(SettingsTest, UpdateSettingInsertsThenReplacesWithNewTimestamp) {
   {
     ScopedClockOverride clock([] { return at(9, 15); });
-    ASSERT_TRUE(update_setting(db_.path(), "brand_new", "one").ok());
+    ASSERT_TRUE(update_setting(path(), "brand_new", "one").ok());
   }
-  auto conn = db_.open();
+  auto& conn = this->conn();
   EXPECT_EQ(query_text(conn, "SELECT value FROM settings WHERE key = 'brand_new'"), "one");
   EXPECT_EQ(query_text(conn, "SELECT updated_at FROM settings WHERE key = 'brand_new'"),
             "2026-03-01T09:15:00.123+00:00");
   {
     ScopedClockOverride clock([] { return at(10, 0); });
-    ASSERT_TRUE(update_setting(db_.path(), "brand_new", "").ok());
+    ASSERT_TRUE(update_setting(path(), "brand_new", "").ok());
   }
   EXPECT_EQ(query_text(conn, "SELECT value FROM settings WHERE key = 'brand_new'"), "");
   EXPECT_EQ(query_text(conn, "SELECT updated_at FROM settings WHERE key = 'brand_new'"),
@@ -85,45 +93,44 @@ TEST_F(SettingsTest, UpdateSettingInsertsThenReplacesWithNewTimestamp) {
 }
 
 TEST_F(SettingsTest, UpdateSettingsWritesAllWithOneTimestamp) {
-  const int64_t before = query_int(db_.open(), "SELECT count(*) FROM settings");
-  ASSERT_TRUE(update_settings(db_.path(), {}).ok());
-  EXPECT_EQ(query_int(db_.open(), "SELECT count(*) FROM settings"), before);
+  const int64_t before = count("SELECT count(*) FROM settings");
+  ASSERT_TRUE(update_settings(path(), {}).ok());
+  EXPECT_EQ(count("SELECT count(*) FROM settings"), before);
 
   {
     ScopedClockOverride clock([] { return at(11, 30); });
     ASSERT_TRUE(
-        update_settings(db_.path(), {{"currency", "USD"}, {"k1", "a"}, {"k2", ""}, {"k3", "c"}})
+        update_settings(path(), {{"currency_code", "USD"}, {"k1", "a"}, {"k2", ""}, {"k3", "c"}})
             .ok());
   }
-  auto conn = db_.open();
-  EXPECT_EQ(get_setting(conn, "currency"), "USD");
+  auto& conn = this->conn();
+  EXPECT_EQ(get_setting(conn, "currency_code"), "USD");
   EXPECT_EQ(get_setting(conn, "k2"), "");
-  EXPECT_EQ(query_int(conn,
-                      "SELECT count(*) FROM settings WHERE key IN ('currency', 'k1', 'k2', 'k3') "
-                      "AND updated_at = '2026-03-01T11:30:00.123+00:00'"),
+  EXPECT_EQ(count("SELECT count(*) FROM settings WHERE key IN ('currency_code', 'k1', 'k2', 'k3') "
+                  "AND updated_at = '2026-03-01T11:30:00.123+00:00'"),
             4);
 }
 
 TEST_F(SettingsTest, UpdateSettingsKeepsNothingOfAFailedCall) {
-  auto conn = db_.open();
+  auto& conn = this->conn();
   ASSERT_TRUE(execute_sql(conn,
                           "CREATE TRIGGER refuse BEFORE INSERT ON settings WHEN NEW.key = 'zzz' "
                           "BEGIN SELECT RAISE(ABORT, 'refused zzz'); END")
                   .ok());
-  // Map order is by key, so "aaa" and "currency" are written before "zzz" fails.
-  auto status = update_settings(db_.path(), {{"aaa", "1"}, {"currency", "EUR"}, {"zzz", "2"}});
+  // Map order is by key, so "aaa" and "currency_code" are written before "zzz" fails.
+  auto status = update_settings(path(), {{"aaa", "1"}, {"currency_code", "EUR"}, {"zzz", "2"}});
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().text, "refused zzz");
   EXPECT_EQ(get_setting(conn, "aaa"), std::nullopt);
-  EXPECT_EQ(get_setting(conn, "currency"), "AED");
+  EXPECT_EQ(get_setting(conn, "currency_code"), "AED");
 }
 
 TEST_F(SettingsTest, CompanyLogoIsStoredWholeAndEmptyTextRemovesIt) {
   const std::string logo = "data:image/png;base64," + std::string(2 * 1024 * 1024, 'A');
-  ASSERT_TRUE(save_company_logo(db_.path(), logo).ok());
-  auto conn = db_.open();
+  ASSERT_TRUE(save_company_logo(path(), logo).ok());
+  auto& conn = this->conn();
   EXPECT_EQ(get_setting(conn, "company_logo"), logo);
-  ASSERT_TRUE(save_company_logo(db_.path(), "").ok());
+  ASSERT_TRUE(save_company_logo(path(), "").ok());
   EXPECT_EQ(query_text(conn, "SELECT value FROM settings WHERE key = 'company_logo'"), "");
 }
 

@@ -53,6 +53,20 @@ inline std::vector<std::string> table_columns(const db::Connection& conn,
   return names;
 }
 
+// The text a single-value query returns (nothing for NULL); fails the test
+// when the query fails, returns no row or a value of another kind.
+inline std::optional<std::string> query_text(const db::Connection& conn, std::string_view sql) {
+  auto stmt = db::Statement::prepare(conn, sql);
+  EXPECT_TRUE(stmt.ok()) << sql << ": " << stmt.error().text;
+  if (!stmt.ok()) return std::nullopt;
+  const Status row = stmt->step_row();
+  EXPECT_TRUE(row.ok()) << sql << ": " << row.error().text;
+  if (!row.ok()) return std::nullopt;
+  auto text = stmt->get_optional_text(0);
+  EXPECT_TRUE(text.ok()) << sql << ": " << text.error().text;
+  return text.ok() ? *text : std::nullopt;
+}
+
 class InitializedDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/clock.h"
-#include "support/fresh_db.h"
+#include "support/initialized_database.h"
 #include "users/login.h"
 
 namespace qs::users {
 namespace {
 
-using qs::testing::query_int;
 using qs::testing::query_text;
 
 CreateUserInput cashier(std::string name, std::string username, std::string password) {
@@ -17,13 +16,10 @@ CreateUserInput cashier(std::string name, std::string username, std::string pass
                          std::nullopt,    std::nullopt,        "CASHIER"};
 }
 
-class AccountsTest : public ::testing::Test {
- protected:
-  qs::testing::FreshDb db_;
-};
+class AccountsTest : public qs::testing::InitializedDatabaseTest {};
 
 TEST_F(AccountsTest, FreshDatabaseListsOnlyTheSystemAdministrator) {
-  auto users = list_users(db_.path());
+  auto users = list_users(path());
   ASSERT_TRUE(users.ok()) << users.error().text;
   ASSERT_EQ(users->size(), 1u);
   const User& admin = users->front();
@@ -41,9 +37,9 @@ TEST_F(AccountsTest, CreateUserStoresAnActiveAccountWithAHashedPassword) {
   using namespace std::chrono;
   ScopedClockOverride clock([] { return SystemTime{sys_days{year{2026} / 2 / 3} + hours{7}}; });
   CreateUserInput input{"Zoe", "zoe", "pa55word", "0501234567", "zoe@example.com", "MANAGER"};
-  ASSERT_TRUE(create_user(db_.path(), input).ok());
+  ASSERT_TRUE(create_user(path(), input).ok());
 
-  auto users = list_users(db_.path());
+  auto users = list_users(path());
   ASSERT_TRUE(users.ok());
   ASSERT_EQ(users->size(), 2u);
   const User& zoe = (*users)[1];  // "Administrator" < "Zoe"
@@ -55,29 +51,27 @@ TEST_F(AccountsTest, CreateUserStoresAnActiveAccountWithAHashedPassword) {
   EXPECT_TRUE(zoe.is_active);
   EXPECT_FALSE(zoe.is_system);
 
-  auto conn = db_.open();
+  auto& conn = this->conn();
   const auto phc = query_text(conn, "SELECT password_hash FROM users WHERE username = 'zoe'");
   ASSERT_TRUE(phc);
   EXPECT_TRUE(phc->starts_with("$argon2id$v=19$m=19456,t=2,p=1$")) << *phc;
-  EXPECT_EQ(query_int(conn,
-                      "SELECT count(*) FROM users WHERE username = 'zoe' AND created_at = "
-                      "'2026-02-03T07:00:00+00:00' AND updated_at = created_at"),
+  EXPECT_EQ(count("SELECT count(*) FROM users WHERE username = 'zoe' AND created_at = "
+                  "'2026-02-03T07:00:00+00:00' AND updated_at = created_at"),
             1);
   // The cleartext appears in no column of the row.
-  EXPECT_EQ(query_int(conn,
-                      "SELECT count(*) FROM users WHERE instr(name || username || password_hash "
-                      "|| mobile || email || role, 'pa55word') > 0"),
+  EXPECT_EQ(count("SELECT count(*) FROM users WHERE instr(name || username || password_hash "
+                  "|| mobile || email || role, 'pa55word') > 0"),
             0);
 }
 
 TEST_F(AccountsTest, UsernamesAreUniqueButCaseSensitive) {
-  ASSERT_TRUE(create_user(db_.path(), cashier("adam", "adam", "")).ok());
-  auto dup = create_user(db_.path(), cashier("Other", "adam", "x"));
+  ASSERT_TRUE(create_user(path(), cashier("adam", "adam", "")).ok());
+  auto dup = create_user(path(), cashier("Other", "adam", "x"));
   ASSERT_FALSE(dup.ok());
   EXPECT_EQ(dup.error().text, "UNIQUE constraint failed: users.username");
-  ASSERT_TRUE(create_user(db_.path(), cashier("Zoe", "Admin", "x")).ok());
+  ASSERT_TRUE(create_user(path(), cashier("Zoe", "Admin", "x")).ok());
 
-  auto users = list_users(db_.path());
+  auto users = list_users(path());
   ASSERT_TRUE(users.ok());
   std::vector<std::string> names;
   for (const User& u : *users) names.push_back(u.name);
@@ -86,37 +80,36 @@ TEST_F(AccountsTest, UsernamesAreUniqueButCaseSensitive) {
 }
 
 TEST_F(AccountsTest, ListUsersSkipsRowsThatCannotBeRead) {
-  ASSERT_TRUE(create_user(db_.path(), cashier("Broken", "broken", "x")).ok());
-  auto conn = db_.open();
+  ASSERT_TRUE(create_user(path(), cashier("Broken", "broken", "x")).ok());
+  auto& conn = this->conn();
   ASSERT_TRUE(
       db::execute_sql(conn, "UPDATE users SET is_active = NULL WHERE username = 'broken'").ok());
-  auto users = list_users(db_.path());
+  auto users = list_users(path());
   ASSERT_TRUE(users.ok());
   ASSERT_EQ(users->size(), 1u);
   EXPECT_EQ(users->front().username, "admin");
 }
 
 TEST_F(AccountsTest, UpdateUser) {
-  auto conn = db_.open();
+  auto& conn = this->conn();
   const auto admin_before = query_text(conn, "SELECT name || role || updated_at FROM users");
 
-  auto refused = update_user(db_.path(), {1, "Boss", std::nullopt, std::nullopt, "ADMIN", false});
+  auto refused = update_user(path(), {1, "Boss", std::nullopt, std::nullopt, "ADMIN", false});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().text, "Cannot deactivate system accounts");
   EXPECT_EQ(query_text(conn, "SELECT name || role || updated_at FROM users"), admin_before);
 
-  auto missing = update_user(db_.path(), {42, "Nobody", std::nullopt, std::nullopt, "ADMIN", true});
+  auto missing = update_user(path(), {42, "Nobody", std::nullopt, std::nullopt, "ADMIN", true});
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().text, "Query returned no rows");
 
-  ASSERT_TRUE(update_user(db_.path(), {1, "Boss", "055", "b@x", "CASHIER", true}).ok());
-  ASSERT_TRUE(create_user(db_.path(),
-                          {"Dee", "dee", "x", std::string("0501"), std::string("d@x"), "DRIVER"})
-                  .ok());
+  ASSERT_TRUE(update_user(path(), {1, "Boss", "055", "b@x", "CASHIER", true}).ok());
   ASSERT_TRUE(
-      update_user(db_.path(), {2, "Dee D", std::nullopt, std::nullopt, "DRIVER", false}).ok());
+      create_user(path(), {"Dee", "dee", "x", std::string("0501"), std::string("d@x"), "DRIVER"})
+          .ok());
+  ASSERT_TRUE(update_user(path(), {2, "Dee D", std::nullopt, std::nullopt, "DRIVER", false}).ok());
 
-  auto users = list_users(db_.path());
+  auto users = list_users(path());
   ASSERT_TRUE(users.ok());
   ASSERT_EQ(users->size(), 2u);
   const User& admin = (*users)[0];
@@ -134,13 +127,13 @@ TEST_F(AccountsTest, UpdateUser) {
 }
 
 TEST_F(AccountsTest, ChangeUserPassword) {
-  auto missing = change_user_password(db_.path(), 42, "whatever");
+  auto missing = change_user_password(path(), 42, "whatever");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().text, "Query returned no rows");
 
-  ASSERT_TRUE(change_user_password(db_.path(), 1, "n3w-Secret").ok());
-  EXPECT_TRUE(login(db_.path(), "admin", "n3w-Secret").ok());
-  auto old = login(db_.path(), "admin", qs::testing::kInitialAdminPassword);
+  ASSERT_TRUE(change_user_password(path(), 1, "n3w-Secret").ok());
+  EXPECT_TRUE(login(path(), "admin", "n3w-Secret").ok());
+  auto old = login(path(), "admin", qs::testing::kInitialAdminPassword);
   ASSERT_FALSE(old.ok());
   EXPECT_EQ(old.error().text, "Invalid username or password");
 }

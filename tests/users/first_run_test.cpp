@@ -4,24 +4,20 @@
 
 #include <regex>
 
-#include "support/fresh_db.h"
+#include "support/initialized_database.h"
 #include "users/accounts.h"
 #include "users/login.h"
 
 namespace qs::users {
 namespace {
 
-using qs::testing::query_int;
 using qs::testing::query_text;
 
-class FirstRunTest : public ::testing::Test {
- protected:
-  qs::testing::FreshDb db_;
-};
+class FirstRunTest : public qs::testing::InitializedDatabaseTest {};
 
 TEST_F(FirstRunTest, OnlyTheExactTextTrueMeansSetUp) {
-  auto conn = db_.open();
-  EXPECT_TRUE(*is_first_run(db_.path()));
+  auto& conn = this->conn();
+  EXPECT_TRUE(*is_first_run(path()));
   struct Case {
     const char* value;  // SQL literal
     bool first_run;
@@ -31,35 +27,35 @@ TEST_F(FirstRunTest, OnlyTheExactTextTrueMeansSetUp) {
     ASSERT_TRUE(db::execute_sql(conn, std::string("UPDATE settings SET value = ") + c.value +
                                           " WHERE key = 'setup_complete'")
                     .ok());
-    auto first = is_first_run(db_.path());
+    auto first = is_first_run(path());
     ASSERT_TRUE(first.ok()) << c.value;
     EXPECT_EQ(*first, c.first_run) << c.value;
   }
 
   ASSERT_TRUE(
       db::execute_sql(conn, "UPDATE settings SET value = NULL WHERE key = 'setup_complete'").ok());
-  auto null_value = is_first_run(db_.path());
+  auto null_value = is_first_run(path());
   ASSERT_FALSE(null_value.ok());
   EXPECT_EQ(null_value.error().text, "Invalid column type Null at index: 0, name: value");
 
   ASSERT_TRUE(db::execute_sql(conn, "DELETE FROM settings WHERE key = 'setup_complete'").ok());
-  EXPECT_TRUE(*is_first_run(db_.path()));
+  EXPECT_TRUE(*is_first_run(path()));
 }
 
 TEST_F(FirstRunTest, SetUpStoresSettingsAndUpdatesTheAdministratorInPlace) {
-  ASSERT_TRUE(complete_setup(db_.path(),
+  ASSERT_TRUE(complete_setup(path(),
                              {{"company_name", "Sparkle"},
                               {"setup_complete", "false"},
                               {"wizard_only_key", ""},
-                              {"currency", "OMR"}},
+                              {"currency_code", "OMR"}},
                              "Owner", "0wner-pw")
                   .ok());
-  EXPECT_FALSE(*is_first_run(db_.path()));
+  EXPECT_FALSE(*is_first_run(path()));
 
-  auto conn = db_.open();
+  auto& conn = this->conn();
   EXPECT_EQ(db::get_setting(conn, "company_name"), "Sparkle");
   EXPECT_EQ(db::get_setting(conn, "wizard_only_key"), "");
-  EXPECT_EQ(db::get_setting(conn, "currency"), "OMR");
+  EXPECT_EQ(db::get_setting(conn, "currency_code"), "OMR");
   EXPECT_EQ(db::get_setting(conn, "setup_complete"), "true");
   // The set-up stamps its rows with the database clock's own form.
   const std::regex sqlite_time(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
@@ -69,7 +65,7 @@ TEST_F(FirstRunTest, SetUpStoresSettingsAndUpdatesTheAdministratorInPlace) {
   EXPECT_TRUE(std::regex_match(
       *query_text(conn, "SELECT created_at FROM users WHERE username = 'admin'"), sqlite_time));
 
-  auto users = list_users(db_.path());
+  auto users = list_users(path());
   ASSERT_TRUE(users.ok());
   ASSERT_EQ(users->size(), 1u);
   EXPECT_EQ(users->front().id, 1);
@@ -78,51 +74,51 @@ TEST_F(FirstRunTest, SetUpStoresSettingsAndUpdatesTheAdministratorInPlace) {
   EXPECT_TRUE(users->front().is_system);
   EXPECT_TRUE(users->front().is_active);
 
-  EXPECT_TRUE(login(db_.path(), "admin", "0wner-pw").ok());
-  auto initial = login(db_.path(), "admin", qs::testing::kInitialAdminPassword);
+  EXPECT_TRUE(login(path(), "admin", "0wner-pw").ok());
+  auto initial = login(path(), "admin", qs::testing::kInitialAdminPassword);
   ASSERT_FALSE(initial.ok());
   EXPECT_EQ(initial.error().text, "Invalid username or password");
 }
 
 TEST_F(FirstRunTest, SecondSetUpIsRefusedAndWritesNothing) {
-  ASSERT_TRUE(complete_setup(db_.path(), {}, "Owner", "first-pw").ok());
-  auto conn = db_.open();
+  ASSERT_TRUE(complete_setup(path(), {}, "Owner", "first-pw").ok());
+  auto& conn = this->conn();
   const auto before = query_text(conn, "SELECT name || password_hash FROM users");
 
-  auto again = complete_setup(db_.path(), {{"company_name", "Hijack"}}, "Mallory", "second-pw");
+  auto again = complete_setup(path(), {{"company_name", "Hijack"}}, "Mallory", "second-pw");
   ASSERT_FALSE(again.ok());
   EXPECT_EQ(again.error().text, "Setup has already been completed");
-  EXPECT_EQ(db::get_setting(conn, "company_name"), std::nullopt);
+  EXPECT_EQ(db::get_setting(conn, "company_name"), "My Laundry");
   EXPECT_EQ(query_text(conn, "SELECT name || password_hash FROM users"), before);
 }
 
 TEST_F(FirstRunTest, SetUpInsertsAMissingAdministrator) {
-  auto conn = db_.open();
+  auto& conn = this->conn();
   ASSERT_TRUE(db::execute_sql(conn, "DELETE FROM users").ok());
-  ASSERT_TRUE(complete_setup(db_.path(), {}, "Owner", "0wner-pw").ok());
+  ASSERT_TRUE(complete_setup(path(), {}, "Owner", "0wner-pw").ok());
   // Only the administrator and the flag were written.
-  EXPECT_EQ(query_int(conn, "SELECT count(*) FROM settings WHERE updated_at LIKE '% %'"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM settings WHERE updated_at LIKE '% %'"), 1);
 
-  auto users = list_users(db_.path());
+  auto users = list_users(path());
   ASSERT_TRUE(users.ok());
   ASSERT_EQ(users->size(), 1u);
   EXPECT_EQ(users->front().username, "admin");
   EXPECT_EQ(users->front().role, "ADMIN");
   EXPECT_FALSE(users->front().is_system);
-  EXPECT_TRUE(login(db_.path(), "admin", "0wner-pw").ok());
+  EXPECT_TRUE(login(path(), "admin", "0wner-pw").ok());
 }
 
 TEST_F(FirstRunTest, FailedSetUpKeepsNothing) {
-  auto conn = db_.open();
+  auto& conn = this->conn();
   ASSERT_TRUE(db::execute_sql(conn,
                               "CREATE TRIGGER refuse BEFORE UPDATE ON users "
                               "BEGIN SELECT RAISE(ABORT, 'users are read-only'); END")
                   .ok());
-  auto status = complete_setup(db_.path(), {{"company_name", "Sparkle"}}, "Owner", "0wner-pw");
+  auto status = complete_setup(path(), {{"company_name", "Sparkle"}}, "Owner", "0wner-pw");
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error().text, "users are read-only");
-  EXPECT_EQ(db::get_setting(conn, "company_name"), std::nullopt);
-  EXPECT_TRUE(*is_first_run(db_.path()));
+  EXPECT_EQ(db::get_setting(conn, "company_name"), "My Laundry");
+  EXPECT_TRUE(*is_first_run(path()));
 }
 
 }  // namespace

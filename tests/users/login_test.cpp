@@ -3,24 +3,24 @@
 #include <argon2.h>
 #include <gtest/gtest.h>
 
-#include "support/fresh_db.h"
+#include "support/initialized_database.h"
 #include "users/accounts.h"
 
 namespace qs::users {
 namespace {
 
-class LoginTest : public ::testing::Test {
+class LoginTest : public qs::testing::InitializedDatabaseTest {
  protected:
   void SetUp() override {
+    InitializedDatabaseTest::SetUp();
     ASSERT_TRUE(
-        create_user(db_.path(), {"Cara", "cara", "right pw", std::nullopt, std::nullopt, "CASHIER"})
+        create_user(path(), {"Cara", "cara", "right pw", std::nullopt, std::nullopt, "CASHIER"})
             .ok());
   }
-  qs::testing::FreshDb db_;
 };
 
 TEST_F(LoginTest, RightPasswordAnswersWhoTheAccountIs) {
-  auto result = login(db_.path(), "cara", "right pw");
+  auto result = login(path(), "cara", "right pw");
   ASSERT_TRUE(result.ok()) << result.error().text;
   EXPECT_EQ(result->id, 2);
   EXPECT_EQ(result->username, "cara");
@@ -28,13 +28,13 @@ TEST_F(LoginTest, RightPasswordAnswersWhoTheAccountIs) {
   EXPECT_EQ(result->name, "Cara");
   EXPECT_EQ(result->phone, std::nullopt);
 
-  auto admin = login(db_.path(), "admin", qs::testing::kInitialAdminPassword);
+  auto admin = login(path(), "admin", qs::testing::kInitialAdminPassword);
   ASSERT_TRUE(admin.ok()) << admin.error().text;
   EXPECT_EQ(admin->role, "ADMIN");
 }
 
 TEST_F(LoginTest, Refusals) {
-  auto conn = db_.open();
+  auto& conn = this->conn();
   ASSERT_TRUE(db::execute_sql(conn,
                               "INSERT INTO users (name, username, password_hash, role, is_active, "
                               "created_at, updated_at) VALUES "
@@ -53,11 +53,11 @@ TEST_F(LoginTest, Refusals) {
            Case{"nobody", "right pw", "Invalid username or password"},
            Case{"gone", "anything", "This account has been deactivated"},
        }) {
-    auto result = login(db_.path(), c.username, c.password);
+    auto result = login(path(), c.username, c.password);
     ASSERT_FALSE(result.ok()) << c.username;
     EXPECT_EQ(result.error().text, c.text) << c.username;
   }
-  auto odd = login(db_.path(), "odd", "plain text");
+  auto odd = login(path(), "odd", "plain text");
   ASSERT_FALSE(odd.ok());
   EXPECT_TRUE(odd.error().text.starts_with("Password hash parsing error: ")) << odd.error().text;
 }
@@ -67,13 +67,13 @@ TEST_F(LoginTest, AcceptsAStoredHashMadeWithOtherCosts) {
   const char salt[] = "0123456789abcdef";
   ASSERT_EQ(argon2id_hash_encoded(3, 8192, 1, "pw", 2, salt, 16, 32, encoded, sizeof encoded),
             ARGON2_OK);
-  auto conn = db_.open();
+  auto& conn = this->conn();
   ASSERT_TRUE(db::execute(conn,
                           "UPDATE users SET password_hash = ?, mobile = '0509' "
                           "WHERE username = 'cara'",
                           std::string(encoded))
                   .ok());
-  auto result = login(db_.path(), "cara", "pw");
+  auto result = login(path(), "cara", "pw");
   ASSERT_TRUE(result.ok()) << result.error().text;
   EXPECT_EQ(result->phone, "0509");
 }
