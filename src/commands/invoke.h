@@ -7,11 +7,14 @@
 // any thread; each call opens its own database connection.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace qs::commands {
+
+struct JsonValue;
 
 // What a command may ask of the window it was called from. The desktop
 // layer implements it; tests supply a fake.
@@ -49,13 +52,19 @@ struct InvokeReply {
 };
 
 // Runs one call from the page: `args_json` is the JSON object of camelCase
-// argument keys as the page sent it. Results keep record field order.
+// argument keys as the page sent it (empty: no arguments). kOk carries the
+// result as compact JSON text with record keys in field order; kRejected the
+// plain text of an argument fault ("invalid args `{key}` for command
+// `{name}`: ...") or of the command's failure; kNotFound an empty body.
 InvokeReply handle_invoke(const InvokeContext& ctx, std::string_view name,
                           std::string_view args_json);
 
 // The LAN server's answer to one invoke request.
 struct NetworkReply {
-  int status = 200;  // 200 with a JSON body, 400 with a plain-text body
+  // 200 with a JSON body; 400 with a plain-text body for a command that is
+  // not served or arguments that cannot be read; 500 with the command's own
+  // error text when its body fails.
+  int status = 200;
   std::string body;
   std::string content_type;  // "application/json" or "text/plain; charset=utf-8"
 };
@@ -66,5 +75,9 @@ struct NetworkReply {
 // "Command {name} is not exposed over local network server".
 NetworkReply dispatch_network_command(const InvokeContext& ctx, std::string_view cmd,
                                       std::string_view args_json);
+// The same, for a server that has already parsed the request body with
+// parse_json (commands/json_value.h), which keeps a key written twice.
+NetworkReply dispatch_network_command(const InvokeContext& ctx, std::string_view cmd,
+                                      const JsonValue& args);
 
 }  // namespace qs::commands

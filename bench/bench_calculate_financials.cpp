@@ -1,0 +1,45 @@
+// Cost of one calculate_financials call through the page's door (reading
+// the arguments, the body, writing the result) against the body alone.
+#include <chrono>
+#include <cstdio>
+
+#include "commands/invoke.h"
+#include "orders/financials.h"
+
+namespace {
+
+constexpr int kCalls = 200000;
+
+template <class F>
+double nanoseconds_per_call(F&& call) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kCalls; ++i) call(i);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  return std::chrono::duration<double, std::nano>(elapsed).count() / kCalls;
+}
+
+}  // namespace
+
+int main() {
+  using namespace qs;
+  const commands::InvokeContext ctx;
+  const char* args =
+      R"({"input":{"subtotal_cents":10000,"surcharge_basis_points":5000,"discount_type":"PERCENT",)"
+      R"("discount_value":1000,"delivery_charge_cents":500,"tax_rate_basis_points":500,)"
+      R"("tax_enabled":true}})";
+  orders::OrderCalculationInput input{10000, "PERCENT", 5000, 0, "PERCENT", 1000, 500, 500, true};
+
+  volatile int64_t sink = 0;
+  const double body = nanoseconds_per_call([&](int i) {
+    input.subtotal_cents = 10000 + (i & 7);
+    sink = sink + calculate_financials(input)->grand_total_cents;
+  });
+  const double door = nanoseconds_per_call([&](int) {
+    sink = sink + static_cast<int64_t>(
+                      commands::handle_invoke(ctx, "calculate_financials", args).body.size());
+  });
+  std::printf("calculate_financials body alone:        %10.1f ns/call\n", body);
+  std::printf("calculate_financials via handle_invoke: %10.1f ns/call\n", door);
+  std::printf("ratio (door / body):                    %10.1f\n", door / body);
+  return 0;
+}

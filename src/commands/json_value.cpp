@@ -1,0 +1,150 @@
+#include "commands/json_value.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+namespace qs::commands {
+namespace {
+
+// Builds a JsonValue from the parser's events. The stack holds the open
+// containers; only the innermost one grows, so pointers to the outer ones
+// stay valid.
+class TreeBuilder {
+ public:
+  using json = nlohmann::json;
+
+  bool null() { return put(JsonValue{}); }
+  bool boolean(bool v) {
+    JsonValue value{.kind = JsonValue::Kind::kBool};
+    value.boolean = v;
+    return put(std::move(value));
+  }
+  bool number_integer(json::number_integer_t v) {
+    JsonValue value{.kind = JsonValue::Kind::kInt};
+    value.int_value = v;
+    return put(std::move(value));
+  }
+  bool number_unsigned(json::number_unsigned_t v) {
+    JsonValue value{.kind = JsonValue::Kind::kUint};
+    value.uint_value = v;
+    return put(std::move(value));
+  }
+  bool number_float(json::number_float_t v, const json::string_t&) {
+    JsonValue value{.kind = JsonValue::Kind::kFloat};
+    value.float_value = v;
+    return put(std::move(value));
+  }
+  bool string(json::string_t& v) {
+    JsonValue value{.kind = JsonValue::Kind::kString};
+    value.text = std::move(v);
+    return put(std::move(value));
+  }
+  bool binary(json::binary_t&) { return false; }  // not produced by the JSON text parser
+  bool start_object(std::size_t) { return open(JsonValue::Kind::kObject); }
+  bool key(json::string_t& k) {
+    auto& members = stack_.back()->members;
+    members.push_back(JsonMember{std::move(k), JsonValue{}});
+    return true;
+  }
+  bool end_object() {
+    auto& members = stack_.back()->members;
+    std::stable_sort(members.begin(), members.end(),
+                     [](const JsonMember& a, const JsonMember& b) { return a.key < b.key; });
+    stack_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) { return open(JsonValue::Kind::kArray); }
+  bool end_array() {
+    stack_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) {
+    error_ = ex.what();
+    // Drop the library's "[json.exception.parse_error.101] " tag.
+    if (auto pos = error_.find("] "); error_.starts_with("[json.exception") && pos != error_.npos) {
+      error_.erase(0, pos + 2);
+    }
+    return false;
+  }
+
+  JsonValue& root() { return root_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  // Stores a finished value where the parser is: the root, the next array
+  // element, or the value of the member whose key came last.
+  JsonValue* place(JsonValue value) {
+    if (stack_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    JsonValue& container = *stack_.back();
+    if (container.kind == JsonValue::Kind::kArray) {
+      container.elements.push_back(std::move(value));
+      return &container.elements.back();
+    }
+    container.members.back().value = std::move(value);
+    return &container.members.back().value;
+  }
+  bool put(JsonValue value) {
+    place(std::move(value));
+    return true;
+  }
+  bool open(JsonValue::Kind kind) {
+    if (stack_.size() >= static_cast<std::size_t>(kMaxJsonDepth)) {
+      error_ = "JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+      return false;
+    }
+    stack_.push_back(place(JsonValue{.kind = kind}));
+    return true;
+  }
+
+  JsonValue root_;
+  std::vector<JsonValue*> stack_;
+  std::string error_;
+};
+
+}  // namespace
+
+std::span<const JsonMember> JsonValue::find(std::string_view key) const {
+  auto found =
+      std::ranges::equal_range(members, key, std::ranges::less{},
+                               [](const JsonMember& m) -> std::string_view { return m.key; });
+  return {found.begin(), found.end()};
+}
+
+Result<JsonValue> parse_json(std::string_view text) {
+  TreeBuilder builder;
+  if (!nlohmann::json::sax_parse(text, &builder)) {
+    return Error{builder.error().empty() ? "invalid JSON" : builder.error()};
+  }
+  return std::move(builder.root());
+}
+
+std::string describe_json_value(const JsonValue& value) {
+  using Kind = JsonValue::Kind;
+  switch (value.kind) {
+    case Kind::kNull:
+      return "null";
+    case Kind::kBool:
+      return value.boolean ? "boolean `true`" : "boolean `false`";
+    case Kind::kInt:
+      return "integer `" + std::to_string(value.int_value) + "`";
+    case Kind::kUint:
+      return "integer `" + std::to_string(value.uint_value) + "`";
+    case Kind::kFloat:
+      // The library writes the shortest text that reads back, with ".0" on
+      // whole numbers.
+      return "floating point `" + nlohmann::json(value.float_value).dump() + "`";
+    case Kind::kString:
+      return "string " + nlohmann::json(value.text).dump();
+    case Kind::kArray:
+      return "sequence";
+    case Kind::kObject:
+      return "map";
+  }
+  return "null";
+}
+
+}  // namespace qs::commands

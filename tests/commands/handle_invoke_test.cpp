@@ -1,0 +1,84 @@
+// The page's door: name matching, argument framing and field-ordered results.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "commands/command_table.h"
+#include "commands/invoke.h"
+
+namespace qs::commands {
+namespace {
+
+constexpr const char* kWorkedExample =
+    R"({"input":{"subtotal_cents":10000,"surcharge_basis_points":5000,"discount_type":"PERCENT",
+        "discount_value":1000,"delivery_charge_cents":500,"tax_rate_basis_points":500,
+        "tax_enabled":true}})";
+
+TEST(HandleInvoke, NamesMatchExactly) {
+  InvokeContext ctx;
+  for (const char* name :
+       {"Greet", "greet ", " greet", "GREET", "gree", "", "calculateFinancials"}) {
+    EXPECT_EQ(handle_invoke(ctx, name, R"({"name":"x"})").status, InvokeStatus::kNotFound) << name;
+  }
+  EXPECT_EQ(handle_invoke(ctx, "greet", R"({"name":"x"})").status, InvokeStatus::kOk);
+}
+
+TEST(HandleInvoke, TableHasUniqueSortedNames) {
+  std::set<std::string_view> names;
+  for (const CommandRow& row : all_commands()) {
+    EXPECT_TRUE(names.insert(row.name).second) << "two rows named " << row.name;
+    EXPECT_NE(row.page, nullptr) << row.name;
+    EXPECT_EQ(find_command(row.name), &row);
+  }
+}
+
+TEST(HandleInvoke, Replies) {
+  InvokeContext ctx;
+  struct Case {
+    const char* name;
+    std::string args;
+    InvokeStatus status;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"greet", R"({"name":"Zoë \"Z\""})", InvokeStatus::kOk,
+       R"("Hello, Zoë \"Z\"! Your counter is connected to Quorvel Sudvance.")"},
+      {"greet", R"({"name":"Ann","extra":1})", InvokeStatus::kOk,
+       R"("Hello, Ann! Your counter is connected to Quorvel Sudvance.")"},
+      {"greet", "", InvokeStatus::kRejected,
+       "invalid args `name` for command `greet`: command greet missing required key name"},
+      {"greet", R"({"name":null})", InvokeStatus::kRejected,
+       "invalid args `name` for command `greet`: invalid type: null, expected a string"},
+      {"greet", R"({"name":"a","name":"b"})", InvokeStatus::kRejected,
+       "invalid args `name` for command `greet`: duplicate field `name`"},
+      {"greet", R"({"name":)", InvokeStatus::kRejected,
+       "invalid args for command `greet`: parse error at line 1, column 9: syntax error while "
+       "parsing value - unexpected end of input; expected '[', '{', or a literal"},
+      {"calculate_financials", kWorkedExample, InvokeStatus::kOk,
+       R"({"subtotal_cents":10000,"surcharge_cents":5000,"pre_discount_cents":15000,)"
+       R"("discount_cents":1500,"taxable_base_cents":13500,"delivery_charge_cents":500,)"
+       R"("tax_cents":700,"grand_total_cents":14700})"},
+      {"calculate_financials", "{}", InvokeStatus::kRejected,
+       "invalid args `input` for command `calculate_financials`: command calculate_financials "
+       "missing required key input"},
+      {"calculate_financials", R"({"input":{}})", InvokeStatus::kRejected,
+       "invalid args `input` for command `calculate_financials`: missing field `subtotal_cents`"},
+      {"calculate_financials", R"({"input":[1000]})", InvokeStatus::kRejected,
+       "invalid args `input` for command `calculate_financials`: invalid length 4, expected "
+       "struct OrderCalculationInput with 9 elements"},
+      {"calculate_financials", R"({"input":null})", InvokeStatus::kRejected,
+       "invalid args `input` for command `calculate_financials`: invalid type: null, expected "
+       "struct OrderCalculationInput"},
+      {"calculate_financials",
+       R"({"input":[9223372036854775807,"PERCENT",5000,0,"FIXED",0,0,0,false]})",
+       InvokeStatus::kRejected, "The order amounts are too large to calculate"},
+  };
+  for (const Case& c : cases) {
+    InvokeReply reply = handle_invoke(ctx, c.name, c.args);
+    EXPECT_EQ(reply.status, c.status) << c.name << " " << c.args;
+    EXPECT_EQ(reply.body, c.body) << c.name << " " << c.args;
+  }
+}
+
+}  // namespace
+}  // namespace qs::commands
