@@ -133,6 +133,7 @@ Status require_state(const CommandRow& row, const InvokeContext& ctx);
 
 // Each area's rows (src/commands/rows_<area>.cpp).
 std::span<const CommandRow> general_rows();
+std::span<const CommandRow> account_rows();
 std::span<const CommandRow> order_rows();
 
 }  // namespace qs::commands
