@@ -2,20 +2,28 @@
 // the arguments, the body, writing the result) against the body alone.
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "commands/invoke.h"
 #include "orders/financials.h"
+#include "timing.h"
 
 namespace {
 
-constexpr int kCalls = 200000;
+constexpr int kRounds = 9;
+constexpr int kCallsPerRound = 50000;
 
+// Median time of one call, in nanoseconds, over kRounds rounds.
 template <class F>
-double nanoseconds_per_call(F&& call) {
-  const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < kCalls; ++i) call(i);
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  return std::chrono::duration<double, std::nano>(elapsed).count() / kCalls;
+double median_ns_per_call(F&& call) {
+  std::vector<double> ms;
+  for (int round = 0; round < kRounds; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kCallsPerRound; ++i) call(i);
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                     .count());
+  }
+  return qs::bench::summarize(ms).median_ms * 1e6 / kCallsPerRound;
 }
 
 }  // namespace
@@ -30,16 +38,18 @@ int main() {
   orders::OrderCalculationInput input{10000, "PERCENT", 5000, 0, "PERCENT", 1000, 500, 500, true};
 
   volatile int64_t sink = 0;
-  const double body = nanoseconds_per_call([&](int i) {
+  const double body = median_ns_per_call([&](int i) {
     input.subtotal_cents = 10000 + (i & 7);
     sink = sink + calculate_financials(input)->grand_total_cents;
   });
-  const double door = nanoseconds_per_call([&](int) {
+  const double door = median_ns_per_call([&](int) {
     sink = sink + static_cast<int64_t>(
                       commands::handle_invoke(ctx, "calculate_financials", args).body.size());
   });
-  std::printf("calculate_financials body alone:        %10.1f ns/call\n", body);
-  std::printf("calculate_financials via handle_invoke: %10.1f ns/call\n", door);
+  std::printf("calculate_financials body alone:        %10.1f ns/call (median of %d rounds)\n",
+              body, kRounds);
+  std::printf("calculate_financials via handle_invoke: %10.1f ns/call (median of %d rounds)\n",
+              door, kRounds);
   std::printf("ratio (door / body):                    %10.1f\n", door / body);
   return 0;
 }
