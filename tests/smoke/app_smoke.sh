@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Smoke test of the real program on a virtual display (run it through
+# `dbus-run-session -- xvfb-run -a`): the first start creates the database in
+# a fresh XDG_DATA_HOME and shows the page, whose first bridge call is
+# answered; a close hides the window to the tray; a second start exits 0 and
+# brings the window back; with backup_close_to_tray "false" a close ends the
+# program with code 0.
+#
+#   app_smoke.sh <program> <x_close_window helper> [screenshot.png]
+set -euo pipefail
+app=$1
+xwin=$2
+shot=${3:-}
+title="Quorvel Sudvance Enterprise"
+source "$(dirname "$0")/common.sh"
+export XDG_DATA_HOME=$work/data HOME=$work/home G_MESSAGES_DEBUG=sudvance
+mkdir -p "$HOME"
+db=$XDG_DATA_HOME/com.quorvel.sudvance/database/laundry.db
+
+window_is() { [ "$("$xwin" state "$title" 2>/dev/null)" = "$1" ]; }
+answered() { grep -q "first bridge answer after" "$log"; }
+
+"$app" >"$log" 2>&1 &
+pid=$!
+wait_for 60 test -s "$db" || fail "no database at $db"
+wait_for 60 window_is viewable || fail "window not shown"
+wait_for 60 answered || fail "the page's first bridge call got no answer"
+grep -o "first bridge answer after [0-9]* ms" "$log"
+sleep 1
+import -window "$title" "$work/window.png"
+colours=$(identify -format %k "$work/window.png")
+[ "$colours" -gt 2 ] || fail "window looks blank ($colours colours)"
+[ -z "$shot" ] || cp "$work/window.png" "$shot"
+
+# Close with the default setting: hidden to the tray, still running.
+"$xwin" close "$title"
+wait_for 20 window_is hidden || fail "close did not hide the window"
+kill -0 "$pid" || fail "program ended on a close that should hide it"
+
+# A second start hands over and ends with 0; the window comes back.
+start=$(date +%s%N)
+timeout 20 "$app" >"$work/second.log" 2>&1 || fail "second start exited with $?"
+echo "second start took $((($(date +%s%N) - start) / 1000000)) ms"
+wait_for 20 window_is viewable || fail "second start did not bring the window back"
+
+# With the setting "false" a close ends the program with 0.
+sqlite3 "$db" "UPDATE settings SET value = 'false' WHERE key = 'backup_close_to_tray'"
+"$xwin" close "$title"
+wait_for 20 bash -c "! kill -0 $pid 2>/dev/null" || fail "close with the setting false did not end"
+set +e
+wait "$pid"
+code=$?
+set -e
+pid=""
+[ "$code" -eq 0 ] || fail "program ended with $code"
+echo "smoke test passed"

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The headless test host serves the page with its bridge script and answers
+# POST /invoke as the window's bridge does.
+#
+#   test_host_smoke.sh <qs_test_host>
+set -euo pipefail
+host=$1
+source "$(dirname "$0")/common.sh"
+
+"$host" 0 "$work/data" >"$log" 2>&1 &
+pid=$!
+wait_for 30 grep -q "listening on" "$log" || fail "host did not start"
+url=$(grep -o "http://127.0.0.1:[0-9]*" "$log") || fail "host did not start"
+[ -f "$work/data/database/laundry.db" ] || fail "no database"
+
+invoke() {  # invoke <json body> -> "<status> <body>"
+  curl -s -o "$work/body" -w "%{http_code}" -X POST -H "Content-Type: application/json" \
+    --data "$1" "$url/invoke" >"$work/status"
+  echo "$(cat "$work/status") $(cat "$work/body")"
+}
+
+got=$(invoke '{"cmd":"get_app_version","args":{}}')
+[ "$got" = '200 "1.2.0"' ] || fail "get_app_version answered: $got"
+got=$(invoke '{"cmd":"x","args":{}}')
+[ "$got" = "400 Command x not found" ] || fail "unknown command answered: $got"
+got=$(invoke '{"args":{}}')
+[ "${got%% *}" = "400" ] || fail "request without cmd answered: $got"
+
+page=$(curl -s -D "$work/headers" "$url/")
+grep -q '<script src="/__qs_bridge.js"></script>' <<<"$page" || fail "page lacks the bridge script"
+grep -qi "^content-security-policy: default-src 'self'" "$work/headers" || fail "no CSP header"
+curl -s "$url/__qs_bridge.js" | grep -q "__QS_BRIDGE__" || fail "bridge script not served"
+[ "$(curl -s -o /dev/null -w "%{http_code}" "$url/nope.js")" = 404 ] || fail "missing file not 404"
+echo "test host smoke test passed"

@@ -1,0 +1,149 @@
+// Test-only program: serves the embedded front end over HTTP on 127.0.0.1
+// and answers POST /invoke {"cmd", "args"} the way the window's bridge does
+// (200 with the JSON result, or 400 with the error text), so browser tests
+// drive the real page against the real core. Never installed.
+//
+//   qs_test_host <port> <data folder>
+//
+// The database is <data folder>/database/laundry.db, made or brought up to
+// date at start. Port 0 picks a free port. The line "listening on
+// http://127.0.0.1:<port>" on standard output says the host is ready.
+#include <httplib.h>
+#include <sys/socket.h>
+
+#include <filesystem>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/assets.h"
+#include "app/bridge.h"
+#include "app/data_folder.h"
+#include "commands/invoke.h"
+#include "core/install_values.h"
+#include "db/database.h"
+#include "db/init_database.h"
+
+namespace {
+
+// Gives the page its bridge: calls go to POST /invoke on this host.
+constexpr const char* kBridgePath = "/__qs_bridge.js";
+constexpr const char* kBridgeScript = R"JS((() => {
+  'use strict';
+  if (window.__QS_BRIDGE__) return;
+  const invoke = async (cmd, args) => {
+    const response = await fetch('/invoke', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args }),
+    });
+    const text = await response.text();
+    if (!response.ok) throw text;
+    return text === '' ? null : JSON.parse(text);
+  };
+  Object.defineProperty(window, '__QS_BRIDGE__', { value: Object.freeze({ invoke }) });
+})();
+)JS";
+
+int fail(const std::string& line) {
+  std::cerr << "qs_test_host: " << line << std::endl;
+  return 1;
+}
+
+// Puts the bridge script first into the page's head.
+std::string with_bridge(std::string html) {
+  const std::string tag = std::string("<script src=\"") + kBridgePath + "\"></script>";
+  const size_t head = html.find("<head>");
+  html.insert(head == std::string::npos ? 0 : head + 6, tag);
+  return html;
+}
+
+void answer_invoke(const std::string& db_path, const httplib::Request& req,
+                   httplib::Response& res) {
+  const auto body = nlohmann::json::parse(req.body, nullptr, /*allow_exceptions=*/false);
+  const auto cmd = body.is_object() ? body.find("cmd") : body.end();
+  if (!body.is_object() || cmd == body.end() || !cmd->is_string()) {
+    res.status = 400;
+    res.set_content("Invalid invoke request: expected {\"cmd\": text, \"args\": object}",
+                    "text/plain; charset=utf-8");
+    return;
+  }
+  const auto args = body.find("args");
+  const std::string args_json = args == body.end() ? "{}" : args->dump();
+  qs::commands::InvokeContext ctx;
+  ctx.db_path = db_path;
+  const std::string name = cmd->get<std::string>();
+  const qs::commands::InvokeReply reply = qs::commands::handle_invoke(ctx, name, args_json);
+  switch (reply.status) {
+    case qs::commands::InvokeStatus::kOk:
+      res.status = 200;
+      res.set_content(reply.body, "application/json");
+      break;
+    case qs::commands::InvokeStatus::kRejected:
+      res.status = 400;
+      res.set_content(reply.body, "text/plain; charset=utf-8");
+      break;
+    case qs::commands::InvokeStatus::kNotFound:
+      res.status = 400;
+      res.set_content(qs::app::not_found_text(name), "text/plain; charset=utf-8");
+      break;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: qs_test_host <port> <data folder>\n";
+    return 2;
+  }
+  int port = 0;
+  try {
+    port = std::stoi(argv[1]);
+  } catch (...) {
+    port = -1;
+  }
+  if (port < 0 || port > 65535) return fail(std::string("bad port ") + argv[1]);
+
+  if (qs::Status s = qs::load_install_values(); !s.ok()) return fail(s.error().text);
+  const std::string db_path = qs::app::database_path(argv[2]).string();
+  if (qs::Status s = qs::app::ensure_database_folder(db_path); !s.ok()) {
+    return fail(s.error().text);
+  }
+  {
+    auto conn = qs::db::Connection::open(db_path);
+    if (!conn.ok()) return fail(conn.error().text);
+    if (qs::Status s = qs::db::init_database(*conn); !s.ok()) return fail(s.error().text);
+  }
+
+  httplib::Server server;
+  // One worker: commands run one at a time, as on the window's main thread.
+  server.new_task_queue = [] { return new httplib::ThreadPool(1); };
+  // The library's default also sets SO_REUSEPORT, which would let a second
+  // server share the port.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  server.Post("/invoke", [&db_path](const httplib::Request& req, httplib::Response& res) {
+    answer_invoke(db_path, req, res);
+  });
+  server.Get(kBridgePath, [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(kBridgeScript, "text/javascript; charset=utf-8");
+  });
+  server.Get(".*", [](const httplib::Request& req, httplib::Response& res) {
+    qs::app::AssetResponse asset = qs::app::serve_asset(qs::app::embedded_assets(), req.path);
+    if (asset.status == 200 && asset.content_type.starts_with("text/html")) {
+      asset.body = with_bridge(std::move(asset.body));
+    }
+    res.status = asset.status;
+    res.set_header("Content-Security-Policy", qs::app::kContentSecurityPolicy);
+    res.set_content(std::move(asset.body), asset.content_type);
+  });
+
+  const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
+                              : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound < 0) return fail("cannot listen on 127.0.0.1:" + std::to_string(port));
+  std::cout << "listening on http://127.0.0.1:" << bound << std::endl;
+  return server.listen_after_bind() ? 0 : 1;
+}
