@@ -14,8 +14,11 @@ constexpr std::string_view kScriptTemplate = R"JS((() => {
   if (!handler || window.__QS_BRIDGE__) return;
   const KEY = '@KEY@';
 
+  // Taken now, before any page script could replace them.
+  const assign = Object.assign;
+  const postMessage = handler.postMessage.bind(handler);
   const post = (op, fields) =>
-    handler.postMessage(Object.assign({}, fields || {}, { key: KEY, op })).then((reply) => {
+    postMessage(assign({}, fields || {}, { key: KEY, op })).then((reply) => {
       if (reply && reply.ok === true) return reply.value;
       throw reply && typeof reply.error === 'string' ? reply.error : 'Invalid bridge reply';
     });
