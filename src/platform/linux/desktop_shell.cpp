@@ -60,6 +60,8 @@ void serve_app_request(WebKitURISchemeRequest* request, gpointer) {
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Security-Policy", app::kContentSecurityPolicy);
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  // Headers replace what the response says of itself: repeat the type.
+  soup_message_headers_append(headers, "Content-Type", r.content_type.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
