@@ -135,5 +135,6 @@ Status require_state(const CommandRow& row, const InvokeContext& ctx);
 std::span<const CommandRow> general_rows();
 std::span<const CommandRow> account_rows();
 std::span<const CommandRow> order_rows();
+std::span<const CommandRow> shell_rows();
 
 }  // namespace qs::commands
