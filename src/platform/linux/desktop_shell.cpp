@@ -598,6 +598,8 @@ int run_shell(int argc, char** argv, ShellHooks hooks) {
           "run it in a desktop session or under xvfb-run");
     return 1;
   }
+  // The window's theme is light whatever the desktop prefers.
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
   auto key = app::make_invoke_key();
   auto folder = app::app_data_folder();
   if (!key.ok() || !folder.ok()) {
