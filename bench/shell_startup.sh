@@ -25,7 +25,7 @@ tree_pss() {
   echo "$total"
 }
 
-measure() {  # measure <name> <command...>: prints "<ms> <kB>"
+measure() {  # measure <label> <command...>: prints "<ms> <kB>"
   local name=$1 log
   shift
   log=$(mktemp)
@@ -49,9 +49,12 @@ measure() {  # measure <name> <command...>: prints "<ms> <kB>"
 data=$(mktemp -d)
 export HOME=$data/home G_MESSAGES_DEBUG=sudvance
 mkdir -p "$HOME"
-# The first start creates the database; the figures come from a later start.
-XDG_DATA_HOME=$data/xdg measure warmup "$build/quorvel-sudvance" >/dev/null
-read -r app_ms app_kb < <(XDG_DATA_HOME=$data/xdg measure app "$build/quorvel-sudvance")
+export XDG_DATA_HOME=$data/xdg XDG_CACHE_HOME=$data/cache
+# The first starts create the database and caches; the figures come from the
+# second start of each.
+measure warmup "$build/quorvel-sudvance" >/dev/null
+read -r app_ms app_kb < <(measure app "$build/quorvel-sudvance")
+measure warmup "$build/bare_webview" >/dev/null
 read -r bare_ms bare_kb < <(measure bare "$build/bare_webview")
 rm -rf "$data"
 
