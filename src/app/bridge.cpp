@@ -1,5 +1,7 @@
 #include "app/bridge.h"
 
+#include "app/invoke_key.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -126,7 +128,8 @@ Result<BridgeMessage> parse_bridge_message(std::string_view json, std::string_vi
   auto doc = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
   if (!doc.is_object()) return Error{"Invalid bridge message"};
   auto k = doc.find("key");
-  if (k == doc.end() || !k->is_string() || k->get_ref<const std::string&>() != key) {
+  if (k == doc.end() || !k->is_string() ||
+      !invoke_key_matches(key, k->get_ref<const std::string&>())) {
     return Error{"Invalid invoke key"};
   }
   auto op = doc.find("op");
