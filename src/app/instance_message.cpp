@@ -1,5 +1,7 @@
 #include "app/instance_message.h"
 
+#include <openssl/sha.h>
+
 #include <nlohmann/json.hpp>
 
 #include "app/identity.h"
@@ -30,8 +32,16 @@ Result<InstanceMessage> decode_instance_message(std::string_view text) {
   return message;
 }
 
-std::string instance_socket_name(unsigned int uid) {
-  return std::string(kAppIdentifier) + ".instance." + std::to_string(uid);
+std::string instance_socket_name(unsigned int uid, const std::string& data_folder) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(data_folder.data()), data_folder.size(), digest);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string folder_id;
+  for (int i = 0; i < 8; ++i) {
+    folder_id += kHex[digest[i] >> 4];
+    folder_id += kHex[digest[i] & 15];
+  }
+  return std::string(kAppIdentifier) + ".instance." + std::to_string(uid) + "." + folder_id;
 }
 
 }  // namespace qs::app

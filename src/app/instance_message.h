@@ -24,7 +24,8 @@ std::string encode_instance_message(const InstanceMessage& message);
 Result<InstanceMessage> decode_instance_message(std::string_view text);
 
 // The abstract Unix socket name (without its leading NUL byte) of the
-// single-instance guard: one per application and user.
-std::string instance_socket_name(unsigned int uid);
+// single-instance guard: one per application, user and data folder, so a
+// copy started on another data folder (a test's temporary one) runs apart.
+std::string instance_socket_name(unsigned int uid, const std::string& data_folder);
 
 }  // namespace qs::app

@@ -111,7 +111,13 @@ TEST(InstanceMessageTest, RoundTripAndRefusals) {
     EXPECT_EQ(r.error().text, "Invalid instance message");
   }
   EXPECT_FALSE(decode_instance_message(std::string(kMaxInstanceMessageBytes + 1, ' ')).ok());
-  EXPECT_EQ(instance_socket_name(1000), "com.quorvel.sudvance.instance.1000");
+  const std::string name =
+      instance_socket_name(1000, "/home/shop/.local/share/com.quorvel.sudvance");
+  EXPECT_TRUE(name.starts_with("com.quorvel.sudvance.instance.1000.")) << name;
+  EXPECT_EQ(name.size(), std::string("com.quorvel.sudvance.instance.1000.").size() + 16);
+  EXPECT_EQ(name, instance_socket_name(1000, "/home/shop/.local/share/com.quorvel.sudvance"));
+  EXPECT_NE(name, instance_socket_name(1001, "/home/shop/.local/share/com.quorvel.sudvance"));
+  EXPECT_NE(name, instance_socket_name(1000, "/tmp/test/com.quorvel.sudvance"));
 }
 
 }  // namespace

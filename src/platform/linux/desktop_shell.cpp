@@ -581,11 +581,16 @@ void fatal(const std::string& line) { std::cerr << line << std::endl; }
 }  // namespace
 
 int run_shell(int argc, char** argv, ShellHooks hooks) {
+  auto folder = app::app_data_folder();
+  if (!folder.ok()) {
+    fatal("error while running application: " + folder.error().text);
+    return 1;
+  }
   app::InstanceMessage hand_over;
   std::error_code ec;
   hand_over.cwd = std::filesystem::current_path(ec).string();
   hand_over.args.assign(argv, argv + argc);
-  auto guard = SingleInstanceGuard::acquire(hand_over);
+  auto guard = SingleInstanceGuard::acquire(folder->string(), hand_over);
   if (!guard.ok()) {
     fatal(guard.error().text);
     return 1;
@@ -601,9 +606,8 @@ int run_shell(int argc, char** argv, ShellHooks hooks) {
   // The window's theme is light whatever the desktop prefers.
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
   auto key = app::make_invoke_key();
-  auto folder = app::app_data_folder();
-  if (!key.ok() || !folder.ok()) {
-    fatal("error while running application: " + (key.ok() ? folder.error() : key.error()).text);
+  if (!key.ok()) {
+    fatal("error while running application: " + key.error().text);
     return 1;
   }
 

@@ -15,10 +15,10 @@ namespace {
 // How long a second start waits for the running instance to take its message.
 constexpr int kHandOverTimeoutMs = 5000;
 
-socklen_t make_address(sockaddr_un& addr) {
+socklen_t make_address(const std::string& data_folder, sockaddr_un& addr) {
   std::memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
-  const std::string name = app::instance_socket_name(::getuid());
+  const std::string name = app::instance_socket_name(::getuid(), data_folder);
   // Abstract namespace: a leading NUL byte, no file, gone with the process.
   std::memcpy(addr.sun_path + 1, name.data(), name.size());
   return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
@@ -79,9 +79,9 @@ gboolean on_readable(int fd, GIOCondition, gpointer data) {
 }  // namespace
 
 Result<std::unique_ptr<SingleInstanceGuard>> SingleInstanceGuard::acquire(
-    const app::InstanceMessage& message) {
+    const std::string& data_folder, const app::InstanceMessage& message) {
   sockaddr_un addr;
-  const socklen_t len = make_address(addr);
+  const socklen_t len = make_address(data_folder, addr);
   // Two tries: the running instance may end between our bind and connect.
   for (int attempt = 0; attempt < 2; ++attempt) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -1,5 +1,6 @@
 // One running instance per user, without D-Bus: the first instance listens
-// on an abstract Unix socket named from the application id and the user id;
+// on an abstract Unix socket named from the application id, the user id and
+// the data folder;
 // a later start sends it its working folder and arguments and ends.
 #pragma once
 
@@ -21,7 +22,9 @@ class SingleInstanceGuard {
   // Takes the guard. When another instance of this user holds it, hands
   // `message` over to it and answers nullptr (the caller then exits 0).
   // Fails when the socket can be neither taken nor reached.
-  static Result<std::unique_ptr<SingleInstanceGuard>> acquire(const app::InstanceMessage& message);
+  // `data_folder` names the guard together with the user id.
+  static Result<std::unique_ptr<SingleInstanceGuard>> acquire(const std::string& data_folder,
+                                                              const app::InstanceMessage& message);
 
   // Delivers each later start's message on the GLib main loop. Connections
   // from other users are refused.
