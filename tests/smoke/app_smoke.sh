@@ -4,7 +4,7 @@
 # a fresh XDG_DATA_HOME and shows the page, whose first bridge call is
 # answered; a close hides the window to the tray; a second start exits 0 and
 # brings the window back; with backup_close_to_tray "false" a close ends the
-# program with code 0.
+# program with code 0, and the page's browser storage is kept on disk.
 #
 #   app_smoke.sh <program> <x_close_window helper> [screenshot.png]
 set -euo pipefail
@@ -53,4 +53,9 @@ code=$?
 set -e
 pid=""
 [ "$code" -eq 0 ] || fail "program ended with $code"
+
+# The page's browser storage is kept under the data folder for the next run.
+storage=$XDG_DATA_HOME/com.quorvel.sudvance/webview/data/localstorage/app_local_0.localstorage
+rows=$(sqlite3 "$storage" "SELECT COUNT(*) FROM ItemTable" 2>/dev/null || echo 0)
+[ "$rows" -gt 0 ] || fail "no browser storage kept in $storage"
 echo "smoke test passed"
