@@ -20,15 +20,13 @@ namespace qs::app {
 
 // The name of the script message handler the page posts to.
 inline constexpr const char* kBridgeHandlerName = "sudvance";
-// The DOM event through which the native side tells the page about its
-// window: detail.event is "resized", "close-requested" or "hidden-to-tray".
-inline constexpr const char* kShellEventName = "sudvance-shell";
-
 // The script injected at document start into the app's own page. `key` is
 // the per-run invoke key (Z85: no quote or backslash).
 std::string shell_bridge_script(std::string_view key);
 
-// The script that dispatches one shell event to the page.
+// The script that tells the page about its window: a "sudvance-shell" DOM
+// event whose detail.event is "resized", "close-requested" or
+// "hidden-to-tray"; the bridge script hands it to the `on` listeners.
 std::string shell_event_script(std::string_view event);
 
 struct BridgeMessage {

@@ -9,11 +9,8 @@ namespace qs::app {
 inline constexpr const char* kProductName = "Quorvel Sudvance";
 inline constexpr const char* kAppVersion = QS_APP_VERSION;  // "1.2.0", from the build
 inline constexpr const char* kAppIdentifier = "com.quorvel.sudvance";
-inline constexpr const char* kPackageName = "quorvel-sudvance";
-inline constexpr const char* kDescription = "Quorvel Sudvance Enterprise Desktop Software";
 
 // The main window. Sizes are logical pixels of the inner area.
-inline constexpr const char* kMainWindowLabel = "main";
 inline constexpr const char* kMainWindowTitle = "Quorvel Sudvance Enterprise";
 inline constexpr const char* kMainWindowEntry = "/index.html";
 inline constexpr int kWindowWidth = 1440;
