@@ -1,6 +1,6 @@
 // Walks the front end against a running headless test host: set-up wizard,
 // login, settings that persist, languages, themes, a cashier account and a
-// refused login. Screenshots of each screen go to ui/artifacts/browser/.
+// refused login. Screenshots of each screen go to artifacts/browser/ at the top of the repository.
 //
 //   node tests/browser/walk.mjs http://127.0.0.1:PORT [bridge-script.js]
 //
@@ -31,7 +31,7 @@ const BRIDGE_SCRIPT = process.argv[3]
   },
 };`;
 
-const artifacts = resolve(import.meta.dirname, '../../artifacts/browser');
+const artifacts = resolve(import.meta.dirname, '../../../artifacts/browser');
 mkdirSync(artifacts, { recursive: true });
 const profile = mkdtempSync(join(tmpdir(), 'qs-chromium-'));
 
