@@ -1,11 +1,9 @@
 // Walks the front end against a running headless test host: set-up wizard,
 // login, settings that persist, languages, themes, a cashier account and a
-// refused login. Screenshots of each screen go to artifacts/browser/ at the top of the repository.
+// refused login. Screenshots of each screen go to the repository's
+// artifacts/browser/ folder.
 //
 //   node tests/browser/walk.mjs http://127.0.0.1:PORT [bridge-script.js]
-//
-// The host answers POST /invoke with {cmd, args}; the page's bridge is the
-// small script below (or the one given), injected before the page loads.
 import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -16,20 +14,9 @@ if (!baseUrl) {
   console.error('usage: walk.mjs HOST_URL [bridge-script.js]');
   process.exit(2);
 }
-const BRIDGE_SCRIPT = process.argv[3]
-  ? readFileSync(process.argv[3], 'utf8')
-  : `window.__QS_BRIDGE__ = {
-  invoke: async (cmd, args) => {
-    const response = await fetch('/invoke', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ cmd, args }),
-    });
-    const text = await response.text();
-    if (!response.ok) throw text;
-    return text ? JSON.parse(text) : null;
-  },
-};`;
+// The host injects the page's bridge itself; another script (a stand-in
+// bridge) may be given for trying the walk without the core.
+const bridgeScript = process.argv[3] ? readFileSync(process.argv[3], 'utf8') : null;
 
 const artifacts = resolve(import.meta.dirname, '../../../artifacts/browser');
 mkdirSync(artifacts, { recursive: true });
@@ -49,7 +36,7 @@ const context = await chromium.launchPersistentContext(profile, {
     '--no-first-run',
   ],
 });
-await context.addInitScript(BRIDGE_SCRIPT);
+if (bridgeScript) await context.addInitScript(bridgeScript);
 const page = context.pages()[0] ?? (await context.newPage());
 page.setDefaultTimeout(15000);
 const pageErrors = [];
