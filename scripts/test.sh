@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds and runs every test: the core tests, the same
-# tests again under AddressSanitizer + UBSan, and the front-end tests.
+# tests again under AddressSanitizer + UBSan, the front-end unit tests and the
+# browser walk of the front end against the headless test host.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -19,4 +20,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 if [ -f ui/package.json ]; then
   echo "== front-end tests"
   (cd ui && npm test --silent)
+  echo "== browser tests (chromium against the headless test host)"
+  bash scripts/test-browser.sh build/qs_test_host
 fi

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -117,17 +118,22 @@ int main(int argc, char** argv) {
   }
 
   httplib::Server server;
-  // One worker: commands run one at a time, as on the window's main thread.
-  server.new_task_queue = [] { return new httplib::ThreadPool(1); };
+  // Commands run one at a time, as on the window's main thread. The lock is
+  // per command, not per connection: a browser keeps idle keep-alive
+  // connections open, and a single worker thread would sit on one of them
+  // while the page's next request waits for the keep-alive timeout.
+  std::mutex invoke_mutex;
   // The library's default also sets SO_REUSEPORT, which would let a second
   // server share the port.
   server.set_socket_options([](socket_t sock) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  server.Post("/invoke", [&db_path](const httplib::Request& req, httplib::Response& res) {
-    answer_invoke(db_path, req, res);
-  });
+  server.Post("/invoke",
+              [&db_path, &invoke_mutex](const httplib::Request& req, httplib::Response& res) {
+                const std::lock_guard<std::mutex> lock(invoke_mutex);
+                answer_invoke(db_path, req, res);
+              });
   server.Get(kBridgePath, [](const httplib::Request&, httplib::Response& res) {
     res.set_content(kBridgeScript, "text/javascript; charset=utf-8");
   });
