@@ -116,14 +116,20 @@ try {
     await shot('04-signed-in');
   });
 
+  await step('About shows the running version', async () => {
+    await page.locator('aside [data-screen="about"]').click();
+    await page.getByTestId('about-version').getByText('Version 1.0.0 Enterprise (v1.2.0)').waitFor();
+    await shot('05-about');
+  });
+
   await step('company name and tax rate persist after reload', async () => {
     await openSettings();
-    await shot('05-settings-company');
+    await shot('06-settings-company');
     await field('company_name').fill('Renamed Laundry');
     await page.locator('[data-tab="billing"]').click();
     await field('tax_enabled').check();
     await field('tax_rate').fill('7.25');
-    await shot('06-settings-billing');
+    await shot('06b-settings-billing');
     await page.getByTestId('save-settings').click();
     await page.getByText('Settings updated successfully!').waitFor();
     await page.reload();
