@@ -13,6 +13,9 @@ APT_PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth dbus dbus-x11 chromium poppler-utils imagemagick libx11-dev curl psmisc librsvg2-bin webp
   nodejs npm clang-format
+  # The page's eight languages and the language picker's flags need these
+  # scripts' fonts; a bare Debian shows boxes without them.
+  fonts-noto-core fonts-noto-color-emoji
 )
 
 missing=()
