@@ -1,0 +1,60 @@
+// The customer record as the customer lists answer it, with its balances
+// derived on every read (never stored), and the shared list query.
+//
+// Thread safety: the functions use only the connection passed in, which
+// belongs to the calling thread.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "db/database.h"
+
+namespace qs::customers {
+
+struct Customer {
+  int64_t id = 0;
+  std::string customer_code;
+  std::string name;
+  std::string mobile;
+  std::optional<std::string> alternate_mobile;
+  std::optional<std::string> email;
+  std::optional<std::string> address;
+  std::optional<std::string> area;
+  std::string customer_type;
+  std::optional<std::string> notes;
+  bool is_system = false;
+  bool is_active = true;
+  // Sum of the customer's account transactions (opening balances).
+  int64_t opening_balance_cents = 0;
+  // Opening balance plus what the customer's non-cancelled orders still owe.
+  int64_t outstanding_balance_cents = 0;
+  std::string created_at;
+};
+
+struct CustomerQuery {
+  std::optional<std::string> search;  // matched with LIKE on name, mobile and code
+  bool active_only = false;
+  bool has_outstanding = false;
+  std::optional<int64_t> limit;   // absent: 50
+  std::optional<int64_t> offset;  // absent: 0
+};
+
+// Lists the non-system customers in name order with their derived balances.
+// Returns the first database or row error; no partial list.
+Result<std::vector<Customer>> query_customers(const db::Connection& conn,
+                                              const CustomerQuery& query);
+
+// Maps one row of the customer query: the thirteen stored columns in the
+// record's order (without the balances), then the opening-balance sum, then
+// the order-outstanding sum. Fails with the column reader's text, or with a
+// clear text when the two balances cannot be added in 64 bits.
+Result<Customer> map_customer_row(const db::Statement& row);
+
+void to_json(nlohmann::ordered_json& j, const Customer& c);
+
+}  // namespace qs::customers

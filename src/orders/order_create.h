@@ -1,0 +1,74 @@
+// Opening a sale: the point-of-sale start data and the creation of an order
+// with its lines, history, first payment, tasks and audit row.
+//
+// Thread safety: every command opens its own connection on `db_path`.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/catalog_queries.h"
+#include "commands/input_records.h"
+#include "core/result.h"
+#include "customers/customer.h"
+#include "orders/time_slots.h"
+
+namespace qs::orders {
+
+// Refusal text of an empty order and of a first payment outside 1..grand
+// total: the database layer's invalid-query text, which callers rely on.
+inline constexpr const char* kRefusedText = "Query is not read-only";
+
+struct OrderCreated {
+  int64_t order_id = 0;
+  std::string order_number;
+  int64_t grand_total_cents = 0;
+  std::string payment_status;
+  bool preview_matched = true;
+  std::optional<int64_t> client_preview_cents;
+};
+
+struct PosSettings {
+  bool tax_enabled = true;
+  int64_t tax_rate_basis_points = 0;
+  std::string surcharge_type;
+  int64_t express_surcharge_basis_points = 0;
+  int64_t urgent_surcharge_basis_points = 0;
+  int64_t default_delivery_charge_cents = 0;
+  std::string currency_symbol;
+};
+
+struct PosInitData {
+  std::vector<commands::CatalogItem> items;
+  std::vector<customers::Customer> customers;
+  std::vector<TimeSlot> time_slots;
+  PosSettings settings;
+  int64_t walkin_customer_id = 1;
+};
+
+void to_json(nlohmann::ordered_json& j, const OrderCreated& r);
+void to_json(nlohmann::ordered_json& j, const PosSettings& s);
+void to_json(nlohmann::ordered_json& j, const PosInitData& d);
+
+// The catalogue, up to 200 active customers by name, the active time slots,
+// the pricing settings and the walk-in customer's id (1 when none is found).
+Result<PosInitData> get_pos_init_data(const std::string& db_path);
+
+// Writes a new order in one transaction under the next "ORD-" number.
+// Refuses an empty line list and a first payment below 1 or above the grand
+// total with kRefusedText, and figures that leave 64 bits with the
+// out-of-range text, before anything is written. Any later failure rolls
+// everything back (the number included) and returns the database's text.
+Result<OrderCreated> create_order(const std::string& db_path,
+                                  const commands::CreateOrderInput& input,
+                                  std::optional<int64_t> client_preview_cents);
+
+// `given` unchanged when present, else `order_date` ("%Y-%m-%d", today when
+// it does not parse) plus two days.
+std::string default_delivery_date(const std::optional<std::string>& given,
+                                  const std::string& order_date);
+
+}  // namespace qs::orders

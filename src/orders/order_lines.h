@@ -1,0 +1,29 @@
+// The garment lines of an order: their checked totals and their rows.
+//
+// Thread safety: uses only the connection passed in.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "commands/input_records.h"
+#include "core/result.h"
+#include "db/database.h"
+
+namespace qs::orders {
+
+struct PricedLines {
+  std::vector<int64_t> line_totals;  // quantity x unit price, one per line
+  int64_t subtotal_cents = 0;
+};
+
+// Multiplies and sums the lines; refuses figures that leave 64 bits.
+Result<PricedLines> price_lines(const std::vector<commands::OrderItemInput>& items);
+
+// Inserts one order_items row per line, in the given order.
+Status insert_order_lines(db::Connection& conn, int64_t order_id,
+                          const std::vector<commands::OrderItemInput>& items,
+                          const std::vector<int64_t>& line_totals, const std::string& created_at);
+
+}  // namespace qs::orders

@@ -1,0 +1,101 @@
+#include "orders/order_status.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/clock.h"
+#include "db/database.h"
+#include "orders/audit_rows.h"
+#include "orders/order_create.h"
+
+namespace qs::orders {
+namespace {
+
+bool is_open_status(std::string_view s) {
+  return s == "RECEIVED" || s == "PROCESSING" || s == "READY";
+}
+
+struct OrderState {
+  std::string status;
+  int64_t amount_paid = 0;
+};
+
+Result<OrderState> read_order_state(const db::Connection& conn, int64_t order_id) {
+  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(
+                                     conn, "SELECT status, amount_paid FROM orders WHERE id = ?"));
+  QS_TRY(stmt.bind(1, order_id));
+  QS_TRY(stmt.step_row());
+  OrderState state;
+  QS_ASSIGN_OR_RETURN(state.status, stmt.get_text(0));
+  QS_ASSIGN_OR_RETURN(state.amount_paid, stmt.get_int(1));
+  return state;
+}
+
+// The user's role; fails with "Query returned no rows" for an unknown user.
+Result<std::string> read_role(const db::Connection& conn, int64_t user_id) {
+  QS_ASSIGN_OR_RETURN(auto stmt,
+                      db::Statement::prepare(conn, "SELECT role FROM users WHERE id = ?"));
+  QS_TRY(stmt.bind(1, user_id));
+  QS_TRY(stmt.step_row());
+  return stmt.get_text(0);
+}
+
+}  // namespace
+
+bool is_allowed_transition(std::string_view from, std::string_view to) {
+  if (from == to) return true;
+  return is_open_status(from) && (is_open_status(to) || to == "COMPLETED" || to == "CANCELLED");
+}
+
+Status update_order_status(const std::string& db_path, int64_t order_id,
+                           const std::string& new_status, int64_t changed_by,
+                           const std::optional<std::string>& notes) {
+  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+  QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
+  QS_ASSIGN_OR_RETURN(const OrderState state, read_order_state(conn, order_id));
+  if (!is_allowed_transition(state.status, new_status)) return Error{kRefusedText};
+  // The cashier rule of cancel_order holds on this road to CANCELLED too. An
+  // unknown user is left to the history row's foreign key.
+  if (new_status == "CANCELLED" && state.status != "CANCELLED" && state.amount_paid > 0) {
+    auto role = read_role(conn, changed_by);
+    if (role.ok() && *role == "CASHIER") return Error{kRefusedText};
+  }
+
+  const std::string now = format_rfc3339_utc(now_utc());
+  QS_TRY(db::execute(conn, "UPDATE orders SET status = ?, updated_at = ? WHERE id = ?", new_status,
+                     now, order_id));
+  QS_TRY(db::execute(conn,
+                     "INSERT INTO order_status_history (order_id, previous_status, new_status, "
+                     "changed_by, notes, changed_at) VALUES (?, ?, ?, ?, ?, ?)",
+                     order_id, state.status, new_status, changed_by, notes, now));
+  const nlohmann::ordered_json details{{"previous_status", state.status},
+                                       {"new_status", new_status}};
+  QS_TRY(
+      write_audit_row(conn, "ORDER_STATUS_CHANGED", "ORDER", order_id, changed_by, details, now));
+  return tx.commit();
+}
+
+Status cancel_order(const std::string& db_path, int64_t order_id, int64_t user_id,
+                    const std::string& reason) {
+  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+  QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
+  QS_ASSIGN_OR_RETURN(const std::string role, read_role(conn, user_id));
+  QS_ASSIGN_OR_RETURN(const OrderState state, read_order_state(conn, order_id));
+  if (state.status == "COMPLETED" || state.status == "CANCELLED") return Error{kRefusedText};
+  if (role == "CASHIER" && state.amount_paid > 0) return Error{kRefusedText};
+
+  const std::string now = format_rfc3339_utc(now_utc());
+  QS_TRY(db::execute(conn,
+                     "UPDATE orders SET status = 'CANCELLED', cancelled_reason = ?, cancelled_by = "
+                     "?, cancelled_at = ?, updated_at = ? WHERE id = ?",
+                     reason, user_id, now, now, order_id));
+  QS_TRY(db::execute(conn,
+                     "INSERT INTO order_status_history (order_id, previous_status, new_status, "
+                     "changed_by, notes, changed_at) VALUES (?, ?, 'CANCELLED', ?, ?, ?)",
+                     order_id, state.status, user_id, "Cancelled: " + reason, now));
+  const nlohmann::ordered_json details{
+      {"previous_status", state.status}, {"new_status", "CANCELLED"}, {"reason", reason}};
+  QS_TRY(write_audit_row(conn, "ORDER_CANCELLED", "ORDER", order_id, user_id, details, now));
+  return tx.commit();
+}
+
+}  // namespace qs::orders

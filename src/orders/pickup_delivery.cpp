@@ -1,0 +1,199 @@
+#include "orders/pickup_delivery.h"
+
+#include "commands/result_json.h"
+#include "core/clock.h"
+#include "db/database.h"
+#include "orders/audit_rows.h"
+
+namespace qs::orders {
+namespace {
+
+constexpr const char* kTaskQueryBase =
+    "SELECT pd.id, pd.order_id, o.order_number, pd.customer_id, c.name, c.mobile, pd.type, "
+    "pd.scheduled_date, pd.time_slot_id, ts.slot_name, ts.start_time, ts.end_time, pd.address, "
+    "pd.assigned_to, u.name, pd.status, pd.notes, pd.completed_at, pd.signature_path, "
+    "pd.coordinates, pd.created_at, pd.updated_at FROM pickup_delivery pd JOIN orders o ON "
+    "pd.order_id = o.id JOIN customers c ON pd.customer_id = c.id LEFT JOIN time_slots ts ON "
+    "pd.time_slot_id = ts.id LEFT JOIN users u ON pd.assigned_to = u.id WHERE 1=1 ";
+
+Result<PickupDeliveryRow> map_task_row(const db::Statement& s) {
+  PickupDeliveryRow r;
+  QS_ASSIGN_OR_RETURN(r.id, s.get_int(0));
+  QS_ASSIGN_OR_RETURN(r.order_id, s.get_int(1));
+  QS_ASSIGN_OR_RETURN(r.order_number, s.get_text(2));
+  QS_ASSIGN_OR_RETURN(r.customer_id, s.get_int(3));
+  QS_ASSIGN_OR_RETURN(r.customer_name, s.get_text(4));
+  QS_ASSIGN_OR_RETURN(r.customer_mobile, s.get_text(5));
+  QS_ASSIGN_OR_RETURN(r.type, s.get_text(6));
+  QS_ASSIGN_OR_RETURN(r.scheduled_date, s.get_text(7));
+  QS_ASSIGN_OR_RETURN(r.time_slot_id, s.get_optional_int(8));
+  QS_ASSIGN_OR_RETURN(r.time_slot_name, s.get_optional_text(9));
+  QS_ASSIGN_OR_RETURN(r.time_slot_start, s.get_optional_text(10));
+  QS_ASSIGN_OR_RETURN(r.time_slot_end, s.get_optional_text(11));
+  QS_ASSIGN_OR_RETURN(r.address, s.get_optional_text(12));
+  QS_ASSIGN_OR_RETURN(r.assigned_to, s.get_optional_int(13));
+  QS_ASSIGN_OR_RETURN(r.assigned_driver_name, s.get_optional_text(14));
+  QS_ASSIGN_OR_RETURN(r.status, s.get_text(15));
+  QS_ASSIGN_OR_RETURN(r.notes, s.get_optional_text(16));
+  QS_ASSIGN_OR_RETURN(r.completed_at, s.get_optional_text(17));
+  QS_ASSIGN_OR_RETURN(r.signature_path, s.get_optional_text(18));
+  QS_ASSIGN_OR_RETURN(r.coordinates, s.get_optional_text(19));
+  QS_ASSIGN_OR_RETURN(r.created_at, s.get_text(20));
+  QS_ASSIGN_OR_RETURN(r.updated_at, s.get_text(21));
+  return r;
+}
+
+Result<std::vector<PickupDeliveryRow>> query_pickup_delivery_rows(
+    const db::Connection& conn, const std::string& filter, const std::vector<std::string>& params) {
+  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, kTaskQueryBase + filter));
+  int index = 0;
+  for (const std::string& p : params) QS_TRY(stmt.bind(++index, p));
+  std::vector<PickupDeliveryRow> out;
+  for (;;) {
+    QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
+    if (!has_row) break;
+    QS_ASSIGN_OR_RETURN(auto row, map_task_row(stmt));
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+// Runs one task UPDATE and its audit row together: both or neither.
+template <typename... Args>
+Status change_task_with_audit(db::Connection& conn, const char* update_sql, const char* action,
+                              int64_t task_id, int64_t user_id,
+                              const nlohmann::ordered_json& details, const std::string& now,
+                              const Args&... args) {
+  QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
+  QS_TRY(db::execute(conn, update_sql, args...));
+  QS_TRY(write_audit_row(conn, action, "SCHEDULE", task_id, user_id, details, now));
+  return tx.commit();
+}
+
+}  // namespace
+
+void to_json(nlohmann::ordered_json& j, const PickupDeliveryRow& r) {
+  j = nlohmann::ordered_json{{"id", r.id},
+                             {"order_id", r.order_id},
+                             {"order_number", r.order_number},
+                             {"customer_id", r.customer_id},
+                             {"customer_name", r.customer_name},
+                             {"customer_mobile", r.customer_mobile},
+                             {"type", r.type},
+                             {"scheduled_date", r.scheduled_date},
+                             {"time_slot_id", r.time_slot_id},
+                             {"time_slot_name", r.time_slot_name},
+                             {"time_slot_start", r.time_slot_start},
+                             {"time_slot_end", r.time_slot_end},
+                             {"address", r.address},
+                             {"assigned_to", r.assigned_to},
+                             {"assigned_driver_name", r.assigned_driver_name},
+                             {"status", r.status},
+                             {"notes", r.notes},
+                             {"completed_at", r.completed_at},
+                             {"signature_path", r.signature_path},
+                             {"coordinates", r.coordinates},
+                             {"created_at", r.created_at},
+                             {"updated_at", r.updated_at}};
+}
+
+Status create_pickup_delivery(const std::string& db_path,
+                              const commands::CreatePickupDeliveryInput& input) {
+  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+  const std::string now = format_rfc3339_utc(now_utc());
+  const char* status = input.assigned_to ? "ASSIGNED" : "SCHEDULED";
+  QS_TRY(db::execute(conn,
+                     "INSERT INTO pickup_delivery (order_id, customer_id, type, scheduled_date, "
+                     "time_slot_id, address, assigned_to, status, notes, created_at, updated_at) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                     input.order_id, input.customer_id, input.type, input.scheduled_date,
+                     input.time_slot_id, input.address, input.assigned_to, status, input.notes, now,
+                     now));
+  return Status::Ok();
+}
+
+Result<std::vector<PickupDeliveryRow>> list_today_pickup_delivery(const std::string& db_path) {
+  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+  return query_pickup_delivery_rows(
+      conn, "AND pd.scheduled_date = ? ORDER BY ts.display_order ASC, pd.id ASC",
+      {local_date_today()});
+}
+
+Result<std::vector<PickupDeliveryRow>> list_all_pickup_delivery(
+    const std::string& db_path, const PickupDeliveryFilter& filter) {
+  std::string where;
+  std::vector<std::string> params;
+  if (filter.start_date) {
+    where += " AND pd.scheduled_date >= ?";
+    params.push_back(*filter.start_date);
+  }
+  if (filter.end_date) {
+    where += " AND pd.scheduled_date <= ?";
+    params.push_back(*filter.end_date);
+  }
+  if (filter.type_filter && *filter.type_filter != "ALL") {
+    where += " AND pd.type = ?";
+    params.push_back(*filter.type_filter);
+  }
+  if (filter.status_filter && *filter.status_filter != "ALL") {
+    where += " AND pd.status = ?";
+    params.push_back(*filter.status_filter);
+  }
+  where += " ORDER BY pd.scheduled_date DESC, pd.id DESC";
+  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+  return query_pickup_delivery_rows(conn, where, params);
+}
+
+Status assign_pickup_delivery_driver(const std::string& db_path, int64_t id,
+                                     std::optional<int64_t> driver_id, int64_t user_id) {
+  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+  const std::string now = format_rfc3339_utc(now_utc());
+  const std::string status = driver_id ? "ASSIGNED" : "SCHEDULED";
+  const nlohmann::ordered_json details{{"pickup_delivery_id", id}, {"assigned_to", driver_id}};
+  return change_task_with_audit(
+      conn, "UPDATE pickup_delivery SET assigned_to = ?, status = ?, updated_at = ? WHERE id = ?",
+      "DRIVER_ASSIGNED", id, user_id, details, now, driver_id, status, now, id);
+}
+
+Status update_pickup_delivery_status(const std::string& db_path, int64_t id,
+                                     const std::string& status, int64_t user_id) {
+  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+  const std::string now = format_rfc3339_utc(now_utc());
+  const std::optional<std::string> completed_at =
+      status == "COMPLETED" ? std::optional<std::string>(now) : std::nullopt;
+  const nlohmann::ordered_json details{{"pickup_delivery_id", id}, {"new_status", status}};
+  return change_task_with_audit(
+      conn, "UPDATE pickup_delivery SET status = ?, completed_at = ?, updated_at = ? WHERE id = ?",
+      "SCHEDULE_UPDATED", id, user_id, details, now, status, completed_at, now, id);
+}
+
+Status reschedule_pickup_delivery(const std::string& db_path, int64_t id,
+                                  const std::string& scheduled_date,
+                                  std::optional<int64_t> time_slot_id,
+                                  const std::optional<std::string>& address,
+                                  const std::optional<std::string>& notes, int64_t user_id) {
+  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+  const std::string now = format_rfc3339_utc(now_utc());
+  const nlohmann::ordered_json details{{"pickup_delivery_id", id},
+                                       {"rescheduled_to", scheduled_date},
+                                       {"time_slot_id", time_slot_id}};
+  return change_task_with_audit(conn,
+                                "UPDATE pickup_delivery SET scheduled_date = ?, time_slot_id = ?, "
+                                "address = ?, notes = ?, updated_at = ? WHERE id = ?",
+                                "SCHEDULE_UPDATED", id, user_id, details, now, scheduled_date,
+                                time_slot_id, address, notes, now, id);
+}
+
+Status save_driver_signature(const std::string& db_path, int64_t id,
+                             const std::string& signature_base64,
+                             const std::optional<std::string>& coordinates) {
+  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+  const std::string now = format_rfc3339_utc(now_utc());
+  QS_TRY(db::execute(conn,
+                     "UPDATE pickup_delivery SET signature_path = ?, coordinates = ?, status = "
+                     "'COMPLETED', completed_at = ?, updated_at = ? WHERE id = ?",
+                     signature_base64, coordinates, now, now, id));
+  return Status::Ok();
+}
+
+}  // namespace qs::orders

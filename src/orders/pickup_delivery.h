@@ -1,0 +1,87 @@
+// Pickup and delivery tasks: one trip to a customer for one order. Every
+// change and its audit row are written in one transaction.
+//
+// Thread safety: every command opens its own connection on `db_path`.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/input_records.h"
+#include "core/result.h"
+
+namespace qs::orders {
+
+struct PickupDeliveryRow {
+  int64_t id = 0;
+  int64_t order_id = 0;
+  std::string order_number;
+  int64_t customer_id = 0;
+  std::string customer_name;
+  std::string customer_mobile;
+  std::string type;
+  std::string scheduled_date;
+  std::optional<int64_t> time_slot_id;
+  std::optional<std::string> time_slot_name;
+  std::optional<std::string> time_slot_start;
+  std::optional<std::string> time_slot_end;
+  std::optional<std::string> address;
+  std::optional<int64_t> assigned_to;
+  std::optional<std::string> assigned_driver_name;
+  std::string status;
+  std::optional<std::string> notes;
+  std::optional<std::string> completed_at;
+  std::optional<std::string> signature_path;
+  std::optional<std::string> coordinates;
+  std::string created_at;
+  std::string updated_at;
+};
+
+struct PickupDeliveryFilter {
+  std::optional<std::string> start_date;  // inclusive scheduled_date bounds
+  std::optional<std::string> end_date;
+  std::optional<std::string> type_filter;    // "ALL": any
+  std::optional<std::string> status_filter;  // "ALL": any
+};
+
+void to_json(nlohmann::ordered_json& j, const PickupDeliveryRow& r);
+
+// Inserts a task, ASSIGNED when a driver is given, else SCHEDULED. An id
+// naming no row fails with "FOREIGN KEY constraint failed".
+Status create_pickup_delivery(const std::string& db_path,
+                              const commands::CreatePickupDeliveryInput& input);
+
+// Today's tasks, those without a slot first, then by slot order and id.
+Result<std::vector<PickupDeliveryRow>> list_today_pickup_delivery(const std::string& db_path);
+
+// Tasks under the filter, newest date first, then highest id first.
+Result<std::vector<PickupDeliveryRow>> list_all_pickup_delivery(const std::string& db_path,
+                                                                const PickupDeliveryFilter& filter);
+
+// Assigns (ASSIGNED) or unassigns (SCHEDULED) with a DRIVER_ASSIGNED audit row.
+Status assign_pickup_delivery_driver(const std::string& db_path, int64_t id,
+                                     std::optional<int64_t> driver_id, int64_t user_id);
+
+// Stores any status word; completed_at is set only for "COMPLETED" and
+// cleared otherwise. Writes a SCHEDULE_UPDATED audit row.
+Status update_pickup_delivery_status(const std::string& db_path, int64_t id,
+                                     const std::string& status, int64_t user_id);
+
+// Overwrites date, slot, address and notes (absent values become NULL).
+// Writes a SCHEDULE_UPDATED audit row.
+Status reschedule_pickup_delivery(const std::string& db_path, int64_t id,
+                                  const std::string& scheduled_date,
+                                  std::optional<int64_t> time_slot_id,
+                                  const std::optional<std::string>& address,
+                                  const std::optional<std::string>& notes, int64_t user_id);
+
+// Completes the task with the signature text as received (no file is
+// written). An unknown id changes nothing and is not reported.
+Status save_driver_signature(const std::string& db_path, int64_t id,
+                             const std::string& signature_base64,
+                             const std::optional<std::string>& coordinates);
+
+}  // namespace qs::orders

@@ -1,0 +1,133 @@
+// A fresh shop database per test, reached only through the two command
+// doors: the page's handle_invoke and the network's dispatch_network_command.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "commands/invoke.h"
+#include "core/clock.h"
+#include "db/database.h"
+#include "db/init_database.h"
+#include "support/initialized_database.h"
+#include "support/temp_dir.h"
+
+namespace qs::testing {
+
+using Json = nlohmann::json;
+
+class OrdersTest : public ::testing::Test {
+ protected:
+  OrdersTest()
+      : clock_([this] {
+          // Each reading is one second later, so timestamps of one test differ.
+          return SystemTime{std::chrono::sys_days{std::chrono::year{2026} / 3 / 1}} +
+                 std::chrono::hours{9} + std::chrono::seconds{ticks_++};
+        }) {}
+
+  void SetUp() override {
+    ctx_.db_path = dir_.file("laundry.db");
+    auto conn = db::Connection::open(ctx_.db_path);
+    ASSERT_TRUE(conn.ok()) << conn.error().text;
+    auto init = db::init_database(*conn);
+    ASSERT_TRUE(init.ok()) << init.error().text;
+  }
+
+  db::Connection open() {
+    auto conn = db::Connection::open(ctx_.db_path);
+    EXPECT_TRUE(conn.ok());
+    return std::move(conn).value();
+  }
+
+  // Runs SQL that the test needs to arrange the database.
+  void sql(const std::string& text) {
+    auto conn = open();
+    auto r = db::execute_sql(conn, text);
+    ASSERT_TRUE(r.ok()) << r.error().text << " in " << text;
+  }
+
+  // The first column of the first row as text ("NULL" for null).
+  std::string scalar(const std::string& query) {
+    auto conn = open();
+    auto stmt = db::Statement::prepare(conn, query);
+    EXPECT_TRUE(stmt.ok()) << stmt.error().text;
+    if (!stmt.ok() || !stmt->step_row().ok()) return "<no row>";
+    const unsigned char* text = sqlite3_column_text(stmt->handle(), 0);
+    return text ? reinterpret_cast<const char*>(text) : "NULL";
+  }
+  int64_t count(const std::string& table) {
+    return std::stoll(scalar("SELECT COUNT(*) FROM " + table));
+  }
+
+  // Page door: the raw reply.
+  commands::InvokeReply invoke(const std::string& name, const Json& args) {
+    return commands::handle_invoke(ctx_, name, args.dump());
+  }
+  // Page door: the parsed result of a call that must succeed.
+  Json call(const std::string& name, const Json& args = Json::object()) {
+    auto reply = invoke(name, args);
+    EXPECT_EQ(reply.status, commands::InvokeStatus::kOk) << name << ": " << reply.body;
+    return reply.status == commands::InvokeStatus::kOk ? Json::parse(reply.body) : Json();
+  }
+  // Page door: the error text of a call that must be rejected.
+  std::string refuse(const std::string& name, const Json& args) {
+    auto reply = invoke(name, args);
+    EXPECT_EQ(reply.status, commands::InvokeStatus::kRejected) << name << ": " << reply.body;
+    return reply.body;
+  }
+  // Network door.
+  commands::NetworkReply net(const std::string& name, const Json& args) {
+    return commands::dispatch_network_command(ctx_, name, args.dump());
+  }
+  Json net_ok(const std::string& name, const Json& args) {
+    auto reply = net(name, args);
+    EXPECT_EQ(reply.status, 200) << name << ": " << reply.body;
+    return reply.status == 200 ? Json::parse(reply.body) : Json();
+  }
+
+  int64_t add_user(const std::string& name, const std::string& role, bool active = true) {
+    sql("INSERT INTO users (name, username, password_hash, role, is_active, created_at, "
+        "updated_at) VALUES ('" +
+        name + "', '" + name + "', 'x', '" + role + "', " + (active ? "1" : "0") + ", 't', 't')");
+    return std::stoll(scalar("SELECT MAX(id) FROM users"));
+  }
+  int64_t add_customer(const std::string& name, const std::string& mobile) {
+    sql("INSERT INTO customers (customer_code, name, mobile, created_at, updated_at) VALUES ('C-" +
+        name + "', '" + name + "', '" + mobile + "', 't', 't')");
+    return std::stoll(scalar("SELECT MAX(id) FROM customers"));
+  }
+  void set_setting(const std::string& key, const std::string& value) {
+    sql("INSERT INTO settings (key, value, updated_at) VALUES ('" + key + "', '" + value +
+        "', 't') ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+  }
+
+  static Json line(int64_t quantity, int64_t unit_price, const std::string& name = "Shirt") {
+    return Json{{"item_name", name},
+                {"service_name", "Wash"},
+                {"quantity", quantity},
+                {"unit_price_cents", unit_price}};
+  }
+  // A NORMAL order of the given lines for `customer`, made by user 1.
+  static Json order_input(int64_t customer, Json items) {
+    return Json{{"customer_id", customer},    {"order_date", "2020-01-01"}, {"priority", "NORMAL"},
+                {"pickup_required", false},   {"delivery_required", false}, {"discount_value", 0},
+                {"delivery_charge_cents", 0}, {"items", std::move(items)},  {"created_by", 1}};
+  }
+  // Creates an order through the page door; returns its OrderCreated.
+  Json create(const Json& input) { return call("create_order", {{"input", input}}); }
+
+  // The business date of the fixed clock.
+  std::string today() const { return local_date(now_utc()); }
+
+  TempDir dir_;
+  ScopedInstallValues install_values_{test_install_values()};
+  std::atomic<int64_t> ticks_{0};
+  ScopedClockOverride clock_;
+  commands::InvokeContext ctx_;
+};
+
+}  // namespace qs::testing

@@ -1,0 +1,194 @@
+#include <atomic>
+#include <thread>
+
+#include "orders_fixture.h"
+
+namespace qs::testing {
+namespace {
+
+class PaymentsTest : public OrdersTest {
+ protected:
+  void SetUp() override {
+    OrdersTest::SetUp();
+    set_setting("tax_enabled", "false");
+    customer_ = add_customer("Amal", "0501234567");
+    order_ = create(order_input(customer_, Json::array({line(1, 10000)})))["order_id"];
+  }
+  Json pay_input(int64_t amount, int64_t order = 0) {
+    return {{"order_id", order ? order : order_},
+            {"amount_cents", amount},
+            {"payment_method", "CASH"},
+            {"recorded_by", 1}};
+  }
+  std::string paid() {
+    return scalar("SELECT amount_paid || ' ' || payment_status FROM orders WHERE id = " +
+                  std::to_string(order_));
+  }
+  int64_t last_payment() { return std::stoll(scalar("SELECT MAX(id) FROM payments")); }
+  Json void_args(int64_t payment, int64_t user, const std::string& reason = "typo") {
+    return {{"paymentId", payment}, {"voidedBy", user}, {"voidReason", reason}};
+  }
+  int64_t customer_ = 0;
+  int64_t order_ = 0;
+};
+
+TEST_F(PaymentsTest, RecordKeepsTheOrderInStep) {
+  EXPECT_EQ(refuse("record_payment", {{"input", pay_input(0, 999)}}),
+            "Payment amount must be greater than zero");
+  EXPECT_EQ(refuse("record_payment", {{"input", pay_input(-5)}}),
+            "Payment amount must be greater than zero");
+  EXPECT_EQ(refuse("record_payment", {{"input", pay_input(5, 999)}}), "Order not found");
+
+  EXPECT_TRUE(call("record_payment", {{"input", pay_input(4000)}}).is_null());
+  EXPECT_EQ(paid(), "4000 PARTIALLY_PAID");
+  EXPECT_EQ(refuse("record_payment", {{"input", pay_input(6001)}}),
+            "Payment amount exceeds outstanding balance. Outstanding: 6000, entered: 6001");
+  Json input = pay_input(6000);
+  input["payment_method"] = R"(CARD "gold")";
+  input["reference_number"] = "R-1";
+  EXPECT_TRUE(net_ok("record_payment", {{"input", input}}).is_null());
+  EXPECT_EQ(paid(), "10000 PAID");
+  EXPECT_EQ(refuse("record_payment", {{"input", pay_input(1)}}),
+            "Payment amount exceeds outstanding balance. Outstanding: 0, entered: 1");
+
+  EXPECT_EQ(
+      scalar("SELECT action || ' ' || entity_type || ' ' || user_id || ' ' || details FROM "
+             "audit_logs WHERE action = 'PAYMENT_RECORDED' ORDER BY id DESC LIMIT 1"),
+      "PAYMENT_RECORDED payment 1 " + nlohmann::ordered_json({{"payment_id", last_payment()},
+                                                              {"amount_cents", 6000},
+                                                              {"payment_method", R"(CARD "gold")"}})
+                                          .dump());
+  EXPECT_EQ(scalar("SELECT payment_date || ' ' || customer_id || ' ' || reference_number FROM "
+                   "payments WHERE id = " +
+                   std::to_string(last_payment())),
+            today() + " " + std::to_string(customer_) + " R-1");
+
+  sql("UPDATE orders SET status = 'CANCELLED', amount_paid = 0");
+  EXPECT_EQ(refuse("record_payment", {{"input", pay_input(1)}}),
+            "Cannot record payment for a cancelled order");
+  sql("UPDATE orders SET status = 'COMPLETED'");
+  call("record_payment", {{"input", pay_input(1)}});
+  EXPECT_EQ(net("record_payment", {{"input", {{"order_id", order_}}}}).body,
+            "missing field `amount_cents`");
+}
+
+TEST_F(PaymentsTest, RecordWithUnknownRecorderWritesNothing) {
+  Json input = pay_input(100);
+  input["recorded_by"] = 999;
+  EXPECT_EQ(refuse("record_payment", {{"input", input}}), "FOREIGN KEY constraint failed");
+  EXPECT_EQ(paid(), "0 UNPAID");
+  EXPECT_EQ(count("payments"), 0);
+}
+
+TEST_F(PaymentsTest, VoidRulesAndPaymentStatus) {
+  call("record_payment", {{"input", pay_input(3000)}});
+  const int64_t first = last_payment();
+  call("record_payment", {{"input", pay_input(7000)}});
+  const int64_t second = last_payment();
+  const int64_t manager = add_user("mgr", "MANAGER");
+  const int64_t lower_admin = add_user("boss", "admin");
+
+  EXPECT_EQ(refuse("void_payment", void_args(first, 999, " \t\u00a0")), "Void reason is required");
+  EXPECT_EQ(refuse("void_payment", void_args(first, 999)), "User not found");
+  EXPECT_EQ(refuse("void_payment", void_args(first, manager)),
+            "Access Denied: Only Administrators are allowed to void payments");
+  EXPECT_EQ(refuse("void_payment", void_args(999, 1)), "Payment record not found");
+  EXPECT_EQ(paid(), "10000 PAID");
+
+  call("void_payment", void_args(second, lower_admin, " wrong till "));
+  EXPECT_EQ(paid(), "3000 PARTIALLY_PAID");
+  EXPECT_EQ(refuse("void_payment", void_args(second, 1)), "Payment is already voided");
+  EXPECT_TRUE(
+      net_ok("void_payment", {{"payment_id", first}, {"voided_by", 1}, {"reason", "x"}}).is_null());
+  EXPECT_EQ(paid(), "0 UNPAID");
+  EXPECT_EQ(scalar("SELECT details FROM audit_logs WHERE action = 'PAYMENT_VOIDED' ORDER BY id "
+                   "LIMIT 1"),
+            R"({"payment_id":)" + std::to_string(second) +
+                R"(,"amount_cents":7000,"void_reason":" wrong till "})");
+
+  Json rows = call("get_order_payments", {{"orderId", order_}});
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1]["voided_by_name"], "boss");
+  EXPECT_EQ(rows[1]["void_reason"], " wrong till ");
+  EXPECT_EQ(rows[1]["is_void"], true);
+  EXPECT_EQ(rows[0]["recorded_by_name"], scalar("SELECT name FROM users WHERE id = 1"));
+
+  // A voided payment leaves the order editable again while it is RECEIVED.
+  Json detail = call("get_order_details", {{"orderId", order_}});
+  EXPECT_EQ(detail["is_editable"], true);
+  EXPECT_EQ(detail["payments"].size(), 2u);
+  EXPECT_TRUE(call("get_order_payments", {{"orderId", 999}}).empty());
+}
+
+TEST_F(PaymentsTest, TwoTerminalsPayingTheSameBalance) {
+  std::atomic<int> ok{0};
+  std::atomic<int> refused{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&] {
+      auto reply =
+          commands::handle_invoke(ctx_, "record_payment", Json{{"input", pay_input(10000)}}.dump());
+      if (reply.status == commands::InvokeStatus::kOk) ++ok;
+      if (reply.body.rfind("Payment amount exceeds outstanding balance", 0) == 0) ++refused;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(paid(), "10000 PAID");
+}
+
+TEST_F(PaymentsTest, PaymentList) {
+  const int64_t other = add_customer("Bilal", "0559");
+  const int64_t order2 = create(order_input(other, Json::array({line(1, 5000)})))["order_id"];
+  call("record_payment", {{"input", pay_input(100)}});
+  Json card = pay_input(200, order2);
+  card["payment_method"] = "CARD";
+  card["reference_number"] = "TXN-77";
+  call("record_payment", {{"input", card}});
+  sql("UPDATE payments SET payment_date = '2024-05-01', payment_timestamp = "
+      "'2024-05-01T10:00:00+00:00' WHERE id = 1");
+
+  auto ids = [&](const Json& args) {
+    std::string out;
+    for (const auto& row : call("list_payments", args)) out += row["id"].dump() + " ";
+    return out;
+  };
+  EXPECT_EQ(ids(Json::object()), "2 1 ");
+  EXPECT_EQ(ids({{"method", "ALL"}, {"search", ""}, {"startDate", ""}}), "2 1 ");
+  EXPECT_EQ(ids({{"method", "CARD"}}), "2 ");
+  EXPECT_EQ(ids({{"search", "txn"}}), "2 ");
+  EXPECT_EQ(ids({{"search", "amal"}}), "1 ");
+  EXPECT_EQ(ids({{"startDate", "2024-05-01"}, {"endDate", "2024-05-01"}}), "1 ");
+  Json rows = net_ok("list_payments", {{"payment_method", "CARD"}});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0]["customer_name"], "Bilal");
+  EXPECT_EQ(rows[0]["voided_by_name"], "");
+  EXPECT_EQ(rows[0].size(), 15u);
+}
+
+TEST_F(PaymentsTest, Outstanding) {
+  const int64_t opening_only = add_customer("Opening", "1");
+  const int64_t negative = add_customer("Negative", "2");
+  const int64_t cancelled = add_customer("Cancelled", "3");
+  sql("INSERT INTO customer_account_transactions (customer_id, transaction_type, amount, "
+      "transaction_date, created_at) VALUES (" +
+      std::to_string(opening_only) + ", 'OPENING_BALANCE', 1000, 'd', 't'), (" +
+      std::to_string(negative) + ", 'OPENING_BALANCE', -500, 'd', 't')");
+  create(order_input(negative, Json::array({line(1, 300)})));
+  const int64_t gone = create(order_input(cancelled, Json::array({line(1, 300)})))["order_id"];
+  sql("UPDATE orders SET status = 'CANCELLED' WHERE id = " + std::to_string(gone));
+  call("record_payment", {{"input", pay_input(2500)}});
+
+  Json rows = call("get_outstanding");
+  std::string seen;
+  for (const auto& r : rows) {
+    seen += r["name"].get<std::string>() + ":" + r["opening_balance_cents"].dump() + "/" +
+            r["order_outstanding_cents"].dump() + "/" + r["total_outstanding_cents"].dump() + " ";
+  }
+  EXPECT_EQ(seen, "Amal:0/7500/7500 Negative:-500/300/-200 Opening:1000/0/1000 ");
+  EXPECT_EQ(net_ok("get_outstanding", "ignored"), rows);
+}
+
+}  // namespace
+}  // namespace qs::testing
