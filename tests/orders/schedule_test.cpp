@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "orders_fixture.h"
 
 namespace qs::testing {
@@ -183,6 +185,21 @@ TEST_F(ScheduleTest, TimeSlots) {
                                         {"isActive", 1}}),
             "invalid args `isActive` for command `update_time_slot`: invalid type: integer `1`, "
             "expected a boolean");
+}
+
+TEST_F(ScheduleTest, TwoTerminalsRestoreTheDefaultSlotsOnce) {
+  for (int round = 0; round < 3; ++round) {
+    sql("UPDATE time_slots SET is_active = 0");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+      threads.emplace_back([&] {
+        auto reply = commands::handle_invoke(ctx_, "get_time_slots", "{}");
+        EXPECT_EQ(Json::parse(reply.body).size(), 4u);
+      });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM time_slots WHERE is_active = 1"), "4");
+  }
 }
 
 TEST_F(ScheduleTest, Drivers) {
