@@ -3,11 +3,8 @@
 // page's door beside the same rows written by bare SQLite statements, and
 // the read commands' latency (median and 99th percentile).
 //
-// Usage: bench_orders [folder]   (default: a new folder under /tmp)
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -19,6 +16,7 @@
 #include "core/install_values.h"
 #include "db/database.h"
 #include "db/init_database.h"
+#include "timing.h"
 
 namespace {
 
@@ -147,23 +145,17 @@ void seed(Connection& conn) {
   check(tx.commit(), "commit");
 }
 
-struct Timing {
-  double median_ms;
-  double p99_ms;
-};
-
-Timing time_calls(int n, const std::function<void(int)>& call) {
+qs::bench::Timing time_calls(int n, const std::function<void(int)>& call) {
   std::vector<double> ms;
   for (int i = 0; i < n; ++i) {
     const auto start = Clock::now();
     call(i);
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
   }
-  std::sort(ms.begin(), ms.end());
-  return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, ms.size() * 99 / 100)]};
+  return qs::bench::summarize(std::move(ms));
 }
 
-void print(const char* what, Timing t) {
+void print(const char* what, const qs::bench::Timing& t) {
   std::printf("%-44s median %9.3f ms   p99 %9.3f ms\n", what, t.median_ms, t.p99_ms);
 }
 
@@ -216,17 +208,14 @@ void bare_order(Connection& conn, int64_t n) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   qs::InstallValues values;
   values.admin_initial_password = "bench-only-password";
   qs::ScopedInstallValues install(values);
-  const std::filesystem::path dir =
-      argc > 1 ? std::filesystem::path(argv[1])
-               : std::filesystem::temp_directory_path() / "qs-bench-orders";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const qs::bench::ScratchDir dir;
+  if (!dir.ok()) return 1;
   qs::commands::InvokeContext ctx;
-  ctx.db_path = (dir / "laundry.db").string();
+  ctx.db_path = dir.file("laundry.db");
 
   Connection conn = check(Connection::open(ctx.db_path), "open");
   check(qs::db::init_database(conn), "init");

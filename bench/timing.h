@@ -15,12 +15,14 @@ struct Timing {
   double min_ms;
   double median_ms;
   double max_ms;
+  double p99_ms;  // the 99th percentile (nearest rank)
 };
 
 // Requires a non-empty list.
 inline Timing summarize(std::vector<double> ms) {
   std::sort(ms.begin(), ms.end());
-  return {ms.front(), ms[ms.size() / 2], ms.back()};
+  const size_t p99 = std::min(ms.size() - 1, (ms.size() * 99 + 99) / 100 - 1);
+  return {ms.front(), ms[ms.size() / 2], ms.back(), ms[p99]};
 }
 
 inline void print(const char* what, const Timing& t, size_t runs) {
