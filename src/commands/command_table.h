@@ -136,5 +136,6 @@ std::span<const CommandRow> general_rows();
 std::span<const CommandRow> account_rows();
 std::span<const CommandRow> order_rows();
 std::span<const CommandRow> shell_rows();
+std::span<const CommandRow> schedule_rows();
 
 }  // namespace qs::commands
