@@ -169,7 +169,7 @@ std::string invoke(const qs::commands::InvokeContext& ctx, const char* name,
   return reply.body;
 }
 
-// The rows of one 4-line order written by plain statements in one
+// The rows of one 4-line order with its delivery task written by plain statements in one
 // transaction: what create_order writes, without its reads and checks.
 void bare_order(Connection& conn, int64_t n) {
   auto tx = check(qs::db::Transaction::begin(conn, qs::db::Transaction::Mode::kImmediate), "begin");
@@ -198,6 +198,12 @@ void bare_order(Connection& conn, int64_t n) {
                         "changed_at) VALUES (?, 'RECEIVED', 1, 't')",
                         id),
         "history");
+  check(qs::db::execute(conn,
+                        "INSERT INTO pickup_delivery (order_id, customer_id, type, scheduled_date, "
+                        "status, created_at, updated_at) VALUES (?, 2, 'DELIVERY', 'd', "
+                        "'SCHEDULED', 't', 't')",
+                        id),
+        "task");
   check(qs::db::execute(conn,
                         "INSERT INTO audit_logs (action, entity_type, entity_id, user_id, "
                         "details, created_at) VALUES ('ORDER_CREATED', 'ORDER', ?, 1, '{}', 't')",
@@ -243,7 +249,7 @@ int main() {
                           {"items", {line, line, line, line}},
                           {"created_by", 1}};
   const std::string create_args = nlohmann::json{{"input", input}}.dump();
-  constexpr int kCreates = 300;
+  constexpr int kCreates = 1000;
   const auto c0 = Clock::now();
   for (int i = 0; i < kCreates; ++i) invoke(ctx, "create_order", create_args);
   const double door_s = std::chrono::duration<double>(Clock::now() - c0).count();
