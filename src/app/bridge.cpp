@@ -147,6 +147,14 @@ Result<BridgeMessage> parse_bridge_message(std::string_view json, std::string_vi
   return msg;
 }
 
+nlohmann::json object_member(const nlohmann::json& object, std::string_view key) {
+  if (object.is_object()) {
+    auto member = object.find(key);
+    if (member != object.end() && member->is_object()) return *member;
+  }
+  return nlohmann::json::object();
+}
+
 ShellOpAccess shell_op_access(std::string_view op) {
   if (contains(kGranted, op)) return ShellOpAccess::kGranted;
   if (contains(kDenied, op)) return ShellOpAccess::kDenied;

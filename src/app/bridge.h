@@ -36,6 +36,11 @@ struct BridgeMessage {
   nlohmann::json payload;  // the whole message, for the shell's own ops
 };
 
+// The member `key` of `object` when both are JSON objects, else an empty
+// object: the page's optional payloads and options may be anything, and
+// reading fields of a non-object would throw.
+nlohmann::json object_member(const nlohmann::json& object, std::string_view key);
+
 // Reads one message and checks its key. Fails with "Invalid bridge message"
 // when it is not such an object, and "Invalid invoke key" when the key is
 // missing or wrong.

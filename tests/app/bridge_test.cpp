@@ -47,6 +47,21 @@ TEST(BridgeTest, InvokeMessagesAreReadWhenTheKeyMatches) {
   EXPECT_EQ(shell->payload["url"], "https://a");
 }
 
+TEST(BridgeTest, PayloadsThatAreNotObjectsReadAsEmpty) {
+  const nlohmann::json with_options = nlohmann::json::parse(R"({"options":{"multiple":true}})");
+  EXPECT_EQ(object_member(with_options, "options"), with_options["options"]);
+  for (const char* text : {R"({"payload":"https://a"})", R"({"payload":[1]})", R"({"payload":7})",
+                           R"({"payload":null})", "{}", R"("payload")", "[]"}) {
+    const nlohmann::json doc = nlohmann::json::parse(text);
+    const nlohmann::json payload = object_member(doc, "payload");
+    ASSERT_TRUE(payload.is_object()) << text;
+    EXPECT_TRUE(payload.empty()) << text;
+    // What the shell then reads must not throw.
+    EXPECT_TRUE(payload.value("url", nlohmann::json()).is_null()) << text;
+    EXPECT_TRUE(object_member(payload, "options").empty()) << text;
+  }
+}
+
 TEST(BridgeTest, MessagesWithoutTheKeyAreRefused) {
   const std::pair<const char*, const char*> cases[] = {
       {R"({"op":"invoke","cmd":"x"})", "Invalid invoke key"},

@@ -405,7 +405,7 @@ void DesktopShell::run_shell_op(const app::BridgeMessage& msg, JSCValue* value,
     case app::ShellOpAccess::kGranted:
       break;
   }
-  const json payload = msg.payload.value("payload", json::object());
+  const json payload = app::object_member(msg.payload, "payload");
   GtkWindow* window = GTK_WINDOW(window_);
   json result = nullptr;
   if (msg.op == "window.is_maximized") {
@@ -437,7 +437,7 @@ void DesktopShell::run_shell_op(const app::BridgeMessage& msg, JSCValue* value,
       return send_reply(value, reply, app::reply_error(text));
     }
   } else if (msg.op == "dialog.open" || msg.op == "dialog.save") {
-    return run_file_dialog(msg.op == "dialog.save", payload.value("options", json::object()), value,
+    return run_file_dialog(msg.op == "dialog.save", app::object_member(payload, "options"), value,
                            reply);
   }
   send_reply(value, reply, app::reply_ok(dump(result)));
