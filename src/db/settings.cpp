@@ -1,54 +1,16 @@
 #include "db/settings.h"
 
 #include <algorithm>
-#include <cstdint>
 
 #include "core/clock.h"
+#include "core/utf8.h"
 
 namespace qs::db {
 namespace {
 
-// Text handed to the page and the network must be valid UTF-8 (the JSON
-// writers refuse anything else), so a stored value that is not counts as
-// unreadable.
-bool is_valid_utf8(std::string_view s) {
-  static constexpr uint32_t kMinForLength[] = {0, 0x80, 0x800, 0x10000};
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    size_t extra;
-    uint32_t cp;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (s.size() - i <= extra) return false;
-    for (size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(s[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if (cp < kMinForLength[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += extra + 1;
-  }
-  return true;
-}
-
-// Column `col` of the current row as valid UTF-8 text, or nothing.
+// Column `col` of the current row as valid UTF-8 text, or nothing: text
+// handed to the page and the network must be UTF-8, so a stored value that
+// is not counts as unreadable.
 std::optional<std::string> read_utf8_text(const Statement& stmt, int col) {
   auto text = stmt.get_text(col);
   if (!text.ok() || !is_valid_utf8(*text)) return std::nullopt;

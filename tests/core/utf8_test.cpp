@@ -1,0 +1,37 @@
+#include "core/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qs {
+namespace {
+
+TEST(Utf8Test, AcceptsWellFormedTextAndRefusesEveryMalformedShape) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {"plain ascii", true},
+      {"\xC3\xA9", true},              // U+00E9
+      {"\xE2\x82\xAC", true},          // U+20AC
+      {"\xF0\x9F\x98\x80", true},      // U+1F600
+      {"\xF4\x8F\xBF\xBF", true},      // U+10FFFF
+      {"\xEF\xBB\xBFtext", true},      // byte-order mark
+      {"\x80", false},                 // lone continuation byte
+      {"\xC0\xAF", false},             // overlong "/"
+      {"\xE0\x80\xAF", false},         // overlong "/"
+      {"\xF0\x80\x80\xAF", false},     // overlong "/"
+      {"\xED\xA0\x80", false},         // surrogate U+D800
+      {"\xF4\x90\x80\x80", false},     // past U+10FFFF
+      {"\xF5\x80\x80\x80", false},     // lead byte never used
+      {"\xC3", false},                 // truncated at the end
+      {"\xE2\x82", false},             // truncated at the end
+      {"\xE2\x28\xA1", false},         // bad continuation
+      {std::string("a\0b", 3), true},  // NUL is a character
+  };
+  for (const auto& [text, valid] : cases) {
+    EXPECT_EQ(is_valid_utf8(text), valid) << testing::PrintToString(text);
+  }
+}
+
+}  // namespace
+}  // namespace qs
