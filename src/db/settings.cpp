@@ -77,13 +77,7 @@ Status update_settings(const std::string& db_path, const SettingsMap& settings) 
 }
 
 Status save_company_logo(const std::string& db_path, std::string_view logo) {
-  QS_ASSIGN_OR_RETURN(auto conn, Connection::open(db_path));
-  QS_TRY(execute(conn,
-                 "INSERT INTO settings (key, value, updated_at) VALUES ('company_logo', ?, ?)\n"
-                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value, "
-                 "updated_at = excluded.updated_at",
-                 logo, format_rfc3339_utc(now_utc())));
-  return Status::Ok();
+  return update_setting(db_path, "company_logo", logo);
 }
 
 }  // namespace qs::db
