@@ -1,6 +1,7 @@
 #include "app/window_events.h"
 
 #include "db/database.h"
+#include "db/settings.h"
 
 namespace qs::app {
 
@@ -33,12 +34,8 @@ bool close_hides_to_tray(const std::optional<std::string>& db_path) {
   if (!db_path) return true;
   auto conn = db::Connection::open(*db_path);
   if (!conn.ok()) return true;
-  auto stmt = db::Statement::prepare(
-      *conn, "SELECT value FROM settings WHERE key = 'backup_close_to_tray';");
-  if (!stmt.ok() || !stmt->step_row().ok()) return true;
-  auto value = stmt->get_text(0);
-  if (!value.ok()) return true;
-  return *value == "true" || *value == "1";
+  const std::optional<std::string> value = db::get_setting(*conn, "backup_close_to_tray");
+  return !value || *value == "true" || *value == "1";
 }
 
 CloseOutcome handle_close_requested(AppHandle& app, MainWindow& window) {
