@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace qs::app {
 namespace {
@@ -61,7 +62,8 @@ AssetResponse serve_asset(AssetTable table, std::string_view request_path) {
   }
 
   std::string body;
-  BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
+  const std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
   if (state == nullptr) return {500, "text/plain; charset=utf-8", "Damaged asset"};
   size_t avail_in = it->size;
   const uint8_t* next_in = it->data;
@@ -70,11 +72,10 @@ AssetResponse serve_asset(AssetTable table, std::string_view request_path) {
     uint8_t chunk[65536];
     size_t avail_out = sizeof chunk;
     uint8_t* next_out = chunk;
-    result =
-        BrotliDecoderDecompressStream(state, &avail_in, &next_in, &avail_out, &next_out, nullptr);
+    result = BrotliDecoderDecompressStream(state.get(), &avail_in, &next_in, &avail_out, &next_out,
+                                           nullptr);
     body.append(reinterpret_cast<const char*>(chunk), sizeof chunk - avail_out);
   }
-  BrotliDecoderDestroyInstance(state);
   if (result != BROTLI_DECODER_RESULT_SUCCESS || avail_in != 0) {
     return {500, "text/plain; charset=utf-8", "Damaged asset"};
   }
