@@ -25,6 +25,15 @@ got=$(invoke '{"cmd":"x","args":{}}')
 [ "$got" = "400 Command x not found" ] || fail "unknown command answered: $got"
 got=$(invoke '{"args":{}}')
 [ "${got%% *}" = "400" ] || fail "request without cmd answered: $got"
+status_of() {  # status_of <curl options...> -> HTTP status of a POST /invoke
+  curl -s -o /dev/null -w "%{http_code}" -X POST --data '{"cmd":"get_app_version"}' "$@" \
+    "$url/invoke"
+}
+[ "$(status_of -H "Content-Type: text/plain")" = 403 ] || fail "text/plain call accepted"
+[ "$(status_of -H "Content-Type: application/json" -H "Host: evil.example:${url##*:}")" = 403 ] ||
+  fail "call for another host name accepted"
+[ "$(status_of -H "Content-Type: application/json" -H "Host: localhost:${url##*:}")" = 200 ] ||
+  fail "call by the name localhost refused"
 
 page=$(curl -s -D "$work/headers" "$url/")
 grep -q '<script src="/__qs_bridge.js"></script>' <<<"$page" || fail "page lacks the bridge script"

@@ -1,7 +1,8 @@
 // Test-only program: serves the embedded front end over HTTP on 127.0.0.1
 // and answers POST /invoke {"cmd", "args"} the way the window's bridge does
 // (200 with the JSON result, or 400 with the error text), so browser tests
-// drive the real page against the real core. Never installed.
+// drive the real page against the real core. Calls that are not its own
+// page's get 403. Never installed.
 //
 //   qs_test_host <port> <data folder>
 //
@@ -91,6 +92,18 @@ void answer_invoke(const std::string& db_path, const httplib::Request& req,
   }
 }
 
+// The host writes files and accounts for whoever calls it, so only this
+// host's own page may: a JSON body (another site's form or text/plain post
+// cannot send one without a refused CORS preflight) addressed to this host
+// by its own name (a rebound DNS name is refused).
+bool is_own_page_call(const httplib::Request& req, int port) {
+  const std::string type = req.get_header_value("Content-Type");
+  const std::string host = req.get_header_value("Host");
+  const std::string suffix = ":" + std::to_string(port);
+  return type.starts_with("application/json") &&
+         (host == "127.0.0.1" + suffix || host == "localhost" + suffix);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,11 +142,17 @@ int main(int argc, char** argv) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  server.Post("/invoke",
-              [&db_path, &invoke_mutex](const httplib::Request& req, httplib::Response& res) {
-                const std::lock_guard<std::mutex> lock(invoke_mutex);
-                answer_invoke(db_path, req, res);
-              });
+  int bound = -1;
+  server.Post("/invoke", [&db_path, &invoke_mutex, &bound](const httplib::Request& req,
+                                                           httplib::Response& res) {
+    if (!is_own_page_call(req, bound)) {
+      res.status = 403;
+      res.set_content("Calls are accepted only from this host's page", "text/plain; charset=utf-8");
+      return;
+    }
+    const std::lock_guard<std::mutex> lock(invoke_mutex);
+    answer_invoke(db_path, req, res);
+  });
   server.Get(kBridgePath, [](const httplib::Request&, httplib::Response& res) {
     res.set_content(kBridgeScript, "text/javascript; charset=utf-8");
   });
@@ -147,8 +166,8 @@ int main(int argc, char** argv) {
     res.set_content(std::move(asset.body), asset.content_type);
   });
 
-  const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
-                              : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+  bound = port == 0 ? server.bind_to_any_port("127.0.0.1")
+                    : (server.bind_to_port("127.0.0.1", port) ? port : -1);
   if (bound < 0) return fail("cannot listen on 127.0.0.1:" + std::to_string(port));
   std::cout << "listening on http://127.0.0.1:" << bound << std::endl;
   return server.listen_after_bind() ? 0 : 1;
