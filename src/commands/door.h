@@ -1,0 +1,95 @@
+// The one door through which every call reaches the command table: the
+// window's bridge, the headless test host and the LAN server all hand a call
+// message {"cmd": NAME, "args": ...} to serve_call and turn its answer into
+// their own reply (a resolved or rejected promise, an HTTP status).
+//
+// serve_call never throws: an unexpected exception inside a command becomes
+// a kFailed answer with a short text, so a fault in one command never ends
+// the program.
+//
+// Thread safety: serve_call may run on several threads at once, each with its
+// own CallContext. A CallContext belongs to one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "commands/invoke.h"
+#include "core/result.h"
+
+namespace qs::db {
+class Connection;
+}
+
+namespace qs::commands {
+
+struct JsonValue;
+
+enum class Door : uint8_t {
+  kPage,     // the app's own page: camelCase argument keys, results in field order
+  kNetwork,  // a client terminal: snake_case Args records, results with keys in byte order
+};
+
+// Messages larger than this are refused before they are parsed.
+inline constexpr std::size_t kMaxPageMessageBytes = std::size_t{8} << 20;
+inline constexpr std::size_t kMaxNetworkMessageBytes = std::size_t{2} << 20;
+
+// What a call runs with. A worker thread makes one and keeps it, so its
+// database connection is opened once (pragmas set once) and reused.
+class CallContext {
+ public:
+  // `db_path` empty: commands that need the database refuse with the
+  // not-registered text.
+  explicit CallContext(std::string db_path, WindowControl* window = nullptr);
+  ~CallContext();
+  CallContext(const CallContext&) = delete;
+  CallContext& operator=(const CallContext&) = delete;
+
+  const std::string& db_path() const { return invoke_.db_path; }
+  WindowControl* window() const { return invoke_.window; }
+
+  // The signed-in account of a network call, set by the LAN server from the
+  // call's session before serve_call and cleared after. Absent for the page.
+  void set_acting_user(std::optional<ActingUser> user) { invoke_.acting_user = std::move(user); }
+  const std::optional<ActingUser>& acting_user() const { return invoke_.acting_user; }
+
+  // The thread's connection, opened on first use. After a failed open the
+  // next call tries again. Returns SQLite's text when the open fails.
+  Result<db::Connection*> connection();
+
+  const InvokeContext& invoke_context() const { return invoke_; }
+
+ private:
+  InvokeContext invoke_;
+  std::unique_ptr<db::Connection> conn_;
+};
+
+struct CallAnswer {
+  enum class Kind : uint8_t {
+    kOk,            // body: the result as compact JSON text
+    kMalformed,     // the message is not a call message (not JSON, no "cmd")
+    kTooLarge,      // the message exceeds the door's size limit
+    kNotFound,      // no such command (page door)
+    kNotServed,     // the command is not served over the network
+    kBadArguments,  // the arguments could not be read; nothing ran
+    kUnauthorized,  // the command needs a signed-in session and the call has none
+    kForbidden,     // the session's role is below the command's lowest role
+    kFailed,        // the command refused or failed
+  };
+  Kind kind = Kind::kOk;
+  std::string body;  // kOk: JSON text; otherwise the error text the caller is shown
+};
+
+// Serves one call message given as JSON text. Refuses a text above the
+// door's size limit without reading it.
+CallAnswer serve_call(CallContext& ctx, Door door, std::string_view message);
+// Serves one call message already parsed with parse_json (the bridge reads
+// its own fields from the same parse). Members other than "cmd" and "args"
+// are ignored.
+CallAnswer serve_call(CallContext& ctx, Door door, const JsonValue& message);
+
+}  // namespace qs::commands
