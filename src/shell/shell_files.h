@@ -12,7 +12,7 @@
 
 #include "core/result.h"
 
-namespace qs::app {
+namespace qs::shell {
 
 // The package version, "1.2.0".
 std::string get_app_version();
@@ -38,4 +38,4 @@ Status write_binary_file(const std::string& path, std::string_view data);
 // white space, unused bits of the last symbol zero), with the errors above.
 Result<std::string> decode_base64_strict(std::string_view text);
 
-}  // namespace qs::app
+}  // namespace qs::shell
