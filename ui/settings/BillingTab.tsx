@@ -1,5 +1,6 @@
 import { inputClass } from '../shared/ui/form';
-import { AmountField, CheckField, Section, TextField, type SettingsMap } from './fields';
+import type { SettingsMap } from '../shared/api/records';
+import { AmountField, CheckField, Section, TextField } from './fields';
 
 interface Props {
   map: SettingsMap;

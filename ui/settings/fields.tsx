@@ -2,7 +2,7 @@ import { useState, type ReactNode } from 'react';
 import { decimalTextToHundredths, hundredthsToDecimalText } from '../shared/helpers/hundredths';
 import { Field, inputClass } from '../shared/ui/form';
 
-export type SettingsMap = Record<string, string>;
+import type { SettingsMap } from '../shared/api/records';
 
 
 export function Section({ title, children }: { title: string; children: ReactNode }) {
