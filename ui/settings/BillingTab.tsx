@@ -5,7 +5,7 @@ import { AmountField, CheckField, Section, TextField } from './fields';
 interface Props {
   map: SettingsMap;
   setField: (key: string, value: string) => void;
-  onInvalid: (key: string, message: string) => void;
+  onInvalid: (key: string, message: string | null) => void;
   invalid: Record<string, string>;
   /** The saved currency symbol, for the surcharge texts. */
   savedSymbol: string;

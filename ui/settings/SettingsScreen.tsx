@@ -58,6 +58,8 @@ export function SettingsScreen() {
   const loadSettingsData = useCallback(async () => {
     setLoading(true);
     setError(null);
+    // Reloaded fields show stored values: no refusal outlives the reload.
+    setInvalid({});
     const [settings, userList, , , audit] = await Promise.allSettled([
       callCommand('get_settings'),
       callCommand('list_users'),
@@ -89,6 +91,17 @@ export function SettingsScreen() {
     });
   };
   const setField = (key: string, value: string) => setFields({ [key]: value });
+
+  /** A field's refusal, or null when it ends (the field is hidden). */
+  const setRefusal = useCallback((key: string, message: string | null) => {
+    setInvalid((current) => {
+      if (message !== null) return { ...current, [key]: message };
+      if (!(key in current)) return current;
+      const next = { ...current };
+      delete next[key];
+      return next;
+    });
+  }, []);
 
   const chooseRegion = (region: string) => {
     const preset = SETTINGS_REGION_PRESETS.find((p) => p.value === region);
@@ -228,7 +241,7 @@ export function SettingsScreen() {
       <BillingTab
         map={map}
         setField={setField}
-        onInvalid={(key, message) => setInvalid((current) => ({ ...current, [key]: message }))}
+        onInvalid={setRefusal}
         invalid={invalid}
         savedSymbol={savedSymbol}
       />
