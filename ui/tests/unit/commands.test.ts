@@ -14,8 +14,7 @@ const rowSources = readdirSync(commandsDir)
 function cppRows(): Map<string, { pageOnly: boolean }> {
   const rows = new Map<string, { pageOnly: boolean }>();
   for (const source of rowSources) {
-    for (const m of source.matchAll(/\b(served|page_only)<[^>]*>\("([a-z_]+)"/g)) rows.set(m[2], { pageOnly: m[1] === 'page_only' });
-    for (const m of source.matchAll(/\{"([a-z_]+)", "[A-Za-z]*", &run_from_page/g)) rows.set(m[1], { pageOnly: false });
+    for (const m of source.matchAll(/\b(command|page_command)<[^>]*>\(\s*"([a-z_]+)"/g)) rows.set(m[2], { pageOnly: m[1] === 'page_command' });
   }
   return rows;
 }
