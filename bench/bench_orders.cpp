@@ -243,15 +243,12 @@ int main() {
                           {"created_by", 1}};
   const std::string create_args = nlohmann::json{{"input", input}}.dump();
   constexpr int kCreates = 1000;
-  const auto c0 = Clock::now();
-  for (int i = 0; i < kCreates; ++i) invoke(ctx, "create_order", create_args);
-  const double door_s = std::chrono::duration<double>(Clock::now() - c0).count();
-  const auto b0 = Clock::now();
-  for (int i = 0; i < kCreates; ++i) bare_order(conn, i);
-  const double bare_s = std::chrono::duration<double>(Clock::now() - b0).count();
-  std::printf("create_order via handle_invoke   %8.0f orders/s\n", kCreates / door_s);
-  std::printf("same rows, bare SQLite           %8.0f orders/s\n", kCreates / bare_s);
-  std::printf("ratio (door time / bare time)    %8.2f\n", door_s / bare_s);
+  const auto door = time_calls(kCreates, [&](int) { invoke(ctx, "create_order", create_args); });
+  const auto bare = time_calls(kCreates, [&](int i) { bare_order(conn, i); });
+  print("create_order via handle_invoke, per order", door);
+  print("same rows, bare SQLite, per order", bare);
+  std::printf("ratio (door / bare)                          median %9.2f      p99 %9.2f\n",
+              door.median_ms / bare.median_ms, door.p99_ms / bare.p99_ms);
 
   std::mt19937 rng(7);
   print("list_orders first page, no search",
