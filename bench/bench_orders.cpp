@@ -63,22 +63,24 @@ int main() {
   print("list_payments (whole database)",
         time_calls(5, [&](int) { invoke(ctx, "list_payments", "{}"); }));
 
-  // Indexes the schema lacks, measured one at a time.
-  auto with_index = [&](const char* create, const char* drop, const char* what,
-                        const std::function<void(int)>& call, int n) {
-    check(qs::db::execute_sql(conn, create), create);
-    check(qs::db::execute_sql(conn, "ANALYZE"), "analyze");
+  // Each index against its absence: idx_orders_outstanding is in the schema;
+  // an index on payments(payment_timestamp), list_payments' order, is not,
+  // because walking it costs more than sorting the rows.
+  auto with_change = [&](const char* change, const char* undo, const char* what,
+                         const std::function<void(int)>& call, int n) {
+    check(qs::db::execute_sql(conn, change), change);
     print(what, time_calls(n, call));
-    check(qs::db::execute_sql(conn, drop), drop);
+    check(qs::db::execute_sql(conn, undo), undo);
   };
-  with_index(
+  with_change(
+      "DROP INDEX idx_orders_outstanding",
+      "CREATE INDEX idx_orders_outstanding ON orders(customer_id, status, grand_total, "
+      "amount_paid)",
+      "get_outstanding without idx_orders_outstanding",
+      [&](int) { invoke(ctx, "get_outstanding", "{}"); }, 10);
+  with_change(
       "CREATE INDEX bench_payments_ts ON payments(payment_timestamp)",
       "DROP INDEX bench_payments_ts", "list_payments + index payments(payment_timestamp)",
       [&](int) { invoke(ctx, "list_payments", "{}"); }, 5);
-  with_index(
-      "CREATE INDEX bench_orders_cust_status ON orders(customer_id, status, grand_total, "
-      "amount_paid)",
-      "DROP INDEX bench_orders_cust_status", "get_outstanding + covering index on orders",
-      [&](int) { invoke(ctx, "get_outstanding", "{}"); }, 10);
   return 0;
 }

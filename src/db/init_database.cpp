@@ -62,6 +62,11 @@ Status write_missing_system_rows(Connection& conn, const std::string& now) {
   return Status::Ok();
 }
 
+Status record_schema_version(Connection& conn) {
+  QS_TRY(execute_sql(conn, "PRAGMA user_version = " + std::to_string(kSchemaVersion)));
+  return Status::Ok();
+}
+
 Status create_fresh(Connection& conn) {
   QS_ASSIGN_OR_RETURN(auto tx, Transaction::begin(conn, Transaction::Mode::kImmediate));
   QS_TRY(create_schema(conn));
@@ -81,20 +86,23 @@ Status create_fresh(Connection& conn) {
   }
   QS_TRY(seed_catalogue(conn));
   QS_TRY(apply_catalogue_corrections(conn));
+  QS_TRY(record_schema_version(conn));
   return tx.commit();
 }
 
 Status upgrade(Connection& conn) {
-  QS_TRY(create_missing_catalogue_tables(conn));
+  QS_ASSIGN_OR_RETURN(const int64_t version, query_int(conn, "PRAGMA user_version"));
+  if (version < 1) QS_TRY(create_missing_catalogue_tables(conn));
   const Result<int64_t> slots = query_int(conn, "SELECT COUNT(*) FROM time_slots");
   if (!slots.ok() || *slots == 0) {
     // A slot that cannot be written is left out; the shop can add it later.
     for (const DefaultTimeSlot& slot : kDefaultTimeSlots) (void)insert_time_slot(conn, slot);
   }
-  QS_TRY(create_missing_order_tables(conn));
-  QS_TRY(create_missing_indexes(conn));
-  add_pickup_delivery_columns(conn);
-  add_order_columns(conn);
+  if (version < 1) QS_TRY(create_missing_order_tables(conn));
+  // The original indexes (step 1) and idx_orders_outstanding (step 3).
+  if (version < 3) QS_TRY(create_missing_indexes(conn));
+  if (version < 1) add_pickup_delivery_columns(conn);
+  if (version < 2) add_order_columns(conn);
 
   const std::string now = format_rfc3339_utc(now_utc());
   for (size_t i = 0; i < kRestoredSettingCount; ++i) {
@@ -111,6 +119,7 @@ Status upgrade(Connection& conn) {
   QS_TRY(write_missing_system_rows(conn, now));
   QS_TRY(seed_catalogue(conn));
   QS_TRY(apply_catalogue_corrections(conn));
+  if (version < kSchemaVersion) QS_TRY(record_schema_version(conn));
   return tx.commit();
 }
 
