@@ -20,7 +20,9 @@ namespace qs::db {
 // 43 default settings where their keys are missing, and the sequences, the
 // administrator and the walk-in customer where missing; stored rows are never
 // changed. Then the built-in catalogue is seeded and corrected as on every
-// start.
+// start. A file that has every schema step and lacks none of these rows
+// gets no write at all, not even a transaction: such a start succeeds on a
+// full disk and on a connection that can only read.
 //
 // Uses the caller's open connection and neither opens nor closes one; must
 // be called with no transaction open. Returns the first error that stopped
