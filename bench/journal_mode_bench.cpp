@@ -108,6 +108,9 @@ int main(int argc, char** argv) {
     Connection conn = check(Connection::open(rollback_path), "open");
     check(qs::db::init_database(conn), "init");
     seed(conn);
+    // init_database puts a file in WAL; this one measures the journal before.
+    auto set_rollback = prepare(conn, "PRAGMA journal_mode = DELETE");
+    check(set_rollback.step_row(), "rollback journal");
   }
   std::filesystem::copy_file(rollback_path, wal_path);
   {

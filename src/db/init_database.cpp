@@ -13,6 +13,7 @@
 #include "db/catalogue_seed.h"
 #include "db/default_settings.h"
 #include "db/default_time_slots.h"
+#include "db/journal_mode.h"
 #include "db/query_value.h"
 #include "db/schema.h"
 
@@ -183,6 +184,7 @@ Status upgrade(Connection& conn) {
 }  // namespace
 
 Status init_database(Connection& conn) {
+  use_wal_journal(conn);
   return has_settings_table(conn) ? upgrade(conn) : create_fresh(conn);
 }
 

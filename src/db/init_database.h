@@ -7,6 +7,8 @@
 
 namespace qs::db {
 
+// Every start first puts the file in WAL where it is not (journal_mode.h).
+//
 // A file without a `settings` table is new: the schema, the default
 // settings, the number sequences, the built-in administrator (its password
 // the installation's initial one, hashed), the walk-in customer, the time

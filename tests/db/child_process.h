@@ -61,6 +61,21 @@ class ChildProcess {
     return out;
   }
 
+  // Reads until the child has written `count` lines in all, or closes its
+  // end; returns what was read.
+  std::string read_lines(size_t count) {
+    std::string out;
+    char c;
+    while (count > 0) {
+      const ssize_t n = ::read(read_fd_, &c, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      out += c;
+      if (c == '\n') --count;
+    }
+    return out;
+  }
+
   // Ends the child at once, as a power cut ends a program (without the
   // power cut's loss of what the system has not yet written to disk).
   void kill() {

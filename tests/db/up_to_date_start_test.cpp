@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -39,10 +40,12 @@ class UpToDateStartTest : public InitializedDatabaseTest {
 
 TEST_F(UpToDateStartTest, WritesNothing) {
   const std::string before = file_bytes(path());
+  const std::string log_before = file_bytes(path() + "-wal");
   const int64_t changes = sqlite3_total_changes64(conn().handle());
   ASSERT_TRUE(init_database(conn()).ok());
   EXPECT_EQ(sqlite3_total_changes64(conn().handle()), changes);
-  EXPECT_TRUE(file_bytes(path()) == before) << "the file changed";
+  EXPECT_TRUE(file_bytes(path()) == before) << "the database file changed";
+  EXPECT_TRUE(file_bytes(path() + "-wal") == log_before) << "the log changed";
 
   const Status read_only = start_read_only();
   EXPECT_TRUE(read_only.ok()) << read_only.error().text;
@@ -74,34 +77,41 @@ TEST_F(UpToDateStartTest, WritesWhatIsMissing) {
 }
 
 // A full disk is the file-size limit of a child process: every write that
-// would grow a file fails, as when the disk has no room left. The program
-// still starts, shows its orders, and each write fails. (Under the limit
-// SQLite says "disk I/O error"; on a full disk, "database or disk is full".)
+// would grow a file fails, as when the disk has no room left. SQLite cannot
+// then set up the WAL's shared-memory index; the program still starts, shows
+// its orders, and each write fails with a clear error.
 TEST_F(UpToDateStartTest, StartsAndReadsOnAFullDisk) {
   conn_.reset();
-  const std::string db_path = path();
-  ChildProcess child([&db_path](int report_fd) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit no_room{3, 3};
-    if (::setrlimit(RLIMIT_FSIZE, &no_room) != 0) return 1;
-    std::string report;
-    auto conn = Connection::open(db_path);
-    if (!conn.ok()) {
-      report = "open: " + conn.error().text;
-    } else if (const Status started = init_database(*conn); !started.ok()) {
-      report = "start: " + started.error().text;
-    } else {
-      const Result<int64_t> orders = query_int(*conn, "SELECT count(*) FROM orders");
-      report = "orders: " + (orders.ok() ? std::to_string(*orders) : orders.error().text);
-      const Result<int64_t> write =
-          execute_sql(*conn, "UPDATE settings SET value = 'x' WHERE key = 'company_name'");
-      report += ", write: " + (write.ok() ? std::string("done") : write.error().text);
-    }
-    return qs::testing::write_all(report_fd, report) ? 0 : 1;
-  });
-  ASSERT_TRUE(child.running());
-  EXPECT_EQ(child.read_all(), "orders: 1, write: disk I/O error");
-  EXPECT_EQ(child.wait(), 0);
+  // Characters that a URI reads specially must reach the read-only opening.
+  for (const std::string folder : {"shop", "a?b#c%20d"}) {
+    SCOPED_TRACE(folder);
+    std::filesystem::create_directory(dir_.file(folder));
+    const std::string db_path = dir_.file(folder) + "/laundry.db";
+    std::filesystem::copy_file(path(), db_path);
+    ChildProcess child([&db_path](int report_fd) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit no_room{3, 3};
+      if (::setrlimit(RLIMIT_FSIZE, &no_room) != 0) return 1;
+      std::string report;
+      auto conn = Connection::open(db_path);
+      if (!conn.ok()) {
+        report = "open: " + conn.error().text;
+      } else if (const Status started = init_database(*conn); !started.ok()) {
+        report = "start: " + started.error().text;
+      } else {
+        const Result<int64_t> orders = query_int(*conn, "SELECT count(*) FROM orders");
+        report = conn->opened_without_room() ? "read-only, " : "read-write, ";
+        report += "orders: " + (orders.ok() ? std::to_string(*orders) : orders.error().text);
+        const Result<int64_t> write =
+            execute_sql(*conn, "UPDATE settings SET value = 'x' WHERE key = 'company_name'");
+        report += ", write: " + (write.ok() ? std::string("done") : write.error().text);
+      }
+      return qs::testing::write_all(report_fd, report) ? 0 : 1;
+    });
+    ASSERT_TRUE(child.running());
+    EXPECT_EQ(child.read_all(), "read-only, orders: 1, write: database or disk is full");
+    EXPECT_EQ(child.wait(), 0);
+  }
 }
 
 }  // namespace
