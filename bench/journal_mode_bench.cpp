@@ -30,6 +30,9 @@ namespace {
 struct Figures {
   Timing door;
   Timing bare;
+  // The bare rows on a connection opened for each order, as the door opens
+  // one per call: a new connection's first commit also syncs the folder.
+  Timing bare_new_connection;
 };
 
 // Turnover per day over every order line: reads the whole of orders and
@@ -80,15 +83,21 @@ Figures measure(qs::commands::CallContext& ctx, Connection& conn, int orders, in
   Figures f;
   f.door = time_calls(orders, [&](int) { invoke(ctx, "create_order", args); });
   f.bare = time_calls(orders, [&](int) { bare_order(conn, bare_number++); });
+  f.bare_new_connection = time_calls(orders, [&](int) {
+    Connection fresh = check(Connection::open(ctx.db_path), "open");
+    bare_order(fresh, bare_number++);
+  });
   return f;
 }
 
 void print_pair(const char* mode, const char* when, const Figures& f, const Figures& rollback) {
   std::printf(
       "%-8s %-14s create_order median %8.3f ms  p99 %8.3f ms | bare median %8.3f ms  "
-      "p99 %8.3f ms | door/bare %5.2f | door/bare rollback alone %5.2f\n",
+      "p99 %8.3f ms | door/bare %5.2f | door/bare rollback alone %5.2f\n"
+      "%-8s %-14s bare on a new connection per order median %8.3f ms  p99 %8.3f ms\n",
       mode, when, f.door.median_ms, f.door.p99_ms, f.bare.median_ms, f.bare.p99_ms,
-      f.door.median_ms / f.bare.median_ms, f.door.median_ms / rollback.bare.median_ms);
+      f.door.median_ms / f.bare.median_ms, f.door.median_ms / rollback.bare.median_ms, mode, when,
+      f.bare_new_connection.median_ms, f.bare_new_connection.p99_ms);
 }
 
 }  // namespace
