@@ -78,6 +78,7 @@ void AppWindow::start_drag() {
 }
 
 bool AppWindow::close() {
+  if (window_ == nullptr) return false;
   const bool hidden = close_requested();
   if (!hidden) destroy_later();
   return hidden;
