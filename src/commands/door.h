@@ -94,6 +94,12 @@ struct CallAnswer {
 // served, bad arguments), 401, 403, 404 (not found), 413 or 500 (failed).
 int http_status(CallAnswer::Kind kind);
 
+// The door's refusal of a message of `size` bytes, or nothing when the door
+// takes messages that large. A caller that reads the message itself (the
+// window's bridge, an HTTP layer that refuses a body before reading it)
+// refuses with the same answer, before parsing.
+std::optional<CallAnswer> refuse_oversized(Door door, std::size_t size);
+
 // Serves one call message given as JSON text. Refuses a text above the
 // door's size limit without reading it.
 CallAnswer serve_call(CallContext& ctx, Door door, std::string_view message);

@@ -12,7 +12,9 @@
 namespace qs::commands {
 
 // What a command may ask of the window it was called from. The desktop
-// layer implements it; tests supply a fake.
+// layer implements it; tests supply a fake. Called on the thread that serves
+// the call (the page's command worker): the desktop layer hands the work to
+// the window's own thread and returns at once.
 class WindowControl {
  public:
   virtual ~WindowControl() = default;

@@ -12,15 +12,15 @@
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/assets.h"
-#include "app/bridge.h"
 #include "app/data_folder.h"
+#include "app/memory_release.h"
 #include "commands/door.h"
 #include "core/install_values.h"
 #include "db/database.h"
@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
   }
   if (port < 0 || port > 65535) return fail(std::string("bad port ") + argv[1]);
 
+  qs::app::map_large_blocks_apart();
   if (qs::Status s = qs::load_install_values(); !s.ok()) return fail(s.error().text);
   const std::string db_path = qs::app::database_path(argv[2]).string();
   if (qs::Status s = qs::app::ensure_database_folder(db_path); !s.ok()) {
@@ -112,11 +113,24 @@ int main(int argc, char** argv) {
   // lock below, so its connection is never shared between threads at once.
   qs::commands::CallContext ctx(db_path);
   httplib::Server server;
-  // Commands run one at a time, as on the window's main thread. The lock is
-  // per command, not per connection: a browser keeps idle keep-alive
-  // connections open, and a single worker thread would sit on one of them
+  // Commands run one at a time, as on the window's command worker. The lock
+  // is per command, not per connection: a browser keeps idle keep-alive
+  // connections open, and a single server thread would sit on one of them
   // while the page's next request waits for the keep-alive timeout.
   std::mutex invoke_mutex;
+  // A body above the door's limit is refused before it is read into memory.
+  server.set_payload_max_length(qs::commands::kMaxPageMessageBytes);
+  server.set_error_handler(
+      httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
+        if (res.status != 413) return httplib::Server::HandlerResponse::Unhandled;
+        const std::string length = req.get_header_value("Content-Length");
+        std::size_t size = 0;
+        std::from_chars(length.data(), length.data() + length.size(), size);
+        const auto refused = qs::commands::refuse_oversized(qs::commands::Door::kPage, size);
+        res.set_content(refused ? refused->body : "The request is too large",
+                        "text/plain; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+      }));
   // The library's default also sets SO_REUSEPORT, which would let a second
   // server share the port.
   server.set_socket_options([](socket_t sock) {
@@ -133,6 +147,7 @@ int main(int argc, char** argv) {
     }
     const std::lock_guard<std::mutex> lock(invoke_mutex);
     answer_invoke(ctx, req, res);
+    if (req.body.size() >= qs::app::kLargeMessageBytes) qs::app::release_freed_memory();
   });
   server.Get(kBridgePath, [](const httplib::Request&, httplib::Response& res) {
     res.set_content(kBridgeScript, "text/javascript; charset=utf-8");
