@@ -57,10 +57,14 @@ Result<SettingsMap> get_settings(const std::string& db_path) {
   return settings;
 }
 
-Status update_setting(const std::string& db_path, std::string_view key, std::string_view value) {
-  QS_ASSIGN_OR_RETURN(auto conn, Connection::open(db_path));
+Status upsert_setting(Connection& conn, std::string_view key, std::string_view value) {
   QS_TRY(execute(conn, kUpsertSql, key, value, format_rfc3339_utc(now_utc())));
   return Status::Ok();
+}
+
+Status update_setting(const std::string& db_path, std::string_view key, std::string_view value) {
+  QS_ASSIGN_OR_RETURN(auto conn, Connection::open(db_path));
+  return upsert_setting(conn, key, value);
 }
 
 Status update_settings(const std::string& db_path, const SettingsMap& settings) {

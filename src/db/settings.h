@@ -45,6 +45,11 @@ std::optional<std::string> get_setting(const Connection& conn, std::string_view 
 // prepared, with the database's text.
 Result<SettingsMap> get_settings(const std::string& db_path);
 
+// Inserts or replaces one setting on an open connection, inside the caller's
+// transaction when one is open, stamping `updated_at` with the current time.
+// Returns the database's text on failure.
+Status upsert_setting(Connection& conn, std::string_view key, std::string_view value);
+
 // Inserts or replaces one setting (the empty text is stored as such, never as
 // NULL), stamping `updated_at` with the current time. Returns the database's
 // text on failure.
