@@ -82,6 +82,11 @@ std::vector<RecordedRequest> FakeGoogle::requests() const {
   return requests_;
 }
 
+void FakeGoogle::clear_requests() {
+  const std::lock_guard lock(mutex_);
+  requests_.clear();
+}
+
 std::vector<std::string> FakeGoogle::request_lines() const {
   std::vector<std::string> lines;
   for (const RecordedRequest& r : requests()) lines.push_back(r.line());
@@ -168,7 +173,8 @@ void FakeGoogle::behave(const RecordedRequest& r, httplib::Response& res) {
     }
     std::string files;
     for (const std::string& id : folders_) {
-      files += std::string(files.empty() ? "" : ",") + R"({"id":")" + id + R"(","name":"Sudvance_Backups"})";
+      files += std::string(files.empty() ? "" : ",") + R"({"id":")" + id +
+               R"(","name":"Sudvance_Backups"})";
     }
     return answer(200, R"({"files":[)" + files + "]}");
   }

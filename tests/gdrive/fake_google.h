@@ -73,6 +73,7 @@ class FakeGoogle {
   void add_folder(const std::string& id);
 
   std::vector<RecordedRequest> requests() const;
+  void clear_requests();
   std::vector<std::string> request_lines() const;
 
  private:
