@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "commands/invoke.h"
 #include "core/clock.h"
 #include "core/install_values.h"
 #include "db/database.h"
 #include "db/init_database.h"
+#include "page_door.h"
 #include "timing.h"
 
 namespace {
@@ -159,14 +159,8 @@ void print(const char* what, const qs::bench::Timing& t) {
   std::printf("%-44s median %9.3f ms   p99 %9.3f ms\n", what, t.median_ms, t.p99_ms);
 }
 
-std::string invoke(const qs::commands::InvokeContext& ctx, const char* name,
-                   const std::string& args) {
-  auto reply = qs::commands::handle_invoke(ctx, name, args);
-  if (reply.status != qs::commands::InvokeStatus::kOk) {
-    std::fprintf(stderr, "%s: %s\n", name, reply.body.c_str());
-    std::exit(1);
-  }
-  return reply.body;
+std::string invoke(qs::commands::CallContext& ctx, const char* name, const std::string& args) {
+  return qs::bench::page_call(ctx, name, args);
 }
 
 // The rows of one 4-line order with its delivery task written by plain statements in one
@@ -220,10 +214,9 @@ int main() {
   qs::ScopedInstallValues install(values);
   const qs::bench::ScratchDir dir;
   if (!dir.ok()) return 1;
-  qs::commands::InvokeContext ctx;
-  ctx.db_path = dir.file("laundry.db");
+  qs::commands::CallContext ctx(dir.file("laundry.db"));
 
-  Connection conn = check(Connection::open(ctx.db_path), "open");
+  Connection conn = check(Connection::open(ctx.db_path()), "open");
   check(qs::db::init_database(conn), "init");
   const auto seed_start = Clock::now();
   seed(conn);

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "commands/invoke.h"
 #include "orders/financials.h"
+#include "page_door.h"
 #include "timing.h"
 
 namespace {
@@ -30,7 +30,7 @@ double median_ns_per_call(F&& call) {
 
 int main() {
   using namespace qs;
-  const commands::InvokeContext ctx;
+  commands::CallContext ctx("");
   const char* args =
       R"({"input":{"subtotal_cents":10000,"surcharge_basis_points":5000,"discount_type":"PERCENT",)"
       R"("discount_value":1000,"delivery_charge_cents":500,"tax_rate_basis_points":500,)"
@@ -43,12 +43,11 @@ int main() {
     sink = sink + calculate_financials(input)->grand_total_cents;
   });
   const double door = median_ns_per_call([&](int) {
-    sink = sink + static_cast<int64_t>(
-                      commands::handle_invoke(ctx, "calculate_financials", args).body.size());
+    sink = sink + static_cast<int64_t>(bench::page_call(ctx, "calculate_financials", args).size());
   });
   std::printf("calculate_financials body alone:        %10.1f ns/call (median of %d rounds)\n",
               body, kRounds);
-  std::printf("calculate_financials via handle_invoke: %10.1f ns/call (median of %d rounds)\n",
+  std::printf("calculate_financials via the page door: %10.1f ns/call (median of %d rounds)\n",
               door, kRounds);
   std::printf("ratio (door / body):                    %10.1f\n", door / body);
   return 0;

@@ -44,16 +44,18 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string path = dir.file("laundry.db");
-  {
-    auto conn = qs::db::Connection::open(path);
-    const qs::Status status = conn.ok() ? qs::db::init_database(*conn) : qs::Status(conn.error());
-    if (!status.ok()) {
-      std::fprintf(stderr, "init_database: %s\n", status.error().text.c_str());
-      return 1;
-    }
+  auto opened = qs::db::Connection::open(path);
+  if (!opened.ok()) {
+    std::fprintf(stderr, "open: %s\n", opened.error().text.c_str());
+    return 1;
+  }
+  qs::db::Connection& conn = *opened;
+  if (const qs::Status status = qs::db::init_database(conn); !status.ok()) {
+    std::fprintf(stderr, "init_database: %s\n", status.error().text.c_str());
+    return 1;
   }
   if (const qs::Status created =
-          qs::users::create_user(path, {"Bench", "bench", kPassword, {}, {}, "CASHIER"});
+          qs::users::create_user(conn, {"Bench", "bench", kPassword, {}, {}, "CASHIER"});
       !created.ok()) {
     std::fprintf(stderr, "create_user: %s\n", created.error().text.c_str());
     return 1;
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
   std::vector<double> logins;
   for (int i = 0; i < runs; ++i) {
     const auto start = Clock::now();
-    const auto result = qs::users::login(path, "bench", kPassword);
+    const auto result = qs::users::login(conn, "bench", kPassword);
     logins.push_back(elapsed_ms(start));
     if (!result.ok()) {
       std::fprintf(stderr, "login: %s\n", result.error().text.c_str());

@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "app/identity.h"
+#include "core/identity.h"
 
 namespace qs::app {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/identity.h"
+#include "core/identity.h"
 
 namespace qs::app {
 

@@ -3,7 +3,7 @@
 // thread for the rest of the process's life.
 #include "app/setup.h"
 #include "app/window_events.h"
-#include "commands/invoke.h"
+#include "commands/door.h"
 #include "core/install_values.h"
 #include "platform/linux/desktop_shell.h"
 
@@ -16,7 +16,9 @@ int run(int argc, char** argv) {
     QS_TRY(setup_app(app));
     return {};
   };
-  hooks.invoke = commands::handle_invoke;
+  hooks.invoke = [](commands::CallContext& ctx, std::string_view message) {
+    return commands::serve_call(ctx, commands::Door::kPage, message);
+  };
   hooks.close_requested = handle_close_requested;
   hooks.second_instance = on_second_instance;
   return platform::run_shell(argc, argv, std::move(hooks));

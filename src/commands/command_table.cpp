@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "commands/argument_errors.h"
-
 namespace qs::commands {
 namespace {
 
@@ -30,11 +28,13 @@ const CommandRow* find_command(std::string_view name) {
   return it != rows.end() && it->name == name ? &*it : nullptr;
 }
 
-Status require_state(const CommandRow& row, const InvokeContext& ctx) {
-  if (!row.state_key.empty() && ctx.db_path.empty()) {
-    return Error{state_not_registered_text(row.state_key, row.name)};
-  }
-  return Status::Ok();
+Result<std::optional<db::Transaction>> begin_unit_of_work(Call& call, Tx tx) {
+  if (tx == Tx::kNone) return std::optional<db::Transaction>();
+  QS_ASSIGN_OR_RETURN(
+      auto t,
+      db::Transaction::begin(call.conn(), tx == Tx::kWrite ? db::Transaction::Mode::kImmediate
+                                                           : db::Transaction::Mode::kDeferred));
+  return std::optional<db::Transaction>(std::move(t));
 }
 
 }  // namespace qs::commands

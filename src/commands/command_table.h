@@ -1,34 +1,31 @@
-// The command table: one row per command name, shared by both doors.
+// The command table: one row per command name, shared by every door.
 //
-// A row names the command, the state key under which it takes the database
-// path ("dbPath", "dbState" or "db"; empty when it needs none), and two
-// runners made from one argument record and one body:
-//   - the page runner reads each argument under its page (camelCase) key and
-//     frames a fault as "invalid args `{key}` for command `{command}`: ...";
-//   - the network runner reads the same record as the command's "Args" from
-//     the request's `args` (object or array form, snake_case keys, aliases).
-// Both run the body and give its result as JSON with record keys in field
-// order; the network door re-sorts keys before answering.
+// A row declares
+//   - its name and arguments record (core/record.h) and its body;
+//   - the state key under which it takes the database ("dbPath", "dbState"
+//     or "db"; empty when it needs none), only used to name the state in the
+//     error when the database is not registered;
+//   - its unit of work: kRead runs the body in one read transaction (several
+//     reads see one state), kWrite in one BEGIN IMMEDIATE transaction
+//     committed when the body succeeds, kNone leaves the connection alone
+//     (the body manages files or transactions itself);
+//   - its access: whether a network call needs a signed-in session, the
+//     lowest role, and which argument names the acting user (replaced by the
+//     session's user on the network);
+//   - whether it is served over the network.
 //
-// Adding a command (see ARCHITECTURE.md):
-//   struct FooArgs { int64_t order_id = 0; std::optional<std::string> notes; };
-//   template <> struct RecordSpec<FooArgs> {
-//     static constexpr std::string_view name = "Args";
-//     static constexpr auto fields = fields_of<FooArgs>(
-//         field<&FooArgs::order_id>("order_id").page_key("orderId"),
-//         field<&FooArgs::notes>("notes"));
-//   };
-//   Result<Foo> run_foo(const InvokeContext& ctx, FooArgs args);   // or Status, CommandOutcome
-//   served<FooArgs, run_foo>("foo", "dbPath")       // both doors
-//   page_only<FooArgs, run_foo>("foo", "dbPath")    // the page only
-// A command without arguments uses NoArgs; its network runner never looks
-// at `args`.
+//   struct FooArgs { int64_t order_id = 0; int64_t user_id = 0; };
+//   constexpr auto describe_record(std::type_identity<FooArgs>) {
+//     using R = FooArgs;
+//     return record<R>("Args", field<&R::order_id>("order_id"), field<&R::user_id>("user_id"));
+//   }
+//   Result<orders::Foo> foo(Call& call, FooArgs a) { return orders::foo(call.conn(), a.order_id); }
+//   command<FooArgs, foo>("foo", "dbPath", Tx::kWrite, staff().acting("user_id"))
 //
-// Thread safety: the table is built once and read-only afterwards; runners
+// Thread safety: the table is built once and read-only afterwards; bodies
 // keep no state.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,100 +33,156 @@
 #include <utility>
 
 #include "commands/invoke.h"
-#include "commands/json_value.h"
-#include "commands/record_reader.h"
-#include "commands/result_json.h"
+#include "core/json_value.h"
+#include "core/record.h"
 #include "core/result.h"
+#include "db/database.h"
 
 namespace qs::commands {
 
-struct CommandOutcome {
-  enum class Kind { kOk, kBadArguments, kFailed };
+enum class Tx : uint8_t { kNone, kRead, kWrite };
 
-  Kind kind = Kind::kOk;
-  nlohmann::ordered_json result;  // kOk: the command's value, records in field order
-  std::string error;              // otherwise: the text the caller is shown
+enum class Role : uint8_t { kStaff, kAdmin };
 
-  static CommandOutcome ok(nlohmann::ordered_json value) {
-    return {Kind::kOk, std::move(value), {}};
-  }
-  // The arguments could not be read; nothing ran.
-  static CommandOutcome bad_arguments(std::string text) {
-    return {Kind::kBadArguments, nullptr, std::move(text)};
-  }
-  // The body refused or failed.
-  static CommandOutcome failed(std::string text) {
-    return {Kind::kFailed, nullptr, std::move(text)};
+// Who may call a command over the network.
+struct Access {
+  bool session = true;           // false: served before signing in
+  Role min_role = Role::kStaff;  // the lowest role of the session
+  std::string_view acting_user;  // argument path set from the session ("input.created_by")
+
+  constexpr Access acting(std::string_view path) const {
+    Access a = *this;
+    a.acting_user = path;
+    return a;
   }
 };
+// No session needed: the calls a terminal makes before anyone signs in.
+constexpr Access open_access() { return {false, Role::kStaff, {}}; }
+// Any signed-in user.
+constexpr Access staff() { return {true, Role::kStaff, {}}; }
+// Administrators only.
+constexpr Access admin() { return {true, Role::kAdmin, {}}; }
 
-using PageRunner = CommandOutcome (*)(const InvokeContext& ctx, std::string_view command,
-                                      const JsonValue& payload);
-using NetworkRunner = CommandOutcome (*)(const InvokeContext& ctx, const JsonValue& args);
+// What a body works with: the thread's connection (inside the row's
+// transaction), the calling window and the acting user of a network call.
+class Call {
+ public:
+  Call(db::Connection* conn, const InvokeContext& ctx) : conn_(conn), ctx_(ctx) {}
+
+  // Requires a row with a state key (the runner opened the connection).
+  db::Connection& conn() const { return *conn_; }
+  WindowControl* window() const { return ctx_.window; }
+  const std::optional<ActingUser>& acting_user() const { return ctx_.acting_user; }
+  const std::string& db_path() const { return ctx_.db_path; }
+
+ private:
+  db::Connection* conn_;
+  const InvokeContext& ctx_;
+};
+
+struct CommandOutcome {
+  enum class Kind : uint8_t { kOk, kBadArguments, kFailed };
+  Kind kind = Kind::kOk;
+  std::string text;  // kOk: the result as JSON text; otherwise the error text
+};
+
+struct CommandRow;
+using Runner = CommandOutcome (*)(Call& call, const CommandRow& row, bool network,
+                                  const JsonValue& args, JsonWriter::KeyOrder order);
 
 struct CommandRow {
   std::string_view name;
-  std::string_view state_key;  // empty: the command needs no database path
-  PageRunner page = nullptr;
-  NetworkRunner network = nullptr;  // null: not served over the network
+  std::string_view state_key;  // empty: the command needs no database
+  Tx tx = Tx::kNone;
+  Access access;
+  bool served = true;  // false: the page only
+  Runner run = nullptr;
+  std::span<const FieldSpec> (*args)() = nullptr;  // the arguments' fields
 };
 
 // The arguments of a command that takes none.
 struct NoArgs {};
 
-// What a body gives, as an outcome: its value written as JSON (none: null),
-// or its error text as a failure. A body that must refuse its arguments
-// after a good read returns CommandOutcome::bad_arguments itself.
+// Opens the row's unit of work on `call`'s connection: nothing, a read
+// transaction or an immediate one. Returns SQLite's text on failure.
+Result<std::optional<db::Transaction>> begin_unit_of_work(Call& call, Tx tx);
+
+namespace detail {
+
 template <class T>
-CommandOutcome to_outcome(Result<T> result) {
-  if (!result.ok()) return CommandOutcome::failed(std::move(result).error().text);
-  return CommandOutcome::ok(nlohmann::ordered_json(std::move(result).value()));
-}
-inline CommandOutcome to_outcome(const Status& status) {
-  if (!status.ok()) return CommandOutcome::failed(status.error().text);
-  return CommandOutcome::ok(nullptr);
-}
-inline CommandOutcome to_outcome(CommandOutcome outcome) { return outcome; }
+struct BodyResult;
+template <class T>
+struct BodyResult<Result<T>> {
+  static bool ok(const Result<T>& r) { return r.ok(); }
+  static std::string error(Result<T>& r) { return std::move(r).error().text; }
+  static std::string json(const Result<T>& r, JsonWriter::KeyOrder order) {
+    return to_json_text(r.value(), order);
+  }
+};
+template <>
+struct BodyResult<Status> {
+  static bool ok(const Status& s) { return s.ok(); }
+  static std::string error(Status& s) { return s.error().text; }
+  static std::string json(const Status&, JsonWriter::KeyOrder) { return "null"; }
+};
+
+}  // namespace detail
 
 template <class Args, auto Body>
-CommandOutcome run_from_page(const InvokeContext& ctx, std::string_view command,
-                             const JsonValue& payload) {
+CommandOutcome run_command(Call& call, const CommandRow& row, bool network, const JsonValue& json,
+                           JsonWriter::KeyOrder order) {
   Args args{};
   if constexpr (!std::is_same_v<Args, NoArgs>) {
-    Status read = read_call_arguments(payload, command, RecordSpec<Args>::fields, &args);
-    if (!read.ok()) return CommandOutcome::bad_arguments(read.error().text);
+    constexpr auto& d = record_description<Args>;
+    Status read = network ? read_record(json, d.name, d.fields, &args, ReadMode::kNetworkArguments)
+                          : read_call_arguments(json, row.name, d.fields, &args);
+    if (!read.ok()) return {CommandOutcome::Kind::kBadArguments, read.error().text};
+    if (!row.access.acting_user.empty() && call.acting_user()) {
+      Status set =
+          assign_int_field(d.fields, &args, row.access.acting_user, call.acting_user()->id);
+      if (!set.ok()) return {CommandOutcome::Kind::kFailed, set.error().text};
+    }
   }
-  return to_outcome(Body(ctx, std::move(args)));
-}
-
-template <class Args, auto Body>
-CommandOutcome run_from_network(const InvokeContext& ctx, const JsonValue& value) {
-  Args args{};
-  if constexpr (!std::is_same_v<Args, NoArgs>) {
-    Status read = read_record(value, args);
-    if (!read.ok()) return CommandOutcome::bad_arguments(read.error().text);
+  auto unit = begin_unit_of_work(call, row.tx);
+  if (!unit.ok()) return {CommandOutcome::Kind::kFailed, std::move(unit).error().text};
+  auto result = Body(call, std::move(args));
+  using R = detail::BodyResult<decltype(result)>;
+  if (!R::ok(result)) return {CommandOutcome::Kind::kFailed, R::error(result)};
+  if (unit->has_value()) {
+    if (Status done = (*unit)->commit(); !done.ok()) {
+      return {CommandOutcome::Kind::kFailed, done.error().text};
+    }
   }
-  return to_outcome(Body(ctx, std::move(args)));
+  return {CommandOutcome::Kind::kOk, R::json(result, order)};
 }
 
-template <class Args, auto Body>
-constexpr CommandRow served(std::string_view name, std::string_view state_key = {}) {
-  return {name, state_key, &run_from_page<Args, Body>, &run_from_network<Args, Body>};
+template <class Args>
+std::span<const FieldSpec> args_fields() {
+  if constexpr (std::is_same_v<Args, NoArgs>) {
+    return {};
+  } else {
+    return fields_of<Args>();
+  }
 }
 
+// A row served through both doors.
 template <class Args, auto Body>
-constexpr CommandRow page_only(std::string_view name, std::string_view state_key = {}) {
-  return {name, state_key, &run_from_page<Args, Body>, nullptr};
+constexpr CommandRow command(std::string_view name, std::string_view state_key, Tx tx,
+                             Access access) {
+  return {name, state_key, tx, access, true, &run_command<Args, Body>, &args_fields<Args>};
+}
+
+// A row served to the app's own page only.
+template <class Args, auto Body>
+constexpr CommandRow page_command(std::string_view name, std::string_view state_key, Tx tx,
+                                  Access access) {
+  return {name, state_key, tx, access, false, &run_command<Args, Body>, &args_fields<Args>};
 }
 
 // The row whose name equals `name` byte for byte, or null.
 const CommandRow* find_command(std::string_view name);
 // Every row, sorted by name.
 std::span<const CommandRow> all_commands();
-
-// Fails with the not-registered text when the row needs the database path
-// and the context has none.
-Status require_state(const CommandRow& row, const InvokeContext& ctx);
 
 // Each area's rows (src/commands/rows_<area>.cpp).
 std::span<const CommandRow> general_rows();

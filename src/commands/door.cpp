@@ -1,11 +1,9 @@
 #include "commands/door.h"
 
 #include <exception>
-#include <nlohmann/json.hpp>
 
-#include "commands/argument_errors.h"
 #include "commands/command_table.h"
-#include "commands/json_value.h"
+#include "core/json_value.h"
 #include "db/database.h"
 
 namespace qs::commands {
@@ -27,31 +25,56 @@ std::string too_large_text(std::size_t size, std::size_t limit) {
 constexpr const char* kNotACallText =
     "Invalid call message: expected {\"cmd\": text, \"args\": object}";
 
-CallAnswer run_row(CallContext& ctx, Door door, const CommandRow& row, const JsonValue* args) {
-  const InvokeContext& ictx = ctx.invoke_context();
-  if (Status state = require_state(row, ictx); !state.ok()) {
-    return answer(Kind::kFailed, state.error().text);
+bool is_admin(const std::string& role) {
+  std::string upper;
+  for (char c : role) upper += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return upper == "ADMIN";
+}
+
+// The network's access rules: a session where the row needs one, and a
+// role at least the row's lowest.
+std::optional<CallAnswer> refuse_access(const CallContext& ctx, const CommandRow& row) {
+  const auto& user = ctx.acting_user();
+  if (!user) {
+    if (ctx.sessions_required() && row.access.session) {
+      return answer(Kind::kUnauthorized,
+                    "Sign in on this terminal to use " + std::string(row.name));
+    }
+    return std::nullopt;
   }
-  static const JsonValue kNull;
-  CommandOutcome outcome = door == Door::kPage ? row.page(ictx, row.name, args ? *args : kNull)
-                                               : row.network(ictx, args ? *args : kNull);
+  if (row.access.min_role == Role::kAdmin && !is_admin(user->role)) {
+    return answer(Kind::kForbidden,
+                  "Access Denied: " + std::string(row.name) + " is for administrators only");
+  }
+  return std::nullopt;
+}
+
+CallAnswer run_row(CallContext& ctx, Door door, const CommandRow& row, const JsonValue& args) {
+  db::Connection* conn = nullptr;
+  if (!row.state_key.empty()) {
+    if (ctx.db_path().empty()) {
+      return answer(Kind::kFailed, "state `" + std::string(row.state_key) + "` for command `" +
+                                       std::string(row.name) +
+                                       "` is not registered: the database path is not set up yet");
+    }
+    auto opened = ctx.connection();
+    if (!opened.ok()) return answer(Kind::kFailed, std::move(opened).error().text);
+    conn = *opened;
+  }
+  Call call(conn, ctx.invoke_context());
+  const bool network = door == Door::kNetwork;
+  CommandOutcome outcome =
+      row.run(call, row, network, args,
+              network ? JsonWriter::KeyOrder::kSorted : JsonWriter::KeyOrder::kFields);
   switch (outcome.kind) {
-    case CommandOutcome::Kind::kBadArguments:
-      return answer(Kind::kBadArguments, std::move(outcome.error));
-    case CommandOutcome::Kind::kFailed:
-      return answer(Kind::kFailed, std::move(outcome.error));
     case CommandOutcome::Kind::kOk:
+      return answer(Kind::kOk, std::move(outcome.text));
+    case CommandOutcome::Kind::kBadArguments:
+      return answer(Kind::kBadArguments, std::move(outcome.text));
+    case CommandOutcome::Kind::kFailed:
       break;
   }
-  // Texts read from the database are not checked for UTF-8 on the way in;
-  // replace a bad byte rather than fail the whole answer.
-  if (door == Door::kPage) {
-    return answer(Kind::kOk, outcome.result.dump(-1, ' ', false,
-                                                 nlohmann::ordered_json::error_handler_t::replace));
-  }
-  const nlohmann::json sorted(outcome.result);
-  return answer(Kind::kOk,
-                sorted.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  return answer(Kind::kFailed, std::move(outcome.text));
 }
 
 }  // namespace
@@ -71,15 +94,37 @@ Result<db::Connection*> CallContext::connection() {
   return conn_.get();
 }
 
+int http_status(CallAnswer::Kind kind) {
+  switch (kind) {
+    case Kind::kOk:
+      return 200;
+    case Kind::kMalformed:
+    case Kind::kNotServed:
+    case Kind::kBadArguments:
+      return 400;
+    case Kind::kUnauthorized:
+      return 401;
+    case Kind::kForbidden:
+      return 403;
+    case Kind::kNotFound:
+      return 404;
+    case Kind::kTooLarge:
+      return 413;
+    case Kind::kFailed:
+      break;
+  }
+  return 500;
+}
+
 CallAnswer serve_call(CallContext& ctx, Door door, std::string_view message) {
   const std::size_t limit = size_limit(door);
   if (message.size() > limit) return answer(Kind::kTooLarge, too_large_text(message.size(), limit));
   auto parsed = parse_json(message);
   if (!parsed.ok()) {
-    return answer(Kind::kMalformed, door == Door::kNetwork
-                                        ? "Failed to parse the request body as JSON: " +
-                                              parsed.error().text
-                                        : std::string(kNotACallText));
+    return answer(Kind::kMalformed,
+                  door == Door::kNetwork
+                      ? "Failed to parse the request body as JSON: " + parsed.error().text
+                      : std::string(kNotACallText));
   }
   return serve_call(ctx, door, parsed.value());
 }
@@ -92,13 +137,18 @@ CallAnswer serve_call(CallContext& ctx, Door door, const JsonValue& message) {
   }
   const std::string& name = cmd[0].value.text;
   const auto args = message.find("args");
-  const JsonValue* args_value = args.empty() ? nullptr : &args.back().value;
+  static const JsonValue kNull;
+  const JsonValue& args_value = args.empty() ? kNull : args.back().value;
   try {
     const CommandRow* row = find_command(name);
     if (door == Door::kPage) {
       if (row == nullptr) return answer(Kind::kNotFound, "Command " + name + " not found");
-    } else if (row == nullptr || row->network == nullptr) {
-      return answer(Kind::kNotServed, "Command " + name + " is not exposed over local network server");
+    } else {
+      if (row == nullptr || !row->served) {
+        return answer(Kind::kNotServed,
+                      "Command " + name + " is not exposed over local network server");
+      }
+      if (auto refused = refuse_access(ctx, *row)) return std::move(*refused);
     }
     return run_row(ctx, door, *row, args_value);
   } catch (const std::exception&) {

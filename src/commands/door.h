@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "commands/invoke.h"
+#include "core/json_value.h"
 #include "core/result.h"
 
 namespace qs::db {
@@ -26,8 +27,6 @@ class Connection;
 }
 
 namespace qs::commands {
-
-struct JsonValue;
 
 enum class Door : uint8_t {
   kPage,     // the app's own page: camelCase argument keys, results in field order
@@ -57,6 +56,12 @@ class CallContext {
   void set_acting_user(std::optional<ActingUser> user) { invoke_.acting_user = std::move(user); }
   const std::optional<ActingUser>& acting_user() const { return invoke_.acting_user; }
 
+  // The LAN server turns this on: then a network call to a command that
+  // needs a session is refused unless an acting user is set. Off for the
+  // page and for tests of the network door.
+  void set_sessions_required(bool on) { sessions_required_ = on; }
+  bool sessions_required() const { return sessions_required_; }
+
   // The thread's connection, opened on first use. After a failed open the
   // next call tries again. Returns SQLite's text when the open fails.
   Result<db::Connection*> connection();
@@ -66,6 +71,7 @@ class CallContext {
  private:
   InvokeContext invoke_;
   std::unique_ptr<db::Connection> conn_;
+  bool sessions_required_ = false;
 };
 
 struct CallAnswer {
@@ -83,6 +89,10 @@ struct CallAnswer {
   Kind kind = Kind::kOk;
   std::string body;  // kOk: JSON text; otherwise the error text the caller is shown
 };
+
+// The HTTP status with which the network answers: 200, 400 (malformed, not
+// served, bad arguments), 401, 403, 404 (not found), 413 or 500 (failed).
+int http_status(CallAnswer::Kind kind);
 
 // Serves one call message given as JSON text. Refuses a text above the
 // door's size limit without reading it.

@@ -7,24 +7,18 @@ namespace {
 struct GreetArgs {
   std::string name;
 };
-
-}  // namespace
-
-template <>
-struct RecordSpec<GreetArgs> {
-  static constexpr std::string_view name = "Args";
-  static constexpr auto fields = fields_of<GreetArgs>(field<&GreetArgs::name>("name"));
-};
-
-namespace {
+constexpr auto describe_record(std::type_identity<GreetArgs>) {
+  using R = GreetArgs;
+  return record<R>("Args", field<&R::name>("name"));
+}
 
 // A check that the page reaches native code end to end.
-Result<std::string> greet(const InvokeContext&, GreetArgs args) {
+Result<std::string> greet(Call&, GreetArgs args) {
   return "Hello, " + args.name + "! Your counter is connected to Quorvel Sudvance.";
 }
 
 constexpr CommandRow kRows[] = {
-    served<GreetArgs, greet>("greet"),
+    command<GreetArgs, greet>("greet", {}, Tx::kNone, staff()),
 };
 
 }  // namespace

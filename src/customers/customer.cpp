@@ -1,7 +1,6 @@
 #include "customers/customer.h"
 
-#include "commands/result_json.h"
-#include "orders/money.h"
+#include "core/money.h"
 
 namespace qs::customers {
 namespace {
@@ -33,7 +32,7 @@ Result<Customer> map_customer_row(const db::Statement& row) {
   QS_ASSIGN_OR_RETURN(c.opening_balance_cents, row.get_int(13));
   QS_ASSIGN_OR_RETURN(const int64_t order_outstanding, row.get_int(14));
   QS_ASSIGN_OR_RETURN(c.outstanding_balance_cents,
-                      orders::add_money(c.opening_balance_cents, order_outstanding));
+                      add_money(c.opening_balance_cents, order_outstanding));
   return c;
 }
 
@@ -71,24 +70,6 @@ Result<std::vector<Customer>> query_customers(const db::Connection& conn,
     out.push_back(std::move(customer));
   }
   return out;
-}
-
-void to_json(nlohmann::ordered_json& j, const Customer& c) {
-  j = nlohmann::ordered_json{{"id", c.id},
-                             {"customer_code", c.customer_code},
-                             {"name", c.name},
-                             {"mobile", c.mobile},
-                             {"alternate_mobile", c.alternate_mobile},
-                             {"email", c.email},
-                             {"address", c.address},
-                             {"area", c.area},
-                             {"customer_type", c.customer_type},
-                             {"notes", c.notes},
-                             {"is_system", c.is_system},
-                             {"is_active", c.is_active},
-                             {"opening_balance_cents", c.opening_balance_cents},
-                             {"outstanding_balance_cents", c.outstanding_balance_cents},
-                             {"created_at", c.created_at}};
 }
 
 }  // namespace qs::customers

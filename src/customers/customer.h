@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/record.h"
 #include "core/result.h"
 #include "db/database.h"
 
@@ -35,6 +36,18 @@ struct Customer {
   int64_t outstanding_balance_cents = 0;
   std::string created_at;
 };
+constexpr auto describe_record(std::type_identity<Customer>) {
+  using R = Customer;
+  return record<R>("Customer", field<&R::id>("id"), field<&R::customer_code>("customer_code"),
+                   field<&R::name>("name"), field<&R::mobile>("mobile"),
+                   field<&R::alternate_mobile>("alternate_mobile"), field<&R::email>("email"),
+                   field<&R::address>("address"), field<&R::area>("area"),
+                   field<&R::customer_type>("customer_type"), field<&R::notes>("notes"),
+                   field<&R::is_system>("is_system"), field<&R::is_active>("is_active"),
+                   field<&R::opening_balance_cents>("opening_balance_cents"),
+                   field<&R::outstanding_balance_cents>("outstanding_balance_cents"),
+                   field<&R::created_at>("created_at"));
+}
 
 struct CustomerQuery {
   std::optional<std::string> search;  // matched with LIKE on name, mobile and code
@@ -55,6 +68,30 @@ Result<std::vector<Customer>> query_customers(const db::Connection& conn,
 // clear text when the two balances cannot be added in 64 bits.
 Result<Customer> map_customer_row(const db::Statement& row);
 
-void to_json(nlohmann::ordered_json& j, const Customer& c);
+struct SaveCustomerInput {
+  std::optional<int64_t> id;  // absent: a new customer
+  std::string name;
+  std::string mobile;
+  std::optional<std::string> alternate_mobile;
+  std::optional<std::string> email;
+  std::optional<std::string> address;
+  std::optional<std::string> area;
+  std::optional<std::string> customer_type;
+  std::optional<std::string> notes;
+  std::optional<int64_t> opening_balance_cents;
+  std::optional<bool> ignore_duplicate_mobile;
+  std::optional<int64_t> created_by;
+};
+constexpr auto describe_record(std::type_identity<SaveCustomerInput>) {
+  using R = SaveCustomerInput;
+  return record<R>("SaveCustomerInput", field<&R::id>("id"), field<&R::name>("name"),
+                   field<&R::mobile>("mobile"), field<&R::alternate_mobile>("alternate_mobile"),
+                   field<&R::email>("email"), field<&R::address>("address"),
+                   field<&R::area>("area"), field<&R::customer_type>("customer_type"),
+                   field<&R::notes>("notes"),
+                   field<&R::opening_balance_cents>("opening_balance_cents"),
+                   field<&R::ignore_duplicate_mobile>("ignore_duplicate_mobile"),
+                   field<&R::created_by>("created_by"));
+}
 
 }  // namespace qs::customers

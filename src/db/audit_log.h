@@ -1,28 +1,37 @@
 // The audit trail: who did what to which record. Rows are only ever
-// inserted; some commands write their own rows with statements of their own,
-// and all of them appear in list_audit_logs.
+// inserted, by write_audit_row inside the command's own transaction, and all
+// of them appear in list_audit_logs.
 //
-// Thread safety: insert_audit_log as for the Connection passed in;
-// list_audit_logs opens its own connection and may run on any thread.
+// Thread safety: uses only the connection passed in.
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/record.h"
 #include "core/result.h"
 #include "db/database.h"
 
-namespace qs::db {
-
-// The kinds of row insert_audit_log writes; each fixes the `action` and
-// `entity_type` texts.
-enum class AuditAction {
-  PAYMENT_RECORDED,  // "PAYMENT_RECORDED", entity type "payment"
-  PAYMENT_VOIDED,    // "PAYMENT_VOIDED", entity type "payment"
+// Audit details may carry optional values: absent ones are written as null.
+namespace nlohmann {
+template <class T>
+struct adl_serializer<std::optional<T>> {
+  template <class Json>
+  static void to_json(Json& j, const std::optional<T>& value) {
+    if (value) {
+      j = *value;
+    } else {
+      j = nullptr;
+    }
+  }
 };
+}  // namespace nlohmann
+
+namespace qs::db {
 
 // One row of list_audit_logs, with the acting user's login name.
 struct AuditLogRow {
@@ -35,18 +44,31 @@ struct AuditLogRow {
   std::optional<std::string> details;
   std::string created_at;
 };
+constexpr auto describe_record(std::type_identity<AuditLogRow>) {
+  using R = AuditLogRow;
+  return record<R>("AuditLogRow", field<&R::id>("id"), field<&R::action>("action"),
+                   field<&R::entity_type>("entity_type"), field<&R::entity_id>("entity_id"),
+                   field<&R::user_id>("user_id"), field<&R::username>("username"),
+                   field<&R::details>("details"), field<&R::created_at>("created_at"));
+}
 
-// Writes one audit row stamped with the current time, inside the caller's
-// open transaction (it never begins, commits or rolls back). Fails with the
-// database's text, e.g. "FOREIGN KEY constraint failed" for an unknown user.
-Status insert_audit_log(Connection& conn, AuditAction action, int64_t entity_id, int64_t user_id,
-                        std::string_view details);
+// One-line JSON text without blanks; invalid UTF-8 is replaced, never thrown.
+// Details are built as JSON objects, so quotes or backslashes in user text
+// cannot break or forge the record.
+std::string details_text(const nlohmann::ordered_json& details);
+
+// Writes one audit row inside the caller's open transaction (it never
+// begins, commits or rolls back), stamped `created_at` (the command's one
+// timestamp). Fails with the database's text, e.g. "FOREIGN KEY constraint
+// failed" for an unknown user.
+Status write_audit_row(Connection& conn, std::string_view action, std::string_view entity_type,
+                       int64_t entity_id, int64_t user_id, const nlohmann::ordered_json& details,
+                       const std::string& created_at);
 
 // Audit rows newest first (highest id first), `limit` rows from `offset` on,
 // with SQLite's LIMIT/OFFSET rules (a negative limit means all, a negative
 // offset counts as 0). The first unreadable row fails the whole listing with
 // the database layer's text.
-Result<std::vector<AuditLogRow>> list_audit_logs(const std::string& db_path, int64_t limit,
-                                                 int64_t offset);
+Result<std::vector<AuditLogRow>> list_audit_logs(Connection& conn, int64_t limit, int64_t offset);
 
 }  // namespace qs::db

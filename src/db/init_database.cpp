@@ -6,13 +6,13 @@
 
 #include "core/clock.h"
 #include "core/install_values.h"
+#include "core/password.h"
 #include "db/catalogue_corrections.h"
 #include "db/catalogue_seed.h"
 #include "db/default_settings.h"
 #include "db/default_time_slots.h"
 #include "db/query_value.h"
 #include "db/schema.h"
-#include "users/password.h"
 
 namespace qs::db {
 namespace {
@@ -47,7 +47,7 @@ Status write_missing_system_rows(Connection& conn, const std::string& now) {
                       query_int(conn, "SELECT count(*) FROM users WHERE is_system = 1;"));
   if (system_accounts == 0) {
     QS_ASSIGN_OR_RETURN(const std::string hash,
-                        users::hash_password(install_values().admin_initial_password));
+                        hash_password(install_values().admin_initial_password));
     QS_TRY(execute(conn,
                    "INSERT OR IGNORE INTO users (name, mobile, email, username, password_hash, "
                    "role, is_active, is_system, created_at, updated_at) "

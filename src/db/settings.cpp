@@ -42,8 +42,7 @@ std::optional<std::string> get_setting(const Connection& conn, std::string_view 
   return read_utf8_text(*stmt, 0);
 }
 
-Result<SettingsMap> get_settings(const std::string& db_path) {
-  QS_ASSIGN_OR_RETURN(auto conn, Connection::open(db_path));
+Result<SettingsMap> get_settings(Connection& conn) {
   QS_ASSIGN_OR_RETURN(auto stmt, Statement::prepare(conn, "SELECT key, value FROM settings"));
   SettingsMap settings;
   while (true) {
@@ -57,19 +56,12 @@ Result<SettingsMap> get_settings(const std::string& db_path) {
   return settings;
 }
 
-Status upsert_setting(Connection& conn, std::string_view key, std::string_view value) {
+Status update_setting(Connection& conn, std::string_view key, std::string_view value) {
   QS_TRY(execute(conn, kUpsertSql, key, value, format_rfc3339_utc(now_utc())));
   return Status::Ok();
 }
 
-Status update_setting(const std::string& db_path, std::string_view key, std::string_view value) {
-  QS_ASSIGN_OR_RETURN(auto conn, Connection::open(db_path));
-  return upsert_setting(conn, key, value);
-}
-
-Status update_settings(const std::string& db_path, const SettingsMap& settings) {
-  QS_ASSIGN_OR_RETURN(auto conn, Connection::open(db_path));
-  QS_ASSIGN_OR_RETURN(auto tx, Transaction::begin(conn));
+Status update_settings(Connection& conn, const SettingsMap& settings) {
   const std::string now = format_rfc3339_utc(now_utc());
   QS_ASSIGN_OR_RETURN(auto stmt, Statement::prepare(conn, kUpsertSql));
   for (const auto& [key, value] : settings) {
@@ -77,11 +69,11 @@ Status update_settings(const std::string& db_path, const SettingsMap& settings) 
     QS_TRY(stmt.bind_all(key, value, now));
     QS_TRY(stmt.execute());
   }
-  return tx.commit();
+  return Status::Ok();
 }
 
-Status save_company_logo(const std::string& db_path, std::string_view logo) {
-  return update_setting(db_path, "company_logo", logo);
+Status save_company_logo(Connection& conn, std::string_view logo) {
+  return update_setting(conn, "company_logo", logo);
 }
 
 }  // namespace qs::db

@@ -43,25 +43,20 @@ std::optional<std::string> get_setting(const Connection& conn, std::string_view 
 // are left out; a failure while stepping ends the reading with the rows read
 // so far. Fails only when the database cannot be opened or the query not
 // prepared, with the database's text.
-Result<SettingsMap> get_settings(const std::string& db_path);
-
-// Inserts or replaces one setting on an open connection, inside the caller's
-// transaction when one is open, stamping `updated_at` with the current time.
-// Returns the database's text on failure.
-Status upsert_setting(Connection& conn, std::string_view key, std::string_view value);
+Result<SettingsMap> get_settings(Connection& conn);
 
 // Inserts or replaces one setting (the empty text is stored as such, never as
 // NULL), stamping `updated_at` with the current time. Returns the database's
 // text on failure.
-Status update_setting(const std::string& db_path, std::string_view key, std::string_view value);
+Status update_setting(Connection& conn, std::string_view key, std::string_view value);
 
 // Writes every entry in one transaction with one shared `updated_at`: either
 // all entries are stored or, on the first failure, none is and its text is
 // returned. An empty map succeeds and changes nothing.
-Status update_settings(const std::string& db_path, const SettingsMap& settings);
+Status update_settings(Connection& conn, const SettingsMap& settings);
 
 // Stores the logo text under "company_logo" byte for byte (the page sends an
 // image data URI, or the empty text to remove it).
-Status save_company_logo(const std::string& db_path, std::string_view logo);
+Status save_company_logo(Connection& conn, std::string_view logo);
 
 }  // namespace qs::db

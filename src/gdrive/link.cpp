@@ -52,24 +52,23 @@ Result<LinkedAccount> exchange_code(std::string_view code, std::string_view redi
 Result<std::string> store_linked_account(db::Connection& conn, const LinkedAccount& account) {
   QS_ASSIGN_OR_RETURN(const std::string sealed_access, seal_setting_value(account.access_token));
   QS_ASSIGN_OR_RETURN(const std::string sealed_refresh, seal_setting_value(account.refresh_token));
-  QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn));
-  QS_TRY(db::upsert_setting(conn, "gdrive_connected", "true"));
-  QS_TRY(db::upsert_setting(conn, "gdrive_email", account.email));
+  QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
+  QS_TRY(db::update_setting(conn, "gdrive_connected", "true"));
+  QS_TRY(db::update_setting(conn, "gdrive_email", account.email));
   if (!account.refresh_token.empty()) {
-    QS_TRY(db::upsert_setting(conn, "gdrive_refresh_token", sealed_refresh));
+    QS_TRY(db::update_setting(conn, "gdrive_refresh_token", sealed_refresh));
   }
-  QS_TRY(db::upsert_setting(conn, "gdrive_access_token", sealed_access));
+  QS_TRY(db::update_setting(conn, "gdrive_access_token", sealed_access));
   QS_TRY(tx.commit());
   return account.email;
 }
 
 Status unlink_gdrive_account(db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn));
-  QS_TRY(db::upsert_setting(conn, "gdrive_connected", "false"));
+  QS_TRY(db::update_setting(conn, "gdrive_connected", "false"));
   for (const char* key : {"gdrive_email", "gdrive_refresh_token", "gdrive_access_token"}) {
-    QS_TRY(db::upsert_setting(conn, key, ""));
+    QS_TRY(db::update_setting(conn, key, ""));
   }
-  return tx.commit();
+  return Status::Ok();
 }
 
 }  // namespace qs::gdrive

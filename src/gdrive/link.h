@@ -34,13 +34,15 @@ struct LinkedAccount {
 Result<LinkedAccount> exchange_code(std::string_view code, std::string_view redirect_uri,
                                     std::string_view code_verifier, const DriveConfig& config);
 
-// Stores the link in one transaction: all four settings or none (a refresh
-// token only when the account carries one). Tokens are sealed before
-// anything is written. Returns the e-mail address.
+// Stores the link in one transaction of its own, begun here because the
+// exchange before it must not hold the database: all four settings or none
+// (a refresh token only when the account carries one). Tokens are sealed
+// before anything is written. Returns the e-mail address.
 Result<std::string> store_linked_account(db::Connection& conn, const LinkedAccount& account);
 
-// Marks the link removed and empties the e-mail and both tokens, in one
-// transaction. No request goes to the provider; `last_gdrive_sync_at` stays.
+// Marks the link removed and empties the e-mail and both tokens (the caller's
+// unit of work makes it one write). No request goes to the provider;
+// `last_gdrive_sync_at` stays.
 Status unlink_gdrive_account(db::Connection& conn);
 
 }  // namespace qs::gdrive

@@ -15,7 +15,7 @@ Result<std::string> seal_setting_value(std::string_view value) {
 
 Status save_encrypted_setting(db::Connection& conn, std::string_view key, std::string_view value) {
   QS_ASSIGN_OR_RETURN(const std::string stored, seal_setting_value(value));
-  return db::upsert_setting(conn, key, stored);
+  return db::update_setting(conn, key, stored);
 }
 
 std::optional<std::string> read_encrypted_setting(db::Connection& conn, std::string_view key) {

@@ -147,7 +147,7 @@ Result<std::string> upload_backup_to_gdrive(db::Connection& conn, const std::str
   auto item = read_file_item(answer->body);
   if (!item.ok()) return prefixed("Failed to parse upload response: ", item.error());
   // The copy is in the drive; a failed note of the time does not undo that.
-  (void)db::upsert_setting(conn, "last_gdrive_sync_at", format_rfc3339_utc(now_utc()));
+  (void)db::update_setting(conn, "last_gdrive_sync_at", format_rfc3339_utc(now_utc()));
   return std::move(item->id);
 }
 

@@ -1,22 +1,11 @@
 #include "orders/balances.h"
 
+#include "core/money.h"
 #include "db/database.h"
-#include "orders/money.h"
 
 namespace qs::orders {
 
-void to_json(nlohmann::ordered_json& j, const OutstandingCustomer& r) {
-  j = nlohmann::ordered_json{{"customer_id", r.customer_id},
-                             {"customer_code", r.customer_code},
-                             {"name", r.name},
-                             {"mobile", r.mobile},
-                             {"opening_balance_cents", r.opening_balance_cents},
-                             {"order_outstanding_cents", r.order_outstanding_cents},
-                             {"total_outstanding_cents", r.total_outstanding_cents}};
-}
-
-Result<std::vector<OutstandingCustomer>> get_outstanding(const std::string& db_path) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+Result<std::vector<OutstandingCustomer>> get_outstanding(db::Connection& conn) {
   QS_ASSIGN_OR_RETURN(
       auto stmt,
       db::Statement::prepare(

@@ -1,6 +1,6 @@
 // The customers who owe money: opening balance and unpaid orders.
 //
-// Thread safety: opens its own connection on `db_path`.
+// Thread safety: uses only the connection passed in; writers rely on the caller's transaction.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/record.h"
 #include "core/result.h"
+#include "db/database.h"
 
 namespace qs::orders {
 
@@ -21,11 +23,18 @@ struct OutstandingCustomer {
   int64_t order_outstanding_cents = 0;  // over the non-cancelled orders
   int64_t total_outstanding_cents = 0;
 };
-
-void to_json(nlohmann::ordered_json& j, const OutstandingCustomer& r);
+constexpr auto describe_record(std::type_identity<OutstandingCustomer>) {
+  using R = OutstandingCustomer;
+  return record<R>("OutstandingCustomer", field<&R::customer_id>("customer_id"),
+                   field<&R::customer_code>("customer_code"), field<&R::name>("name"),
+                   field<&R::mobile>("mobile"),
+                   field<&R::opening_balance_cents>("opening_balance_cents"),
+                   field<&R::order_outstanding_cents>("order_outstanding_cents"),
+                   field<&R::total_outstanding_cents>("total_outstanding_cents"));
+}
 
 // Every customer (walk-in and inactive included) whose opening balance or
 // order outstanding, each taken alone, is above 0; by name.
-Result<std::vector<OutstandingCustomer>> get_outstanding(const std::string& db_path);
+Result<std::vector<OutstandingCustomer>> get_outstanding(db::Connection& conn);
 
 }  // namespace qs::orders

@@ -22,12 +22,7 @@ Result<std::vector<Driver>> query_drivers(const db::Connection& conn, const char
 
 }  // namespace
 
-void to_json(nlohmann::ordered_json& j, const Driver& d) {
-  j = nlohmann::ordered_json{{"id", d.id}, {"name", d.name}, {"role", d.role}};
-}
-
-Result<std::vector<Driver>> get_drivers(const std::string& db_path) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+Result<std::vector<Driver>> get_drivers(db::Connection& conn) {
   QS_ASSIGN_OR_RETURN(auto drivers,
                       query_drivers(conn,
                                     "SELECT id, name, role FROM users WHERE LOWER(role) = 'driver' "

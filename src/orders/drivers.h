@@ -1,6 +1,6 @@
 // The users a pickup or delivery task can be assigned to.
 //
-// Thread safety: opens its own connection on `db_path`.
+// Thread safety: uses only the connection passed in; writers rely on the caller's transaction.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/record.h"
 #include "core/result.h"
+#include "db/database.h"
 
 namespace qs::orders {
 
@@ -17,11 +19,13 @@ struct Driver {
   std::string name;
   std::string role;  // as stored
 };
-
-void to_json(nlohmann::ordered_json& j, const Driver& d);
+constexpr auto describe_record(std::type_identity<Driver>) {
+  using R = Driver;
+  return record<R>("Driver", field<&R::id>("id"), field<&R::name>("name"), field<&R::role>("role"));
+}
 
 // The active users whose role is "driver" in any letter case, by name; when
 // there is none, every active user of any role, by name.
-Result<std::vector<Driver>> get_drivers(const std::string& db_path);
+Result<std::vector<Driver>> get_drivers(db::Connection& conn);
 
 }  // namespace qs::orders

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/money.h"
+#include "core/record.h"
 #include "core/result.h"
 
 namespace qs::orders {
@@ -29,6 +31,19 @@ struct OrderCalculationInput {
   int64_t tax_rate_basis_points = 0;
   bool tax_enabled = false;
 };
+// The three surcharge fields default to "PERCENT", 0 and 0 when missing.
+constexpr auto describe_record(std::type_identity<OrderCalculationInput>) {
+  using R = OrderCalculationInput;
+  return record<R>("OrderCalculationInput", field<&R::subtotal_cents>("subtotal_cents"),
+                   field<&R::surcharge_type>("surcharge_type").defaulted(),
+                   field<&R::surcharge_basis_points>("surcharge_basis_points").defaulted(),
+                   field<&R::surcharge_value>("surcharge_value").defaulted(),
+                   field<&R::discount_type>("discount_type"),
+                   field<&R::discount_value>("discount_value"),
+                   field<&R::delivery_charge_cents>("delivery_charge_cents"),
+                   field<&R::tax_rate_basis_points>("tax_rate_basis_points"),
+                   field<&R::tax_enabled>("tax_enabled"));
+}
 
 struct OrderFinancials {
   int64_t subtotal_cents = 0;
@@ -45,8 +60,17 @@ struct OrderFinancials {
 
   bool operator==(const OrderFinancials&) const = default;
 };
-
-inline constexpr const char* kAmountsTooLargeText = "The order amounts are too large to calculate";
+constexpr auto describe_record(std::type_identity<OrderFinancials>) {
+  using R = OrderFinancials;
+  return record<R>("OrderFinancials", field<&R::subtotal_cents>("subtotal_cents"),
+                   field<&R::surcharge_cents>("surcharge_cents"),
+                   field<&R::pre_discount_cents>("pre_discount_cents"),
+                   field<&R::discount_cents>("discount_cents"),
+                   field<&R::taxable_base_cents>("taxable_base_cents"),
+                   field<&R::delivery_charge_cents>("delivery_charge_cents"),
+                   field<&R::tax_cents>("tax_cents"),
+                   field<&R::grand_total_cents>("grand_total_cents"));
+}
 
 // Computes the figures. Fails only with kAmountsTooLargeText, when a sum or
 // an amount-times-rate product leaves the signed 64-bit range; every input

@@ -3,12 +3,13 @@
 #include <chrono>
 #include <cstdio>
 
-#include "commands/result_json.h"
 #include "core/clock.h"
+#include "db/audit_log.h"
 #include "db/query_value.h"
 #include "db/sequences.h"
-#include "orders/audit_rows.h"
+#include "orders/financials.h"
 #include "orders/order_lines.h"
+#include "orders/payment_ledger.h"
 #include "orders/pricing_settings.h"
 
 namespace qs::orders {
@@ -40,33 +41,6 @@ int64_t walkin_customer_id(const db::Connection& conn) {
 
 }  // namespace
 
-void to_json(nlohmann::ordered_json& j, const OrderCreated& r) {
-  j = nlohmann::ordered_json{{"order_id", r.order_id},
-                             {"order_number", r.order_number},
-                             {"grand_total_cents", r.grand_total_cents},
-                             {"payment_status", r.payment_status},
-                             {"preview_matched", r.preview_matched},
-                             {"client_preview_cents", r.client_preview_cents}};
-}
-
-void to_json(nlohmann::ordered_json& j, const PosSettings& s) {
-  j = nlohmann::ordered_json{{"tax_enabled", s.tax_enabled},
-                             {"tax_rate_basis_points", s.tax_rate_basis_points},
-                             {"surcharge_type", s.surcharge_type},
-                             {"express_surcharge_basis_points", s.express_surcharge_basis_points},
-                             {"urgent_surcharge_basis_points", s.urgent_surcharge_basis_points},
-                             {"default_delivery_charge_cents", s.default_delivery_charge_cents},
-                             {"currency_symbol", s.currency_symbol}};
-}
-
-void to_json(nlohmann::ordered_json& j, const PosInitData& d) {
-  j = nlohmann::ordered_json{{"items", d.items},
-                             {"customers", d.customers},
-                             {"time_slots", d.time_slots},
-                             {"settings", d.settings},
-                             {"walkin_customer_id", d.walkin_customer_id}};
-}
-
 std::string default_delivery_date(const std::optional<std::string>& given,
                                   const std::string& order_date) {
   if (given) return *given;
@@ -76,15 +50,14 @@ std::string default_delivery_date(const std::optional<std::string>& given,
   return format_date(std::chrono::sys_days{*date} + std::chrono::days{2});
 }
 
-Result<PosInitData> get_pos_init_data(const std::string& db_path) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+Result<PosInitData> get_pos_init_data(db::Connection& conn) {
   const PricingSettings pricing = read_pricing_settings(conn);
   PosInitData data;
   data.settings = PosSettings{pricing.tax_enabled,      pricing.tax_rate_basis_points,
                               pricing.surcharge_type,   pricing.express_surcharge,
                               pricing.urgent_surcharge, pricing.default_delivery_charge_cents,
                               pricing.currency_symbol};
-  QS_ASSIGN_OR_RETURN(data.items, commands::query_catalog_items(conn));
+  QS_ASSIGN_OR_RETURN(data.items, catalogue::query_catalog_items(conn));
   customers::CustomerQuery query;
   query.active_only = true;
   query.limit = 200;
@@ -95,10 +68,8 @@ Result<PosInitData> get_pos_init_data(const std::string& db_path) {
   return data;
 }
 
-Result<OrderCreated> create_order(const std::string& db_path,
-                                  const commands::CreateOrderInput& input,
+Result<OrderCreated> create_order(db::Connection& conn, const orders::CreateOrderInput& input,
                                   std::optional<int64_t> client_preview_cents) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
   if (input.items.empty()) return Error{kRefusedText};
 
   const PricingSettings pricing = read_pricing_settings(conn);
@@ -127,7 +98,6 @@ Result<OrderCreated> create_order(const std::string& db_path,
     return Error{kRefusedText};
   }
 
-  QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
   const std::string t1 = format_rfc3339_utc(now_utc());
   const std::string today = local_date_today();
   const std::string t2 = format_rfc3339_utc(now_utc());
@@ -157,21 +127,15 @@ Result<OrderCreated> create_order(const std::string& db_path,
                      "created', ?)",
                      created.order_id, input.created_by, t1));
 
-  created.payment_status = "UNPAID";
+  created.payment_status = payment_status_of(0, fin.grand_total_cents);
   if (input.payment) {
-    const commands::PaymentInput& pay = *input.payment;
-    const std::string t3 = format_rfc3339_utc(now_utc());
-    QS_TRY(db::execute(conn,
-                       "INSERT INTO payments (order_id, customer_id, payment_date, "
-                       "payment_timestamp, amount, payment_method, reference_number, notes, "
-                       "recorded_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       created.order_id, input.customer_id, today, t3, pay.amount_cents,
-                       pay.payment_method, pay.reference_number, pay.notes, input.created_by, t1));
-    created.payment_status = pay.amount_cents < fin.grand_total_cents ? "PARTIALLY_PAID" : "PAID";
-    QS_TRY(db::execute(conn,
-                       "UPDATE orders SET amount_paid = ?, payment_status = ?, updated_at = ? "
-                       "WHERE id = ?",
-                       pay.amount_cents, created.payment_status, t1, created.order_id));
+    const orders::PaymentInput& pay = *input.payment;
+    QS_TRY(
+        insert_payment(conn, {created.order_id, input.customer_id, today,
+                              format_rfc3339_utc(now_utc()), pay.amount_cents, pay.payment_method,
+                              pay.reference_number, pay.notes, input.created_by, t1}));
+    QS_TRY(set_order_paid(conn, created.order_id, pay.amount_cents, fin.grand_total_cents, t1));
+    created.payment_status = payment_status_of(pay.amount_cents, fin.grand_total_cents);
   }
 
   if (input.pickup_required) {
@@ -195,7 +159,6 @@ Result<OrderCreated> create_order(const std::string& db_path,
                                  {"items", input.items.size()}};
   QS_TRY(write_audit_row(conn, "ORDER_CREATED", "ORDER", created.order_id, input.created_by,
                          details, t1));
-  QS_TRY(tx.commit());
   return created;
 }
 

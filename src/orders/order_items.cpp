@@ -3,23 +3,16 @@
 #include <nlohmann/json.hpp>
 
 #include "core/clock.h"
+#include "db/audit_log.h"
 #include "db/database.h"
-#include "orders/audit_rows.h"
 #include "orders/financials.h"
 #include "orders/order_lines.h"
+#include "orders/payment_ledger.h"
 
 namespace qs::orders {
 
-std::string payment_status_for(int64_t amount_paid, int64_t grand_total) {
-  if (amount_paid >= grand_total) return "PAID";
-  if (amount_paid < 1) return "UNPAID";
-  return "PARTIALLY_PAID";
-}
-
-Status update_order_items(const std::string& db_path, int64_t order_id, int64_t user_id,
-                          const std::vector<commands::OrderItemInput>& items) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
-  QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
+Status update_order_items(db::Connection& conn, int64_t order_id, int64_t user_id,
+                          const std::vector<orders::OrderItemInput>& items) {
   QS_ASSIGN_OR_RETURN(auto order,
                       db::Statement::prepare(conn,
                                              "SELECT status, priority_surcharge_pct, "
@@ -48,7 +41,7 @@ Status update_order_items(const std::string& db_path, int64_t order_id, int64_t 
   calc.surcharge_type = surcharge_type.value_or("PERCENT");
   order.reset();
   QS_ASSIGN_OR_RETURN(const OrderFinancials fin, calculate_financials(calc));
-  const std::string payment_status = payment_status_for(amount_paid, fin.grand_total_cents);
+  const std::string_view payment_status = payment_status_of(amount_paid, fin.grand_total_cents);
 
   const std::string now = format_rfc3339_utc(now_utc());
   QS_TRY(db::execute(conn, "DELETE FROM order_items WHERE order_id = ?", order_id));
@@ -63,7 +56,7 @@ Status update_order_items(const std::string& db_path, int64_t order_id, int64_t 
                                        {"new_grand_total", fin.grand_total_cents},
                                        {"item_count", items.size()}};
   QS_TRY(write_audit_row(conn, "ORDER_UPDATED", "ORDER", order_id, user_id, details, now));
-  return tx.commit();
+  return Status::Ok();
 }
 
 }  // namespace qs::orders

@@ -1,10 +1,10 @@
 #include "orders/order_lines.h"
 
-#include "orders/money.h"
+#include "core/money.h"
 
 namespace qs::orders {
 
-Result<PricedLines> price_lines(const std::vector<commands::OrderItemInput>& items) {
+Result<PricedLines> price_lines(const std::vector<orders::OrderItemInput>& items) {
   PricedLines priced;
   priced.line_totals.reserve(items.size());
   for (const auto& line : items) {
@@ -16,7 +16,7 @@ Result<PricedLines> price_lines(const std::vector<commands::OrderItemInput>& ite
 }
 
 Status insert_order_lines(db::Connection& conn, int64_t order_id,
-                          const std::vector<commands::OrderItemInput>& items,
+                          const std::vector<orders::OrderItemInput>& items,
                           const std::vector<int64_t>& line_totals, const std::string& created_at) {
   QS_ASSIGN_OR_RETURN(auto stmt,
                       db::Statement::prepare(

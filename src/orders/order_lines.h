@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/input_records.h"
 #include "core/result.h"
 #include "db/database.h"
+#include "orders/order_inputs.h"
 
 namespace qs::orders {
 
@@ -19,11 +19,11 @@ struct PricedLines {
 };
 
 // Multiplies and sums the lines; refuses figures that leave 64 bits.
-Result<PricedLines> price_lines(const std::vector<commands::OrderItemInput>& items);
+Result<PricedLines> price_lines(const std::vector<orders::OrderItemInput>& items);
 
 // Inserts one order_items row per line, in the given order.
 Status insert_order_lines(db::Connection& conn, int64_t order_id,
-                          const std::vector<commands::OrderItemInput>& items,
+                          const std::vector<orders::OrderItemInput>& items,
                           const std::vector<int64_t>& line_totals, const std::string& created_at);
 
 }  // namespace qs::orders

@@ -1,6 +1,5 @@
 #include "orders/order_queries.h"
 
-#include "commands/result_json.h"
 #include "db/database.h"
 
 namespace qs::orders {
@@ -114,90 +113,8 @@ Result<StatusHistoryEntry> map_history_entry(const db::Statement& s) {
 
 }  // namespace
 
-void to_json(nlohmann::ordered_json& j, const OrderListRow& r) {
-  j = nlohmann::ordered_json{{"id", r.id},
-                             {"order_number", r.order_number},
-                             {"customer_id", r.customer_id},
-                             {"customer_name", r.customer_name},
-                             {"order_date", r.order_date},
-                             {"expected_delivery_date", r.expected_delivery_date},
-                             {"priority", r.priority},
-                             {"status", r.status},
-                             {"payment_status", r.payment_status},
-                             {"grand_total_cents", r.grand_total_cents},
-                             {"amount_paid_cents", r.amount_paid_cents}};
-}
-
-void to_json(nlohmann::ordered_json& j, const OrderItemRow& r) {
-  j = nlohmann::ordered_json{{"id", r.id},
-                             {"item_id", r.item_id},
-                             {"item_name", r.item_name},
-                             {"service_id", r.service_id},
-                             {"service_name", r.service_name},
-                             {"quantity", r.quantity},
-                             {"unit_price_cents", r.unit_price_cents},
-                             {"line_total_cents", r.line_total_cents}};
-}
-
-void to_json(nlohmann::ordered_json& j, const OrderPaymentEntry& r) {
-  j = nlohmann::ordered_json{{"id", r.id},
-                             {"payment_date", r.payment_date},
-                             {"payment_timestamp", r.payment_timestamp},
-                             {"amount_cents", r.amount_cents},
-                             {"payment_method", r.payment_method},
-                             {"reference_number", r.reference_number},
-                             {"notes", r.notes},
-                             {"recorded_by_name", r.recorded_by_name},
-                             {"is_void", r.is_void},
-                             {"void_reason", r.void_reason}};
-}
-
-void to_json(nlohmann::ordered_json& j, const StatusHistoryEntry& r) {
-  j = nlohmann::ordered_json{{"id", r.id},
-                             {"previous_status", r.previous_status},
-                             {"new_status", r.new_status},
-                             {"changed_by_name", r.changed_by_name},
-                             {"notes", r.notes},
-                             {"changed_at", r.changed_at}};
-}
-
-void to_json(nlohmann::ordered_json& j, const OrderDetail& d) {
-  j = nlohmann::ordered_json{{"id", d.id},
-                             {"order_number", d.order_number},
-                             {"customer_id", d.customer_id},
-                             {"customer_name", d.customer_name},
-                             {"customer_code", d.customer_code},
-                             {"customer_mobile", d.customer_mobile},
-                             {"order_date", d.order_date},
-                             {"expected_delivery_date", d.expected_delivery_date},
-                             {"priority", d.priority},
-                             {"pickup_required", d.pickup_required},
-                             {"delivery_required", d.delivery_required},
-                             {"order_notes", d.order_notes},
-                             {"garment_instructions", d.garment_instructions},
-                             {"subtotal_cents", d.subtotal_cents},
-                             {"priority_surcharge_pct", d.priority_surcharge_pct},
-                             {"priority_surcharge_amount_cents", d.priority_surcharge_amount_cents},
-                             {"discount_type", d.discount_type},
-                             {"discount_value", d.discount_value},
-                             {"discount_amount_cents", d.discount_amount_cents},
-                             {"tax_enabled", d.tax_enabled},
-                             {"tax_rate_basis_points", d.tax_rate_basis_points},
-                             {"tax_amount_cents", d.tax_amount_cents},
-                             {"delivery_charge_cents", d.delivery_charge_cents},
-                             {"grand_total_cents", d.grand_total_cents},
-                             {"amount_paid_cents", d.amount_paid_cents},
-                             {"payment_status", d.payment_status},
-                             {"status", d.status},
-                             {"is_editable", d.is_editable},
-                             {"items", d.items},
-                             {"payments", d.payments},
-                             {"status_history", d.status_history}};
-}
-
-Result<std::vector<OrderListRow>> list_orders(const std::string& db_path,
-                                              const OrderListFilter& filter, int64_t limit,
-                                              int64_t offset) {
+Result<std::vector<OrderListRow>> list_orders(db::Connection& conn, const OrderListFilter& filter,
+                                              int64_t limit, int64_t offset) {
   std::string sql =
       "SELECT o.id, o.order_number, o.customer_id, c.name, o.order_date, "
       "o.expected_delivery_date, o.priority, o.status, o.payment_status, o.grand_total, "
@@ -236,7 +153,6 @@ Result<std::vector<OrderListRow>> list_orders(const std::string& db_path,
   }
   sql += " ORDER BY o.id DESC LIMIT ? OFFSET ?";
 
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
   QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
   int index = 0;
   for (const std::string& p : params) QS_TRY(stmt.bind(++index, p));
@@ -252,8 +168,7 @@ Result<std::vector<OrderListRow>> list_orders(const std::string& db_path,
   return out;
 }
 
-Result<OrderDetail> get_order_details(const std::string& db_path, int64_t order_id) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+Result<OrderDetail> get_order_details(db::Connection& conn, int64_t order_id) {
   QS_ASSIGN_OR_RETURN(
       auto head,
       db::Statement::prepare(

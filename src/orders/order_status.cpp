@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/clock.h"
+#include "db/audit_log.h"
 #include "db/database.h"
-#include "orders/audit_rows.h"
 #include "orders/order_create.h"
 
 namespace qs::orders {
@@ -46,11 +46,8 @@ bool is_allowed_transition(std::string_view from, std::string_view to) {
   return is_open_status(from) && (is_open_status(to) || to == "COMPLETED" || to == "CANCELLED");
 }
 
-Status update_order_status(const std::string& db_path, int64_t order_id,
-                           const std::string& new_status, int64_t changed_by,
-                           const std::optional<std::string>& notes) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
-  QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
+Status update_order_status(db::Connection& conn, int64_t order_id, const std::string& new_status,
+                           int64_t changed_by, const std::optional<std::string>& notes) {
   QS_ASSIGN_OR_RETURN(const OrderState state, read_order_state(conn, order_id));
   if (!is_allowed_transition(state.status, new_status)) return Error{kRefusedText};
   // The cashier rule of cancel_order holds on this road to CANCELLED too. An
@@ -71,13 +68,11 @@ Status update_order_status(const std::string& db_path, int64_t order_id,
                                        {"new_status", new_status}};
   QS_TRY(
       write_audit_row(conn, "ORDER_STATUS_CHANGED", "ORDER", order_id, changed_by, details, now));
-  return tx.commit();
+  return Status::Ok();
 }
 
-Status cancel_order(const std::string& db_path, int64_t order_id, int64_t user_id,
+Status cancel_order(db::Connection& conn, int64_t order_id, int64_t user_id,
                     const std::string& reason) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
-  QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
   QS_ASSIGN_OR_RETURN(const std::string role, read_role(conn, user_id));
   QS_ASSIGN_OR_RETURN(const OrderState state, read_order_state(conn, order_id));
   if (state.status == "COMPLETED" || state.status == "CANCELLED") return Error{kRefusedText};
@@ -95,7 +90,7 @@ Status cancel_order(const std::string& db_path, int64_t order_id, int64_t user_i
   const nlohmann::ordered_json details{
       {"previous_status", state.status}, {"new_status", "CANCELLED"}, {"reason", reason}};
   QS_TRY(write_audit_row(conn, "ORDER_CANCELLED", "ORDER", order_id, user_id, details, now));
-  return tx.commit();
+  return Status::Ok();
 }
 
 }  // namespace qs::orders

@@ -2,7 +2,7 @@
 // Both read and check the order inside an IMMEDIATE transaction, so two
 // terminals acting on one order at once cannot both win.
 //
-// Thread safety: every command opens its own connection on `db_path`.
+// Thread safety: uses only the connection passed in; writers rely on the caller's transaction.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "db/database.h"
 
 namespace qs::orders {
 
@@ -23,15 +24,14 @@ bool is_allowed_transition(std::string_view from, std::string_view to);
 // audit row. Fails with "Query returned no rows" for an unknown order and
 // "Query is not read-only" for a refused move, including a CASHIER setting a
 // paid order to CANCELLED.
-Status update_order_status(const std::string& db_path, int64_t order_id,
-                           const std::string& new_status, int64_t changed_by,
-                           const std::optional<std::string>& notes);
+Status update_order_status(db::Connection& conn, int64_t order_id, const std::string& new_status,
+                           int64_t changed_by, const std::optional<std::string>& notes);
 
 // Cancels with the reason, the user and the time, writing a history row and
 // an ORDER_CANCELLED audit row. Fails with "Query returned no rows" for an
 // unknown user or order, and "Query is not read-only" for a COMPLETED or
 // CANCELLED order or a CASHIER on an order with money paid.
-Status cancel_order(const std::string& db_path, int64_t order_id, int64_t user_id,
+Status cancel_order(db::Connection& conn, int64_t order_id, int64_t user_id,
                     const std::string& reason);
 
 }  // namespace qs::orders

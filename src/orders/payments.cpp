@@ -1,21 +1,47 @@
 #include "orders/payments.h"
 
-#include "commands/result_json.h"
 #include "core/clock.h"
+#include "core/money.h"
 #include "db/audit_log.h"
 #include "db/database.h"
 #include "db/query_value.h"
-#include "orders/audit_rows.h"
-#include "orders/money.h"
+#include "db/rows.h"
+#include "orders/payment_ledger.h"
+#include "users/accounts.h"
 
 namespace qs::orders {
 namespace {
 
-constexpr const char* kPaymentColumnsHead = "SELECT p.id, p.order_id, ";
+// The columns of PaymentRow and PaymentListRow after their own leading ones,
+// in field order.
 constexpr const char* kPaymentColumnsTail =
     "p.payment_date, p.payment_timestamp, p.amount, p.payment_method, p.reference_number, "
     "p.notes, COALESCE(u.name, 'Unknown') AS recorded_by_name, p.is_void, COALESCE(v.name, '') "
     "AS voided_by_name, p.voided_at, p.void_reason ";
+
+struct OrderMoney {
+  int64_t grand_total = 0;
+  int64_t amount_paid = 0;
+  int64_t customer_id = 0;
+  std::string status;
+};
+constexpr auto describe_record(std::type_identity<OrderMoney>) {
+  using R = OrderMoney;
+  return record<R>("OrderMoney", field<&R::grand_total>("grand_total"),
+                   field<&R::amount_paid>("amount_paid"), field<&R::customer_id>("customer_id"),
+                   field<&R::status>("status"));
+}
+
+struct PaymentToVoid {
+  int64_t order_id = 0;
+  int64_t amount = 0;
+  bool is_void = false;
+};
+constexpr auto describe_record(std::type_identity<PaymentToVoid>) {
+  using R = PaymentToVoid;
+  return record<R>("PaymentToVoid", field<&R::order_id>("order_id"), field<&R::amount>("amount"),
+                   field<&R::is_void>("is_void"));
+}
 
 // Decodes one UTF-8 code point at `i`, advancing it; invalid bytes read as
 // themselves so they never count as white space.
@@ -55,97 +81,13 @@ bool is_blank(const std::string& text) {
   return true;
 }
 
-// Upper-cases the role as full Unicode case mapping would for the letters
-// that can spell ADMIN: ASCII letters, and dotless i (U+0131), which maps to I.
-bool is_admin_role(const std::string& role) {
-  std::string upper;
-  for (size_t i = 0; i < role.size();) {
-    const char32_t cp = next_code_point(role, i);
-    if (cp == 0x131) {
-      upper += 'I';
-    } else if (cp < 0x80) {
-      upper += static_cast<char>(cp >= 'a' && cp <= 'z' ? cp - 'a' + 'A' : cp);
-    } else {
-      return false;
-    }
-  }
-  return upper == "ADMIN";
-}
-
-template <typename Row>
-Status read_common_tail(const db::Statement& s, int first, Row& r) {
-  QS_ASSIGN_OR_RETURN(r.payment_date, s.get_text(first));
-  QS_ASSIGN_OR_RETURN(r.payment_timestamp, s.get_text(first + 1));
-  QS_ASSIGN_OR_RETURN(r.amount_cents, s.get_int(first + 2));
-  QS_ASSIGN_OR_RETURN(r.payment_method, s.get_text(first + 3));
-  QS_ASSIGN_OR_RETURN(r.reference_number, s.get_optional_text(first + 4));
-  QS_ASSIGN_OR_RETURN(r.notes, s.get_optional_text(first + 5));
-  QS_ASSIGN_OR_RETURN(r.recorded_by_name, s.get_text(first + 6));
-  QS_ASSIGN_OR_RETURN(r.is_void, s.get_bool(first + 7));
-  QS_ASSIGN_OR_RETURN(r.voided_by_name, s.get_text(first + 8));
-  QS_ASSIGN_OR_RETURN(r.voided_at, s.get_optional_text(first + 9));
-  QS_ASSIGN_OR_RETURN(r.void_reason, s.get_optional_text(first + 10));
-  return Status::Ok();
-}
-
-template <typename Row>
-void write_common_tail(nlohmann::ordered_json& j, const Row& r) {
-  j["payment_date"] = r.payment_date;
-  j["payment_timestamp"] = r.payment_timestamp;
-  j["amount_cents"] = r.amount_cents;
-  j["payment_method"] = r.payment_method;
-  j["reference_number"] = r.reference_number;
-  j["notes"] = r.notes;
-  j["recorded_by_name"] = r.recorded_by_name;
-  j["is_void"] = r.is_void;
-  j["voided_by_name"] = r.voided_by_name;
-  j["voided_at"] = r.voided_at;
-  j["void_reason"] = r.void_reason;
-}
-
-struct OrderMoney {
-  int64_t grand_total = 0;
-  int64_t amount_paid = 0;
-  int64_t customer_id = 0;
-  std::string status;
-};
-
-Result<OrderMoney> read_order_money(const db::Connection& conn, int64_t order_id) {
-  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn,
-                                                        "SELECT grand_total, amount_paid, "
-                                                        "customer_id, status FROM orders WHERE "
-                                                        "id = ?"));
-  QS_TRY(stmt.bind(1, order_id));
-  QS_TRY(stmt.step_row());
-  OrderMoney m;
-  QS_ASSIGN_OR_RETURN(m.grand_total, stmt.get_int(0));
-  QS_ASSIGN_OR_RETURN(m.amount_paid, stmt.get_int(1));
-  QS_ASSIGN_OR_RETURN(m.customer_id, stmt.get_int(2));
-  QS_ASSIGN_OR_RETURN(m.status, stmt.get_text(3));
-  return m;
-}
-
 }  // namespace
 
-void to_json(nlohmann::ordered_json& j, const PaymentRow& r) {
-  j = nlohmann::ordered_json{
-      {"id", r.id}, {"order_id", r.order_id}, {"customer_id", r.customer_id}};
-  write_common_tail(j, r);
-}
-
-void to_json(nlohmann::ordered_json& j, const PaymentListRow& r) {
-  j = nlohmann::ordered_json{{"id", r.id},
-                             {"order_id", r.order_id},
-                             {"order_number", r.order_number},
-                             {"customer_name", r.customer_name}};
-  write_common_tail(j, r);
-}
-
-Status record_payment(const std::string& db_path, const commands::RecordPaymentInput& input) {
+Status record_payment(db::Connection& conn, const orders::RecordPaymentInput& input) {
   if (input.amount_cents < 1) return Error{"Payment amount must be greater than zero"};
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
-  QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
-  auto order = read_order_money(conn, input.order_id);
+  auto order = db::query_row<OrderMoney>(
+      conn, "SELECT grand_total, amount_paid, customer_id, status FROM orders WHERE id = ?",
+      input.order_id);
   if (!order.ok()) return Error{"Order not found"};
   if (order->status == "CANCELLED") return Error{"Cannot record payment for a cancelled order"};
   QS_ASSIGN_OR_RETURN(const int64_t outstanding, sub_money(order->grand_total, order->amount_paid));
@@ -155,55 +97,32 @@ Status record_payment(const std::string& db_path, const commands::RecordPaymentI
   }
   // Cannot overflow: amount <= grand_total - amount_paid.
   const int64_t new_paid = order->amount_paid + input.amount_cents;
-  const std::string status = new_paid < order->grand_total ? "PARTIALLY_PAID" : "PAID";
-
   const std::string now = format_rfc3339_utc(now_utc());
-  const std::string today = local_date_today();
-  QS_TRY(db::execute(conn,
-                     "INSERT INTO payments (order_id, customer_id, payment_date, "
-                     "payment_timestamp, amount, payment_method, reference_number, notes, "
-                     "recorded_by, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                     input.order_id, order->customer_id, today, now, input.amount_cents,
-                     input.payment_method, input.reference_number, input.notes, input.recorded_by,
-                     now));
-  const int64_t payment_id = conn.last_insert_rowid();
-  QS_TRY(db::execute(conn,
-                     "UPDATE orders SET amount_paid = ?, payment_status = ?, updated_at = ? "
-                     "WHERE id = ?",
-                     new_paid, status, now, input.order_id));
+  QS_ASSIGN_OR_RETURN(
+      const int64_t payment_id,
+      insert_payment(conn, {input.order_id, order->customer_id, local_date_today(), now,
+                            input.amount_cents, input.payment_method, input.reference_number,
+                            input.notes, input.recorded_by, now}));
+  QS_TRY(set_order_paid(conn, input.order_id, new_paid, order->grand_total, now));
   const nlohmann::ordered_json details{{"payment_id", payment_id},
                                        {"amount_cents", input.amount_cents},
                                        {"payment_method", input.payment_method}};
-  QS_TRY(db::insert_audit_log(conn, db::AuditAction::PAYMENT_RECORDED, payment_id,
-                              input.recorded_by, details_text(details)));
-  return tx.commit();
+  return db::write_audit_row(conn, "PAYMENT_RECORDED", "payment", payment_id, input.recorded_by,
+                             details, now);
 }
 
-Status void_payment(const std::string& db_path, int64_t payment_id, int64_t voided_by,
+Status void_payment(db::Connection& conn, int64_t payment_id, int64_t voided_by,
                     const std::string& reason) {
   if (is_blank(reason)) return Error{"Void reason is required"};
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
-  QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
-  auto role_stmt = db::Statement::prepare(conn, "SELECT role FROM users WHERE id = ?");
-  if (!role_stmt.ok() || !role_stmt->bind(1, voided_by).ok() || !role_stmt->step_row().ok()) {
-    return Error{"User not found"};
-  }
-  auto role = role_stmt->get_text(0);
+  auto role = users::role_of(conn, voided_by);
   if (!role.ok()) return Error{"User not found"};
-  if (!is_admin_role(*role)) {
+  if (!users::is_admin_role(*role)) {
     return Error{"Access Denied: Only Administrators are allowed to void payments"};
   }
-
-  auto payment =
-      db::Statement::prepare(conn, "SELECT order_id, amount, is_void FROM payments WHERE id = ?");
-  if (!payment.ok() || !payment->bind(1, payment_id).ok() || !payment->step_row().ok()) {
-    return Error{"Payment record not found"};
-  }
-  auto order_id = payment->get_int(0);
-  auto amount = payment->get_int(1);
-  auto is_void = payment->get_bool(2);
-  if (!order_id.ok() || !amount.ok() || !is_void.ok()) return Error{"Payment record not found"};
-  if (*is_void) return Error{"Payment is already voided"};
+  auto payment = db::query_row<PaymentToVoid>(
+      conn, "SELECT order_id, amount, is_void FROM payments WHERE id = ?", payment_id);
+  if (!payment.ok()) return Error{"Payment record not found"};
+  if (payment->is_void) return Error{"Payment is already voided"};
 
   const std::string now = format_rfc3339_utc(now_utc());
   QS_TRY(db::execute(conn,
@@ -212,52 +131,31 @@ Status void_payment(const std::string& db_path, int64_t payment_id, int64_t void
                      voided_by, now, reason, payment_id));
   QS_ASSIGN_OR_RETURN(
       const int64_t grand_total,
-      db::query_int(conn, "SELECT grand_total FROM orders WHERE id = ?", *order_id));
+      db::query_int(conn, "SELECT grand_total FROM orders WHERE id = ?", payment->order_id));
   QS_ASSIGN_OR_RETURN(const int64_t paid,
                       db::query_int(conn,
                                     "SELECT COALESCE(SUM(amount), 0) FROM payments WHERE "
                                     "order_id = ? AND is_void = 0",
-                                    *order_id));
-  const std::string status = paid == 0 ? "UNPAID" : paid < grand_total ? "PARTIALLY_PAID" : "PAID";
-  QS_TRY(db::execute(conn,
-                     "UPDATE orders SET amount_paid = ?, payment_status = ?, updated_at = ? "
-                     "WHERE id = ?",
-                     paid, status, now, *order_id));
+                                    payment->order_id));
+  QS_TRY(set_order_paid(conn, payment->order_id, paid, grand_total, now));
   const nlohmann::ordered_json details{
-      {"payment_id", payment_id}, {"amount_cents", *amount}, {"void_reason", reason}};
-  QS_TRY(db::insert_audit_log(conn, db::AuditAction::PAYMENT_VOIDED, payment_id, voided_by,
-                              details_text(details)));
-  return tx.commit();
+      {"payment_id", payment_id}, {"amount_cents", payment->amount}, {"void_reason", reason}};
+  return db::write_audit_row(conn, "PAYMENT_VOIDED", "payment", payment_id, voided_by, details,
+                             now);
 }
 
-Result<std::vector<PaymentRow>> get_order_payments(const std::string& db_path, int64_t order_id) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
-  std::string sql = kPaymentColumnsHead;
-  sql += "p.customer_id, ";
+Result<std::vector<PaymentRow>> get_order_payments(const db::Connection& conn, int64_t order_id) {
+  std::string sql = "SELECT p.id, p.order_id, p.customer_id, ";
   sql += kPaymentColumnsTail;
   sql +=
       "FROM payments p LEFT JOIN users u ON p.recorded_by = u.id LEFT JOIN users v ON "
       "p.voided_by = v.id WHERE p.order_id = ? ORDER BY p.payment_timestamp ASC";
-  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
-  QS_TRY(stmt.bind(1, order_id));
-  std::vector<PaymentRow> out;
-  for (;;) {
-    QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
-    if (!has_row) break;
-    PaymentRow r;
-    QS_ASSIGN_OR_RETURN(r.id, stmt.get_int(0));
-    QS_ASSIGN_OR_RETURN(r.order_id, stmt.get_int(1));
-    QS_ASSIGN_OR_RETURN(r.customer_id, stmt.get_int(2));
-    QS_TRY(read_common_tail(stmt, 3, r));
-    out.push_back(std::move(r));
-  }
-  return out;
+  return db::query_rows<PaymentRow>(conn, sql, order_id);
 }
 
-Result<std::vector<PaymentListRow>> list_payments(const std::string& db_path,
+Result<std::vector<PaymentListRow>> list_payments(const db::Connection& conn,
                                                   const PaymentListFilter& filter) {
-  std::string sql = kPaymentColumnsHead;
-  sql += "o.order_number, c.name AS customer_name, ";
+  std::string sql = "SELECT p.id, p.order_id, o.order_number, c.name AS customer_name, ";
   sql += kPaymentColumnsTail;
   sql +=
       "FROM payments p JOIN orders o ON p.order_id = o.id JOIN customers c ON p.customer_id = "
@@ -282,24 +180,7 @@ Result<std::vector<PaymentListRow>> list_payments(const std::string& db_path,
     params.push_back(*filter.end_date);
   }
   sql += " ORDER BY p.payment_timestamp DESC";
-
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
-  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
-  int index = 0;
-  for (const std::string& p : params) QS_TRY(stmt.bind(++index, p));
-  std::vector<PaymentListRow> out;
-  for (;;) {
-    QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
-    if (!has_row) break;
-    PaymentListRow r;
-    QS_ASSIGN_OR_RETURN(r.id, stmt.get_int(0));
-    QS_ASSIGN_OR_RETURN(r.order_id, stmt.get_int(1));
-    QS_ASSIGN_OR_RETURN(r.order_number, stmt.get_text(2));
-    QS_ASSIGN_OR_RETURN(r.customer_name, stmt.get_text(3));
-    QS_TRY(read_common_tail(stmt, 4, r));
-    out.push_back(std::move(r));
-  }
-  return out;
+  return db::query_rows_bound<PaymentListRow>(conn, sql, params);
 }
 
 }  // namespace qs::orders

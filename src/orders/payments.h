@@ -1,7 +1,7 @@
 // The money ledger of the orders: recording and voiding payments with the
 // order's amount_paid and payment_status kept in step, and the payment lists.
 //
-// Thread safety: every command opens its own connection on `db_path`.
+// Thread safety: uses only the connection passed in; writers rely on the caller's transaction.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/input_records.h"
+#include "core/record.h"
 #include "core/result.h"
+#include "db/database.h"
+#include "orders/order_inputs.h"
 
 namespace qs::orders {
 
@@ -31,6 +33,17 @@ struct PaymentRow {
   std::optional<std::string> voided_at;
   std::optional<std::string> void_reason;
 };
+constexpr auto describe_record(std::type_identity<PaymentRow>) {
+  using R = PaymentRow;
+  return record<R>(
+      "PaymentRow", field<&R::id>("id"), field<&R::order_id>("order_id"),
+      field<&R::customer_id>("customer_id"), field<&R::payment_date>("payment_date"),
+      field<&R::payment_timestamp>("payment_timestamp"), field<&R::amount_cents>("amount_cents"),
+      field<&R::payment_method>("payment_method"), field<&R::reference_number>("reference_number"),
+      field<&R::notes>("notes"), field<&R::recorded_by_name>("recorded_by_name"),
+      field<&R::is_void>("is_void"), field<&R::voided_by_name>("voided_by_name"),
+      field<&R::voided_at>("voided_at"), field<&R::void_reason>("void_reason"));
+}
 
 struct PaymentListRow {
   int64_t id = 0;
@@ -49,6 +62,18 @@ struct PaymentListRow {
   std::optional<std::string> voided_at;
   std::optional<std::string> void_reason;
 };
+constexpr auto describe_record(std::type_identity<PaymentListRow>) {
+  using R = PaymentListRow;
+  return record<R>(
+      "PaymentListRow", field<&R::id>("id"), field<&R::order_id>("order_id"),
+      field<&R::order_number>("order_number"), field<&R::customer_name>("customer_name"),
+      field<&R::payment_date>("payment_date"), field<&R::payment_timestamp>("payment_timestamp"),
+      field<&R::amount_cents>("amount_cents"), field<&R::payment_method>("payment_method"),
+      field<&R::reference_number>("reference_number"), field<&R::notes>("notes"),
+      field<&R::recorded_by_name>("recorded_by_name"), field<&R::is_void>("is_void"),
+      field<&R::voided_by_name>("voided_by_name"), field<&R::voided_at>("voided_at"),
+      field<&R::void_reason>("void_reason"));
+}
 
 struct PaymentListFilter {
   std::optional<std::string> search;          // order number, customer name or reference (LIKE)
@@ -57,29 +82,26 @@ struct PaymentListFilter {
   std::optional<std::string> end_date;
 };
 
-void to_json(nlohmann::ordered_json& j, const PaymentRow& r);
-void to_json(nlohmann::ordered_json& j, const PaymentListRow& r);
-
 // Records a payment against an order, advancing amount_paid, in one
 // transaction with its audit row. Refusals, in order: "Payment amount must be
 // greater than zero", "Order not found", "Cannot record payment for a
 // cancelled order", "Payment amount exceeds outstanding balance. Outstanding:
 // {o}, entered: {a}"; otherwise the database's text, with nothing written.
-Status record_payment(const std::string& db_path, const commands::RecordPaymentInput& input);
+Status record_payment(db::Connection& conn, const orders::RecordPaymentInput& input);
 
 // Voids a payment (administrators only) and rebuilds the order's paid sum
 // from its valid payments. Refusals, in order: "Void reason is required",
 // "User not found", "Access Denied: Only Administrators are allowed to void
 // payments", "Payment record not found", "Payment is already voided".
-Status void_payment(const std::string& db_path, int64_t payment_id, int64_t voided_by,
+Status void_payment(db::Connection& conn, int64_t payment_id, int64_t voided_by,
                     const std::string& reason);
 
 // The order's payments, void ones included, oldest first; an unknown order
 // gives an empty list.
-Result<std::vector<PaymentRow>> get_order_payments(const std::string& db_path, int64_t order_id);
+Result<std::vector<PaymentRow>> get_order_payments(const db::Connection& conn, int64_t order_id);
 
 // Every payment under the filter, void ones included, newest first.
-Result<std::vector<PaymentListRow>> list_payments(const std::string& db_path,
+Result<std::vector<PaymentListRow>> list_payments(const db::Connection& conn,
                                                   const PaymentListFilter& filter);
 
 }  // namespace qs::orders

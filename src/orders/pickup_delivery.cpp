@@ -1,9 +1,8 @@
 #include "orders/pickup_delivery.h"
 
-#include "commands/result_json.h"
 #include "core/clock.h"
+#include "db/audit_log.h"
 #include "db/database.h"
-#include "orders/audit_rows.h"
 
 namespace qs::orders {
 namespace {
@@ -64,42 +63,15 @@ Status change_task_with_audit(db::Connection& conn, const char* update_sql, cons
                               int64_t task_id, int64_t user_id,
                               const nlohmann::ordered_json& details, const std::string& now,
                               const Args&... args) {
-  QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
   QS_TRY(db::execute(conn, update_sql, args...));
   QS_TRY(write_audit_row(conn, action, "SCHEDULE", task_id, user_id, details, now));
-  return tx.commit();
+  return Status::Ok();
 }
 
 }  // namespace
 
-void to_json(nlohmann::ordered_json& j, const PickupDeliveryRow& r) {
-  j = nlohmann::ordered_json{{"id", r.id},
-                             {"order_id", r.order_id},
-                             {"order_number", r.order_number},
-                             {"customer_id", r.customer_id},
-                             {"customer_name", r.customer_name},
-                             {"customer_mobile", r.customer_mobile},
-                             {"type", r.type},
-                             {"scheduled_date", r.scheduled_date},
-                             {"time_slot_id", r.time_slot_id},
-                             {"time_slot_name", r.time_slot_name},
-                             {"time_slot_start", r.time_slot_start},
-                             {"time_slot_end", r.time_slot_end},
-                             {"address", r.address},
-                             {"assigned_to", r.assigned_to},
-                             {"assigned_driver_name", r.assigned_driver_name},
-                             {"status", r.status},
-                             {"notes", r.notes},
-                             {"completed_at", r.completed_at},
-                             {"signature_path", r.signature_path},
-                             {"coordinates", r.coordinates},
-                             {"created_at", r.created_at},
-                             {"updated_at", r.updated_at}};
-}
-
-Status create_pickup_delivery(const std::string& db_path,
-                              const commands::CreatePickupDeliveryInput& input) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+Status create_pickup_delivery(db::Connection& conn,
+                              const orders::CreatePickupDeliveryInput& input) {
   const std::string now = format_rfc3339_utc(now_utc());
   const char* status = input.assigned_to ? "ASSIGNED" : "SCHEDULED";
   QS_TRY(db::execute(conn,
@@ -112,15 +84,14 @@ Status create_pickup_delivery(const std::string& db_path,
   return Status::Ok();
 }
 
-Result<std::vector<PickupDeliveryRow>> list_today_pickup_delivery(const std::string& db_path) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+Result<std::vector<PickupDeliveryRow>> list_today_pickup_delivery(db::Connection& conn) {
   return query_pickup_delivery_rows(
       conn, "AND pd.scheduled_date = ? ORDER BY ts.display_order ASC, pd.id ASC",
       {local_date_today()});
 }
 
 Result<std::vector<PickupDeliveryRow>> list_all_pickup_delivery(
-    const std::string& db_path, const PickupDeliveryFilter& filter) {
+    db::Connection& conn, const PickupDeliveryFilter& filter) {
   std::string where;
   std::vector<std::string> params;
   if (filter.start_date) {
@@ -140,13 +111,11 @@ Result<std::vector<PickupDeliveryRow>> list_all_pickup_delivery(
     params.push_back(*filter.status_filter);
   }
   where += " ORDER BY pd.scheduled_date DESC, pd.id DESC";
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
   return query_pickup_delivery_rows(conn, where, params);
 }
 
-Status assign_pickup_delivery_driver(const std::string& db_path, int64_t id,
+Status assign_pickup_delivery_driver(db::Connection& conn, int64_t id,
                                      std::optional<int64_t> driver_id, int64_t user_id) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
   const std::string now = format_rfc3339_utc(now_utc());
   const std::string status = driver_id ? "ASSIGNED" : "SCHEDULED";
   const nlohmann::ordered_json details{{"pickup_delivery_id", id}, {"assigned_to", driver_id}};
@@ -155,9 +124,8 @@ Status assign_pickup_delivery_driver(const std::string& db_path, int64_t id,
       "DRIVER_ASSIGNED", id, user_id, details, now, driver_id, status, now, id);
 }
 
-Status update_pickup_delivery_status(const std::string& db_path, int64_t id,
-                                     const std::string& status, int64_t user_id) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+Status update_pickup_delivery_status(db::Connection& conn, int64_t id, const std::string& status,
+                                     int64_t user_id) {
   const std::string now = format_rfc3339_utc(now_utc());
   const std::optional<std::string> completed_at =
       status == "COMPLETED" ? std::optional<std::string>(now) : std::nullopt;
@@ -167,12 +135,11 @@ Status update_pickup_delivery_status(const std::string& db_path, int64_t id,
       "SCHEDULE_UPDATED", id, user_id, details, now, status, completed_at, now, id);
 }
 
-Status reschedule_pickup_delivery(const std::string& db_path, int64_t id,
+Status reschedule_pickup_delivery(db::Connection& conn, int64_t id,
                                   const std::string& scheduled_date,
                                   std::optional<int64_t> time_slot_id,
                                   const std::optional<std::string>& address,
                                   const std::optional<std::string>& notes, int64_t user_id) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
   const std::string now = format_rfc3339_utc(now_utc());
   const nlohmann::ordered_json details{{"pickup_delivery_id", id},
                                        {"rescheduled_to", scheduled_date},
@@ -184,10 +151,8 @@ Status reschedule_pickup_delivery(const std::string& db_path, int64_t id,
                                 time_slot_id, address, notes, now, id);
 }
 
-Status save_driver_signature(const std::string& db_path, int64_t id,
-                             const std::string& signature_base64,
+Status save_driver_signature(db::Connection& conn, int64_t id, const std::string& signature_base64,
                              const std::optional<std::string>& coordinates) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
   const std::string now = format_rfc3339_utc(now_utc());
   QS_TRY(db::execute(conn,
                      "UPDATE pickup_delivery SET signature_path = ?, coordinates = ?, status = "

@@ -1,7 +1,7 @@
 // Pickup and delivery tasks: one trip to a customer for one order. Every
 // change and its audit row are written in one transaction.
 //
-// Thread safety: every command opens its own connection on `db_path`.
+// Thread safety: uses only the connection passed in; writers rely on the caller's transaction.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/input_records.h"
+#include "core/record.h"
 #include "core/result.h"
+#include "db/database.h"
+#include "orders/order_inputs.h"
 
 namespace qs::orders {
 
@@ -39,6 +41,21 @@ struct PickupDeliveryRow {
   std::string created_at;
   std::string updated_at;
 };
+constexpr auto describe_record(std::type_identity<PickupDeliveryRow>) {
+  using R = PickupDeliveryRow;
+  return record<R>(
+      "PickupDeliveryRow", field<&R::id>("id"), field<&R::order_id>("order_id"),
+      field<&R::order_number>("order_number"), field<&R::customer_id>("customer_id"),
+      field<&R::customer_name>("customer_name"), field<&R::customer_mobile>("customer_mobile"),
+      field<&R::type>("type"), field<&R::scheduled_date>("scheduled_date"),
+      field<&R::time_slot_id>("time_slot_id"), field<&R::time_slot_name>("time_slot_name"),
+      field<&R::time_slot_start>("time_slot_start"), field<&R::time_slot_end>("time_slot_end"),
+      field<&R::address>("address"), field<&R::assigned_to>("assigned_to"),
+      field<&R::assigned_driver_name>("assigned_driver_name"), field<&R::status>("status"),
+      field<&R::notes>("notes"), field<&R::completed_at>("completed_at"),
+      field<&R::signature_path>("signature_path"), field<&R::coordinates>("coordinates"),
+      field<&R::created_at>("created_at"), field<&R::updated_at>("updated_at"));
+}
 
 struct PickupDeliveryFilter {
   std::optional<std::string> start_date;  // inclusive scheduled_date bounds
@@ -47,32 +64,29 @@ struct PickupDeliveryFilter {
   std::optional<std::string> status_filter;  // "ALL": any
 };
 
-void to_json(nlohmann::ordered_json& j, const PickupDeliveryRow& r);
-
 // Inserts a task, ASSIGNED when a driver is given, else SCHEDULED. An id
 // naming no row fails with "FOREIGN KEY constraint failed".
-Status create_pickup_delivery(const std::string& db_path,
-                              const commands::CreatePickupDeliveryInput& input);
+Status create_pickup_delivery(db::Connection& conn, const orders::CreatePickupDeliveryInput& input);
 
 // Today's tasks, those without a slot first, then by slot order and id.
-Result<std::vector<PickupDeliveryRow>> list_today_pickup_delivery(const std::string& db_path);
+Result<std::vector<PickupDeliveryRow>> list_today_pickup_delivery(db::Connection& conn);
 
 // Tasks under the filter, newest date first, then highest id first.
-Result<std::vector<PickupDeliveryRow>> list_all_pickup_delivery(const std::string& db_path,
+Result<std::vector<PickupDeliveryRow>> list_all_pickup_delivery(db::Connection& conn,
                                                                 const PickupDeliveryFilter& filter);
 
 // Assigns (ASSIGNED) or unassigns (SCHEDULED) with a DRIVER_ASSIGNED audit row.
-Status assign_pickup_delivery_driver(const std::string& db_path, int64_t id,
+Status assign_pickup_delivery_driver(db::Connection& conn, int64_t id,
                                      std::optional<int64_t> driver_id, int64_t user_id);
 
 // Stores any status word; completed_at is set only for "COMPLETED" and
 // cleared otherwise. Writes a SCHEDULE_UPDATED audit row.
-Status update_pickup_delivery_status(const std::string& db_path, int64_t id,
-                                     const std::string& status, int64_t user_id);
+Status update_pickup_delivery_status(db::Connection& conn, int64_t id, const std::string& status,
+                                     int64_t user_id);
 
 // Overwrites date, slot, address and notes (absent values become NULL).
 // Writes a SCHEDULE_UPDATED audit row.
-Status reschedule_pickup_delivery(const std::string& db_path, int64_t id,
+Status reschedule_pickup_delivery(db::Connection& conn, int64_t id,
                                   const std::string& scheduled_date,
                                   std::optional<int64_t> time_slot_id,
                                   const std::optional<std::string>& address,
@@ -80,8 +94,7 @@ Status reschedule_pickup_delivery(const std::string& db_path, int64_t id,
 
 // Completes the task with the signature text as received (no file is
 // written). An unknown id changes nothing and is not reported.
-Status save_driver_signature(const std::string& db_path, int64_t id,
-                             const std::string& signature_base64,
+Status save_driver_signature(db::Connection& conn, int64_t id, const std::string& signature_base64,
                              const std::optional<std::string>& coordinates);
 
 }  // namespace qs::orders

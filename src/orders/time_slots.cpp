@@ -23,26 +23,16 @@ Result<TimeSlot> map_time_slot(const db::Statement& row) {
 
 // Re-inserts the default slots when, under the write lock, no slot is active.
 Status restore_default_slots(db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
   QS_ASSIGN_OR_RETURN(const int64_t active,
                       db::query_int(conn, "SELECT COUNT(*) FROM time_slots WHERE is_active = 1"));
   if (active > 0) return Status::Ok();
   for (const db::DefaultTimeSlot& slot : db::kDefaultTimeSlots) {
     QS_TRY(db::insert_time_slot(conn, slot));
   }
-  return tx.commit();
+  return Status::Ok();
 }
 
 }  // namespace
-
-void to_json(nlohmann::ordered_json& j, const TimeSlot& s) {
-  j = nlohmann::ordered_json{{"id", s.id},
-                             {"slot_name", s.slot_name},
-                             {"start_time", s.start_time},
-                             {"end_time", s.end_time},
-                             {"display_order", s.display_order},
-                             {"is_active", s.is_active}};
-}
 
 Result<std::vector<TimeSlot>> query_active_time_slots(const db::Connection& conn) {
   QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, kActiveSlotsSql));
@@ -56,8 +46,7 @@ Result<std::vector<TimeSlot>> query_active_time_slots(const db::Connection& conn
   return out;
 }
 
-Result<std::vector<TimeSlot>> get_time_slots(const std::string& db_path) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+Result<std::vector<TimeSlot>> get_time_slots(db::Connection& conn) {
   QS_ASSIGN_OR_RETURN(auto slots, query_active_time_slots(conn));
   if (!slots.empty()) return slots;
   // A failed restore is not reported: the list that follows tells what is there.
@@ -65,10 +54,9 @@ Result<std::vector<TimeSlot>> get_time_slots(const std::string& db_path) {
   return query_active_time_slots(conn);
 }
 
-Result<int64_t> create_time_slot(const std::string& db_path, const std::string& slot_name,
+Result<int64_t> create_time_slot(db::Connection& conn, const std::string& slot_name,
                                  const std::string& start_time, const std::string& end_time,
                                  int32_t display_order) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
   QS_TRY(db::execute(conn,
                      "INSERT INTO time_slots (slot_name, start_time, end_time, display_order, "
                      "is_active) VALUES (?, ?, ?, ?, 1)",
@@ -76,10 +64,9 @@ Result<int64_t> create_time_slot(const std::string& db_path, const std::string& 
   return conn.last_insert_rowid();
 }
 
-Status update_time_slot(const std::string& db_path, int64_t id, const std::string& slot_name,
+Status update_time_slot(db::Connection& conn, int64_t id, const std::string& slot_name,
                         const std::string& start_time, const std::string& end_time,
                         int32_t display_order, bool is_active) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
   QS_TRY(db::execute(conn,
                      "UPDATE time_slots SET slot_name = ?, start_time = ?, end_time = ?, "
                      "display_order = ?, is_active = ? WHERE id = ?",
@@ -88,8 +75,7 @@ Status update_time_slot(const std::string& db_path, int64_t id, const std::strin
   return Status::Ok();
 }
 
-Status delete_time_slot(const std::string& db_path, int64_t id) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+Status delete_time_slot(db::Connection& conn, int64_t id) {
   QS_TRY(db::execute(conn, "UPDATE time_slots SET is_active = 0 WHERE id = ?", id));
   return Status::Ok();
 }

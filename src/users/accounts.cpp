@@ -1,8 +1,8 @@
 #include "users/accounts.h"
 
 #include "core/clock.h"
+#include "core/password.h"
 #include "db/database.h"
-#include "users/password.h"
 
 namespace qs::users {
 namespace {
@@ -22,8 +22,31 @@ Result<User> read_user(const db::Statement& stmt) {
 
 }  // namespace
 
-Result<std::vector<User>> list_users(const std::string& db_path) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+Result<std::string> role_of(const db::Connection& conn, int64_t user_id) {
+  QS_ASSIGN_OR_RETURN(auto stmt,
+                      db::Statement::prepare(conn, "SELECT role FROM users WHERE id = ?"));
+  QS_TRY(stmt.bind(1, user_id));
+  QS_TRY(stmt.step_row());
+  return stmt.get_text(0);
+}
+
+bool is_admin_role(std::string_view role) {
+  std::string upper;
+  for (std::size_t i = 0; i < role.size(); ++i) {
+    const auto c = static_cast<unsigned char>(role[i]);
+    if (c == 0xC4 && i + 1 < role.size() && static_cast<unsigned char>(role[i + 1]) == 0xB1) {
+      upper += 'I';  // dotless i
+      ++i;
+    } else if (c < 0x80) {
+      upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    } else {
+      return false;
+    }
+  }
+  return upper == "ADMIN";
+}
+
+Result<std::vector<User>> list_users(db::Connection& conn) {
   QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(
                                      conn,
                                      "SELECT id, name, username, mobile, email, role, is_active, "
@@ -37,8 +60,7 @@ Result<std::vector<User>> list_users(const std::string& db_path) {
   return users;
 }
 
-Status create_user(const std::string& db_path, const CreateUserInput& input) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+Status create_user(db::Connection& conn, const CreateUserInput& input) {
   QS_ASSIGN_OR_RETURN(const std::string phc, hash_password(input.password_cleartext));
   const std::string now = format_rfc3339_utc(now_utc());
   QS_TRY(db::execute(conn,
@@ -50,10 +72,8 @@ Status create_user(const std::string& db_path, const CreateUserInput& input) {
   return Status::Ok();
 }
 
-Status update_user(const std::string& db_path, const UpdateUserInput& input) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+Status update_user(db::Connection& conn, const UpdateUserInput& input) {
   // The system-account check and the write form one unit.
-  QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
   {
     QS_ASSIGN_OR_RETURN(auto stmt,
                         db::Statement::prepare(conn, "SELECT is_system FROM users WHERE id = ?"));
@@ -67,12 +87,11 @@ Status update_user(const std::string& db_path, const UpdateUserInput& input) {
                      "updated_at = ? WHERE id = ?",
                      input.name, input.mobile, input.email, input.role, input.is_active,
                      format_rfc3339_utc(now_utc()), input.id));
-  return tx.commit();
+  return Status::Ok();
 }
 
-Status change_user_password(const std::string& db_path, int64_t id,
+Status change_user_password(db::Connection& conn, int64_t id,
                             std::string_view new_password_cleartext) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
   QS_ASSIGN_OR_RETURN(const std::string phc, hash_password(new_password_cleartext));
   QS_ASSIGN_OR_RETURN(
       const int64_t changed,

@@ -3,10 +3,10 @@
 // included. Roles are stored as sent ("ADMIN", "MANAGER", "CASHIER",
 // "DRIVER"); these functions test none.
 //
-// Every function opens its own connection on `db_path` and closes it on
-// every return; failures carry the database's text unless stated otherwise.
+// Failures carry the database's text unless stated otherwise.
 //
-// Thread safety: every function may run on any thread.
+// Thread safety: uses only the connection passed in; writers rely on the
+// caller's transaction.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/record.h"
 #include "core/result.h"
+#include "db/database.h"
 
 namespace qs::users {
 
@@ -30,6 +32,13 @@ struct User {
   bool is_active = true;
   bool is_system = false;
 };
+constexpr auto describe_record(std::type_identity<User>) {
+  using R = User;
+  return record<R>("User", field<&R::id>("id"), field<&R::name>("name"),
+                   field<&R::username>("username"), field<&R::mobile>("mobile"),
+                   field<&R::email>("email"), field<&R::role>("role"),
+                   field<&R::is_active>("is_active"), field<&R::is_system>("is_system"));
+}
 
 struct CreateUserInput {
   std::string name;
@@ -39,6 +48,13 @@ struct CreateUserInput {
   std::optional<std::string> email;
   std::string role;
 };
+constexpr auto describe_record(std::type_identity<CreateUserInput>) {
+  using R = CreateUserInput;
+  return record<R>(
+      "Args", field<&R::name>("name"), field<&R::username>("username"),
+      field<&R::password_cleartext>("password_cleartext").page_key("passwordCleartext"),
+      field<&R::mobile>("mobile"), field<&R::email>("email"), field<&R::role>("role"));
+}
 
 struct UpdateUserInput {
   int64_t id = 0;
@@ -48,29 +64,43 @@ struct UpdateUserInput {
   std::string role;
   bool is_active = true;
 };
+constexpr auto describe_record(std::type_identity<UpdateUserInput>) {
+  using R = UpdateUserInput;
+  return record<R>("Args", field<&R::id>("id"), field<&R::name>("name"),
+                   field<&R::mobile>("mobile"), field<&R::email>("email"), field<&R::role>("role"),
+                   field<&R::is_active>("is_active").page_key("isActive"));
+}
+
+// The account's stored role; fails with "Query returned no rows" for an
+// unknown id.
+Result<std::string> role_of(const db::Connection& conn, int64_t user_id);
+
+// Whether `role` names the administrator role, letter case aside, as full
+// Unicode case mapping reads it (dotless i, U+0131, upper-cases to I).
+bool is_admin_role(std::string_view role);
 
 inline constexpr const char* kCannotDeactivateSystemText = "Cannot deactivate system accounts";
 
 // Every account, active or not, ordered by name bytewise ("Zoe" before
 // "adam"). A row that cannot be read is left out; a failure while stepping
 // ends the list with the rows read so far.
-Result<std::vector<User>> list_users(const std::string& db_path);
+Result<std::vector<User>> list_users(db::Connection& conn);
 
 // Adds an active, non-system account with the password hashed. Nothing is
 // validated. Fails with "UNIQUE constraint failed: users.username" when the
 // username is taken, or with the hashing library's text alone.
-Status create_user(const std::string& db_path, const CreateUserInput& input);
+Status create_user(db::Connection& conn, const CreateUserInput& input);
 
 // Changes name, mobile, email, role and active flag; never the username or
 // password. Fails with "Query returned no rows" for an unknown id and with
 // kCannotDeactivateSystemText when a system account would be made inactive
 // (nothing is written then).
-Status update_user(const std::string& db_path, const UpdateUserInput& input);
+Status update_user(db::Connection& conn, const UpdateUserInput& input);
 
 // Replaces the account's password hash; no old password is asked for. Fails
 // with "Query returned no rows" for an unknown id, or with the hashing
 // library's text alone.
-Status change_user_password(const std::string& db_path, int64_t id,
+Status change_user_password(db::Connection& conn, int64_t id,
                             std::string_view new_password_cleartext);
 
 }  // namespace qs::users

@@ -1,11 +1,10 @@
 #include "users/first_run.h"
 
+#include "core/password.h"
 #include "db/database.h"
-#include "users/password.h"
 
 namespace qs::users {
-Result<bool> is_first_run(const std::string& db_path) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
+Result<bool> is_first_run(db::Connection& conn) {
   QS_ASSIGN_OR_RETURN(
       auto stmt,
       db::Statement::prepare(conn, "SELECT value FROM settings WHERE key = 'setup_complete';"));
@@ -16,12 +15,10 @@ Result<bool> is_first_run(const std::string& db_path) {
   return *value != "true";
 }
 
-Status complete_setup(const std::string& db_path, const db::SettingsMap& settings,
+Status complete_setup(db::Connection& conn, const db::SettingsMap& settings,
                       std::string_view admin_name, std::string_view admin_password) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
   // The flag is read before anything is written, so the write lock is taken
   // up front: two set-ups at once cannot both pass the check.
-  QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
   // A second set-up would silently replace the administrator's password
   // from a screen shown before anyone signs in.
   if (db::get_setting(conn, "setup_complete") == "true") return Error{kSetupAlreadyCompleteText};
@@ -61,7 +58,7 @@ Status complete_setup(const std::string& db_path, const db::SettingsMap& setting
   QS_TRY(db::execute_sql(conn,
                          "INSERT OR REPLACE INTO settings (key, value, updated_at) VALUES "
                          "('setup_complete', 'true', datetime('now'));"));
-  return tx.commit();
+  return Status::Ok();
 }
 
 }  // namespace qs::users

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/result.h"
+#include "db/database.h"
 #include "db/settings.h"
 
 namespace qs::users {
@@ -18,7 +19,7 @@ inline constexpr const char* kSetupAlreadyCompleteText = "Setup has already been
 // True while the set-up is still to be done: no "setup_complete" row, or any
 // text but exactly "true". Fails with the database layer's text, including
 // for a value that is not text (NULL or a number). Writes nothing.
-Result<bool> is_first_run(const std::string& db_path);
+Result<bool> is_first_run(db::Connection& conn);
 
 // In one transaction: stores every entry of `settings` as given, makes the
 // account "admin" the administrator (role "ADMIN", active, `admin_name`, the
@@ -27,7 +28,7 @@ Result<bool> is_first_run(const std::string& db_path);
 // "true" last. Refuses with kSetupAlreadyCompleteText once set-up is done,
 // writing nothing. Any other failure (the database's text, or "Argon2 error:
 // <fault>" from hashing) keeps nothing.
-Status complete_setup(const std::string& db_path, const db::SettingsMap& settings,
+Status complete_setup(db::Connection& conn, const db::SettingsMap& settings,
                       std::string_view admin_name, std::string_view admin_password);
 
 }  // namespace qs::users

@@ -1,13 +1,12 @@
 #include "users/login.h"
 
+#include "core/password.h"
 #include "db/database.h"
-#include "users/password.h"
 
 namespace qs::users {
 
-Result<LoginResult> login(const std::string& db_path, std::string_view username,
+Result<LoginResult> login(db::Connection& conn, std::string_view username,
                           std::string_view password) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
   QS_ASSIGN_OR_RETURN(auto stmt,
                       db::Statement::prepare(conn,
                                              "SELECT id, username, password_hash, role, name, "

@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/record.h"
 #include "core/result.h"
+#include "db/database.h"
 
 namespace qs::users {
 
@@ -22,6 +24,11 @@ struct LoginResult {
   std::string name;
   std::optional<std::string> phone;  // the account's mobile
 };
+constexpr auto describe_record(std::type_identity<LoginResult>) {
+  using R = LoginResult;
+  return record<R>("LoginResult", field<&R::id>("id"), field<&R::username>("username"),
+                   field<&R::role>("role"), field<&R::name>("name"), field<&R::phone>("phone"));
+}
 
 inline constexpr const char* kInvalidLoginText = "Invalid username or password";
 inline constexpr const char* kDeactivatedText = "This account has been deactivated";
@@ -32,7 +39,7 @@ inline constexpr const char* kDeactivatedText = "This account has been deactivat
 // parsing error: <fault>" when the stored hash is not PHC text; and with the
 // database's text otherwise. The Argon2 cost is paid only for an existing,
 // active account.
-Result<LoginResult> login(const std::string& db_path, std::string_view username,
+Result<LoginResult> login(db::Connection& conn, std::string_view username,
                           std::string_view password);
 
 }  // namespace qs::users

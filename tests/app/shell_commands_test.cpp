@@ -1,4 +1,4 @@
-#include "app/shell_commands.h"
+#include "shell/shell_files.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "support/temp_dir.h"
 
-namespace qs::app {
+namespace qs::shell {
 namespace {
 
 std::string slurp(const std::string& path) {
@@ -96,4 +96,4 @@ TEST(ShellCommandsTest, WriteBinaryWritesNothingWhenDecodingFails) {
 }
 
 }  // namespace
-}  // namespace qs::app
+}  // namespace qs::shell

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/invoke.h"
+#include "support/doors.h"
 #include "support/initialized_database.h"
 
 namespace qs::commands {

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "commands/command_table.h"
-#include "commands/invoke.h"
+#include "support/doors.h"
 
 namespace qs::commands {
 namespace {
@@ -27,7 +27,7 @@ TEST(HandleInvoke, TableHasUniqueSortedNames) {
   std::set<std::string_view> names;
   for (const CommandRow& row : all_commands()) {
     EXPECT_TRUE(names.insert(row.name).second) << "two rows named " << row.name;
-    EXPECT_NE(row.page, nullptr) << row.name;
+    EXPECT_NE(row.run, nullptr) << row.name;
     EXPECT_EQ(find_command(row.name), &row);
   }
 }
@@ -51,9 +51,9 @@ TEST(HandleInvoke, Replies) {
        "invalid args `name` for command `greet`: invalid type: null, expected a string"},
       {"greet", R"({"name":"a","name":"b"})", InvokeStatus::kRejected,
        "invalid args `name` for command `greet`: duplicate field `name`"},
+      // The page's message is parsed whole, once: broken JSON is no call.
       {"greet", R"({"name":)", InvokeStatus::kRejected,
-       "invalid args for command `greet`: parse error at line 1, column 9: syntax error while "
-       "parsing value - unexpected end of input; expected '[', '{', or a literal"},
+       R"(Invalid call message: expected {"cmd": text, "args": object})"},
       {"calculate_financials", kWorkedExample, InvokeStatus::kOk,
        R"({"subtotal_cents":10000,"surcharge_cents":5000,"pre_discount_cents":15000,)"
        R"("discount_cents":1500,"taxable_base_cents":13500,"delivery_charge_cents":500,)"

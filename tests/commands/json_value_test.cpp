@@ -1,4 +1,4 @@
-#include "commands/json_value.h"
+#include "core/json_value.h"
 
 #include <gtest/gtest.h>
 

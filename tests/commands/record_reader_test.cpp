@@ -1,14 +1,25 @@
 // The reading rules shared by both doors: value kinds, object and array
 // forms, and the input records.
-#include "commands/record_reader.h"
+#include "core/record.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 
-#include "commands/input_record_specs.h"
+#include "catalogue/catalog_queries.h"
+#include "customers/customer.h"
+#include "orders/financials.h"
+#include "orders/order_inputs.h"
 
 namespace qs::commands {
+
+using catalogue::ServicePriceInfo;
+using customers::SaveCustomerInput;
+using orders::CreateOrderInput;
+using orders::CreatePickupDeliveryInput;
+using orders::OrderItemInput;
+using orders::PaymentInput;
+using orders::RecordPaymentInput;
 
 // One field of every kind a command argument can have.
 struct KindsArgs {
@@ -21,21 +32,18 @@ struct KindsArgs {
   bool is_active = false;
   std::optional<bool> active_only;
   std::map<std::string, std::string> settings;
-  std::vector<ServicePriceInfo> prices;
+  std::vector<catalogue::ServicePriceInfo> prices;
 };
 
-template <>
-struct RecordSpec<KindsArgs> {
+// Page keys follow the camelCase rule ("order_id" is sent as "orderId").
+constexpr auto describe_record(std::type_identity<KindsArgs>) {
   using R = KindsArgs;
-  static constexpr std::string_view name = "Args";
-  static constexpr auto fields = fields_of<R>(
-      field<&R::text>("text"), field<&R::note>("note"),
-      field<&R::order_id>("order_id").page_key("orderId"), field<&R::limit>("limit"),
-      field<&R::display_order>("display_order").page_key("displayOrder"), field<&R::port>("port"),
-      field<&R::is_active>("is_active").page_key("isActive").alias("isActive"),
-      field<&R::active_only>("active_only").page_key("activeOnly"), field<&R::settings>("settings"),
-      field<&R::prices>("prices"));
-};
+  return record<R>(
+      "Args", field<&R::text>("text"), field<&R::note>("note"), field<&R::order_id>("order_id"),
+      field<&R::limit>("limit"), field<&R::display_order>("display_order"), field<&R::port>("port"),
+      field<&R::is_active>("is_active").alias("isActive"), field<&R::active_only>("active_only"),
+      field<&R::settings>("settings"), field<&R::prices>("prices"));
+}
 
 namespace {
 
@@ -55,7 +63,7 @@ std::string record_error(std::string_view text) {
 
 std::string page_error(std::string_view text) {
   KindsArgs out{};
-  Status st = read_call_arguments(json(text), "kinds", RecordSpec<KindsArgs>::fields, &out);
+  Status st = read_call_arguments(json(text), "kinds", fields_of<KindsArgs>(), &out);
   return st.ok() ? "" : st.error().text;
 }
 
@@ -74,7 +82,7 @@ TEST(PageArguments, ReadEveryKindUnderItsPageKey) {
                "displayOrder":-2147483648,"port":65535,"isActive":false,"activeOnly":true,
                "settings":{"b":"2","a":"1"},"prices":[[1,"Wash",500],{"service_id":2,
                "service_name":"Iron","price_cents":300,"priceCents":1}],"order_id":5,"extra":[{}]})"),
-      "kinds", RecordSpec<KindsArgs>::fields, &a);
+      "kinds", fields_of<KindsArgs>(), &a);
   ASSERT_TRUE(st.ok()) << st.error().text;
   EXPECT_EQ(a.text, "hi");
   EXPECT_FALSE(a.note.has_value());

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
-#include "commands/invoke.h"
+#include "support/doors.h"
 #include "support/temp_dir.h"
 
 namespace qs::commands {

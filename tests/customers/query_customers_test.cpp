@@ -73,13 +73,13 @@ TEST_F(QueryCustomersTest, FiltersBalancesAndPaging) {
   ASSERT_EQ(list->size(), 1u);
   EXPECT_EQ((*list)[0].opening_balance_cents, -500);
   EXPECT_EQ((*list)[0].outstanding_balance_cents, -200);
-  nlohmann::ordered_json j = (*list)[0];
-  EXPECT_EQ(j.dump(), R"({"id":)" + std::to_string(id_of("Carla")) +
-                          R"(,"customer_code":"CUST-000003","name":"Carla",)"
-                          R"("mobile":"0503333333","alternate_mobile":null,"email":null,)"
-                          R"("address":null,"area":null,"customer_type":"Regular","notes":null,)"
-                          R"("is_system":false,"is_active":true,"opening_balance_cents":-500,)"
-                          R"("outstanding_balance_cents":-200,"created_at":"t"})");
+  EXPECT_EQ(to_json_text((*list)[0]),
+            R"({"id":)" + std::to_string(id_of("Carla")) +
+                R"(,"customer_code":"CUST-000003","name":"Carla",)"
+                R"("mobile":"0503333333","alternate_mobile":null,"email":null,)"
+                R"("address":null,"area":null,"customer_type":"Regular","notes":null,)"
+                R"("is_system":false,"is_active":true,"opening_balance_cents":-500,)"
+                R"("outstanding_balance_cents":-200,"created_at":"t"})");
 }
 
 }  // namespace

@@ -17,9 +17,12 @@ TEST_F(AuditLogTest, PaymentRowsAreWrittenAndListedWithTheUsername) {
   {
     auto tx = Transaction::begin(conn);
     ASSERT_TRUE(tx.ok());
-    ASSERT_TRUE(
-        insert_audit_log(conn, AuditAction::PAYMENT_RECORDED, 41, 1, R"({"amount":500})").ok());
-    ASSERT_TRUE(insert_audit_log(conn, AuditAction::PAYMENT_VOIDED, 41, 1, "{}").ok());
+    ASSERT_TRUE(write_audit_row(conn, "PAYMENT_RECORDED", "payment", 41, 1, {{"amount", 500}},
+                                format_rfc3339_utc(now_utc()))
+                    .ok());
+    ASSERT_TRUE(write_audit_row(conn, "PAYMENT_VOIDED", "payment", 41, 1,
+                                nlohmann::ordered_json::object(), format_rfc3339_utc(now_utc()))
+                    .ok());
     ASSERT_TRUE(tx->commit().ok());
   }
   // Rows written by other commands' own statements, without a user or with
@@ -33,7 +36,7 @@ TEST_F(AuditLogTest, PaymentRowsAreWrittenAndListedWithTheUsername) {
                           "VALUES ('GONE', 99, 'then')")
                   .ok());
 
-  auto rows = list_audit_logs(path(), 100, 0);
+  auto rows = list_audit_logs(this->conn(), 100, 0);
   ASSERT_TRUE(rows.ok()) << rows.error().text;
   ASSERT_EQ(rows->size(), 4u);
   const AuditLogRow& gone = (*rows)[0];
@@ -64,8 +67,9 @@ TEST_F(AuditLogTest, UnknownUserIsRefusedAndRollsBackWithTheCaller) {
   {
     auto tx = Transaction::begin(conn);
     ASSERT_TRUE(tx.ok());
-    ASSERT_TRUE(insert_audit_log(conn, AuditAction::PAYMENT_RECORDED, 1, 1, "{}").ok());
-    auto status = insert_audit_log(conn, AuditAction::PAYMENT_RECORDED, 1, 12345, "{}");
+    const auto empty = nlohmann::ordered_json::object();
+    ASSERT_TRUE(write_audit_row(conn, "PAYMENT_RECORDED", "payment", 1, 1, empty, "t").ok());
+    auto status = write_audit_row(conn, "PAYMENT_RECORDED", "payment", 1, 12345, empty, "t");
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().text, "FOREIGN KEY constraint failed");
   }
@@ -86,7 +90,7 @@ TEST_F(AuditLogTest, PagesNewestFirst) {
   };
   for (const Case& c : {Case{100, 0, 100, 250}, Case{100, 100, 100, 150}, Case{100, 200, 50, 50},
                         Case{100, 300, 0, 0}, Case{-1, 10, 240, 240}, Case{5, -7, 5, 250}}) {
-    auto rows = list_audit_logs(path(), c.limit, c.offset);
+    auto rows = list_audit_logs(this->conn(), c.limit, c.offset);
     ASSERT_TRUE(rows.ok()) << rows.error().text;
     ASSERT_EQ(rows->size(), c.count) << c.limit << "/" << c.offset;
     if (c.count == 0) continue;
@@ -101,7 +105,7 @@ TEST_F(AuditLogTest, OneBadRowFailsTheWholeListing) {
                           "INSERT INTO audit_logs (action, entity_id, created_at) VALUES "
                           "('OK', 1, 't'), ('BAD', 'seven', 't'), ('OK', 2, 't')")
                   .ok());
-  auto rows = list_audit_logs(path(), 100, 0);
+  auto rows = list_audit_logs(this->conn(), 100, 0);
   ASSERT_FALSE(rows.ok());
   EXPECT_EQ(rows.error().text, "Invalid column type Text at index: 3, name: entity_id");
 }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/password.h"
 #include "db/default_settings.h"
 #include "support/initialized_database.h"
-#include "users/password.h"
 
 namespace qs::db {
 namespace {
@@ -147,8 +147,8 @@ TEST_F(FreshDatabaseTest, AdministratorSignsInWithTheInstallationPassword) {
   const std::string hash = text(conn(), "SELECT password_hash FROM users WHERE username='admin'");
   EXPECT_EQ(hash.rfind("$argon2id$v=19$m=19456,t=2,p=1$", 0), 0u) << hash;
   EXPECT_EQ(hash.find(qs::testing::kInitialAdminPassword), std::string::npos);
-  EXPECT_TRUE(users::verify_password(qs::testing::kInitialAdminPassword, hash).value());
-  EXPECT_FALSE(users::verify_password("wrong-pw", hash).value());
+  EXPECT_TRUE(verify_password(qs::testing::kInitialAdminPassword, hash).value());
+  EXPECT_FALSE(verify_password("wrong-pw", hash).value());
 
   // A second database gets its own salt.
   qs::testing::TempDir other_dir;
@@ -157,7 +157,7 @@ TEST_F(FreshDatabaseTest, AdministratorSignsInWithTheInstallationPassword) {
   ASSERT_TRUE(init_database(*other).ok());
   const std::string other_hash = text(*other, "SELECT password_hash FROM users");
   EXPECT_NE(other_hash, hash);
-  EXPECT_TRUE(users::verify_password(qs::testing::kInitialAdminPassword, other_hash).value());
+  EXPECT_TRUE(verify_password(qs::testing::kInitialAdminPassword, other_hash).value());
 }
 
 TEST_F(FreshDatabaseTest, SecondStartAddsAndChangesNothing) {

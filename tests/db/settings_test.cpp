@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "db/default_settings.h"
+#include "support/doors.h"
 #include "support/initialized_database.h"
 
 namespace qs::db {
@@ -19,7 +20,7 @@ SystemTime at(int hour, int minute) {
 class SettingsTest : public qs::testing::InitializedDatabaseTest {};
 
 TEST_F(SettingsTest, FreshDatabaseListsEveryDefault) {
-  auto all = get_settings(path());
+  auto all = get_settings(this->conn());
   ASSERT_TRUE(all.ok()) << all.error().text;
   EXPECT_EQ(all->size(), kDefaultSettingCount);
   for (const DefaultSetting& setting : default_settings) {
@@ -49,7 +50,7 @@ TEST_F(SettingsTest, ReadersFallBackOnEveryUnreadableValue) {
   }
   EXPECT_EQ(get_setting_or(conn, "setup_complete", "dflt"), "false");
 
-  auto all = get_settings(path());
+  auto all = get_settings(this->conn());
   ASSERT_TRUE(all.ok()) << all.error().text;
   EXPECT_EQ(all->at("setup_complete"), "false");
   EXPECT_EQ(all->at("empty"), "");
@@ -69,7 +70,7 @@ TEST(SettingsReaders, NeverFailOnABrokenDatabase) {
   ASSERT_TRUE(conn.ok());
   EXPECT_EQ(get_setting(*conn, "currency_code"), std::nullopt);
   EXPECT_EQ(get_setting_or(*conn, "currency_code", "AED"), "AED");
-  auto all = get_settings(dir.file("empty.db"));
+  auto all = get_settings(*conn);
   ASSERT_FALSE(all.ok());
   EXPECT_EQ(all.error().text, "no such table: settings");
 }
@@ -77,7 +78,7 @@ TEST(SettingsReaders, NeverFailOnABrokenDatabase) {
 TEST_F(SettingsTest, UpdateSettingInsertsThenReplacesWithNewTimestamp) {
   {
     ScopedClockOverride clock([] { return at(9, 15); });
-    ASSERT_TRUE(update_setting(path(), "brand_new", "one").ok());
+    ASSERT_TRUE(update_setting(this->conn(), "brand_new", "one").ok());
   }
   auto& conn = this->conn();
   EXPECT_EQ(query_text(conn, "SELECT value FROM settings WHERE key = 'brand_new'"), "one");
@@ -85,7 +86,7 @@ TEST_F(SettingsTest, UpdateSettingInsertsThenReplacesWithNewTimestamp) {
             "2026-03-01T09:15:00.123+00:00");
   {
     ScopedClockOverride clock([] { return at(10, 0); });
-    ASSERT_TRUE(update_setting(path(), "brand_new", "").ok());
+    ASSERT_TRUE(update_setting(this->conn(), "brand_new", "").ok());
   }
   EXPECT_EQ(query_text(conn, "SELECT value FROM settings WHERE key = 'brand_new'"), "");
   EXPECT_EQ(query_text(conn, "SELECT updated_at FROM settings WHERE key = 'brand_new'"),
@@ -94,14 +95,14 @@ TEST_F(SettingsTest, UpdateSettingInsertsThenReplacesWithNewTimestamp) {
 
 TEST_F(SettingsTest, UpdateSettingsWritesAllWithOneTimestamp) {
   const int64_t before = count("SELECT count(*) FROM settings");
-  ASSERT_TRUE(update_settings(path(), {}).ok());
+  ASSERT_TRUE(update_settings(this->conn(), {}).ok());
   EXPECT_EQ(count("SELECT count(*) FROM settings"), before);
 
   {
     ScopedClockOverride clock([] { return at(11, 30); });
-    ASSERT_TRUE(
-        update_settings(path(), {{"currency_code", "USD"}, {"k1", "a"}, {"k2", ""}, {"k3", "c"}})
-            .ok());
+    ASSERT_TRUE(update_settings(this->conn(),
+                                {{"currency_code", "USD"}, {"k1", "a"}, {"k2", ""}, {"k3", "c"}})
+                    .ok());
   }
   auto& conn = this->conn();
   EXPECT_EQ(get_setting(conn, "currency_code"), "USD");
@@ -117,20 +118,22 @@ TEST_F(SettingsTest, UpdateSettingsKeepsNothingOfAFailedCall) {
                           "CREATE TRIGGER refuse BEFORE INSERT ON settings WHEN NEW.key = 'zzz' "
                           "BEGIN SELECT RAISE(ABORT, 'refused zzz'); END")
                   .ok());
-  // Map order is by key, so "aaa" and "currency_code" are written before "zzz" fails.
-  auto status = update_settings(path(), {{"aaa", "1"}, {"currency_code", "EUR"}, {"zzz", "2"}});
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().text, "refused zzz");
+  // Map order is by key, so "aaa" and "currency_code" are written before
+  // "zzz" fails; the command's one transaction takes them back.
+  const auto reply = commands::handle_invoke(
+      {path()}, "update_settings", R"({"settings":{"aaa":"1","currency_code":"EUR","zzz":"2"}})");
+  ASSERT_EQ(reply.status, commands::InvokeStatus::kRejected);
+  EXPECT_EQ(reply.body, "refused zzz");
   EXPECT_EQ(get_setting(conn, "aaa"), std::nullopt);
   EXPECT_EQ(get_setting(conn, "currency_code"), "AED");
 }
 
 TEST_F(SettingsTest, CompanyLogoIsStoredWholeAndEmptyTextRemovesIt) {
   const std::string logo = "data:image/png;base64," + std::string(2 * 1024 * 1024, 'A');
-  ASSERT_TRUE(save_company_logo(path(), logo).ok());
+  ASSERT_TRUE(save_company_logo(this->conn(), logo).ok());
   auto& conn = this->conn();
   EXPECT_EQ(get_setting(conn, "company_logo"), logo);
-  ASSERT_TRUE(save_company_logo(path(), "").ok());
+  ASSERT_TRUE(save_company_logo(this->conn(), "").ok());
   EXPECT_EQ(query_text(conn, "SELECT value FROM settings WHERE key = 'company_logo'"), "");
 }
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "core/password.h"
 #include "db/init_database.h"
 #include "support/initialized_database.h"
-#include "users/password.h"
 
 namespace qs::db {
 namespace {
@@ -103,8 +103,8 @@ TEST_F(OlderFileTest, GetsWhatIsMissingAndKeepsWhatIsStored) {
                                  "SELECT password_hash FROM users WHERE username = "
                                  "'admin' AND is_system = 1 AND role = 'ADMIN'");
   ASSERT_TRUE(hash.ok() && hash->step_row().ok());
-  EXPECT_TRUE(users::verify_password(qs::testing::kInitialAdminPassword, hash->get_text(0).value())
-                  .value());
+  EXPECT_TRUE(
+      verify_password(qs::testing::kInitialAdminPassword, hash->get_text(0).value()).value());
   EXPECT_EQ(count("SELECT count(*) FROM items"), 123);
   EXPECT_EQ(count("SELECT count(*) FROM item_service_prices"), 323);
 

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/invoke.h"
 #include "gdrive/sign_in.h"
 #include "gdrive_fixture.h"
+#include "support/doors.h"
 
 namespace qs::commands {
 namespace {

@@ -48,7 +48,7 @@ class GdriveTest : public ::testing::Test {
   std::optional<std::string> setting(std::string_view key) { return db::get_setting(*conn_, key); }
 
   void put_setting(std::string_view key, std::string_view value) {
-    const Status s = db::upsert_setting(*conn_, key, value);
+    const Status s = db::update_setting(*conn_, key, value);
     ASSERT_TRUE(s.ok()) << s.error().text;
   }
 

@@ -127,7 +127,7 @@ TEST_F(SignInTest, TheBrowsersReturnLinksTheAccountWithThePkceVerifier) {
   EXPECT_EQ(setting("gdrive_email"), "shop@example.com");
   EXPECT_EQ(read_encrypted_setting(conn(), "gdrive_access_token"), "access-1");
   EXPECT_EQ(read_encrypted_setting(conn(), "gdrive_refresh_token"), "refresh-1");
-  auto shown = db::get_settings(db_path());
+  auto shown = db::get_settings(conn());
   ASSERT_TRUE(shown.ok());
   EXPECT_EQ(shown->count("gdrive_access_token") + shown->count("gdrive_refresh_token"), 0u);
   EXPECT_EQ(shown->at("gdrive_email"), "shop@example.com");

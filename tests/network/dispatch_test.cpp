@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "commands/invoke.h"
+#include "support/doors.h"
 
 namespace qs::commands {
 namespace {
@@ -52,8 +52,8 @@ TEST(DispatchNetworkCommand, ArgsRecords) {
       {"greet", R"({"name":"a","name":"b"})", 400, "duplicate field `name`"},
       {"greet", R"({"name":true})", 400, "invalid type: boolean `true`, expected a string"},
       {"greet", R"({"name":)", 400,
-       "Failed to parse the request body as JSON: parse error at line 1, column 9: syntax error "
-       "while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+       "Failed to parse the request body as JSON: parse error at line 1, column 31: syntax error "
+       "while parsing value - unexpected '}'; expected '[', '{', or a literal"},
       {"calculate_financials",
        R"({"input":{"tax_enabled":true,"tax_rate_basis_points":500,"delivery_charge_cents":500,
            "discount_value":1000,"discount_type":"PERCENT","surcharge_basis_points":5000,

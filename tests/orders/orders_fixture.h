@@ -9,10 +9,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "commands/invoke.h"
 #include "core/clock.h"
 #include "db/database.h"
 #include "db/init_database.h"
+#include "support/doors.h"
 #include "support/initialized_database.h"
 #include "support/temp_dir.h"
 

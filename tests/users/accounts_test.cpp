@@ -19,7 +19,7 @@ CreateUserInput cashier(std::string name, std::string username, std::string pass
 class AccountsTest : public qs::testing::InitializedDatabaseTest {};
 
 TEST_F(AccountsTest, FreshDatabaseListsOnlyTheSystemAdministrator) {
-  auto users = list_users(path());
+  auto users = list_users(this->conn());
   ASSERT_TRUE(users.ok()) << users.error().text;
   ASSERT_EQ(users->size(), 1u);
   const User& admin = users->front();
@@ -37,9 +37,9 @@ TEST_F(AccountsTest, CreateUserStoresAnActiveAccountWithAHashedPassword) {
   using namespace std::chrono;
   ScopedClockOverride clock([] { return SystemTime{sys_days{year{2026} / 2 / 3} + hours{7}}; });
   CreateUserInput input{"Zoe", "zoe", "pa55word", "0501234567", "zoe@example.com", "MANAGER"};
-  ASSERT_TRUE(create_user(path(), input).ok());
+  ASSERT_TRUE(create_user(this->conn(), input).ok());
 
-  auto users = list_users(path());
+  auto users = list_users(this->conn());
   ASSERT_TRUE(users.ok());
   ASSERT_EQ(users->size(), 2u);
   const User& zoe = (*users)[1];  // "Administrator" < "Zoe"
@@ -65,13 +65,13 @@ TEST_F(AccountsTest, CreateUserStoresAnActiveAccountWithAHashedPassword) {
 }
 
 TEST_F(AccountsTest, UsernamesAreUniqueButCaseSensitive) {
-  ASSERT_TRUE(create_user(path(), cashier("adam", "adam", "")).ok());
-  auto dup = create_user(path(), cashier("Other", "adam", "x"));
+  ASSERT_TRUE(create_user(this->conn(), cashier("adam", "adam", "")).ok());
+  auto dup = create_user(this->conn(), cashier("Other", "adam", "x"));
   ASSERT_FALSE(dup.ok());
   EXPECT_EQ(dup.error().text, "UNIQUE constraint failed: users.username");
-  ASSERT_TRUE(create_user(path(), cashier("Zoe", "Admin", "x")).ok());
+  ASSERT_TRUE(create_user(this->conn(), cashier("Zoe", "Admin", "x")).ok());
 
-  auto users = list_users(path());
+  auto users = list_users(this->conn());
   ASSERT_TRUE(users.ok());
   std::vector<std::string> names;
   for (const User& u : *users) names.push_back(u.name);
@@ -80,11 +80,11 @@ TEST_F(AccountsTest, UsernamesAreUniqueButCaseSensitive) {
 }
 
 TEST_F(AccountsTest, ListUsersSkipsRowsThatCannotBeRead) {
-  ASSERT_TRUE(create_user(path(), cashier("Broken", "broken", "x")).ok());
+  ASSERT_TRUE(create_user(this->conn(), cashier("Broken", "broken", "x")).ok());
   auto& conn = this->conn();
   ASSERT_TRUE(
       db::execute_sql(conn, "UPDATE users SET is_active = NULL WHERE username = 'broken'").ok());
-  auto users = list_users(path());
+  auto users = list_users(this->conn());
   ASSERT_TRUE(users.ok());
   ASSERT_EQ(users->size(), 1u);
   EXPECT_EQ(users->front().username, "admin");
@@ -94,22 +94,24 @@ TEST_F(AccountsTest, UpdateUser) {
   auto& conn = this->conn();
   const auto admin_before = query_text(conn, "SELECT name || role || updated_at FROM users");
 
-  auto refused = update_user(path(), {1, "Boss", std::nullopt, std::nullopt, "ADMIN", false});
+  auto refused = update_user(this->conn(), {1, "Boss", std::nullopt, std::nullopt, "ADMIN", false});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().text, "Cannot deactivate system accounts");
   EXPECT_EQ(query_text(conn, "SELECT name || role || updated_at FROM users"), admin_before);
 
-  auto missing = update_user(path(), {42, "Nobody", std::nullopt, std::nullopt, "ADMIN", true});
+  auto missing =
+      update_user(this->conn(), {42, "Nobody", std::nullopt, std::nullopt, "ADMIN", true});
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().text, "Query returned no rows");
 
-  ASSERT_TRUE(update_user(path(), {1, "Boss", "055", "b@x", "CASHIER", true}).ok());
+  ASSERT_TRUE(update_user(this->conn(), {1, "Boss", "055", "b@x", "CASHIER", true}).ok());
+  ASSERT_TRUE(create_user(this->conn(),
+                          {"Dee", "dee", "x", std::string("0501"), std::string("d@x"), "DRIVER"})
+                  .ok());
   ASSERT_TRUE(
-      create_user(path(), {"Dee", "dee", "x", std::string("0501"), std::string("d@x"), "DRIVER"})
-          .ok());
-  ASSERT_TRUE(update_user(path(), {2, "Dee D", std::nullopt, std::nullopt, "DRIVER", false}).ok());
+      update_user(this->conn(), {2, "Dee D", std::nullopt, std::nullopt, "DRIVER", false}).ok());
 
-  auto users = list_users(path());
+  auto users = list_users(this->conn());
   ASSERT_TRUE(users.ok());
   ASSERT_EQ(users->size(), 2u);
   const User& admin = (*users)[0];
@@ -127,13 +129,13 @@ TEST_F(AccountsTest, UpdateUser) {
 }
 
 TEST_F(AccountsTest, ChangeUserPassword) {
-  auto missing = change_user_password(path(), 42, "whatever");
+  auto missing = change_user_password(this->conn(), 42, "whatever");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().text, "Query returned no rows");
 
-  ASSERT_TRUE(change_user_password(path(), 1, "n3w-Secret").ok());
-  EXPECT_TRUE(login(path(), "admin", "n3w-Secret").ok());
-  auto old = login(path(), "admin", qs::testing::kInitialAdminPassword);
+  ASSERT_TRUE(change_user_password(this->conn(), 1, "n3w-Secret").ok());
+  EXPECT_TRUE(login(this->conn(), "admin", "n3w-Secret").ok());
+  auto old = login(this->conn(), "admin", qs::testing::kInitialAdminPassword);
   ASSERT_FALSE(old.ok());
   EXPECT_EQ(old.error().text, "Invalid username or password");
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/doors.h"
+
 #include <regex>
 
 #include "support/initialized_database.h"
@@ -17,7 +19,7 @@ class FirstRunTest : public qs::testing::InitializedDatabaseTest {};
 
 TEST_F(FirstRunTest, OnlyTheExactTextTrueMeansSetUp) {
   auto& conn = this->conn();
-  EXPECT_TRUE(*is_first_run(path()));
+  EXPECT_TRUE(*is_first_run(this->conn()));
   struct Case {
     const char* value;  // SQL literal
     bool first_run;
@@ -27,30 +29,30 @@ TEST_F(FirstRunTest, OnlyTheExactTextTrueMeansSetUp) {
     ASSERT_TRUE(db::execute_sql(conn, std::string("UPDATE settings SET value = ") + c.value +
                                           " WHERE key = 'setup_complete'")
                     .ok());
-    auto first = is_first_run(path());
+    auto first = is_first_run(this->conn());
     ASSERT_TRUE(first.ok()) << c.value;
     EXPECT_EQ(*first, c.first_run) << c.value;
   }
 
   ASSERT_TRUE(
       db::execute_sql(conn, "UPDATE settings SET value = NULL WHERE key = 'setup_complete'").ok());
-  auto null_value = is_first_run(path());
+  auto null_value = is_first_run(this->conn());
   ASSERT_FALSE(null_value.ok());
   EXPECT_EQ(null_value.error().text, "Invalid column type Null at index: 0, name: value");
 
   ASSERT_TRUE(db::execute_sql(conn, "DELETE FROM settings WHERE key = 'setup_complete'").ok());
-  EXPECT_TRUE(*is_first_run(path()));
+  EXPECT_TRUE(*is_first_run(this->conn()));
 }
 
 TEST_F(FirstRunTest, SetUpStoresSettingsAndUpdatesTheAdministratorInPlace) {
-  ASSERT_TRUE(complete_setup(path(),
+  ASSERT_TRUE(complete_setup(this->conn(),
                              {{"company_name", "Sparkle"},
                               {"setup_complete", "false"},
                               {"wizard_only_key", ""},
                               {"currency_code", "OMR"}},
                              "Owner", "0wner-pw")
                   .ok());
-  EXPECT_FALSE(*is_first_run(path()));
+  EXPECT_FALSE(*is_first_run(this->conn()));
 
   auto& conn = this->conn();
   EXPECT_EQ(db::get_setting(conn, "company_name"), "Sparkle");
@@ -65,7 +67,7 @@ TEST_F(FirstRunTest, SetUpStoresSettingsAndUpdatesTheAdministratorInPlace) {
   EXPECT_TRUE(std::regex_match(
       *query_text(conn, "SELECT created_at FROM users WHERE username = 'admin'"), sqlite_time));
 
-  auto users = list_users(path());
+  auto users = list_users(this->conn());
   ASSERT_TRUE(users.ok());
   ASSERT_EQ(users->size(), 1u);
   EXPECT_EQ(users->front().id, 1);
@@ -74,18 +76,18 @@ TEST_F(FirstRunTest, SetUpStoresSettingsAndUpdatesTheAdministratorInPlace) {
   EXPECT_TRUE(users->front().is_system);
   EXPECT_TRUE(users->front().is_active);
 
-  EXPECT_TRUE(login(path(), "admin", "0wner-pw").ok());
-  auto initial = login(path(), "admin", qs::testing::kInitialAdminPassword);
+  EXPECT_TRUE(login(this->conn(), "admin", "0wner-pw").ok());
+  auto initial = login(this->conn(), "admin", qs::testing::kInitialAdminPassword);
   ASSERT_FALSE(initial.ok());
   EXPECT_EQ(initial.error().text, "Invalid username or password");
 }
 
 TEST_F(FirstRunTest, SecondSetUpIsRefusedAndWritesNothing) {
-  ASSERT_TRUE(complete_setup(path(), {}, "Owner", "first-pw").ok());
+  ASSERT_TRUE(complete_setup(this->conn(), {}, "Owner", "first-pw").ok());
   auto& conn = this->conn();
   const auto before = query_text(conn, "SELECT name || password_hash FROM users");
 
-  auto again = complete_setup(path(), {{"company_name", "Hijack"}}, "Mallory", "second-pw");
+  auto again = complete_setup(this->conn(), {{"company_name", "Hijack"}}, "Mallory", "second-pw");
   ASSERT_FALSE(again.ok());
   EXPECT_EQ(again.error().text, "Setup has already been completed");
   EXPECT_EQ(db::get_setting(conn, "company_name"), "My Laundry");
@@ -95,17 +97,17 @@ TEST_F(FirstRunTest, SecondSetUpIsRefusedAndWritesNothing) {
 TEST_F(FirstRunTest, SetUpInsertsAMissingAdministrator) {
   auto& conn = this->conn();
   ASSERT_TRUE(db::execute_sql(conn, "DELETE FROM users").ok());
-  ASSERT_TRUE(complete_setup(path(), {}, "Owner", "0wner-pw").ok());
+  ASSERT_TRUE(complete_setup(this->conn(), {}, "Owner", "0wner-pw").ok());
   // Only the administrator and the flag were written.
   EXPECT_EQ(count("SELECT count(*) FROM settings WHERE updated_at LIKE '% %'"), 1);
 
-  auto users = list_users(path());
+  auto users = list_users(this->conn());
   ASSERT_TRUE(users.ok());
   ASSERT_EQ(users->size(), 1u);
   EXPECT_EQ(users->front().username, "admin");
   EXPECT_EQ(users->front().role, "ADMIN");
   EXPECT_FALSE(users->front().is_system);
-  EXPECT_TRUE(login(path(), "admin", "0wner-pw").ok());
+  EXPECT_TRUE(login(this->conn(), "admin", "0wner-pw").ok());
 }
 
 TEST_F(FirstRunTest, FailedSetUpKeepsNothing) {
@@ -114,11 +116,13 @@ TEST_F(FirstRunTest, FailedSetUpKeepsNothing) {
                               "CREATE TRIGGER refuse BEFORE UPDATE ON users "
                               "BEGIN SELECT RAISE(ABORT, 'users are read-only'); END")
                   .ok());
-  auto status = complete_setup(path(), {{"company_name", "Sparkle"}}, "Owner", "0wner-pw");
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().text, "users are read-only");
+  const auto reply = commands::handle_invoke(
+      {path()}, "complete_setup",
+      R"({"settings":{"company_name":"Sparkle"},"adminName":"Owner","adminPassword":"0wner-pw"})");
+  ASSERT_EQ(reply.status, commands::InvokeStatus::kRejected);
+  EXPECT_EQ(reply.body, "users are read-only");
   EXPECT_EQ(db::get_setting(conn, "company_name"), "My Laundry");
-  EXPECT_TRUE(*is_first_run(path()));
+  EXPECT_TRUE(*is_first_run(this->conn()));
 }
 
 }  // namespace

@@ -13,14 +13,14 @@ class LoginTest : public qs::testing::InitializedDatabaseTest {
  protected:
   void SetUp() override {
     InitializedDatabaseTest::SetUp();
-    ASSERT_TRUE(
-        create_user(path(), {"Cara", "cara", "right pw", std::nullopt, std::nullopt, "CASHIER"})
-            .ok());
+    ASSERT_TRUE(create_user(this->conn(),
+                            {"Cara", "cara", "right pw", std::nullopt, std::nullopt, "CASHIER"})
+                    .ok());
   }
 };
 
 TEST_F(LoginTest, RightPasswordAnswersWhoTheAccountIs) {
-  auto result = login(path(), "cara", "right pw");
+  auto result = login(this->conn(), "cara", "right pw");
   ASSERT_TRUE(result.ok()) << result.error().text;
   EXPECT_EQ(result->id, 2);
   EXPECT_EQ(result->username, "cara");
@@ -28,7 +28,7 @@ TEST_F(LoginTest, RightPasswordAnswersWhoTheAccountIs) {
   EXPECT_EQ(result->name, "Cara");
   EXPECT_EQ(result->phone, std::nullopt);
 
-  auto admin = login(path(), "admin", qs::testing::kInitialAdminPassword);
+  auto admin = login(this->conn(), "admin", qs::testing::kInitialAdminPassword);
   ASSERT_TRUE(admin.ok()) << admin.error().text;
   EXPECT_EQ(admin->role, "ADMIN");
 }
@@ -53,11 +53,11 @@ TEST_F(LoginTest, Refusals) {
            Case{"nobody", "right pw", "Invalid username or password"},
            Case{"gone", "anything", "This account has been deactivated"},
        }) {
-    auto result = login(path(), c.username, c.password);
+    auto result = login(this->conn(), c.username, c.password);
     ASSERT_FALSE(result.ok()) << c.username;
     EXPECT_EQ(result.error().text, c.text) << c.username;
   }
-  auto odd = login(path(), "odd", "plain text");
+  auto odd = login(this->conn(), "odd", "plain text");
   ASSERT_FALSE(odd.ok());
   EXPECT_TRUE(odd.error().text.starts_with("Password hash parsing error: ")) << odd.error().text;
 }
@@ -73,7 +73,7 @@ TEST_F(LoginTest, AcceptsAStoredHashMadeWithOtherCosts) {
                           "WHERE username = 'cara'",
                           std::string(encoded))
                   .ok());
-  auto result = login(path(), "cara", "pw");
+  auto result = login(this->conn(), "cara", "pw");
   ASSERT_TRUE(result.ok()) << result.error().text;
   EXPECT_EQ(result->phone, "0509");
 }

@@ -21,7 +21,7 @@
 #include "app/assets.h"
 #include "app/bridge.h"
 #include "app/data_folder.h"
-#include "commands/invoke.h"
+#include "commands/door.h"
 #include "core/install_values.h"
 #include "db/database.h"
 #include "db/init_database.h"
@@ -60,36 +60,14 @@ std::string with_bridge(std::string html) {
   return html;
 }
 
-void answer_invoke(const std::string& db_path, const httplib::Request& req,
+void answer_invoke(qs::commands::CallContext& ctx, const httplib::Request& req,
                    httplib::Response& res) {
-  const auto body = nlohmann::json::parse(req.body, nullptr, /*allow_exceptions=*/false);
-  const auto cmd = body.is_object() ? body.find("cmd") : body.end();
-  if (!body.is_object() || cmd == body.end() || !cmd->is_string()) {
-    res.status = 400;
-    res.set_content("Invalid invoke request: expected {\"cmd\": text, \"args\": object}",
-                    "text/plain; charset=utf-8");
-    return;
-  }
-  const auto args = body.find("args");
-  const std::string args_json = args == body.end() ? "{}" : args->dump();
-  qs::commands::InvokeContext ctx;
-  ctx.db_path = db_path;
-  const std::string name = cmd->get<std::string>();
-  const qs::commands::InvokeReply reply = qs::commands::handle_invoke(ctx, name, args_json);
-  switch (reply.status) {
-    case qs::commands::InvokeStatus::kOk:
-      res.status = 200;
-      res.set_content(reply.body, "application/json");
-      break;
-    case qs::commands::InvokeStatus::kRejected:
-      res.status = 400;
-      res.set_content(reply.body, "text/plain; charset=utf-8");
-      break;
-    case qs::commands::InvokeStatus::kNotFound:
-      res.status = 400;
-      res.set_content(qs::app::not_found_text(name), "text/plain; charset=utf-8");
-      break;
-  }
+  const qs::commands::CallAnswer reply =
+      qs::commands::serve_call(ctx, qs::commands::Door::kPage, req.body);
+  res.status = reply.kind == qs::commands::CallAnswer::Kind::kOk ? 200 : 400;
+  res.set_content(reply.body, reply.kind == qs::commands::CallAnswer::Kind::kOk
+                                  ? "application/json"
+                                  : "text/plain; charset=utf-8");
 }
 
 // The host writes files and accounts for whoever calls it, so only this
@@ -130,6 +108,9 @@ int main(int argc, char** argv) {
     if (qs::Status s = qs::db::init_database(*conn); !s.ok()) return fail(s.error().text);
   }
 
+  // One context for the host's life: commands run one at a time under the
+  // lock below, so its connection is never shared between threads at once.
+  qs::commands::CallContext ctx(db_path);
   httplib::Server server;
   // Commands run one at a time, as on the window's main thread. The lock is
   // per command, not per connection: a browser keeps idle keep-alive
@@ -143,15 +124,15 @@ int main(int argc, char** argv) {
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
   int bound = -1;
-  server.Post("/invoke", [&db_path, &invoke_mutex, &bound](const httplib::Request& req,
-                                                           httplib::Response& res) {
+  server.Post("/invoke", [&ctx, &invoke_mutex, &bound](const httplib::Request& req,
+                                                       httplib::Response& res) {
     if (!is_own_page_call(req, bound)) {
       res.status = 403;
       res.set_content("Calls are accepted only from this host's page", "text/plain; charset=utf-8");
       return;
     }
     const std::lock_guard<std::mutex> lock(invoke_mutex);
-    answer_invoke(db_path, req, res);
+    answer_invoke(ctx, req, res);
   });
   server.Get(kBridgePath, [](const httplib::Request&, httplib::Response& res) {
     res.set_content(kBridgeScript, "text/javascript; charset=utf-8");

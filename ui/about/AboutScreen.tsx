@@ -10,7 +10,7 @@ export function AboutScreen() {
   const [version, setVersion] = useState(BUILT_IN_VERSION);
 
   useEffect(() => {
-    callCommand<string>('get_app_version').then(
+    callCommand('get_app_version').then(
       (answer) => {
         if (answer) setVersion(answer);
       },

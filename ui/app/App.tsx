@@ -6,7 +6,7 @@ import { useAuthStore } from '../shared/stores/useAuthStore';
 import { useCompanyStore } from '../shared/stores/useCompanyStore';
 import { useNavigationStore } from '../shared/stores/useNavigationStore';
 import { MobileBottomNav } from './MobileBottomNav';
-import { FUNCTION_KEYS } from './navigation';
+import { screenForKey } from './screens';
 import { ScreenSwitch } from './ScreenSwitch';
 import { Sidebar } from './Sidebar';
 import { StartupView } from './StartupView';
@@ -67,10 +67,10 @@ export function App() {
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      const screen = FUNCTION_KEYS[e.key];
+      const screen = screenForKey(e.key, useAuthStore.getState().user?.role);
       if (!screen) return;
       e.preventDefault();
-      useNavigationStore.getState().setScreen(screen);
+      useNavigationStore.getState().setScreen(screen.id);
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);

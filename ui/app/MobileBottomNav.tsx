@@ -1,14 +1,16 @@
 import { useState } from 'react';
 import { MoreHorizontal, X } from 'lucide-react';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
+import { useAuthStore } from '../shared/stores/useAuthStore';
 import { useNavigationStore } from '../shared/stores/useNavigationStore';
-import { BOTTOM_BAR_ITEMS, MORE_MENU_ITEMS } from './navigation';
+import { narrowItems } from './screens';
 
 /** The narrow layout's bottom bar, with a sheet for the remaining screens. */
 export function MobileBottomNav() {
   const t = useLanguageStore((s) => s.t);
   const activeScreen = useNavigationStore((s) => s.activeScreen);
   const setScreen = useNavigationStore((s) => s.setScreen);
+  const role = useAuthStore((s) => s.user?.role);
   const [menuOpen, setMenuOpen] = useState(false);
 
   const choose = (screen: string) => {
@@ -31,13 +33,13 @@ export function MobileBottomNav() {
               </button>
             </div>
             <div className="grid grid-cols-3 gap-2">
-              {MORE_MENU_ITEMS.map((item) => (
+              {narrowItems('menu', role).map((item) => (
                 <button
-                  key={item.screen}
+                  key={item.id}
                   type="button"
-                  data-screen={item.screen}
-                  onClick={() => choose(item.screen)}
-                  className={`flex flex-col items-center gap-1 rounded-lg p-3 text-[11px] ${activeScreen === item.screen ? 'bg-brand text-white' : 'bg-page text-ink-soft'}`}
+                  data-screen={item.id}
+                  onClick={() => choose(item.id)}
+                  className={`flex flex-col items-center gap-1 rounded-lg p-3 text-[11px] ${activeScreen === item.id ? 'bg-brand text-white' : 'bg-page text-ink-soft'}`}
                 >
                   <item.icon size={20} />
                   {t(item.labelKey)}
@@ -49,14 +51,14 @@ export function MobileBottomNav() {
       )}
       <nav data-testid="bottom-nav" className="fixed inset-x-0 bottom-0 z-50 h-16 border-t border-line bg-white">
         <div className="mx-auto grid h-full max-w-md grid-cols-5">
-          {BOTTOM_BAR_ITEMS.map((item) => {
-            const active = activeScreen === item.screen && !menuOpen;
+          {narrowItems('bar', role).map((item) => {
+            const active = activeScreen === item.id && !menuOpen;
             return (
               <button
-                key={item.screen}
+                key={item.id}
                 type="button"
-                data-screen={item.screen}
-                onClick={() => choose(item.screen)}
+                data-screen={item.id}
+                onClick={() => choose(item.id)}
                 className={`flex flex-col items-center justify-center gap-0.5 text-[10px] ${active ? 'font-bold text-brand' : 'text-ink-soft'}`}
               >
                 <span className={`rounded-full p-1.5 ${active ? 'bg-brand-light' : ''}`}>

@@ -1,23 +1,9 @@
-import { AboutScreen } from '../about/AboutScreen';
-import { SettingsScreen } from '../settings/SettingsScreen';
+import { Suspense } from 'react';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
+import { useAuthStore } from '../shared/stores/useAuthStore';
+import { findScreen, screenAllowed } from './screens';
 
-/** Screens that later parts of the program fill in; until then they show their title. */
-const PENDING_SCREENS: Record<string, string> = {
-  dashboard: 'nav.dashboard',
-  orders: 'nav.orders',
-  pos: 'nav.pos',
-  logistics: 'nav.logistics',
-  customers: 'nav.customers',
-  pricing: 'nav.items',
-  expenses: 'nav.expenses',
-  reports: 'nav.reports',
-  payments: 'nav.payments',
-  outstanding: 'nav.outstanding',
-  today_schedule: 'nav.today_schedule',
-  all_schedules: 'nav.all_schedules',
-};
-
+/** A screen of the registry without its component yet: it shows its title. */
 function PendingScreen({ titleKey }: { titleKey: string }) {
   const t = useLanguageStore((s) => s.t);
   return (
@@ -27,10 +13,16 @@ function PendingScreen({ titleKey }: { titleKey: string }) {
   );
 }
 
-/** Shows the screen of a screen id; an unknown id shows nothing. */
+/** Shows the screen of a screen id (screens.ts); an unknown id, or one the user's role may not open, shows nothing. */
 export function ScreenSwitch({ screen }: { screen: string }) {
-  if (screen === 'settings') return <SettingsScreen />;
-  if (screen === 'about') return <AboutScreen />;
-  const titleKey = Object.hasOwn(PENDING_SCREENS, screen) ? PENDING_SCREENS[screen] : undefined;
-  return titleKey ? <PendingScreen key={screen} titleKey={titleKey} /> : null;
+  const role = useAuthStore((s) => s.user?.role);
+  const entry = findScreen(screen);
+  if (!entry || !screenAllowed(entry, role)) return null;
+  if (!entry.component) return <PendingScreen key={entry.id} titleKey={entry.labelKey} />;
+  const Screen = entry.component;
+  return (
+    <Suspense fallback={null}>
+      <Screen key={entry.id} />
+    </Suspense>
+  );
 }

@@ -4,7 +4,7 @@ import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { useAuthStore } from '../shared/stores/useAuthStore';
 import { useCompanyStore } from '../shared/stores/useCompanyStore';
 import { useNavigationStore } from '../shared/stores/useNavigationStore';
-import { SIDEBAR_GROUPS } from './navigation';
+import { SIDEBAR_GROUPS, sidebarGroups } from './screens';
 
 const COLLAPSED_KEY = 'sidebar-collapsed';
 
@@ -22,6 +22,8 @@ export function Sidebar() {
   const activeScreen = useNavigationStore((s) => s.activeScreen);
   const setScreen = useNavigationStore((s) => s.setScreen);
   const logout = useAuthStore((s) => s.logout);
+  const role = useAuthStore((s) => s.user?.role);
+  const groups = sidebarGroups(role);
   const name = useCompanyStore((s) => s.name);
   const logo = useCompanyStore((s) => s.logoDataUrl);
   const [collapsed, setCollapsed] = useState(readCollapsed);
@@ -44,9 +46,9 @@ export function Sidebar() {
 
   // A screen chosen by any means opens its group again.
   useEffect(() => {
-    const group = SIDEBAR_GROUPS.find((g) => g.items.some((i) => i.screen === activeScreen));
+    const group = sidebarGroups(role).find((g) => g.items.some((i) => i.id === activeScreen));
     if (group) setOpenGroups((open) => (open[group.id] ? open : { ...open, [group.id]: true }));
-  }, [activeScreen]);
+  }, [activeScreen, role]);
 
   return (
     <aside
@@ -72,20 +74,20 @@ export function Sidebar() {
       </div>
 
       <nav className="no-scrollbar flex-1 overflow-y-auto p-2">
-        {SIDEBAR_GROUPS.map((group, index) => {
-          const holdsActive = group.items.some((i) => i.screen === activeScreen);
+        {groups.map((group, index) => {
+          const holdsActive = group.items.some((i) => i.id === activeScreen);
           if (collapsed) {
             return (
               <Fragment key={group.id}>
                 {index > 0 && <hr className="my-2 border-line" />}
                 {group.items.map((item) => (
                   <button
-                    key={item.screen}
+                    key={item.id}
                     type="button"
                     title={t(item.labelKey)}
-                    data-screen={item.screen}
-                    onClick={() => setScreen(item.screen)}
-                    className={`mx-auto mb-1 flex h-10 w-10 items-center justify-center rounded-md ${activeScreen === item.screen ? 'bg-brand-light text-brand' : 'text-ink-soft hover:bg-page'}`}
+                    data-screen={item.id}
+                    onClick={() => setScreen(item.id)}
+                    className={`mx-auto mb-1 flex h-10 w-10 items-center justify-center rounded-md ${activeScreen === item.id ? 'bg-brand-light text-brand' : 'text-ink-soft hover:bg-page'}`}
                   >
                     <item.icon size={18} />
                   </button>
@@ -105,13 +107,13 @@ export function Sidebar() {
               </button>
               {openGroups[group.id] &&
                 group.items.map((item) => {
-                  const active = activeScreen === item.screen;
+                  const active = activeScreen === item.id;
                   return (
                     <button
-                      key={item.screen}
+                      key={item.id}
                       type="button"
-                      data-screen={item.screen}
-                      onClick={() => setScreen(item.screen)}
+                      data-screen={item.id}
+                      onClick={() => setScreen(item.id)}
                       className={`flex w-full items-center gap-3 rounded-md px-3 py-2 text-sm ${active ? 'bg-brand-light font-semibold text-brand' : 'text-ink-soft hover:bg-page'}`}
                     >
                       <item.icon size={16} />

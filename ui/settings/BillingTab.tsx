@@ -1,10 +1,11 @@
 import { inputClass } from '../shared/ui/form';
-import { AmountField, CheckField, Section, TextField, type SettingsMap } from './fields';
+import type { SettingsMap } from '../shared/api/records';
+import { AmountField, CheckField, Section, TextField } from './fields';
 
 interface Props {
   map: SettingsMap;
   setField: (key: string, value: string) => void;
-  onInvalid: (key: string, message: string) => void;
+  onInvalid: (key: string, message: string | null) => void;
   invalid: Record<string, string>;
   /** The saved currency symbol, for the surcharge texts. */
   savedSymbol: string;

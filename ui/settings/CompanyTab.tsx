@@ -3,7 +3,8 @@ import { ImageOff } from 'lucide-react';
 import { LanguageSwitcher } from '../shared/i18n/LanguageSwitcher';
 import { THEME_PRESETS } from '../shared/theme/themePresets';
 import { Field, inputClass } from '../shared/ui/form';
-import { CheckField, Section, TextField, type SettingsMap } from './fields';
+import type { SettingsMap } from '../shared/api/records';
+import { CheckField, Section, TextField } from './fields';
 import { CURRENCY_SYMBOL_OPTIONS, SETTINGS_REGION_PRESETS, withStoredValue } from './options';
 
 interface Props {

@@ -1,13 +1,4 @@
-export interface AuditLogRow {
-  id: number;
-  action: string;
-  entity_type: string | null;
-  entity_id: string | null;
-  user_id: number | null;
-  username: string | null;
-  details: string | null;
-  created_at: string;
-}
+import type { AuditLogRow } from '../shared/api/records';
 
 /** The stored time in the local date-and-time form, or the text as stored when it is no date. */
 export function formatLogTime(createdAt: string): string {

@@ -10,10 +10,10 @@ import { applyThemePreset } from '../shared/theme/themePresets';
 import { ErrorBanner } from '../shared/ui/form';
 import { BillingTab } from './BillingTab';
 import { CompanyTab } from './CompanyTab';
-import type { SettingsMap } from './fields';
-import { LogsTab, type AuditLogRow } from './LogsTab';
+import type { AuditLogRow, SettingsMap, User } from '../shared/api/records';
+import { LogsTab } from './LogsTab';
 import { changedSettings, SETTINGS_REGION_PRESETS } from './options';
-import { StaffTab, type StaffFormValues, type User } from './StaffTab';
+import { StaffTab, type StaffFormValues } from './StaffTab';
 
 const LOGO_LIMIT_BYTES = 200 * 1024;
 const SUCCESS_SHOWN_MS = 3000;
@@ -58,13 +58,15 @@ export function SettingsScreen() {
   const loadSettingsData = useCallback(async () => {
     setLoading(true);
     setError(null);
+    // Reloaded fields show stored values: no refusal outlives the reload.
+    setInvalid({});
     const [settings, userList, , , audit] = await Promise.allSettled([
-      callCommand<SettingsMap>('get_settings'),
-      callCommand<User[]>('list_users'),
+      callCommand('get_settings'),
+      callCommand('list_users'),
       // The backup and network tabs take these answers once they exist.
       callCommand('list_backups'),
       callCommand('get_network_server_status'),
-      callCommand<AuditLogRow[]>('list_audit_logs', { limit: 100, offset: 0 }),
+      callCommand('list_audit_logs', { limit: 100, offset: 0 }),
     ]);
     if (settings.status === 'fulfilled') {
       loadedMap.current = settings.value;
@@ -89,6 +91,17 @@ export function SettingsScreen() {
     });
   };
   const setField = (key: string, value: string) => setFields({ [key]: value });
+
+  /** A field's refusal, or null when it ends (the field is hidden). */
+  const setRefusal = useCallback((key: string, message: string | null) => {
+    setInvalid((current) => {
+      if (message !== null) return { ...current, [key]: message };
+      if (!(key in current)) return current;
+      const next = { ...current };
+      delete next[key];
+      return next;
+    });
+  }, []);
 
   const chooseRegion = (region: string) => {
     const preset = SETTINGS_REGION_PRESETS.find((p) => p.value === region);
@@ -166,7 +179,6 @@ export function SettingsScreen() {
           email: v.email || null,
           role: v.role,
           isActive,
-          is_active: isActive,
         });
       } else {
         if (!v.password) {
@@ -177,7 +189,6 @@ export function SettingsScreen() {
           name: v.name,
           username: v.username,
           passwordCleartext: v.password,
-          password_cleartext: v.password,
           mobile: v.mobile || null,
           email: v.email || null,
           role: v.role,
@@ -189,7 +200,7 @@ export function SettingsScreen() {
     }
     setSuccess('Staff account saved successfully');
     try {
-      setUsers(await callCommand<User[]>('list_users'));
+      setUsers(await callCommand('list_users'));
     } catch (e) {
       setError(String(e));
     }
@@ -230,7 +241,7 @@ export function SettingsScreen() {
       <BillingTab
         map={map}
         setField={setField}
-        onInvalid={(key, message) => setInvalid((current) => ({ ...current, [key]: message }))}
+        onInvalid={setRefusal}
         invalid={invalid}
         savedSymbol={savedSymbol}
       />

@@ -2,17 +2,8 @@ import { useState, type FormEvent, type ReactNode } from 'react';
 import { KeyRound, Pencil, UserPlus, X } from 'lucide-react';
 import { Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import { ROLE_OPTIONS } from './options';
+import type { User } from '../shared/api/records';
 
-export interface User {
-  id: number;
-  name: string;
-  username: string;
-  mobile: string | null;
-  email: string | null;
-  role: string;
-  is_active: boolean;
-  is_system: boolean;
-}
 
 export interface StaffFormValues {
   name: string;

@@ -1,8 +1,8 @@
-import { useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { decimalTextToHundredths, hundredthsToDecimalText } from '../shared/helpers/hundredths';
 import { Field, inputClass } from '../shared/ui/form';
 
-export type SettingsMap = Record<string, string>;
+import type { SettingsMap } from '../shared/api/records';
 
 
 export function Section({ title, children }: { title: string; children: ReactNode }) {
@@ -59,8 +59,8 @@ interface AmountFieldProps {
   map: SettingsMap;
   /** Writes a valid value; the screen then drops any refusal of this key. */
   onChange: (key: string, value: string) => void;
-  /** Reports the field's refusal text. */
-  onInvalid: (key: string, message: string) => void;
+  /** Reports the field's refusal text; null ends it (the field was hidden). */
+  onInvalid: (key: string, message: string | null) => void;
   error?: string;
   step?: string;
 }
@@ -69,11 +69,18 @@ interface AmountFieldProps {
  * A rate or amount typed in units and stored in hundredths. The typed text is
  * kept as typed; only a valid number reaches the working map, and a value
  * written from elsewhere (a region preset) replaces the text.
+ *
+ * A refusal lives as long as the field shows the refused text: a valid value
+ * (typed or written from elsewhere) ends it through `onChange`, and hiding the
+ * field ends it here, so a field that is not shown never blocks a save.
  */
 export function AmountField({ label, settingKey, map, onChange, onInvalid, error, step = '0.01' }: AmountFieldProps) {
   const stored = map[settingKey];
   const [text, setText] = useState(() => hundredthsToDecimalText(stored));
   const [shownValue, setShownValue] = useState(stored);
+  const reportInvalid = useRef(onInvalid);
+  reportInvalid.current = onInvalid;
+  useEffect(() => () => reportInvalid.current(settingKey, null), [settingKey]);
   if (stored !== shownValue) {
     setShownValue(stored);
     setText(hundredthsToDecimalText(stored));

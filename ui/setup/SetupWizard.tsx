@@ -48,9 +48,21 @@ export function SetupWizard() {
     setMessage('');
   };
 
+  /**
+   * The tax rate to store. Its field shows only while tax is enabled, and only
+   * a shown field is checked: a hidden rate that is not a number is stored as
+   * the region's preset rate (the rate is stored even with tax disabled).
+   */
+  const checkedTaxRate = () => {
+    const rate = decimalTextToHundredths(taxRate, 'Tax rate');
+    if (rate.ok || taxEnabled) return rate;
+    const presetRate = WIZARD_REGION_PRESETS.find((p) => p.value === region)?.taxRate ?? '5.0';
+    return decimalTextToHundredths(presetRate, 'Tax rate');
+  };
+
   const amountsError = () => {
     const fee = decimalTextToHundredths(deliveryFee, 'Delivery fee');
-    const rate = decimalTextToHundredths(taxRate, 'Tax rate');
+    const rate = checkedTaxRate();
     return (!fee.ok && fee.error) || (!rate.ok && rate.error) || '';
   };
 
@@ -70,7 +82,7 @@ export function SetupWizard() {
     if (!adminName.trim()) return setMessage('Administrator Name is required');
     if (password.length < 6) return setMessage('Administrator Password must be at least 6 characters long');
     if (password !== confirmPassword) return setMessage('Passwords do not match');
-    const rate = decimalTextToHundredths(taxRate, 'Tax rate');
+    const rate = checkedTaxRate();
     const fee = decimalTextToHundredths(deliveryFee, 'Delivery fee');
     if (!rate.ok) return setMessage(rate.error);
     if (!fee.ok) return setMessage(fee.error);

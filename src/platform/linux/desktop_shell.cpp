@@ -16,8 +16,8 @@
 #include "app/assets.h"
 #include "app/bridge.h"
 #include "app/data_folder.h"
-#include "app/identity.h"
 #include "app/invoke_key.h"
+#include "core/identity.h"
 #include "platform/linux/single_instance.h"
 
 #undef G_LOG_DOMAIN
@@ -31,7 +31,7 @@ using nlohmann::json;
 bool is_own_uri(const char* uri) {
   if (uri == nullptr) return false;
   const std::string_view u(uri);
-  const std::string origin = app::kPageOrigin;
+  const std::string origin = qs::kPageOrigin;
   return u == origin || u.starts_with(origin + "/");
 }
 
@@ -182,6 +182,7 @@ class DesktopShell final : public app::AppHandle,
   gdouble press_x_ = 0, press_y_ = 0;
   guint32 press_time_ = 0;
   bool answered_once_ = false;
+  std::unique_ptr<commands::CallContext> call_context_;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
@@ -213,11 +214,11 @@ void DesktopShell::create_window() {
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
   g_object_unref(data_manager);
-  webkit_web_context_register_uri_scheme(context, app::kPageScheme, serve_app_request, this,
+  webkit_web_context_register_uri_scheme(context, qs::kPageScheme, serve_app_request, this,
                                          nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, app::kPageScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, app::kPageScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, qs::kPageScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, qs::kPageScheme);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   g_signal_connect(content, "script-message-with-reply-received::sudvance",
@@ -229,7 +230,7 @@ void DesktopShell::create_window() {
                    this);
   webkit_user_content_manager_register_script_message_handler_with_reply(
       content, app::kBridgeHandlerName, nullptr);
-  const std::string own_pages = std::string(app::kPageOrigin) + "/*";
+  const std::string own_pages = std::string(qs::kPageOrigin) + "/*";
   const gchar* allow[] = {own_pages.c_str(), nullptr};
   const std::string bridge = app::shell_bridge_script(key_);
   WebKitUserScript* script =
@@ -249,8 +250,8 @@ void DesktopShell::create_window() {
   // drivers otherwise show an empty window.
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  const GdkRGBA background = {app::kBackgroundRgb[0] / 255.0, app::kBackgroundRgb[1] / 255.0,
-                              app::kBackgroundRgb[2] / 255.0, 1.0};
+  const GdkRGBA background = {qs::kBackgroundRgb[0] / 255.0, qs::kBackgroundRgb[1] / 255.0,
+                              qs::kBackgroundRgb[2] / 255.0, 1.0};
   webkit_web_view_set_background_color(view_, &background);
 
   g_signal_connect(view_, "script-dialog", G_CALLBACK(on_script_dialog), this);
@@ -292,12 +293,12 @@ void DesktopShell::create_window() {
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(window_);
-  gtk_window_set_title(window, app::kMainWindowTitle);
+  gtk_window_set_title(window, qs::kMainWindowTitle);
   gtk_window_set_decorated(window, FALSE);
-  gtk_window_set_default_size(window, app::kWindowWidth, app::kWindowHeight);
+  gtk_window_set_default_size(window, qs::kWindowWidth, qs::kWindowHeight);
   GdkGeometry geometry{};
-  geometry.min_width = app::kWindowMinWidth;
-  geometry.min_height = app::kWindowMinHeight;
+  geometry.min_width = qs::kWindowMinWidth;
+  geometry.min_height = qs::kWindowMinHeight;
   gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
   gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   gtk_window_maximize(window);
@@ -329,14 +330,14 @@ void DesktopShell::create_window() {
                    this);
 
   gtk_widget_show_all(window_);
-  const std::string entry = std::string(app::kPageOrigin) + app::kMainWindowEntry;
+  const std::string entry = std::string(qs::kPageOrigin) + qs::kMainWindowEntry;
   webkit_web_view_load_uri(view_, entry.c_str());
 }
 
 Status DesktopShell::create_tray(const app::TrayConfig& tray) {
   tray_ = tray;
   const bool has_icon = !icon_path_.empty();
-  indicator_ = app_indicator_new(app::kAppIdentifier,
+  indicator_ = app_indicator_new(qs::kAppIdentifier,
                                  has_icon ? "quorvel-sudvance" : "application-x-executable",
                                  APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   if (indicator_ == nullptr) return Error{"Cannot create the tray icon"};
@@ -366,26 +367,19 @@ void DesktopShell::handle_message(JSCValue* value, WebKitScriptMessageReply* rep
                       app::reply_error("Calls are accepted only from the app's page"));
   }
   gchar* text = jsc_value_to_json(value, 0);
-  auto msg = app::parse_bridge_message(text != nullptr ? text : "", key_);
+  const std::string message = text != nullptr ? text : "";
   g_free(text);
+  auto msg = app::parse_bridge_message(message, key_);
   if (!msg.ok()) return send_reply(value, reply, app::reply_error(msg.error().text));
 
   if (msg->op != "invoke") return run_shell_op(*msg, value, reply);
-  commands::InvokeContext ctx;
-  ctx.db_path = try_get_db_path().value_or("");
-  ctx.window = this;
-  const commands::InvokeReply answer = hooks_.invoke(ctx, msg->cmd, msg->args_json);
-  switch (answer.status) {
-    case commands::InvokeStatus::kOk:
-      send_reply(value, reply, app::reply_ok(answer.body));
-      break;
-    case commands::InvokeStatus::kRejected:
-      send_reply(value, reply, app::reply_error(answer.body));
-      break;
-    case commands::InvokeStatus::kNotFound:
-      send_reply(value, reply, app::reply_error(app::not_found_text(msg->cmd)));
-      break;
+  if (!call_context_) {
+    call_context_ = std::make_unique<commands::CallContext>(try_get_db_path().value_or(""), this);
   }
+  const commands::CallAnswer answer = hooks_.invoke(*call_context_, message);
+  send_reply(value, reply,
+             answer.kind == commands::CallAnswer::Kind::kOk ? app::reply_ok(answer.body)
+                                                            : app::reply_error(answer.body));
   if (!answered_once_) {
     answered_once_ = true;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -528,7 +522,7 @@ gboolean DesktopShell::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dial
     GtkWidget* box =
         gtk_message_dialog_new(GTK_WINDOW(self->window_), GTK_DIALOG_DESTROY_WITH_PARENT,
                                GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", message);
-    gtk_window_set_title(GTK_WINDOW(box), app::kProductName);
+    gtk_window_set_title(GTK_WINDOW(box), qs::kProductName);
     g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* d, gint, gpointer) {
                        gtk_widget_destroy(GTK_WIDGET(d));
                      }),
@@ -543,7 +537,7 @@ gboolean DesktopShell::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dial
         GTK_WINDOW(self->window_),
         static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
         GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL, "%s", message);
-    gtk_window_set_title(GTK_WINDOW(box), app::kProductName);
+    gtk_window_set_title(GTK_WINDOW(box), qs::kProductName);
     g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
                        auto* pending = static_cast<WebKitScriptDialog*>(data);
                        webkit_script_dialog_confirm_set_confirmed(pending,
@@ -598,7 +592,7 @@ int run_shell(int argc, char** argv, ShellHooks hooks) {
   if (*guard == nullptr) return 0;  // the running instance took over
 
   if (!gtk_init_check(&argc, &argv)) {
-    fatal(std::string(app::kProductName) +
+    fatal(std::string(qs::kProductName) +
           " needs a graphical display: none was found (DISPLAY / WAYLAND_DISPLAY); "
           "run it in a desktop session or under xvfb-run");
     return 1;

@@ -13,7 +13,7 @@
 
 #include "app/app_handle.h"
 #include "app/window_events.h"
-#include "commands/invoke.h"
+#include "commands/door.h"
 #include "core/result.h"
 
 namespace qs::platform {
@@ -22,10 +22,8 @@ namespace qs::platform {
 struct ShellHooks {
   // Runs once after the main window exists, before any page call is served.
   std::function<Status(app::AppHandle&)> setup;
-  // Serves one command call of the page.
-  std::function<commands::InvokeReply(const commands::InvokeContext&, std::string_view name,
-                                      std::string_view args_json)>
-      invoke;
+  // Serves one call message of the page.
+  std::function<commands::CallAnswer(commands::CallContext&, std::string_view message)> invoke;
   // Decides a close request of the main window.
   std::function<app::CloseOutcome(app::AppHandle&, app::MainWindow&)> close_requested;
   // A later start handed over its arguments and working folder.

@@ -1,37 +1,37 @@
 import { shellBridge } from './bridge';
+import { isLocalCommand, withNetworkKeys, type CommandArgs, type CommandName, type CommandResult, type NoArgs } from './commands';
 import { isClientTerminal, isNetworkKey, NETWORK_KEYS, readNetworkSetting, writeNetworkSetting } from './networkStorage';
 
-export type CommandArgs = Record<string, unknown>;
+type RawArgs = Record<string, unknown>;
+
+/** The arguments parameter of a call: optional when the command needs none. */
+type ArgsParameter<C extends CommandName> = NoArgs extends CommandArgs<C> ? [args?: CommandArgs<C>] : [args: CommandArgs<C>];
 
 export const NOT_IN_SHELL_TEXT = 'Native commands are only available inside the Sudvance application';
 export const SERVER_IP_MISSING_TEXT =
   'Local Network Client: Server IP is not configured. Please go to Settings -> Network Settings to configure it.';
 
-/** Commands that act on this terminal itself and so never go to the server terminal. */
-const LOCAL_ONLY_COMMANDS = new Set([
-  'get_app_version',
-  'is_first_run',
-  'start_network_server',
-  'stop_network_server',
-  'get_network_server_status',
-]);
-
 /**
- * Runs a native command and resolves with its decoded JSON result.
+ * Runs a native command of the command map (commands.ts) and resolves with
+ * its decoded JSON result. The arguments are checked against the map and sent
+ * with their network keys beside the page's keys (`withNetworkKeys`).
  *
  * On this terminal the rejection is the command's error text (a string); on a
- * client terminal it is an Error whose message is the server's text.
+ * client terminal it is an Error whose message is the server's text. Commands
+ * marked `local` in the map (the version, first run, the network server) stay
+ * on this terminal in client mode.
  */
-export async function callCommand<T = unknown>(cmd: string, args?: CommandArgs): Promise<T> {
+export async function callCommand<C extends CommandName>(cmd: C, ...[args]: ArgsParameter<C>): Promise<CommandResult<C>> {
   const bridge = shellBridge();
   if (!bridge) throw NOT_IN_SHELL_TEXT;
-  if (isClientTerminal() && !LOCAL_ONLY_COMMANDS.has(cmd)) {
-    return (await clientRoute(cmd, args)) as T;
+  const sent = args === undefined ? undefined : withNetworkKeys(cmd, args as RawArgs);
+  if (isClientTerminal() && !isLocalCommand(cmd)) {
+    return (await clientRoute(cmd, sent)) as CommandResult<C>;
   }
-  return (await bridge.invoke(cmd, args ?? {})) as T;
+  return (await bridge.invoke(cmd, sent ?? {})) as CommandResult<C>;
 }
 
-async function clientRoute(cmd: string, args: CommandArgs | undefined): Promise<unknown> {
+async function clientRoute(cmd: string, args: RawArgs | undefined): Promise<unknown> {
   switch (cmd) {
     case 'get_settings': {
       let settings: Record<string, unknown> = {};
@@ -68,7 +68,7 @@ async function clientRoute(cmd: string, args: CommandArgs | undefined): Promise<
 }
 
 /** Sends one command to the server terminal's invoke route and resolves with its JSON answer. */
-export async function forwardToServer(cmd: string, args?: CommandArgs): Promise<unknown> {
+export async function forwardToServer(cmd: string, args?: RawArgs): Promise<unknown> {
   const ip = readNetworkSetting('local_server_ip');
   const port = readNetworkSetting('local_server_port');
   if (!ip) throw new Error(SERVER_IP_MISSING_TEXT);

@@ -6,7 +6,10 @@ import { shellBridge, type WindowEvent } from './bridge';
  * bridge's window messages; when those are missing or fail, the shell's window
  * commands do the job instead.
  */
-async function windowOperation(message: string, fallbackCommand: string): Promise<void> {
+async function windowOperation(
+  message: string,
+  fallbackCommand: 'minimize_app_window' | 'toggle_maximize_app_window' | 'close_app_window',
+): Promise<void> {
   const send = shellBridge()?.send;
   if (send) {
     try {

@@ -1,16 +1,9 @@
 import { create } from 'zustand';
 import { persist, type StorageValue } from 'zustand/middleware';
 import { callCommand } from '../api/callCommand';
-import { useCompanyStore, type SettingsMap } from './useCompanyStore';
+import type { LoginResult, SettingsMap } from '../api/records';
+import { useCompanyStore } from './useCompanyStore';
 
-/** The signed-in account as `login` answers it. */
-export interface LoginResult {
-  id: number;
-  username: string;
-  role: string;
-  name: string;
-  phone: string | null;
-}
 
 interface AuthState {
   user: LoginResult | null;
@@ -82,7 +75,7 @@ export const useAuthStore = create<AuthState>()(
       checkFirstRun: async () => {
         set({ isLoading: true, error: null });
         try {
-          set({ isFirstRun: Boolean(await callCommand<boolean>('is_first_run')) });
+          set({ isFirstRun: Boolean(await callCommand('is_first_run')) });
         } catch (error) {
           set({ error: String(error) });
         }
@@ -103,7 +96,7 @@ export const useAuthStore = create<AuthState>()(
       login: async (username, password) => {
         set({ isLoading: true, error: null });
         try {
-          const user = await callCommand<LoginResult>('login', { username, password });
+          const user = await callCommand('login', { username, password });
           await useCompanyStore.getState().loadCompany();
           set({ user, isAuthenticated: true, isLoading: false });
           return true;

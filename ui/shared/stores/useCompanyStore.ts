@@ -3,7 +3,7 @@ import { callCommand } from '../api/callCommand';
 import { applyThemePreset, DEFAULT_THEME_ID } from '../theme/themePresets';
 import { toPngDataUrl } from '../helpers/toPngDataUrl';
 
-export type SettingsMap = Record<string, string>;
+import type { SettingsMap } from '../api/records';
 
 export interface CompanyData {
   name: string;
@@ -103,7 +103,7 @@ export const useCompanyStore = create<CompanyState>((set) => ({
   ...INITIAL_COMPANY,
   loadCompany: async () => {
     try {
-      const settings = await callCommand<SettingsMap>('get_settings');
+      const settings = await callCommand('get_settings');
       applyThemePreset(settings.theme_preset || DEFAULT_THEME_ID);
       const logoDataUrl = await toPngDataUrl(settings.company_logo || '');
       set({ ...companyFromSettings(settings), logoDataUrl, isLoaded: true });

@@ -34,14 +34,15 @@ function clientMode(ip = '10.1.2.3', port?: string) {
 describe('local route', () => {
   it.each([[null], ['client'], ['SERVER'], ['STANDALONE']])('mode %j runs on the bridge', async (mode) => {
     if (mode) localStorage.setItem('local_network_mode', mode);
-    await expect(callCommand('list_users', { a: 1 })).resolves.toBe('local');
+    // Raw arguments, past the map's types: the route passes them unchanged.
+    await expect(callCommand('list_users', { a: 1 } as never)).resolves.toBe('local');
     expect(invoke).toHaveBeenCalledWith('list_users', { a: 1 });
     expect(fetchMock).not.toHaveBeenCalled();
   });
 
   it('passes the bridge rejection text unchanged and sends {} without args', async () => {
     invoke.mockRejectedValue('Invalid username or password');
-    await expect(callCommand('login')).rejects.toBe('Invalid username or password');
+    await expect((callCommand as (cmd: string) => Promise<unknown>)('login')).rejects.toBe('Invalid username or password');
     expect(invoke).toHaveBeenCalledWith('login', {});
   });
 
@@ -52,7 +53,7 @@ describe('local route', () => {
 });
 
 describe('client route', () => {
-  it.each(['get_app_version', 'is_first_run', 'start_network_server', 'stop_network_server', 'get_network_server_status'])(
+  it.each(['get_app_version', 'is_first_run', 'start_network_server', 'stop_network_server', 'get_network_server_status'] as const)(
     '%s stays on this terminal',
     async (cmd) => {
       clientMode('');
@@ -84,7 +85,7 @@ describe('client route', () => {
   ])('status %i rejects with the body or the status text', async (status, body, shown) => {
     clientMode();
     fetchMock.mockResolvedValue(answer(status, body));
-    const error = await callCommand('login', {}).catch((e: unknown) => e);
+    const error = await callCommand('login', {} as never).catch((e: unknown) => e);
     expect(error).toBeInstanceOf(Error);
     expect(String(error)).toBe(shown);
   });

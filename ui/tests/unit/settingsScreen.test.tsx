@@ -69,3 +69,40 @@ describe('SettingsScreen save', () => {
     expect(container.querySelector('[role="alert"]')?.textContent).toBe('Tax Rate (%) is required');
   });
 });
+
+describe('SettingsScreen amount refusals end with their field', () => {
+  async function toggle(name: string) {
+    await act(async () => container.querySelector<HTMLInputElement>(`[name="${name}"]`)!.click());
+  }
+
+  it('a refusal of a field that is then hidden does not block the save', async () => {
+    await click('[data-tab="billing"]');
+    typeInto('tax_rate', '');
+    await toggle('tax_enabled');
+    expect(container.querySelector('[name="tax_rate"]')).toBeNull();
+    await click('[data-testid="save-settings"]');
+    expect(container.querySelector('[role="alert"]')).toBeNull();
+    expect(updateCalls()).toEqual([['update_settings', { settings: { tax_enabled: 'false' } }]]);
+  });
+
+  it('a field shown again shows its stored value, without the old refusal', async () => {
+    await click('[data-tab="billing"]');
+    typeInto('tax_rate', 'abc');
+    await click('[data-tab="company"]');
+    await click('[data-tab="billing"]');
+    expect(container.querySelector<HTMLInputElement>('[name="tax_rate"]')!.value).toBe('5');
+    expect(container.textContent).not.toContain('Tax Rate (%) is');
+    await click('[data-testid="save-settings"]');
+    expect(container.querySelector('[role="alert"]')).toBeNull();
+    expect(container.textContent).toContain('Settings updated successfully!');
+  });
+
+  it('a refused field typed valid again saves', async () => {
+    await click('[data-tab="billing"]');
+    typeInto('tax_rate', '');
+    typeInto('tax_rate', '6');
+    await click('[data-testid="save-settings"]');
+    expect(container.querySelector('[role="alert"]')).toBeNull();
+    expect(updateCalls()).toEqual([['update_settings', { settings: { tax_rate: '600' } }]]);
+  });
+});

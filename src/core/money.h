@@ -9,9 +9,11 @@
 
 #include "core/checked_math.h"
 #include "core/result.h"
-#include "orders/financials.h"
 
-namespace qs::orders {
+namespace qs {
+
+// The refusal of a money figure that leaves the signed 64-bit range.
+inline constexpr const char* kAmountsTooLargeText = "The order amounts are too large to calculate";
 
 inline Result<int64_t> money_or_refusal(std::optional<int64_t> value) {
   if (!value) return Error{kAmountsTooLargeText};
@@ -28,4 +30,4 @@ inline Result<int64_t> mul_money(int64_t a, int64_t b) {
   return money_or_refusal(checked_mul(a, b));
 }
 
-}  // namespace qs::orders
+}  // namespace qs

@@ -16,7 +16,7 @@
 
 #include "core/result.h"
 
-namespace qs::commands {
+namespace qs {
 
 struct JsonMember;
 
@@ -54,4 +54,4 @@ Result<JsonValue> parse_json(std::string_view text);
 // "integer `5`", "floating point `2.5`", "string \"x\"", "sequence", "map".
 std::string describe_json_value(const JsonValue& value);
 
-}  // namespace qs::commands
+}  // namespace qs

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "commands/json_value.h"
+#include "core/json_value.h"
 
-namespace qs::commands {
+namespace qs {
 
 // "invalid type: {described value}, expected {expected}".
 std::string invalid_type_text(const JsonValue& got, std::string_view expected);
@@ -33,9 +33,4 @@ std::string invalid_args_text(std::string_view key, std::string_view command,
                               std::string_view inner);
 // "command {command} missing required key {key}".
 std::string missing_required_key_text(std::string_view command, std::string_view key);
-// The page's payload is not JSON: "invalid args for command `{command}`: {fault}".
-std::string unreadable_payload_text(std::string_view command, std::string_view fault);
-// A command that needs the database path ran before the path was registered.
-std::string state_not_registered_text(std::string_view key, std::string_view command);
-
-}  // namespace qs::commands
+}  // namespace qs

@@ -1,4 +1,4 @@
-#include "users/password.h"
+#include "core/password.h"
 
 #include <argon2.h>
 #include <openssl/rand.h>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace qs::users {
+namespace qs {
 namespace {
 
 constexpr uint32_t kMemoryKiB = 19456;
@@ -88,4 +88,4 @@ Result<bool> verify_password(std::string_view cleartext, std::string_view phc) {
   return argon2_verify(encoded.c_str(), cleartext.data(), cleartext.size(), type) == ARGON2_OK;
 }
 
-}  // namespace qs::users
+}  // namespace qs

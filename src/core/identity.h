@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace qs::app {
+namespace qs {
 
 inline constexpr const char* kProductName = "Quorvel Sudvance";
 inline constexpr const char* kAppVersion = QS_APP_VERSION;  // "1.2.0", from the build
@@ -25,4 +25,4 @@ inline constexpr uint8_t kBackgroundRgb[3] = {249, 247, 244};
 inline constexpr const char* kPageScheme = "app";
 inline constexpr const char* kPageOrigin = "app://local";
 
-}  // namespace qs::app
+}  // namespace qs

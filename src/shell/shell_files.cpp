@@ -1,4 +1,4 @@
-#include "app/shell_commands.h"
+#include "shell/shell_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/identity.h"
 #include "core/base64.h"
+#include "core/identity.h"
 #include "core/utf8.h"
 
-namespace qs::app {
+namespace qs::shell {
 namespace {
 
 Error os_error(int err) {
@@ -88,4 +88,4 @@ Status write_binary_file(const std::string& path, std::string_view data) {
   return write_bytes(path, bytes);
 }
 
-}  // namespace qs::app
+}  // namespace qs::shell

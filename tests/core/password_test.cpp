@@ -1,4 +1,4 @@
-#include "users/password.h"
+#include "core/password.h"
 
 #include <argon2.h>
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 
 #include "core/result.h"
 
-namespace qs::users {
+namespace qs {
 
 // Returns the PHC text, or the hashing library's description of its fault.
 Result<std::string> hash_password(std::string_view cleartext);
@@ -24,4 +24,4 @@ Result<std::string> hash_password(std::string_view cleartext);
 // counts as no match.
 Result<bool> verify_password(std::string_view cleartext, std::string_view phc);
 
-}  // namespace qs::users
+}  // namespace qs

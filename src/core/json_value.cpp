@@ -1,10 +1,10 @@
-#include "commands/json_value.h"
+#include "core/json_value.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <utility>
 
-namespace qs::commands {
+namespace qs {
 namespace {
 
 // Builds a JsonValue from the parser's events. The stack holds the open
@@ -147,4 +147,4 @@ std::string describe_json_value(const JsonValue& value) {
   return "null";
 }
 
-}  // namespace qs::commands
+}  // namespace qs

@@ -1,6 +1,6 @@
-#include "commands/argument_errors.h"
+#include "core/argument_errors.h"
 
-namespace qs::commands {
+namespace qs {
 namespace {
 
 std::string concat(std::initializer_list<std::string_view> parts) {
@@ -47,13 +47,4 @@ std::string missing_required_key_text(std::string_view command, std::string_view
   return concat({"command ", command, " missing required key ", key});
 }
 
-std::string unreadable_payload_text(std::string_view command, std::string_view fault) {
-  return concat({"invalid args for command `", command, "`: ", fault});
-}
-
-std::string state_not_registered_text(std::string_view key, std::string_view command) {
-  return concat({"state `", key, "` for command `", command,
-                 "` is not registered: the database path is not set up yet"});
-}
-
-}  // namespace qs::commands
+}  // namespace qs

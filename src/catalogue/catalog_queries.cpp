@@ -1,10 +1,8 @@
-#include "commands/catalog_queries.h"
+#include "catalogue/catalog_queries.h"
 
 #include <limits>
 
-#include "commands/result_json.h"
-
-namespace qs::commands {
+namespace qs::catalogue {
 namespace {
 
 // Flag columns must hold an integer within 32 bits; anything else is the
@@ -18,33 +16,6 @@ Result<bool> read_flag(const db::Statement& row, int col) {
 }
 
 }  // namespace
-
-void to_json(nlohmann::ordered_json& j, const CatalogPrice& p) {
-  j = nlohmann::ordered_json{{"service_id", p.service_id},
-                             {"service_name", p.service_name},
-                             {"price_cents", p.price_cents}};
-}
-
-void to_json(nlohmann::ordered_json& j, const CatalogItem& item) {
-  j = nlohmann::ordered_json{{"id", item.id},
-                             {"item_code", item.item_code},
-                             {"name", item.name},
-                             {"category_id", item.category_id},
-                             {"category_name", item.category_name},
-                             {"image_path", item.image_path},
-                             {"description", item.description},
-                             {"display_order", item.display_order},
-                             {"is_active", item.is_active},
-                             {"prices", item.prices}};
-}
-
-void to_json(nlohmann::ordered_json& j, const CatalogListEntry& e) {
-  j = nlohmann::ordered_json{{"id", e.id},
-                             {"name", e.name},
-                             {"description", e.description},
-                             {"display_order", e.display_order},
-                             {"is_active", e.is_active}};
-}
 
 Result<std::vector<CatalogItem>> query_catalog_items(const db::Connection& conn) {
   QS_ASSIGN_OR_RETURN(
@@ -109,4 +80,4 @@ Result<std::vector<CatalogListEntry>> collect_catalog_list_rows(db::Statement& s
   return out;
 }
 
-}  // namespace qs::commands
+}  // namespace qs::catalogue

@@ -12,7 +12,7 @@
 
 #include "core/result.h"
 
-namespace qs::app {
+namespace qs::shell {
 
 // The package version, "1.2.0".
 std::string get_app_version();
@@ -34,4 +34,4 @@ Status write_text_file(const std::string& path, std::string_view content);
 // "Invalid last symbol 66, offset 1.", "Invalid padding").
 Status write_binary_file(const std::string& path, std::string_view data);
 
-}  // namespace qs::app
+}  // namespace qs::shell

@@ -1,0 +1,226 @@
+/**
+ * The command map: every native command the page may call, one row each, with
+ * its argument type (the page's keys) and its result type. `callCommand`
+ * takes its names, checks its arguments and infers its results from here.
+ *
+ * Arguments are written under the page's keys: the local command table reads
+ * each top-level argument under its camelCase key (`orderId`); fields inside
+ * records keep their snake_case names. A server reached in network mode reads
+ * the snake_case key (`order_id`) instead, so `callCommand` sends every
+ * top-level argument under both keys: the second key is derived by rule
+ * (camelCase → snake_case) and added when it differs. A row declares only the
+ * exceptions in `networkKeys`:
+ *   - another network name (`userId: 'changed_by'`);
+ *   - `null`: send no second key. Use it where the network reads the page key
+ *     as an alias of its own (`newPasswordCleartext`, `base64Data`): sending
+ *     both keys there is refused as a duplicate field.
+ * Rows marked `pageOnly` are not served over the network; no second key is
+ * added. Rows marked `local` run on this terminal even in client mode.
+ *
+ * Adding a command: one row below, in its area's block and in the order of
+ * the C++ rows (src/commands/rows_*.cpp), with its record types in records.ts.
+ * Results: `null` for a command without a value (a C++ `Status`).
+ */
+import type {
+  AuditLogRow,
+  BackupInfo,
+  CreateOrderInput,
+  CreatePickupDeliveryInput,
+  Driver,
+  LoginResult,
+  OrderCalculationInput,
+  OrderCreated,
+  OrderDetail,
+  OrderFinancials,
+  OrderItemInput,
+  OrderListRow,
+  OutstandingCustomer,
+  PaymentListRow,
+  PaymentRow,
+  PickupDeliveryRow,
+  PosInitData,
+  RecordPaymentInput,
+  SettingsMap,
+  TimeSlot,
+  User,
+} from './records';
+
+/** The arguments of a command that takes none. */
+export type NoArgs = Record<string, never>;
+
+/** An optional argument: missing or null give absent. */
+type Opt<T> = T | null | undefined;
+
+export interface CommandRow<A, R> {
+  /** Page key → network key where the rule (camelCase → snake_case) does not give it; null: no second key. */
+  readonly networkKeys?: { readonly [K in keyof A]?: string | null };
+  /** Not served over the network: the page's keys alone are sent. */
+  readonly pageOnly?: boolean;
+  /** Runs on this terminal even in client mode. */
+  readonly local?: boolean;
+  /** Carries the types only; never set. */
+  readonly types?: (args: A) => R;
+}
+
+/** One row of the map: `row<Args, Result>(options)`. */
+function row<A extends object = NoArgs, R = null>(options: Omit<CommandRow<A, R>, 'types'> = {}): CommandRow<A, R> {
+  return options;
+}
+
+export const COMMANDS = {
+  // ---- rows_general.cpp ----
+  greet: row<{ name: string }, string>(),
+
+  // ---- rows_shell.cpp: the shell's own commands ----
+  get_app_version: row<NoArgs, string>({ local: true }),
+  read_app_text_file: row<{ path: string }, string>({ pageOnly: true }),
+  write_app_text_file: row<{ path: string; content: string }>({ pageOnly: true }),
+  write_text_file: row<{ path: string; content: string }>({ pageOnly: true }),
+  write_binary_file: row<{ path: string; base64Data: string }>({ pageOnly: true }),
+  close_app_window: row({ pageOnly: true }),
+  minimize_app_window: row({ pageOnly: true }),
+  toggle_maximize_app_window: row({ pageOnly: true }),
+
+  // ---- rows_accounts.cpp: set-up, accounts, settings, audit log ----
+  is_first_run: row<NoArgs, boolean>({ local: true }),
+  complete_setup: row<{ settings: SettingsMap; adminName: string; adminPassword: string }>(),
+  login: row<{ username: string; password: string }, LoginResult>(),
+  list_users: row<NoArgs, User[]>(),
+  create_user: row<{
+    name: string;
+    username: string;
+    passwordCleartext: string;
+    mobile: string | null;
+    email: string | null;
+    role: string;
+  }>(),
+  update_user: row<{ id: number; name: string; mobile: string | null; email: string | null; role: string; isActive: boolean }>(),
+  change_user_password: row<{ id: number; newPasswordCleartext: string }>({ networkKeys: { newPasswordCleartext: null } }),
+  get_settings: row<NoArgs, SettingsMap>(),
+  update_setting: row<{ key: string; value: string }>(),
+  update_settings: row<{ settings: SettingsMap }>(),
+  save_company_logo: row<{ base64Data: string }>({ networkKeys: { base64Data: null } }),
+  list_audit_logs: row<{ limit: number; offset: number }, AuditLogRow[]>(),
+
+  // ---- rows_orders.cpp: orders and payments ----
+  calculate_financials: row<{ input: OrderCalculationInput }, OrderFinancials>(),
+  get_pos_init_data: row<NoArgs, PosInitData>(),
+  create_order: row<{ input: CreateOrderInput; clientPreviewCents?: Opt<number> }, OrderCreated>(),
+  list_orders: row<
+    {
+      search?: Opt<string>;
+      status?: Opt<string>;
+      paymentStatus?: Opt<string>;
+      expectedDeliveryDate?: Opt<string>;
+      fromDate?: Opt<string>;
+      toDate?: Opt<string>;
+      limit: number;
+      offset: number;
+    },
+    OrderListRow[]
+  >(),
+  get_order_details: row<{ orderId: number }, OrderDetail>(),
+  update_order_status: row<{ orderId: number; newStatus: string; userId: number; notes?: Opt<string> }>({
+    networkKeys: { userId: 'changed_by' },
+  }),
+  cancel_order: row<{ orderId: number; userId: number; reason: string }>({ networkKeys: { userId: 'cancelled_by' } }),
+  update_order_items: row<{ orderId: number; userId: number; items: OrderItemInput[] }>(),
+  record_payment: row<{ input: RecordPaymentInput }>(),
+  get_order_payments: row<{ orderId: number }, PaymentRow[]>(),
+  void_payment: row<{ paymentId: number; voidedBy: number; voidReason: string }>({ networkKeys: { voidReason: 'reason' } }),
+  list_payments: row<{ search?: Opt<string>; method?: Opt<string>; startDate?: Opt<string>; endDate?: Opt<string> }, PaymentListRow[]>({
+    networkKeys: { method: 'payment_method' },
+  }),
+  get_outstanding: row<NoArgs, OutstandingCustomer[]>(),
+
+  // ---- rows_schedule.cpp: pickups, deliveries, slots, drivers ----
+  create_pickup_delivery: row<{ input: CreatePickupDeliveryInput }>(),
+  update_pickup_delivery_status: row<{ id: number; status: string; userId: number }>(),
+  assign_pickup_delivery_driver: row<{ id: number; driverId?: Opt<number>; userId: number }>(),
+  list_today_pickup_delivery: row<NoArgs, PickupDeliveryRow[]>(),
+  list_all_pickup_delivery: row<
+    { startDate?: Opt<string>; endDate?: Opt<string>; typeFilter?: Opt<string>; statusFilter?: Opt<string> },
+    PickupDeliveryRow[]
+  >(),
+  reschedule_pickup_delivery: row<{
+    id: number;
+    scheduledDate: string;
+    timeSlotId?: Opt<number>;
+    address?: Opt<string>;
+    notes?: Opt<string>;
+    userId: number;
+  }>({ networkKeys: { scheduledDate: 'new_date', timeSlotId: 'new_slot_id' } }),
+  save_driver_signature: row<{ id: number; signatureBase64: string; coordinates?: Opt<string> }>({ pageOnly: true }),
+  get_drivers: row<NoArgs, Driver[]>(),
+  get_time_slots: row<NoArgs, TimeSlot[]>(),
+  create_time_slot: row<{ slotName: string; startTime: string; endTime: string; displayOrder: number }, number>({
+    pageOnly: true,
+  }),
+  update_time_slot: row<{
+    id: number;
+    slotName: string;
+    startTime: string;
+    endTime: string;
+    displayOrder: number;
+    isActive: boolean;
+  }>({ pageOnly: true }),
+  delete_time_slot: row<{ id: number }>({ pageOnly: true }),
+
+  // ---- rows_gdrive.cpp: the cloud-drive copy, this terminal's own link ----
+  get_gdrive_auth_url: row<NoArgs, string>({ pageOnly: true }),
+  link_gdrive_account: row<{ code: string; redirectUri?: Opt<string> }, string>({ pageOnly: true }),
+  unlink_gdrive_account: row({ pageOnly: true }),
+  upload_backup_to_gdrive: row<{ filename: string }, string>({ pageOnly: true }),
+
+  // ---- Called by the page already; their C++ rows come with the backup and LAN issues ----
+  list_backups: row<NoArgs, BackupInfo[]>(),
+  start_network_server: row<{ port?: Opt<number> }>({ local: true }),
+  stop_network_server: row({ local: true }),
+  get_network_server_status: row<NoArgs, boolean>({ local: true }),
+};
+
+export type CommandName = keyof typeof COMMANDS;
+
+type Signature<C extends CommandName> = NonNullable<(typeof COMMANDS)[C]['types']>;
+
+/** The arguments of command C, under the page's keys. */
+export type CommandArgs<C extends CommandName> = Parameters<Signature<C>>[0];
+
+/** The decoded result of command C. */
+export type CommandResult<C extends CommandName> = ReturnType<Signature<C>>;
+
+/** Whether `name` is a row of the map. */
+export function isCommandName(name: string): name is CommandName {
+  return Object.hasOwn(COMMANDS, name);
+}
+
+/** The snake_case form of a camelCase key (`orderId` → `order_id`). */
+export function snakeKey(key: string): string {
+  return key.replace(/[A-Z]/g, (c) => `_${c.toLowerCase()}`);
+}
+
+/**
+ * The arguments as sent: each top-level page key, and beside it its network
+ * key where the two differ (see the head of this file). A key already present
+ * is left as given.
+ */
+export function withNetworkKeys(cmd: string, args: Record<string, unknown>): Record<string, unknown> {
+  const entry: CommandRow<Record<string, unknown>, unknown> | undefined = isCommandName(cmd)
+    ? (COMMANDS[cmd] as CommandRow<Record<string, unknown>, unknown>)
+    : undefined;
+  if (entry?.pageOnly) return args;
+  const out: Record<string, unknown> = { ...args };
+  for (const [key, value] of Object.entries(args)) {
+    if (value === undefined) continue;
+    const declared = entry?.networkKeys?.[key];
+    const networkKey = declared === undefined ? snakeKey(key) : declared;
+    if (networkKey === null || networkKey === key || Object.hasOwn(out, networkKey)) continue;
+    out[networkKey] = value;
+  }
+  return out;
+}
+
+/** Whether a command runs on this terminal even in client mode. */
+export function isLocalCommand(cmd: string): boolean {
+  return isCommandName(cmd) && COMMANDS[cmd].local === true;
+}

@@ -1,0 +1,416 @@
+/**
+ * The records that commands take and answer, as the page sees them: snake_case
+ * keys in the C++ writer's field order. A C++ `std::optional` is `T | null`
+ * in a result; in an input record it is `?: T | null` (missing or null give
+ * absent). Money is in cents (or basis points where the name says so).
+ *
+ * Each record is written here once, beside the command map (commands.ts);
+ * views import them from here and never declare their own.
+ */
+
+/** The settings store's key → text map (`get_settings`, `update_settings`). */
+export type SettingsMap = Record<string, string>;
+
+// ---- Accounts, settings and the audit log (src/users, src/db) ----
+
+/** `list_users`: one account, never its password hash. */
+export interface User {
+  id: number;
+  name: string;
+  username: string;
+  mobile: string | null;
+  email: string | null;
+  role: string;
+  is_active: boolean;
+  is_system: boolean;
+}
+
+/** `login`: the signed-in account. */
+export interface LoginResult {
+  id: number;
+  username: string;
+  role: string;
+  name: string;
+  phone: string | null;
+}
+
+/** `list_audit_logs`: one audit row, newest first. */
+export interface AuditLogRow {
+  id: number;
+  action: string;
+  entity_type: string | null;
+  entity_id: number | null;
+  user_id: number | null;
+  username: string | null;
+  details: string | null;
+  created_at: string;
+}
+
+// ---- Money calculation (src/orders/financials.h) ----
+
+/** `calculate_financials` input; the three surcharge fields default to "PERCENT", 0, 0. */
+export interface OrderCalculationInput {
+  subtotal_cents: number;
+  surcharge_type?: string;
+  surcharge_basis_points?: number;
+  surcharge_value?: number;
+  discount_type: string;
+  discount_value: number;
+  delivery_charge_cents: number;
+  tax_rate_basis_points: number;
+  tax_enabled: boolean;
+}
+
+export interface OrderFinancials {
+  subtotal_cents: number;
+  surcharge_cents: number;
+  pre_discount_cents: number;
+  discount_cents: number;
+  taxable_base_cents: number;
+  delivery_charge_cents: number;
+  tax_cents: number;
+  grand_total_cents: number;
+}
+
+// ---- Input records (src/commands/input_records.h) ----
+
+export interface OrderItemInput {
+  item_id?: number | null;
+  item_name: string;
+  service_id?: number | null;
+  service_name: string;
+  quantity: number;
+  unit_price_cents: number;
+}
+
+export interface PaymentInput {
+  amount_cents: number;
+  payment_method: string;
+  reference_number?: string | null;
+  notes?: string | null;
+}
+
+export interface CreateOrderInput {
+  customer_id: number;
+  order_date: string;
+  expected_delivery_date?: string | null;
+  /** "NORMAL", "EXPRESS" or "URGENT". */
+  priority: string;
+  pickup_required: boolean;
+  delivery_required: boolean;
+  order_notes?: string | null;
+  garment_instructions?: string | null;
+  /** "PERCENT" or "FIXED". */
+  discount_type?: string | null;
+  /** Basis points under "PERCENT", else cents. */
+  discount_value: number;
+  delivery_charge_cents: number;
+  items: OrderItemInput[];
+  payment?: PaymentInput | null;
+  created_by: number;
+}
+
+export interface RecordPaymentInput {
+  order_id: number;
+  amount_cents: number;
+  payment_method: string;
+  reference_number?: string | null;
+  notes?: string | null;
+  recorded_by: number;
+}
+
+export interface CreatePickupDeliveryInput {
+  order_id: number;
+  customer_id: number;
+  /** "PICKUP" or "DELIVERY". */
+  type: string;
+  /** Local date, "YYYY-MM-DD". */
+  scheduled_date: string;
+  time_slot_id?: number | null;
+  address?: string | null;
+  notes?: string | null;
+  assigned_to?: number | null;
+}
+
+export interface SaveCustomerInput {
+  /** Absent: a new customer. */
+  id?: number | null;
+  name: string;
+  mobile: string;
+  alternate_mobile?: string | null;
+  email?: string | null;
+  address?: string | null;
+  area?: string | null;
+  customer_type?: string | null;
+  notes?: string | null;
+  opening_balance_cents?: number | null;
+  ignore_duplicate_mobile?: boolean | null;
+  created_by?: number | null;
+}
+
+export interface ServicePriceInfo {
+  service_id: number;
+  service_name: string;
+  price_cents: number;
+}
+
+// ---- Catalogue and customers (src/commands/catalog_queries.h, src/customers) ----
+
+export interface CatalogPrice {
+  service_id: number;
+  service_name: string;
+  price_cents: number;
+}
+
+export interface CatalogItem {
+  id: number;
+  item_code: string;
+  name: string;
+  category_id: number | null;
+  /** Null when the category is gone. */
+  category_name: string | null;
+  image_path: string | null;
+  description: string | null;
+  display_order: number;
+  is_active: boolean;
+  prices: CatalogPrice[];
+}
+
+export interface Customer {
+  id: number;
+  customer_code: string;
+  name: string;
+  mobile: string;
+  alternate_mobile: string | null;
+  email: string | null;
+  address: string | null;
+  area: string | null;
+  customer_type: string;
+  notes: string | null;
+  is_system: boolean;
+  is_active: boolean;
+  opening_balance_cents: number;
+  outstanding_balance_cents: number;
+  created_at: string;
+}
+
+// ---- Orders and payments (src/orders) ----
+
+export interface PosSettings {
+  tax_enabled: boolean;
+  tax_rate_basis_points: number;
+  surcharge_type: string;
+  express_surcharge_basis_points: number;
+  urgent_surcharge_basis_points: number;
+  default_delivery_charge_cents: number;
+  currency_symbol: string;
+}
+
+/** `get_pos_init_data`. */
+export interface PosInitData {
+  items: CatalogItem[];
+  customers: Customer[];
+  time_slots: TimeSlot[];
+  settings: PosSettings;
+  walkin_customer_id: number;
+}
+
+/** `create_order`. */
+export interface OrderCreated {
+  order_id: number;
+  order_number: string;
+  grand_total_cents: number;
+  payment_status: string;
+  preview_matched: boolean;
+  client_preview_cents: number | null;
+}
+
+/** `list_orders`: one row of the order register. */
+export interface OrderListRow {
+  id: number;
+  order_number: string;
+  customer_id: number;
+  customer_name: string;
+  order_date: string;
+  expected_delivery_date: string | null;
+  priority: string;
+  status: string;
+  payment_status: string;
+  grand_total_cents: number;
+  amount_paid_cents: number;
+}
+
+export interface OrderItemRow {
+  id: number;
+  item_id: number | null;
+  item_name: string;
+  service_id: number | null;
+  service_name: string;
+  quantity: number;
+  unit_price_cents: number;
+  line_total_cents: number;
+}
+
+export interface OrderPaymentEntry {
+  id: number;
+  payment_date: string;
+  payment_timestamp: string;
+  amount_cents: number;
+  payment_method: string;
+  reference_number: string | null;
+  notes: string | null;
+  recorded_by_name: string | null;
+  is_void: boolean;
+  void_reason: string | null;
+}
+
+export interface StatusHistoryEntry {
+  id: number;
+  previous_status: string | null;
+  new_status: string;
+  changed_by_name: string | null;
+  notes: string | null;
+  changed_at: string;
+}
+
+/** `get_order_details`. */
+export interface OrderDetail {
+  id: number;
+  order_number: string;
+  customer_id: number;
+  customer_name: string;
+  customer_code: string;
+  customer_mobile: string;
+  order_date: string;
+  expected_delivery_date: string | null;
+  priority: string;
+  pickup_required: boolean;
+  delivery_required: boolean;
+  order_notes: string | null;
+  garment_instructions: string | null;
+  subtotal_cents: number;
+  priority_surcharge_pct: number;
+  priority_surcharge_amount_cents: number;
+  /** "FIXED" when not stored. */
+  discount_type: string;
+  discount_value: number;
+  discount_amount_cents: number;
+  tax_enabled: boolean;
+  tax_rate_basis_points: number;
+  tax_amount_cents: number;
+  delivery_charge_cents: number;
+  grand_total_cents: number;
+  amount_paid_cents: number;
+  payment_status: string;
+  status: string;
+  /** RECEIVED with no valid payment: a hint for screens only. */
+  is_editable: boolean;
+  items: OrderItemRow[];
+  /** Void ones included. */
+  payments: OrderPaymentEntry[];
+  status_history: StatusHistoryEntry[];
+}
+
+/** `get_order_payments`. */
+export interface PaymentRow {
+  id: number;
+  order_id: number;
+  customer_id: number;
+  payment_date: string;
+  payment_timestamp: string;
+  amount_cents: number;
+  payment_method: string;
+  reference_number: string | null;
+  notes: string | null;
+  /** "Unknown" when the user is gone. */
+  recorded_by_name: string;
+  is_void: boolean;
+  /** "" when not void or the user is gone. */
+  voided_by_name: string;
+  voided_at: string | null;
+  void_reason: string | null;
+}
+
+/** `list_payments`: one row of the payment register. */
+export interface PaymentListRow {
+  id: number;
+  order_id: number;
+  order_number: string;
+  customer_name: string;
+  payment_date: string;
+  payment_timestamp: string;
+  amount_cents: number;
+  payment_method: string;
+  reference_number: string | null;
+  notes: string | null;
+  recorded_by_name: string;
+  is_void: boolean;
+  voided_by_name: string;
+  voided_at: string | null;
+  void_reason: string | null;
+}
+
+/** `get_outstanding`. */
+export interface OutstandingCustomer {
+  customer_id: number;
+  customer_code: string;
+  name: string;
+  mobile: string;
+  opening_balance_cents: number;
+  /** Over the non-cancelled orders. */
+  order_outstanding_cents: number;
+  total_outstanding_cents: number;
+}
+
+// ---- Pickups, deliveries, slots and drivers (src/orders) ----
+
+export interface PickupDeliveryRow {
+  id: number;
+  order_id: number;
+  order_number: string;
+  customer_id: number;
+  customer_name: string;
+  customer_mobile: string;
+  type: string;
+  scheduled_date: string;
+  time_slot_id: number | null;
+  time_slot_name: string | null;
+  time_slot_start: string | null;
+  time_slot_end: string | null;
+  address: string | null;
+  assigned_to: number | null;
+  assigned_driver_name: string | null;
+  status: string;
+  notes: string | null;
+  completed_at: string | null;
+  signature_path: string | null;
+  coordinates: string | null;
+  created_at: string;
+  updated_at: string;
+}
+
+export interface TimeSlot {
+  id: number;
+  slot_name: string;
+  start_time: string;
+  end_time: string;
+  display_order: number;
+  is_active: boolean;
+}
+
+export interface Driver {
+  id: number;
+  name: string;
+  /** As stored. */
+  role: string;
+}
+
+// ---- Backup (rows added by the backup issue) ----
+
+/** `list_backups`: one archive in the backups folder. */
+export interface BackupInfo {
+  filename: string;
+  size_bytes: number;
+  /** Local time, RFC 3339 with offset; empty when unavailable. */
+  created_at: string;
+}
