@@ -36,14 +36,18 @@ inline void write_bytes(const fs::path& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Every row of every table, in a fixed order: two databases with the same
-// text hold the same data, whatever their page layout.
+// Every row of every table of the shop, in a fixed order: two databases with
+// the same text hold the same data, whatever their page layout. SQLite's own
+// tables are left out (the schema set-up of every start moves the
+// AUTOINCREMENT counters).
 inline std::string database_content(const std::string& path) {
   auto conn = db::Connection::open(path);
   if (!conn.ok()) return "open failed: " + conn.error().text;
   std::string out;
   auto tables = db::Statement::prepare(
-      *conn, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
+      *conn,
+      "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
+      "ORDER BY name");
   while (tables.ok() && tables->step().value()) {
     const std::string table = tables->get_text(0).value();
     out += "[" + table + "]\n";
