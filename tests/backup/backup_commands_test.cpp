@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backup_fixture.h"
-#include "commands/invoke.h"
+#include "support/doors.h"
 
 namespace qs::commands {
 namespace {
@@ -13,7 +13,8 @@ using testing::BackupTest;
 
 class BackupCommandsTest : public BackupTest {
  protected:
-  InvokeContext ctx() const { return InvokeContext{db_path(), nullptr, std::nullopt}; }
+  // The network's calls come from a signed-in administrator.
+  InvokeContext ctx() const { return InvokeContext{db_path(), nullptr, ActingUser{1, "ADMIN"}}; }
   InvokeReply page(std::string_view cmd, const nlohmann::json& args) {
     return handle_invoke(ctx(), cmd, args.dump());
   }
@@ -55,7 +56,7 @@ TEST_F(BackupCommandsTest, NetworkServesTheListButNeverTouchesThisMachinesPaths)
       ctx(), "backup_now", nlohmann::json{{"external_path", folder.string()}}.dump());
   ASSERT_EQ(made.status, 200) << made.body;
   EXPECT_TRUE(fs::is_empty(folder));
-  EXPECT_EQ(dispatch_network_command(ctx(), "list_backups", "null").status, 200);
+  EXPECT_EQ(dispatch_network_command(ctx(), "list_backups", "").status, 200);
   EXPECT_EQ(dispatch_network_command(ctx(), "backup_now", "null").status, 400);
   for (const char* local_only : {"export_backup_file", "restore_from_file_path"}) {
     const NetworkReply refused = dispatch_network_command(ctx(), local_only, "{}");

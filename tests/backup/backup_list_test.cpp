@@ -45,9 +45,10 @@ TEST_F(BackupTest, ListShowsZipFilesNewestNameFirst) {
 }
 
 TEST_F(BackupTest, BackupInfoWritesItsKeysInOrder) {
-  nlohmann::ordered_json j = BackupInfo{"backup_20260719_120000.zip", 1048576, ""};
-  EXPECT_EQ(j.dump(), R"({"filename":"backup_20260719_120000.zip","size_bytes":1048576,)"
-                      R"("created_at":""})");
+  const BackupInfo info{"backup_20260719_120000.zip", 1048576, ""};
+  EXPECT_EQ(to_json_text(info, JsonWriter::KeyOrder::kFields),
+            R"({"filename":"backup_20260719_120000.zip","size_bytes":1048576,)"
+            R"("created_at":""})");
 }
 
 TEST_F(BackupTest, DeleteRemovesOnlyPlainNamesInTheFolder) {
