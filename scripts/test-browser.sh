@@ -29,4 +29,4 @@ for _ in $(seq 1 300); do
 done
 [ -n "$url" ] || { echo "test-browser: the test host did not start:" >&2; cat "$work/log" >&2; exit 1; }
 
-(cd ui && node tests/browser/walk.mjs "$url")
+(cd ui && node tests/browser/walk.mjs "$url" && node tests/browser/backup.mjs "$url")

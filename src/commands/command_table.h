@@ -190,6 +190,7 @@ std::span<const CommandRow> account_rows();
 std::span<const CommandRow> order_rows();
 std::span<const CommandRow> shell_rows();
 std::span<const CommandRow> schedule_rows();
+std::span<const CommandRow> backup_rows();
 std::span<const CommandRow> gdrive_rows();
 
 }  // namespace qs::commands

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "backup/backup_paths.h"
 #include "core/clock.h"
 #include "db/settings.h"
 #include "gdrive/percent_encoding.h"
@@ -29,13 +30,8 @@ Error prefixed(std::string_view prefix, const Error& error) {
 
 std::string bearer(std::string_view token) { return "Authorization: Bearer " + std::string(token); }
 
-// A name that stays inside the backups folder: not empty, "." or "..", no
-// separator.
-bool is_plain_file_name(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.find('\\') == std::string_view::npos && name.find('\0') == std::string_view::npos;
-}
-
+// Unlike the backup commands, the upload has no fallback folder: a database
+// path without a grandparent is refused.
 Result<std::string> read_backup(const std::string& db_path, std::string_view filename) {
   const fs::path database_dir = fs::path(db_path).parent_path();
   if (database_dir.empty() || database_dir == database_dir.root_path()) {
@@ -43,7 +39,7 @@ Result<std::string> read_backup(const std::string& db_path, std::string_view fil
   }
   const fs::path file = database_dir.parent_path() / "backups" / std::string(filename);
   std::error_code ec;
-  if (!is_plain_file_name(filename) || !fs::exists(file, ec)) {
+  if (!backup::is_plain_file_name(filename) || !fs::exists(file, ec)) {
     return Error{"Backup file " + std::string(filename) + " not found locally."};
   }
   std::ifstream in(file, std::ios::binary);

@@ -8,9 +8,10 @@ import { useAuthStore } from '../shared/stores/useAuthStore';
 import { useCompanyStore } from '../shared/stores/useCompanyStore';
 import { applyThemePreset } from '../shared/theme/themePresets';
 import { ErrorBanner } from '../shared/ui/form';
+import { BackupTab } from './BackupTab';
 import { BillingTab } from './BillingTab';
 import { CompanyTab } from './CompanyTab';
-import type { AuditLogRow, SettingsMap, User } from '../shared/api/records';
+import type { AuditLogRow, BackupInfo, SettingsMap, User } from '../shared/api/records';
 import { LogsTab } from './LogsTab';
 import { changedSettings, SETTINGS_REGION_PRESETS } from './options';
 import { StaffTab, type StaffFormValues } from './StaffTab';
@@ -48,6 +49,7 @@ export function SettingsScreen() {
   const loadedMap = useRef<SettingsMap>({});
   const [users, setUsers] = useState<User[]>([]);
   const [auditEntries, setAuditEntries] = useState<AuditLogRow[]>([]);
+  const [backups, setBackups] = useState<BackupInfo[]>([]);
   const [loading, setLoading] = useState(true);
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -60,11 +62,11 @@ export function SettingsScreen() {
     setError(null);
     // Reloaded fields show stored values: no refusal outlives the reload.
     setInvalid({});
-    const [settings, userList, , , audit] = await Promise.allSettled([
+    const [settings, userList, backupList, , audit] = await Promise.allSettled([
       callCommand('get_settings'),
       callCommand('list_users'),
-      // The backup and network tabs take these answers once they exist.
       callCommand('list_backups'),
+      // The network tab takes this answer once it exists.
       callCommand('get_network_server_status'),
       callCommand('list_audit_logs', { limit: 100, offset: 0 }),
     ]);
@@ -73,6 +75,7 @@ export function SettingsScreen() {
       setMap(settings.value);
     }
     if (userList.status === 'fulfilled') setUsers(userList.value);
+    setBackups(backupList.status === 'fulfilled' ? backupList.value : []);
     if (audit.status === 'fulfilled') setAuditEntries(audit.value);
     setLoading(false);
   }, []);
@@ -221,7 +224,8 @@ export function SettingsScreen() {
   if (loading) return <p className="text-sm text-ink-soft">Loading configuration...</p>;
 
   const tabs = TABS.filter((tab) => isAdmin || !tab.adminOnly);
-  const showSave = activeTab === 'company' || activeTab === 'billing';
+  // The backup tab's schedule is saved with the same button.
+  const showSave = activeTab === 'company' || activeTab === 'billing' || activeTab === 'backup';
 
   let content = null;
   if (activeTab === 'company') {
@@ -250,7 +254,23 @@ export function SettingsScreen() {
     content = <StaffTab users={users} saveAccount={saveStaffAccount} resetPassword={resetStaffPassword} />;
   } else if (isAdmin && activeTab === 'logs') {
     content = <LogsTab entries={auditEntries} />;
-  } else if (isAdmin && (activeTab === 'backup' || activeTab === 'network')) {
+  } else if (isAdmin && activeTab === 'backup') {
+    content = (
+      <BackupTab
+        map={map}
+        setField={setField}
+        backups={backups}
+        setBackups={setBackups}
+        replaceSettings={(fresh) => {
+          loadedMap.current = fresh;
+          setMap(fresh);
+        }}
+        reloadScreen={loadSettingsData}
+        showError={setError}
+        showSuccess={setSuccess}
+      />
+    );
+  } else if (isAdmin && activeTab === 'network') {
     content = (
       <h2 data-testid="tab-title" className="text-sm font-bold text-ink">
         {t(TABS.find((tab) => tab.id === activeTab)!.labelKey)}

@@ -166,14 +166,21 @@ export const COMMANDS = {
   }>({ pageOnly: true }),
   delete_time_slot: row<{ id: number }>({ pageOnly: true }),
 
+  // ---- Backups (src/commands/rows_backup.cpp) ----
+  list_backups: row<NoArgs, BackupInfo[]>(),
+  backup_now: row<{ externalPath?: Opt<string> }, string>(),
+  delete_backup: row<{ filename: string }>(),
+  restore_backup: row<{ filename: string }>(),
+  export_backup_file: row<{ filename: string; destinationPath: string }>({ pageOnly: true }),
+  restore_from_file_path: row<{ filePath: string }>({ pageOnly: true }),
+
   // ---- rows_gdrive.cpp: the cloud-drive copy, this terminal's own link ----
   get_gdrive_auth_url: row<NoArgs, string>({ pageOnly: true }),
   link_gdrive_account: row<{ code: string; redirectUri?: Opt<string> }, string>({ pageOnly: true }),
   unlink_gdrive_account: row({ pageOnly: true }),
   upload_backup_to_gdrive: row<{ filename: string }, string>({ pageOnly: true }),
 
-  // ---- Called by the page already; their C++ rows come with the backup and LAN issues ----
-  list_backups: row<NoArgs, BackupInfo[]>(),
+  // ---- Called by the page already; their C++ rows come with the LAN issue ----
   start_network_server: row<{ port?: Opt<number> }>({ local: true }),
   stop_network_server: row({ local: true }),
   get_network_server_status: row<NoArgs, boolean>({ local: true }),
