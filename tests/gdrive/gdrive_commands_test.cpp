@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "gdrive/sign_in.h"
@@ -47,6 +49,28 @@ TEST_F(GdriveCommandsTest, LinkUploadAndUnlinkFromThePage) {
   EXPECT_EQ(refused.status, InvokeStatus::kRejected);
   EXPECT_EQ(refused.body,
             "Google Drive is not linked. Please connect your Gmail account in Settings.");
+}
+
+TEST_F(GdriveCommandsTest, LinkThenBackupThenUploadSendsTheSealedArchive) {
+  ASSERT_EQ(call("link_gdrive_account", {{"code", "4/0AX"}}).status, InvokeStatus::kOk);
+  const InvokeReply made = call("backup_now", {{"externalPath", ""}});
+  ASSERT_EQ(made.status, InvokeStatus::kOk) << made.body;
+  const std::string name = nlohmann::json::parse(made.body).get<std::string>();
+  const InvokeReply id = call("upload_backup_to_gdrive", {{"filename", name}});
+  ASSERT_EQ(id.status, InvokeStatus::kOk) << id.body;
+
+  EXPECT_EQ(google_.request_lines(),
+            (std::vector<std::string>{"POST /token", "GET /oauth2/v3/userinfo",
+                                      "GET /oauth2/v3/userinfo", "GET /drive/v3/files",
+                                      "POST /drive/v3/files", "POST /upload/drive/v3/files"}));
+  std::ifstream in(dir_.path() / "backups" / name, std::ios::binary);
+  const std::string archive{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_TRUE(archive.starts_with("SDVN_ENC_V1_"));
+  const std::string body = google_.requests().back().body;
+  EXPECT_NE(body.find("\r\nContent-Type: application/zip\r\n\r\n" + archive + "\r\n--"),
+            std::string::npos);
+  EXPECT_NE(body.find(R"({"name":")" + name + R"(","parents":["folder-1"]})"), std::string::npos);
+  EXPECT_TRUE(setting("last_gdrive_sync_at").has_value());
 }
 
 TEST_F(GdriveCommandsTest, ArgumentsAreReadUnderThePagesKeys) {
