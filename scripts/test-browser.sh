@@ -31,4 +31,5 @@ done
 
 (cd ui && node tests/browser/walk.mjs "$url" && node tests/browser/backup.mjs "$url")
 # The cloud-drive card runs on a host of its own, pointed at a fake Google.
-(cd ui && node tests/browser/gdrive.mjs "$(realpath "$host")")
+host_path=$(realpath "$host")
+(cd ui && node tests/browser/gdrive.mjs "$host_path")

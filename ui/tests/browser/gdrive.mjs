@@ -6,19 +6,17 @@
 //
 //   node tests/browser/gdrive.mjs path/to/qs_test_host
 import { spawn } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
-import { chromium } from 'playwright-core';
 import { EMAIL, startFakeGoogle } from './fakeGoogle.mjs';
+import { expectEqual, openBrowser, signInToBackupTab } from './harness.mjs';
 
 const hostPath = process.argv[2];
 if (!hostPath) {
   console.error('usage: gdrive.mjs QS_TEST_HOST');
   process.exit(2);
 }
-const artifacts = resolve(import.meta.dirname, '../../../artifacts/browser');
-mkdirSync(artifacts, { recursive: true });
 const work = mkdtempSync(join(tmpdir(), 'qs-gdrive-'));
 
 // The build's installation values, with the cloud drive moved to the fake.
@@ -47,59 +45,12 @@ const baseUrl = await new Promise((resolveUrl, reject) => {
   host.on('exit', (code) => reject(new Error(`the test host ended with ${code}`)));
 });
 
-const profile = mkdtempSync(join(tmpdir(), 'qs-chromium-'));
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  viewport: { width: 1280, height: 800 },
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--no-first-run'],
-});
-const page = context.pages()[0] ?? (await context.newPage());
-page.setDefaultTimeout(30000);
-const pageErrors = [];
-page.on('pageerror', (error) => pageErrors.push(error.message));
-
-let passed = 0;
-let failed = 0;
-async function step(name, body) {
-  try {
-    await body();
-    passed += 1;
-    console.log(`ok   ${name}`);
-  } catch (error) {
-    failed += 1;
-    console.log(`FAIL ${name}\n     ${String(error.message ?? error).split('\n').join('\n     ')}`);
-    await page.screenshot({ path: join(artifacts, `failed-gdrive-${name.replace(/\W+/g, '-')}.png`) }).catch(() => {});
-    throw error;
-  }
-}
-function expectEqual(actual, expected, what) {
-  if (JSON.stringify(actual) !== JSON.stringify(expected)) {
-    throw new Error(`${what}: expected ${JSON.stringify(expected)}, got ${JSON.stringify(actual)}`);
-  }
-}
-const field = (name) => page.locator(`[name="${name}"]`);
-const shot = (name) => page.screenshot({ path: join(artifacts, `${name}.png`) });
+const { context, page, pageErrors, step, finish, shot } = await openBrowser('gdrive');
 const card = () => page.getByTestId('drive-card');
 
 try {
-  await step('set up the shop and sign in as administrator', async () => {
-    await page.goto(baseUrl);
-    await page.getByTestId('setup-wizard').waitFor();
-    await field('companyName').fill('Drive Test Laundry');
-    await field('region').selectOption('UAE');
-    await page.getByRole('button', { name: 'Continue Setup' }).click();
-    await field('adminName').fill('Asha Admin');
-    await field('password').fill('admin-pass-1');
-    await field('confirmPassword').fill('admin-pass-1');
-    await page.getByRole('button', { name: 'Complete Setup' }).click();
-    await page.getByTestId('login-screen').waitFor();
-    await field('username').fill('admin');
-    await field('password').fill('admin-pass-1');
-    await page.getByRole('button', { name: 'Sign In to POS' }).click();
-    await page.getByTestId('sidebar').waitFor();
-    await page.locator('aside [data-screen="settings"]').click();
-    await page.locator('[data-tab="backup"]').click();
+  await step('set up the shop and open the backup tab as administrator', async () => {
+    await signInToBackupTab(page, baseUrl, 'Drive Test Laundry');
     await card().getByText('Not Linked').waitFor();
     await shot('gdrive-01-not-linked');
   });
@@ -161,13 +112,9 @@ try {
   });
 } catch {
   // The failing step has been reported.
-} finally {
-  await context.close();
-  rmSync(profile, { recursive: true, force: true });
-  host.kill();
-  await google.close();
-  rmSync(work, { recursive: true, force: true });
 }
-
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+const code = await finish();
+host.kill();
+await google.close();
+rmSync(work, { recursive: true, force: true });
+process.exit(code);
