@@ -30,3 +30,6 @@ done
 [ -n "$url" ] || { echo "test-browser: the test host did not start:" >&2; cat "$work/log" >&2; exit 1; }
 
 (cd ui && node tests/browser/walk.mjs "$url" && node tests/browser/backup.mjs "$url")
+# The cloud-drive card runs on a host of its own, pointed at a fake Google.
+host_path=$(realpath "$host")
+(cd ui && node tests/browser/gdrive.mjs "$host_path")

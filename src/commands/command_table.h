@@ -192,5 +192,6 @@ std::span<const CommandRow> order_rows();
 std::span<const CommandRow> shell_rows();
 std::span<const CommandRow> schedule_rows();
 std::span<const CommandRow> backup_rows();
+std::span<const CommandRow> gdrive_rows();
 
 }  // namespace qs::commands

@@ -4,10 +4,12 @@
 // drive the real page against the real core. Calls that are not its own
 // page's get 403. Never installed.
 //
-//   qs_test_host <port> <data folder>
+//   qs_test_host <port> <data folder> [installation file]
 //
 // The database is <data folder>/database/laundry.db, made or brought up to
-// date at start. Port 0 picks a free port. The line "listening on
+// date at start. The installation values come from the given file, or else
+// from the one beside the program (a browser test names a fake cloud-drive
+// provider that way). Port 0 picks a free port. The line "listening on
 // http://127.0.0.1:<port>" on standard output says the host is ready.
 #include <httplib.h>
 #include <sys/socket.h>
@@ -16,6 +18,8 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "app/assets.h"
@@ -85,8 +89,8 @@ bool is_own_page_call(const httplib::Request& req, int port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: qs_test_host <port> <data folder>\n";
+  if (argc != 3 && argc != 4) {
+    std::cerr << "usage: qs_test_host <port> <data folder> [installation file]\n";
     return 2;
   }
   int port = 0;
@@ -98,7 +102,14 @@ int main(int argc, char** argv) {
   if (port < 0 || port > 65535) return fail(std::string("bad port ") + argv[1]);
 
   qs::app::map_large_blocks_apart();
-  if (qs::Status s = qs::load_install_values(); !s.ok()) return fail(s.error().text);
+  std::optional<qs::ScopedInstallValues> given_values;
+  if (argc == 4) {
+    auto values = qs::read_install_values(argv[3]);
+    if (!values.ok()) return fail(values.error().text);
+    given_values.emplace(std::move(values).value());
+  } else if (qs::Status s = qs::load_install_values(); !s.ok()) {
+    return fail(s.error().text);
+  }
   const std::string db_path = qs::app::database_path(argv[2]).string();
   if (qs::Status s = qs::app::ensure_database_folder(db_path); !s.ok()) {
     return fail(s.error().text);

@@ -4,6 +4,7 @@ import { shellBridge } from '../shared/api/bridge';
 import { callCommand } from '../shared/api/callCommand';
 import type { BackupInfo, SettingsMap } from '../shared/api/records';
 import { Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
+import { DriveCard } from './DriveCard';
 import { CheckField, Section } from './fields';
 
 export interface BackupTabProps {
@@ -136,6 +137,7 @@ export function BackupTab({ map, setField, backups, setBackups, replaceSettings,
 
   return (
     <div className="space-y-4" data-testid="backup-tab" aria-busy={busy}>
+      <DriveCard map={map} replaceSettings={replaceSettings} setBackups={setBackups} showError={showError} showSuccess={showSuccess} />
       <Section title="Automated Backup Schedule">
         <p className="-mt-2 text-xs text-ink-soft">Set auto-backup timing (Daily, Weekly, or Monthly at your chosen time)</p>
         <CheckField label="Auto-Backup Enabled" settingKey="backup_auto_enabled" map={map} onChange={setField} />

@@ -174,6 +174,12 @@ export const COMMANDS = {
   export_backup_file: row<{ filename: string; destinationPath: string }>({ pageOnly: true }),
   restore_from_file_path: row<{ filePath: string }>({ pageOnly: true }),
 
+  // ---- rows_gdrive.cpp: the cloud-drive copy, this terminal's own link ----
+  get_gdrive_auth_url: row<NoArgs, string>({ pageOnly: true }),
+  link_gdrive_account: row<{ code: string; redirectUri?: Opt<string> }, string>({ pageOnly: true }),
+  unlink_gdrive_account: row({ pageOnly: true }),
+  upload_backup_to_gdrive: row<{ filename: string }, string>({ pageOnly: true }),
+
   // ---- Called by the page already; their C++ rows come with the LAN issue ----
   start_network_server: row<{ port?: Opt<number> }>({ local: true }),
   stop_network_server: row({ local: true }),

@@ -4,70 +4,21 @@
 // the database is fresh. Screenshots go to the repository's artifacts/browser/.
 //
 //   node tests/browser/backup.mjs http://127.0.0.1:PORT
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { chromium } from 'playwright-core';
+import { join } from 'node:path';
+import { artifacts, openBrowser, signInToBackupTab } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
   console.error('usage: backup.mjs HOST_URL');
   process.exit(2);
 }
-const artifacts = resolve(import.meta.dirname, '../../../artifacts/browser');
-mkdirSync(artifacts, { recursive: true });
-const profile = mkdtempSync(join(tmpdir(), 'qs-chromium-'));
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  viewport: { width: 1280, height: 800 },
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--no-first-run'],
-});
-const page = context.pages()[0] ?? (await context.newPage());
-page.setDefaultTimeout(30000);
-const pageErrors = [];
-page.on('pageerror', (error) => pageErrors.push(error.message));
+const { page, pageErrors, step, finish } = await openBrowser('backup');
 page.on('dialog', (dialog) => dialog.accept());
-
-let passed = 0;
-let failed = 0;
-async function step(name, body) {
-  try {
-    await body();
-    passed += 1;
-    console.log(`ok   ${name}`);
-  } catch (error) {
-    failed += 1;
-    console.log(`FAIL ${name}\n     ${String(error.message ?? error).split('\n').join('\n     ')}`);
-    await page.screenshot({ path: join(artifacts, `failed-backup-${name.replace(/\W+/g, '-')}.png`) }).catch(() => {});
-    throw error;
-  }
-}
-const field = (name) => page.locator(`[name="${name}"]`);
 const invoke = (cmd, args = {}) => page.evaluate(([c, a]) => window.__QS_BRIDGE__.invoke(c, a), [cmd, args]);
 const rows = () => page.locator('[data-testid="backup-list"] [data-backup]');
 
 try {
-  await step('sign in as administrator', async () => {
-    await page.goto(baseUrl);
-    await page.locator('[data-testid="setup-wizard"], [data-testid="login-screen"]').first().waitFor();
-    if (await page.getByTestId('setup-wizard').isVisible()) {
-      await field('companyName').fill('Backup Test Laundry');
-      await field('region').selectOption('UAE');
-      await page.getByRole('button', { name: 'Continue Setup' }).click();
-      await field('adminName').fill('Asha Admin');
-      await field('password').fill('admin-pass-1');
-      await field('confirmPassword').fill('admin-pass-1');
-      await page.getByRole('button', { name: 'Complete Setup' }).click();
-    }
-    await page.getByTestId('login-screen').waitFor();
-    await field('username').fill('admin');
-    await field('password').fill('admin-pass-1');
-    await page.getByRole('button', { name: 'Sign In to POS' }).click();
-    await page.locator('aside [data-screen="settings"]').click();
-    await page.locator('[data-tab="backup"]').click();
-    await page.getByTestId('backup-tab').waitFor();
-  });
+  await step('sign in as administrator', () => signInToBackupTab(page, baseUrl, 'Backup Test Laundry'));
 
   let name = '';
   await step('create a backup and see it listed', async () => {
@@ -108,9 +59,5 @@ try {
   });
 } catch {
   // reported by the step
-} finally {
-  await context.close();
-  rmSync(profile, { recursive: true, force: true });
 }
-console.log(`browser backup: ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+process.exit(await finish());
