@@ -4,11 +4,16 @@
 // drive the real page against the real core. Calls that are not its own
 // page's get 403. Never installed.
 //
-//   qs_test_host <port> <data folder>
+//   qs_test_host <port> <data folder> [--lan-origin <origin>]...
 //
 // The database is <data folder>/database/laundry.db, made or brought up to
 // date at start. Port 0 picks a free port. The line "listening on
 // http://127.0.0.1:<port>" on standard output says the host is ready.
+//
+// The page's server commands run a real LAN server, bound to 127.0.0.1 only;
+// it also starts at start-up when the stored mode is SERVER, as in the
+// program. Its cross-origin permission goes to the app's own origin and to
+// each --lan-origin (another test host's page, acting as a client terminal).
 #include <httplib.h>
 #include <sys/socket.h>
 
@@ -17,14 +22,17 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "app/assets.h"
 #include "app/bridge.h"
 #include "app/data_folder.h"
+#include "app/network_startup.h"
 #include "commands/door.h"
 #include "core/install_values.h"
 #include "db/database.h"
 #include "db/init_database.h"
+#include "network/lan_server.h"
 
 namespace {
 
@@ -85,8 +93,12 @@ bool is_own_page_call(const httplib::Request& req, int port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: qs_test_host <port> <data folder>\n";
+  std::vector<std::string> lan_origins = {qs::network::kAppOrigin};
+  for (int i = 3; i + 1 < argc && std::string(argv[i]) == "--lan-origin"; i += 2) {
+    lan_origins.emplace_back(argv[i + 1]);
+  }
+  if (argc < 3 || (argc - 3) != 2 * static_cast<int>(lan_origins.size() - 1)) {
+    std::cerr << "usage: qs_test_host <port> <data folder> [--lan-origin <origin>]...\n";
     return 2;
   }
   int port = 0;
@@ -102,15 +114,24 @@ int main(int argc, char** argv) {
   if (qs::Status s = qs::app::ensure_database_folder(db_path); !s.ok()) {
     return fail(s.error().text);
   }
+  qs::app::NetworkStartup startup;
   {
     auto conn = qs::db::Connection::open(db_path);
     if (!conn.ok()) return fail(conn.error().text);
     if (qs::Status s = qs::db::init_database(*conn); !s.ok()) return fail(s.error().text);
+    startup = qs::app::read_network_startup(*conn);
   }
+  qs::network::LanServerOptions lan_options;
+  lan_options.address = "127.0.0.1";
+  lan_options.api.db_path = db_path;
+  lan_options.api.allowed_origins = lan_origins;
+  qs::network::LanServerSlot lan(std::move(lan_options));
+  if (startup.serve) lan.start(startup.port);
 
   // One context for the host's life: commands run one at a time under the
   // lock below, so its connection is never shared between threads at once.
   qs::commands::CallContext ctx(db_path);
+  ctx.set_server_control(&lan);
   httplib::Server server;
   // Commands run one at a time, as on the window's main thread. The lock is
   // per command, not per connection: a browser keeps idle keep-alive
