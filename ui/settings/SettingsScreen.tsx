@@ -12,6 +12,7 @@ import { BillingTab } from './BillingTab';
 import { CompanyTab } from './CompanyTab';
 import type { AuditLogRow, SettingsMap, User } from '../shared/api/records';
 import { LogsTab } from './LogsTab';
+import { NetworkTab } from './NetworkTab';
 import { changedSettings, SETTINGS_REGION_PRESETS } from './options';
 import { StaffTab, type StaffFormValues } from './StaffTab';
 
@@ -53,6 +54,7 @@ export function SettingsScreen() {
   const [error, setError] = useState<string | null>(null);
   const [success, setSuccess] = useState<string | null>(null);
   const [invalid, setInvalid] = useState<Record<string, string>>({});
+  const [serverRunning, setServerRunning] = useState(false);
   const successTimer = useRef<number | undefined>(undefined);
 
   const loadSettingsData = useCallback(async () => {
@@ -60,10 +62,10 @@ export function SettingsScreen() {
     setError(null);
     // Reloaded fields show stored values: no refusal outlives the reload.
     setInvalid({});
-    const [settings, userList, , , audit] = await Promise.allSettled([
+    const [settings, userList, , running, audit] = await Promise.allSettled([
       callCommand('get_settings'),
       callCommand('list_users'),
-      // The backup and network tabs take these answers once they exist.
+      // The backup tab takes this answer once it exists.
       callCommand('list_backups'),
       callCommand('get_network_server_status'),
       callCommand('list_audit_logs', { limit: 100, offset: 0 }),
@@ -74,6 +76,7 @@ export function SettingsScreen() {
     }
     if (userList.status === 'fulfilled') setUsers(userList.value);
     if (audit.status === 'fulfilled') setAuditEntries(audit.value);
+    if (running.status === 'fulfilled') setServerRunning(Boolean(running.value));
     setLoading(false);
   }, []);
 
@@ -113,6 +116,12 @@ export function SettingsScreen() {
     applyThemePreset(id);
   };
 
+  const flashSuccess = (text: string | null) => {
+    setSuccess(text);
+    window.clearTimeout(successTimer.current);
+    if (text) successTimer.current = window.setTimeout(() => setSuccess(null), SUCCESS_SHOWN_MS);
+  };
+
   const saveSettings = async () => {
     setSaving(true);
     setError(null);
@@ -130,9 +139,7 @@ export function SettingsScreen() {
       if (Object.keys(changed).length > 0) await callCommand('update_settings', { settings: changed });
       loadedMap.current = { ...loadedMap.current, ...changed };
       await useCompanyStore.getState().loadCompany();
-      setSuccess('Settings updated successfully!');
-      window.clearTimeout(successTimer.current);
-      successTimer.current = window.setTimeout(() => setSuccess(null), SUCCESS_SHOWN_MS);
+      flashSuccess('Settings updated successfully!');
     } catch (e) {
       setError(String(e));
     }
@@ -250,7 +257,23 @@ export function SettingsScreen() {
     content = <StaffTab users={users} saveAccount={saveStaffAccount} resetPassword={resetStaffPassword} />;
   } else if (isAdmin && activeTab === 'logs') {
     content = <LogsTab entries={auditEntries} />;
-  } else if (isAdmin && (activeTab === 'backup' || activeTab === 'network')) {
+  } else if (isAdmin && activeTab === 'network') {
+    content = (
+      <NetworkTab
+        stored={loadedMap.current}
+        running={serverRunning}
+        setRunning={setServerRunning}
+        saving={saving}
+        setSaving={setSaving}
+        showError={setError}
+        showSuccess={flashSuccess}
+        onSaved={(values) => {
+          loadedMap.current = { ...loadedMap.current, ...values };
+          setMap((m) => ({ ...m, ...values }));
+        }}
+      />
+    );
+  } else if (isAdmin && activeTab === 'backup') {
     content = (
       <h2 data-testid="tab-title" className="text-sm font-bold text-ink">
         {t(TABS.find((tab) => tab.id === activeTab)!.labelKey)}
