@@ -39,6 +39,9 @@ Result<std::unique_ptr<LanServer>> LanServer::start(LanServerOptions options) {
   const std::size_t workers = s.options.worker_threads;
   s.http.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
   s.http.set_keep_alive_max_count(kKeepAliveRequests);
+  // An answer is written in pieces; without this, small answers wait for
+  // the client's delayed acknowledgement.
+  s.http.set_tcp_nodelay(true);
   // The library's default adds SO_REUSEPORT, which would let a second
   // server share the port. Child processes must not inherit the socket, or
   // the port would stay taken after a stop.
