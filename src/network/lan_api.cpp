@@ -9,6 +9,7 @@
 
 #include "commands/door.h"
 #include "core/clock.h"
+#include "core/json_writer.h"
 
 namespace qs::network {
 namespace {
@@ -49,12 +50,20 @@ CallAnswer serve_as(const std::string& db_path, const InvokeRequest& request,
   return answer;
 }
 
+// The server's identity, keys in this order.
 std::string ping_body() {
-  nlohmann::ordered_json ping = {{"status", "online"},
-                                 {"app", "sudvance"},
-                                 {"version", QS_APP_VERSION},
-                                 {"server_time", format_rfc3339_utc(now_utc())}};
-  return ping.dump();
+  JsonWriter w;
+  w.begin_object();
+  w.key("status");
+  w.string("online");
+  w.key("app");
+  w.string("sudvance");
+  w.key("version");
+  w.string(QS_APP_VERSION);
+  w.key("server_time");
+  w.string(format_rfc3339_utc(now_utc()));
+  w.end_object();
+  return w.take();
 }
 
 void refuse(httplib::Response& res, int status, const std::string& text) {
