@@ -9,7 +9,7 @@ namespace {
 std::vector<CommandRow> build_table() {
   std::vector<CommandRow> rows;
   for (auto area : {general_rows(), account_rows(), order_rows(), schedule_rows(), backup_rows(),
-                    gdrive_rows(), shell_rows()})
+                    gdrive_rows(), shell_rows(), network_rows()})
     rows.insert(rows.end(), area.begin(), area.end());
   std::ranges::sort(rows, {}, &CommandRow::name);
   return rows;

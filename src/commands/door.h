@@ -56,6 +56,10 @@ class CallContext {
   void set_acting_user(std::optional<ActingUser> user) { invoke_.acting_user = std::move(user); }
   const std::optional<ActingUser>& acting_user() const { return invoke_.acting_user; }
 
+  // The LAN server that the page's server commands control; none by
+  // default (the network door never gets one).
+  void set_server_control(ServerControl* server) { invoke_.server = server; }
+
   // The LAN server turns this on: then a network call to a command that
   // needs a session is refused unless an acting user is set. Off for the
   // page and for tests of the network door.

@@ -4,13 +4,18 @@
 // drive the real page against the real core. Calls that are not its own
 // page's get 403. Never installed.
 //
-//   qs_test_host <port> <data folder> [installation file]
+//   qs_test_host <port> <data folder> [installation file] [--lan-origin <origin>]...
 //
 // The database is <data folder>/database/laundry.db, made or brought up to
 // date at start. The installation values come from the given file, or else
 // from the one beside the program (a browser test names a fake cloud-drive
 // provider that way). Port 0 picks a free port. The line "listening on
 // http://127.0.0.1:<port>" on standard output says the host is ready.
+//
+// The page's server commands run a real LAN server, bound to 127.0.0.1 only;
+// it also starts at start-up when the stored mode is SERVER, as in the
+// program. Its cross-origin permission goes to the app's own origin and to
+// each --lan-origin (another test host's page, acting as a client terminal).
 #include <httplib.h>
 #include <sys/socket.h>
 
@@ -21,14 +26,17 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/assets.h"
 #include "app/data_folder.h"
 #include "app/memory_release.h"
+#include "app/network_startup.h"
 #include "commands/door.h"
 #include "core/install_values.h"
 #include "db/database.h"
 #include "db/init_database.h"
+#include "network/lan_server.h"
 
 namespace {
 
@@ -89,8 +97,18 @@ bool is_own_page_call(const httplib::Request& req, int port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 4) {
-    std::cerr << "usage: qs_test_host <port> <data folder> [installation file]\n";
+  // After the port and the data folder: an optional installation file, then
+  // any number of --lan-origin <origin>.
+  std::vector<std::string> lan_origins = {qs::network::kAppOrigin};
+  const char* install_file = nullptr;
+  int next = 3;
+  if (next < argc && std::string(argv[next]) != "--lan-origin") install_file = argv[next++];
+  for (; next + 1 < argc && std::string(argv[next]) == "--lan-origin"; next += 2) {
+    lan_origins.emplace_back(argv[next + 1]);
+  }
+  if (argc < 3 || next != argc) {
+    std::cerr << "usage: qs_test_host <port> <data folder> [installation file] "
+                 "[--lan-origin <origin>]...\n";
     return 2;
   }
   int port = 0;
@@ -103,8 +121,8 @@ int main(int argc, char** argv) {
 
   qs::app::map_large_blocks_apart();
   std::optional<qs::ScopedInstallValues> given_values;
-  if (argc == 4) {
-    auto values = qs::read_install_values(argv[3]);
+  if (install_file != nullptr) {
+    auto values = qs::read_install_values(install_file);
     if (!values.ok()) return fail(values.error().text);
     given_values.emplace(std::move(values).value());
   } else if (qs::Status s = qs::load_install_values(); !s.ok()) {
@@ -114,15 +132,24 @@ int main(int argc, char** argv) {
   if (qs::Status s = qs::app::ensure_database_folder(db_path); !s.ok()) {
     return fail(s.error().text);
   }
+  qs::app::NetworkStartup startup;
   {
     auto conn = qs::db::Connection::open(db_path);
     if (!conn.ok()) return fail(conn.error().text);
     if (qs::Status s = qs::db::init_database(*conn); !s.ok()) return fail(s.error().text);
+    startup = qs::app::read_network_startup(*conn);
   }
+  qs::network::LanServerOptions lan_options;
+  lan_options.address = "127.0.0.1";
+  lan_options.api.db_path = db_path;
+  lan_options.api.allowed_origins = lan_origins;
+  qs::network::LanServerSlot lan(std::move(lan_options));
+  if (startup.serve) lan.start(startup.port);
 
   // One context for the host's life: commands run one at a time under the
   // lock below, so its connection is never shared between threads at once.
   qs::commands::CallContext ctx(db_path);
+  ctx.set_server_control(&lan);
   httplib::Server server;
   // Commands run one at a time, as on the window's command worker. The lock
   // is per command, not per connection: a browser keeps idle keep-alive

@@ -13,6 +13,7 @@ import { BillingTab } from './BillingTab';
 import { CompanyTab } from './CompanyTab';
 import type { AuditLogRow, BackupInfo, SettingsMap, User } from '../shared/api/records';
 import { LogsTab } from './LogsTab';
+import { NetworkTab } from './NetworkTab';
 import { changedSettings, SETTINGS_REGION_PRESETS } from './options';
 import { StaffTab, type StaffFormValues } from './StaffTab';
 
@@ -55,6 +56,7 @@ export function SettingsScreen() {
   const [error, setError] = useState<string | null>(null);
   const [success, setSuccess] = useState<string | null>(null);
   const [invalid, setInvalid] = useState<Record<string, string>>({});
+  const [serverRunning, setServerRunning] = useState(false);
   const successTimer = useRef<number | undefined>(undefined);
 
   const loadSettingsData = useCallback(async () => {
@@ -62,7 +64,7 @@ export function SettingsScreen() {
     setError(null);
     // Reloaded fields show stored values: no refusal outlives the reload.
     setInvalid({});
-    const [settings, userList, backupList, , audit] = await Promise.allSettled([
+    const [settings, userList, backupList, running, audit] = await Promise.allSettled([
       callCommand('get_settings'),
       callCommand('list_users'),
       callCommand('list_backups'),
@@ -77,6 +79,7 @@ export function SettingsScreen() {
     if (userList.status === 'fulfilled') setUsers(userList.value);
     setBackups(backupList.status === 'fulfilled' ? backupList.value : []);
     if (audit.status === 'fulfilled') setAuditEntries(audit.value);
+    if (running.status === 'fulfilled') setServerRunning(Boolean(running.value));
     setLoading(false);
   }, []);
 
@@ -116,6 +119,12 @@ export function SettingsScreen() {
     applyThemePreset(id);
   };
 
+  const flashSuccess = (text: string | null) => {
+    setSuccess(text);
+    window.clearTimeout(successTimer.current);
+    if (text) successTimer.current = window.setTimeout(() => setSuccess(null), SUCCESS_SHOWN_MS);
+  };
+
   const saveSettings = async () => {
     setSaving(true);
     setError(null);
@@ -133,9 +142,7 @@ export function SettingsScreen() {
       if (Object.keys(changed).length > 0) await callCommand('update_settings', { settings: changed });
       loadedMap.current = { ...loadedMap.current, ...changed };
       await useCompanyStore.getState().loadCompany();
-      setSuccess('Settings updated successfully!');
-      window.clearTimeout(successTimer.current);
-      successTimer.current = window.setTimeout(() => setSuccess(null), SUCCESS_SHOWN_MS);
+      flashSuccess('Settings updated successfully!');
     } catch (e) {
       setError(String(e));
     }
@@ -271,6 +278,22 @@ export function SettingsScreen() {
       />
     );
   } else if (isAdmin && activeTab === 'network') {
+    content = (
+      <NetworkTab
+        stored={loadedMap.current}
+        running={serverRunning}
+        setRunning={setServerRunning}
+        saving={saving}
+        setSaving={setSaving}
+        showError={setError}
+        showSuccess={flashSuccess}
+        onSaved={(values) => {
+          loadedMap.current = { ...loadedMap.current, ...values };
+          setMap((m) => ({ ...m, ...values }));
+        }}
+      />
+    );
+  } else {
     content = (
       <h2 data-testid="tab-title" className="text-sm font-bold text-ink">
         {t(TABS.find((tab) => tab.id === activeTab)!.labelKey)}

@@ -71,15 +71,16 @@ export const COMMANDS = {
   // ---- rows_general.cpp ----
   greet: row<{ name: string }, string>(),
 
-  // ---- rows_shell.cpp: the shell's own commands ----
+  // ---- rows_shell.cpp: the shell's own commands; those of this machine's
+  // files and window run on this terminal in client mode too ----
   get_app_version: row<NoArgs, string>({ local: true }),
-  read_app_text_file: row<{ path: string }, string>({ pageOnly: true }),
-  write_app_text_file: row<{ path: string; content: string }>({ pageOnly: true }),
-  write_text_file: row<{ path: string; content: string }>({ pageOnly: true }),
-  write_binary_file: row<{ path: string; base64Data: string }>({ pageOnly: true }),
-  close_app_window: row({ pageOnly: true }),
-  minimize_app_window: row({ pageOnly: true }),
-  toggle_maximize_app_window: row({ pageOnly: true }),
+  read_app_text_file: row<{ path: string }, string>({ pageOnly: true, local: true }),
+  write_app_text_file: row<{ path: string; content: string }>({ pageOnly: true, local: true }),
+  write_text_file: row<{ path: string; content: string }>({ pageOnly: true, local: true }),
+  write_binary_file: row<{ path: string; base64Data: string }>({ pageOnly: true, local: true }),
+  close_app_window: row({ pageOnly: true, local: true }),
+  minimize_app_window: row({ pageOnly: true, local: true }),
+  toggle_maximize_app_window: row({ pageOnly: true, local: true }),
 
   // ---- rows_accounts.cpp: set-up, accounts, settings, audit log ----
   is_first_run: row<NoArgs, boolean>({ local: true }),
@@ -180,10 +181,10 @@ export const COMMANDS = {
   unlink_gdrive_account: row({ pageOnly: true }),
   upload_backup_to_gdrive: row<{ filename: string }, string>({ pageOnly: true }),
 
-  // ---- Called by the page already; their C++ rows come with the LAN issue ----
-  start_network_server: row<{ port?: Opt<number> }>({ local: true }),
-  stop_network_server: row({ local: true }),
-  get_network_server_status: row<NoArgs, boolean>({ local: true }),
+  // ---- rows_network.cpp: this terminal's LAN server ----
+  start_network_server: row<{ port?: Opt<number> }>({ pageOnly: true, local: true }),
+  stop_network_server: row({ pageOnly: true, local: true }),
+  get_network_server_status: row<NoArgs, boolean>({ pageOnly: true, local: true }),
 };
 
 export type CommandName = keyof typeof COMMANDS;
