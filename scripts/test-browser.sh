@@ -18,8 +18,8 @@ cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
+  return "$status"
 }
-trap cleanup EXIT
 
 # start_host <name> [host options...]: starts a host on a fresh data folder
 # and sets $url to its address.
@@ -42,6 +42,8 @@ start_host() {
 
 start_host walk
 (cd ui && node tests/browser/walk.mjs "$url" && node tests/browser/backup.mjs "$url")
+start_host catalogue
+(cd ui && node tests/browser/catalogue_customers.mjs "$url")
 # The cloud-drive card runs on a host of its own, pointed at a fake Google.
 host_path=$(realpath "$host")
 (cd ui && node tests/browser/gdrive.mjs "$host_path")

@@ -196,5 +196,7 @@ std::span<const CommandRow> schedule_rows();
 std::span<const CommandRow> backup_rows();
 std::span<const CommandRow> gdrive_rows();
 std::span<const CommandRow> network_rows();
+std::span<const CommandRow> catalogue_rows();
+std::span<const CommandRow> customer_rows();
 
 }  // namespace qs::commands
