@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/money.h"
+#include "core/utf8.h"
 #include "db/audit_log.h"
 #include "db/database.h"
 #include "db/query_value.h"
@@ -43,44 +44,6 @@ constexpr auto describe_record(std::type_identity<PaymentToVoid>) {
                    field<&R::is_void>("is_void"));
 }
 
-// Decodes one UTF-8 code point at `i`, advancing it; invalid bytes read as
-// themselves so they never count as white space.
-char32_t next_code_point(const std::string& s, size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  auto cont = [&](size_t k) -> char32_t {
-    return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) & 0x3F : 0;
-  };
-  if (b0 < 0x80 || i + 1 >= s.size()) {
-    i += 1;
-    return b0;
-  }
-  if ((b0 & 0xE0) == 0xC0) {
-    const char32_t cp = ((b0 & 0x1F) << 6) | cont(1);
-    i += 2;
-    return cp;
-  }
-  if ((b0 & 0xF0) == 0xE0 && i + 2 < s.size()) {
-    const char32_t cp = ((b0 & 0x0F) << 12) | (cont(1) << 6) | cont(2);
-    i += 3;
-    return cp;
-  }
-  i += 1;
-  return b0;
-}
-
-bool is_unicode_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-bool is_blank(const std::string& text) {
-  for (size_t i = 0; i < text.size();) {
-    if (!is_unicode_space(next_code_point(text, i))) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Status record_payment(db::Connection& conn, const orders::RecordPaymentInput& input) {
@@ -113,7 +76,7 @@ Status record_payment(db::Connection& conn, const orders::RecordPaymentInput& in
 
 Status void_payment(db::Connection& conn, int64_t payment_id, int64_t voided_by,
                     const std::string& reason) {
-  if (is_blank(reason)) return Error{"Void reason is required"};
+  if (trim_unicode_whitespace(reason).empty()) return Error{"Void reason is required"};
   auto role = users::role_of(conn, voided_by);
   if (!role.ok()) return Error{"User not found"};
   if (!users::is_admin_role(*role)) {
