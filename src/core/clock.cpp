@@ -19,15 +19,24 @@ SystemTime now_utc() {
   return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());
 }
 
-std::string local_date(SystemTime t) {
-  const std::time_t secs =
-      std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::seconds>(t));
+std::chrono::sys_days local_day(SystemTime t) {
+  using namespace std::chrono;
+  const std::time_t secs = system_clock::to_time_t(floor<seconds>(t));
   std::tm tm{};
   localtime_r(&secs, &tm);
+  return sys_days{year{tm.tm_year + 1900} / month{static_cast<unsigned>(tm.tm_mon + 1)} /
+                  day{static_cast<unsigned>(tm.tm_mday)}};
+}
+
+std::string format_date(std::chrono::sys_days day) {
+  const std::chrono::year_month_day ymd{day};
   char buf[16];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
   return buf;
 }
+
+std::string local_date(SystemTime t) { return format_date(local_day(t)); }
 
 std::string local_date_today() { return local_date(now_utc()); }
 

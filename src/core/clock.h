@@ -18,6 +18,15 @@ using SystemTime = std::chrono::time_point<std::chrono::system_clock, std::chron
 // The current instant (UTC).
 SystemTime now_utc();
 
+// The local calendar day of `t` in the process's time zone (TZ): the shop's
+// business date. Date ranges are computed on these days with calendar
+// arithmetic (`day - std::chrono::days{1}`), never by stepping instants by
+// 86,400 seconds, which lands on the wrong day next to a daylight-saving
+// change.
+std::chrono::sys_days local_day(SystemTime t);
+// A calendar day as "%Y-%m-%d".
+std::string format_date(std::chrono::sys_days day);
+
 // The local calendar date of `t` as "%Y-%m-%d" (the shop's business date).
 std::string local_date(SystemTime t);
 // Today's local date.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.h"
+
 namespace qs {
 namespace {
 
@@ -65,6 +67,40 @@ TEST(Clock, OverrideReplacesNow) {
     EXPECT_EQ(now_utc(), fixed);
   }
   EXPECT_NE(now_utc(), fixed);
+}
+
+// US Eastern time without the tz database: EST, and EDT from the second
+// Sunday of March to the first Sunday of November.
+constexpr const char* kEastern = "EST5EDT,M3.2.0,M11.1.0";
+
+TEST(LocalDay, FollowsTheZoneOffsetOfEachInstant) {
+  const testing::ScopedTimeZone zone(kEastern);
+  struct Case {
+    SystemTime t;
+    const char* date;
+  } cases[] = {
+      {at(2026, 3, 9, 4, 30, 0), "2026-03-09"},   // 00:30 EDT, the day after the change
+      {at(2026, 3, 9, 3, 30, 0), "2026-03-08"},   // 23:30 EDT
+      {at(2026, 3, 8, 4, 30, 0), "2026-03-07"},   // 23:30 EST, before the change
+      {at(2026, 1, 1, 4, 59, 59), "2025-12-31"},  // year end
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(format_date(local_day(c.t)), c.date);
+    EXPECT_EQ(local_date(c.t), c.date);
+  }
+}
+
+TEST(LocalDay, CalendarStepsKeepTheDayWhereSecondStepsSlip) {
+  const testing::ScopedTimeZone zone(kEastern);
+  const SystemTime now = at(2026, 3, 9, 4, 30, 0);  // 00:30 EDT
+  EXPECT_EQ(format_date(local_day(now) - days{1}), "2026-03-08");
+  // One 86,400-second step back lands at 23:30 EST two days earlier.
+  EXPECT_EQ(local_date(now - seconds{86400}), "2026-03-07");
+}
+
+TEST(FormatDate, PadsMonthAndDay) {
+  EXPECT_EQ(format_date(sys_days{year{2024} / 2 / 29}), "2024-02-29");
+  EXPECT_EQ(format_date(sys_days{year{987} / 12 / 1}), "0987-12-01");
 }
 
 }  // namespace
