@@ -139,7 +139,12 @@ CommandOutcome run_command(Call& call, const CommandRow& row, bool network, cons
     constexpr auto& d = record_description<Args>;
     Status read = network ? read_record(json, d.name, d.fields, &args, ReadMode::kNetworkArguments)
                           : read_call_arguments(json, row.name, d.fields, &args);
-    if (!read.ok()) return {CommandOutcome::Kind::kBadArguments, read.error().text};
+    if (!read.ok()) {
+      if (!(network && d.network_lenient)) {
+        return {CommandOutcome::Kind::kBadArguments, read.error().text};
+      }
+      args = Args{};
+    }
     if (!row.access.acting_user.empty() && call.acting_user()) {
       Status set =
           assign_int_field(d.fields, &args, row.access.acting_user, call.acting_user()->id);

@@ -238,6 +238,10 @@ Status read_integer(const JsonValue& value, int64_t min, int64_t max, std::strin
   return Error{invalid_type_text(value, type_name)};
 }
 
+Status refuse_written_only(const JsonValue& value) {
+  return Error{invalid_type_text(value, "no value: the field is written only")};
+}
+
 Status check_sequence(const JsonValue& value) {
   if (value.kind != Kind::kArray) return Error{invalid_type_text(value, "a sequence")};
   return Status::Ok();

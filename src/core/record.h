@@ -89,6 +89,17 @@ template <class R, auto... Members>
 struct RecordDescription {
   std::string_view name;
   std::array<FieldSpec, sizeof...(Members)> fields;
+  // For a command's arguments: true when the network door reads arguments
+  // it cannot read at all (missing, null, of another form, a field of a
+  // wrong type) as the record's initial values instead of refusing the call.
+  bool network_lenient = false;
+
+  // The same description with network_lenient set.
+  constexpr RecordDescription lenient_on_network() const {
+    RecordDescription d = *this;
+    d.network_lenient = true;
+    return d;
+  }
 };
 
 template <class R>
@@ -132,6 +143,9 @@ Status read_string(const JsonValue& value, std::string& out);
 // An integer within [min, max]; `type_name` is the expectation ("i64").
 Status read_integer(const JsonValue& value, int64_t min, int64_t max, std::string_view type_name,
                     int64_t& out);
+// Refuses any value: double fields are written only (answers carry them, no
+// argument takes one).
+Status refuse_written_only(const JsonValue& value);
 // Requires an array ("a sequence") or an object of strings ("a map").
 Status check_sequence(const JsonValue& value);
 Status check_string_map(const JsonValue& value);
@@ -203,6 +217,8 @@ Status read_value(const JsonValue& value, T& out) {
     return Status::Ok();
   } else if constexpr (std::is_same_v<T, std::string>) {
     return read_string(value, out);
+  } else if constexpr (std::is_floating_point_v<T>) {
+    return refuse_written_only(value);
   } else if constexpr (detail::IsVector<T>::value) {
     QS_TRY(check_sequence(value));
     out.clear();
