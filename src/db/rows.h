@@ -90,6 +90,20 @@ Result<std::vector<R>> collect_rows(Statement& stmt) {
   }
 }
 
+// Reads the remaining rows of `stmt`, leaving out each row whose columns do
+// not read as the record's fields (a NULL in a text column, a text in an
+// integer column); a failure to step still fails.
+template <DescribedRecord R>
+Result<std::vector<R>> collect_readable_rows(Statement& stmt) {
+  std::vector<R> rows;
+  for (;;) {
+    QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
+    if (!has_row) return rows;
+    R row{};
+    if (read_row(stmt, row).ok()) rows.push_back(std::move(row));
+  }
+}
+
 // Runs `sql` with `args` bound in order and reads every row. Returns the
 // first error (SQLite's text or a column reader's); never a partial list.
 template <DescribedRecord R, typename... Args>
