@@ -203,5 +203,6 @@ std::span<const CommandRow> gdrive_rows();
 std::span<const CommandRow> network_rows();
 std::span<const CommandRow> catalogue_rows();
 std::span<const CommandRow> customer_rows();
+std::span<const CommandRow> expense_rows();
 
 }  // namespace qs::commands

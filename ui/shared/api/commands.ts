@@ -31,6 +31,8 @@ import type {
   Customer,
   CustomerDetails,
   Driver,
+  Expense,
+  ExpenseCategory,
   ImportSummary,
   LoginResult,
   OrderCalculationInput,
@@ -206,6 +208,22 @@ export const COMMANDS = {
   get_customer_details: row<{ customerId: number }, CustomerDetails>(),
   delete_customer: row<{ customerId: number }>(),
   import_customers_csv: row<{ csvContent: string; operatorId: number }, ImportSummary>(),
+
+  // ---- rows_expenses.cpp: expenses and their categories ----
+  get_expense_categories: row<NoArgs, ExpenseCategory[]>(),
+  create_expense_category: row<{ name: string }, number>(),
+  create_expense: row<{
+    expenseDate: string;
+    categoryId: number;
+    description?: Opt<string>;
+    amount: number;
+    paymentMethod?: Opt<string>;
+    reference?: Opt<string>;
+    notes?: Opt<string>;
+    createdBy: number;
+  }>(),
+  list_expenses: row<{ startDate?: Opt<string>; endDate?: Opt<string>; categoryId?: Opt<number> }, Expense[]>(),
+  void_expense: row<{ id: number; voidedBy: number; voidReason: string }>(),
 
   // ---- Called by the page already; their C++ rows come with the backup and LAN issues ----
 

@@ -447,6 +447,37 @@ export interface Driver {
   role: string;
 }
 
+// ---- Expenses (src/expenses) ----
+
+/** `get_expense_categories`: `is_active` is the stored 0 or 1. */
+export interface ExpenseCategory {
+  id: number;
+  name: string;
+  is_active: number;
+}
+
+/** `list_expenses`: one expense, void ones too; `is_void` is the stored 0 or 1. */
+export interface Expense {
+  id: number;
+  expense_date: string;
+  category_id: number | null;
+  category_name: string | null;
+  description: string | null;
+  amount: number;
+  payment_method: string | null;
+  reference: string | null;
+  notes: string | null;
+  is_void: number;
+  voided_by: number | null;
+  voided_by_name: string | null;
+  voided_at: string | null;
+  void_reason: string | null;
+  created_by: number | null;
+  created_by_name: string | null;
+  created_at: string;
+  updated_at: string;
+}
+
 // ---- Backup (rows added by the backup issue) ----
 
 /** `list_backups`: one archive in the backups folder. */

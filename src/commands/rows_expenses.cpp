@@ -1,0 +1,62 @@
+// Commands of expenses and their categories.
+#include "commands/command_table.h"
+#include "expenses/expenses.h"
+
+namespace qs::commands {
+namespace {
+
+struct CategoryNameArgs {
+  std::string name;
+};
+constexpr auto describe_record(std::type_identity<CategoryNameArgs>) {
+  using R = CategoryNameArgs;
+  return record<R>("Args", field<&R::name>("name"));
+}
+
+struct VoidExpenseArgs {
+  int64_t id = 0;
+  int64_t voided_by = 0;
+  std::string void_reason;
+};
+constexpr auto describe_record(std::type_identity<VoidExpenseArgs>) {
+  using R = VoidExpenseArgs;
+  return record<R>("Args", field<&R::id>("id"), field<&R::voided_by>("voided_by"),
+                   field<&R::void_reason>("void_reason"));
+}
+
+Result<std::vector<expenses::ExpenseCategory>> categories(Call& call, NoArgs) {
+  return expenses::get_expense_categories(call.conn());
+}
+
+Result<int64_t> create_category(Call& call, CategoryNameArgs a) {
+  return expenses::create_expense_category(call.conn(), a.name);
+}
+
+Status create_expense(Call& call, expenses::NewExpense a) {
+  return expenses::create_expense(call.conn(), a);
+}
+
+Result<std::vector<expenses::Expense>> list_expenses(Call& call, expenses::ExpenseFilter a) {
+  return expenses::list_expenses(call.conn(), a);
+}
+
+Status void_expense(Call& call, VoidExpenseArgs a) {
+  return expenses::void_expense(call.conn(), a.id, a.voided_by, a.void_reason);
+}
+
+constexpr CommandRow kRows[] = {
+    command<NoArgs, categories>("get_expense_categories", "dbState", Tx::kRead, staff()),
+    command<CategoryNameArgs, create_category>("create_expense_category", "dbState", Tx::kWrite,
+                                               staff()),
+    command<expenses::NewExpense, create_expense>("create_expense", "dbState", Tx::kWrite,
+                                                  staff().acting("created_by")),
+    command<expenses::ExpenseFilter, list_expenses>("list_expenses", "dbState", Tx::kRead, staff()),
+    command<VoidExpenseArgs, void_expense>("void_expense", "dbState", Tx::kWrite,
+                                           admin().acting("voided_by")),
+};
+
+}  // namespace
+
+std::span<const CommandRow> expense_rows() { return kRows; }
+
+}  // namespace qs::commands
