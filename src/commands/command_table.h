@@ -204,5 +204,6 @@ std::span<const CommandRow> network_rows();
 std::span<const CommandRow> catalogue_rows();
 std::span<const CommandRow> customer_rows();
 std::span<const CommandRow> expense_rows();
+std::span<const CommandRow> report_rows();
 
 }  // namespace qs::commands

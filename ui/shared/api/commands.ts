@@ -26,31 +26,42 @@ import type {
   BackupInfo,
   CatalogItem,
   CatalogListEntry,
+  CollectionsReportRow,
   CreateOrderInput,
   CreatePickupDeliveryInput,
   Customer,
+  CustomerActivityRow,
   CustomerDetails,
+  DashboardKpis,
   Driver,
   Expense,
   ExpenseCategory,
+  ExpenseReportRow,
   ImportSummary,
+  ItemPopularityRow,
   LoginResult,
+  LogisticsReportRow,
   OrderCalculationInput,
   OrderCreated,
   OrderDetail,
   OrderFinancials,
   OrderItemInput,
   OrderListRow,
+  OrdersReportRow,
   OutstandingCustomer,
+  OutstandingReportRow,
   PaymentListRow,
   PaymentRow,
   PickupDeliveryRow,
   PosInitData,
+  ProfitLoss,
   RecordPaymentInput,
+  SalesReportRow,
   SaveCustomerInput,
   SaveCustomerResult,
   ServicePriceInfo,
   SettingsMap,
+  StatementRow,
   TimeSlot,
   User,
 } from './records';
@@ -60,6 +71,12 @@ export type NoArgs = Record<string, never>;
 
 /** An optional argument: missing or null give absent. */
 type Opt<T> = T | null | undefined;
+
+/** A report's date range: both bounds inclusive, an empty or absent one not applied. */
+export interface ReportRange {
+  startDate?: Opt<string>;
+  endDate?: Opt<string>;
+}
 
 export interface CommandRow<A, R> {
   /** Page key → network key where the rule (camelCase → snake_case) does not give it; null: no second key. */
@@ -208,6 +225,19 @@ export const COMMANDS = {
   get_customer_details: row<{ customerId: number }, CustomerDetails>(),
   delete_customer: row<{ customerId: number }>(),
   import_customers_csv: row<{ csvContent: string; operatorId: number }, ImportSummary>(),
+
+  // ---- rows_reports.cpp: the dashboard and the ten reports ----
+  get_dashboard_kpis: row<{ period?: Opt<string> }, DashboardKpis>(),
+  get_report_sales: row<ReportRange, SalesReportRow[]>(),
+  get_report_collections: row<ReportRange, CollectionsReportRow[]>(),
+  get_report_orders: row<ReportRange & { status?: Opt<string> }, OrdersReportRow[]>(),
+  get_report_outstanding: row<NoArgs, OutstandingReportRow[]>(),
+  get_report_customer_activity: row<NoArgs, CustomerActivityRow[]>(),
+  get_report_customer_statement: row<{ customerId: number }, StatementRow[]>(),
+  get_report_item_popularity: row<ReportRange, ItemPopularityRow[]>(),
+  get_report_logistics: row<ReportRange, LogisticsReportRow[]>(),
+  get_report_expense: row<ReportRange, ExpenseReportRow[]>(),
+  get_report_profit_loss: row<ReportRange, ProfitLoss>(),
 
   // ---- rows_expenses.cpp: expenses and their categories ----
   get_expense_categories: row<NoArgs, ExpenseCategory[]>(),

@@ -447,6 +447,194 @@ export interface Driver {
   role: string;
 }
 
+// ---- Dashboard (src/reports/dashboard.h); money in cents ----
+
+export interface DailySales {
+  date: string;
+  total_cents: number;
+}
+
+export interface RecentOrder {
+  order_id: number;
+  order_number: string;
+  customer_name: string;
+  amount: number;
+  status: string;
+  payment_status: string;
+  date: string;
+}
+
+export interface RecentOrderExtended extends RecentOrder {
+  expected_delivery_date: string | null;
+}
+
+/** A work-queue entry: an order (its order date) or a pickup/delivery task (its scheduled date). */
+export interface OperationsItem {
+  id: number;
+  order_number: string;
+  customer_name: string;
+  detail: string;
+  status: string;
+  date: string;
+}
+
+/** Today's queues: each count, and at most the first three entries. */
+export interface DashboardOperations {
+  waiting_processing_count: number;
+  waiting_processing_items: OperationsItem[];
+  ready_pickup_count: number;
+  ready_pickup_items: OperationsItem[];
+  overdue_count: number;
+  overdue_items: OperationsItem[];
+  today_pickups_count: number;
+  today_pickups_items: OperationsItem[];
+  today_deliveries_count: number;
+  today_deliveries_items: OperationsItem[];
+}
+
+export interface StatusSlice {
+  status: string;
+  label: string;
+  count: number;
+  /** Of every order of the range, one decimal. */
+  percentage: number;
+  color: string;
+}
+
+export interface TrendPoint {
+  /** "Mon 07" */
+  label: string;
+  date: string;
+  sales_cents: number;
+  collections_cents: number;
+  orders_count: number;
+}
+
+/** `get_dashboard_kpis`: the keys beginning `today_` hold the chosen period's current range. */
+export interface DashboardKpis {
+  period: string;
+  today_sales: number;
+  today_collections: number;
+  today_orders: number;
+  active_orders: number;
+  ready_orders: number;
+  pending_deliveries: number;
+  total_outstanding: number;
+  sales_7_days: DailySales[];
+  recent_orders: RecentOrder[];
+  period_sales_trend_pct: number;
+  period_collections_trend_pct: number;
+  total_outstanding_customers: number;
+  operations: DashboardOperations;
+  status_distribution: StatusSlice[];
+  trend_points: TrendPoint[];
+  recent_orders_extended: RecentOrderExtended[];
+}
+
+// ---- Reports (src/reports); money in cents under plain names ----
+
+export interface SalesReportRow {
+  id: number;
+  order_number: string;
+  customer_name: string;
+  order_date: string;
+  subtotal: number;
+  surcharge_amount: number;
+  discount_amount: number;
+  tax_amount: number;
+  delivery_charge: number;
+  grand_total: number;
+  status: string;
+  payment_status: string;
+}
+
+export interface CollectionsReportRow {
+  id: number;
+  /** As stored. */
+  payment_date: string;
+  payment_method: string;
+  order_number: string;
+  customer_name: string;
+  reference_number: string | null;
+  amount_cents: number;
+}
+
+export interface OrdersReportRow {
+  id: number;
+  order_number: string;
+  customer_name: string;
+  order_date: string;
+  expected_delivery_date: string | null;
+  status: string;
+  total_items: number;
+}
+
+export interface OutstandingReportRow {
+  customer_id: number;
+  name: string;
+  mobile: string;
+  unpaid_orders_count: number;
+  total_amount: number;
+  total_paid: number;
+  outstanding_balance: number;
+}
+
+export interface CustomerActivityRow {
+  customer_id: number;
+  name: string;
+  mobile: string;
+  total_orders: number;
+  total_spend: number;
+  average_order_value: number;
+  last_order_date: string | null;
+}
+
+export interface StatementRow {
+  date: string;
+  /** "ORDER" or "PAYMENT" */
+  tx_type: string;
+  reference: string;
+  debit: number;
+  credit: number;
+  running_balance: number;
+}
+
+export interface ItemPopularityRow {
+  item_name: string;
+  service_name: string;
+  total_quantity: number;
+  total_revenue: number;
+}
+
+export interface LogisticsReportRow {
+  id: number;
+  /** "PICKUP" or "DELIVERY" */
+  task_type: string;
+  order_number: string;
+  customer_name: string;
+  scheduled_date: string;
+  status: string;
+  driver_name: string | null;
+}
+
+/** `is_void` is the stored 0 or 1. */
+export interface ExpenseReportRow {
+  id: number;
+  expense_date: string;
+  category_name: string;
+  description: string | null;
+  amount: number;
+  payment_method: string | null;
+  reference: string | null;
+  is_void: number;
+}
+
+export interface ProfitLoss {
+  gross_sales: number;
+  total_expenses: number;
+  net_profit: number;
+}
+
 // ---- Expenses (src/expenses) ----
 
 /** `get_expense_categories`: `is_active` is the stored 0 or 1. */

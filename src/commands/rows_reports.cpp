@@ -1,0 +1,113 @@
+// Commands of the dashboard and the ten reports. Each reads in one read
+// transaction, so a report's several queries see one state of the database.
+#include "commands/command_table.h"
+#include "reports/customer_reports.h"
+#include "reports/dashboard.h"
+#include "reports/logistics_report.h"
+#include "reports/money_reports.h"
+#include "reports/order_reports.h"
+#include "reports/report_range.h"
+
+namespace qs::commands {
+namespace {
+
+using reports::ReportRange;
+
+// A client terminal's unreadable arguments (none, another form, a period that
+// is not text) ask for today's figures instead of failing the dashboard.
+struct DashboardArgs {
+  std::optional<std::string> period;
+};
+constexpr auto describe_record(std::type_identity<DashboardArgs>) {
+  using R = DashboardArgs;
+  return record<R>("Args", field<&R::period>("period")).lenient_on_network();
+}
+
+struct OrdersReportArgs {
+  std::optional<std::string> start_date;
+  std::optional<std::string> end_date;
+  std::optional<std::string> status;
+};
+constexpr auto describe_record(std::type_identity<OrdersReportArgs>) {
+  using R = OrdersReportArgs;
+  return record<R>("Args", field<&R::start_date>("start_date"), field<&R::end_date>("end_date"),
+                   field<&R::status>("status"));
+}
+
+struct StatementArgs {
+  int64_t customer_id = 0;
+};
+constexpr auto describe_record(std::type_identity<StatementArgs>) {
+  using R = StatementArgs;
+  return record<R>("Args", field<&R::customer_id>("customer_id"));
+}
+
+Result<reports::DashboardKpis> dashboard(Call& call, DashboardArgs a) {
+  return reports::get_dashboard_kpis(call.conn(), a.period);
+}
+
+Result<std::vector<reports::SalesReportRow>> sales(Call& call, ReportRange a) {
+  return reports::get_report_sales(call.conn(), a);
+}
+
+Result<std::vector<reports::CollectionsReportRow>> collections(Call& call, ReportRange a) {
+  return reports::get_report_collections(call.conn(), a);
+}
+
+Result<std::vector<reports::OrdersReportRow>> orders_report(Call& call, OrdersReportArgs a) {
+  return reports::get_report_orders(call.conn(), {std::move(a.start_date), std::move(a.end_date)},
+                                    a.status);
+}
+
+Result<std::vector<reports::OutstandingReportRow>> outstanding(Call& call, NoArgs) {
+  return reports::get_report_outstanding(call.conn());
+}
+
+Result<std::vector<reports::CustomerActivityRow>> customer_activity(Call& call, NoArgs) {
+  return reports::get_report_customer_activity(call.conn());
+}
+
+Result<std::vector<reports::StatementRow>> customer_statement(Call& call, StatementArgs a) {
+  return reports::get_report_customer_statement(call.conn(), a.customer_id);
+}
+
+Result<std::vector<reports::ItemPopularityRow>> item_popularity(Call& call, ReportRange a) {
+  return reports::get_report_item_popularity(call.conn(), a);
+}
+
+Result<std::vector<reports::LogisticsReportRow>> logistics(Call& call, ReportRange a) {
+  return reports::get_report_logistics(call.conn(), a);
+}
+
+Result<std::vector<reports::ExpenseReportRow>> expense_report(Call& call, ReportRange a) {
+  return reports::get_report_expense(call.conn(), a);
+}
+
+Result<reports::ProfitLoss> profit_loss(Call& call, ReportRange a) {
+  return reports::get_report_profit_loss(call.conn(), a);
+}
+
+// The expense and profit-and-loss reports are the administrator's, as on the
+// reports screen.
+constexpr CommandRow kRows[] = {
+    command<DashboardArgs, dashboard>("get_dashboard_kpis", "dbState", Tx::kRead, staff()),
+    command<ReportRange, sales>("get_report_sales", "dbState", Tx::kRead, staff()),
+    command<ReportRange, collections>("get_report_collections", "dbState", Tx::kRead, staff()),
+    command<OrdersReportArgs, orders_report>("get_report_orders", "dbState", Tx::kRead, staff()),
+    command<NoArgs, outstanding>("get_report_outstanding", "dbState", Tx::kRead, staff()),
+    command<NoArgs, customer_activity>("get_report_customer_activity", "dbState", Tx::kRead,
+                                       staff()),
+    command<StatementArgs, customer_statement>("get_report_customer_statement", "dbState",
+                                               Tx::kRead, staff()),
+    command<ReportRange, item_popularity>("get_report_item_popularity", "dbState", Tx::kRead,
+                                          staff()),
+    command<ReportRange, logistics>("get_report_logistics", "dbState", Tx::kRead, staff()),
+    command<ReportRange, expense_report>("get_report_expense", "dbState", Tx::kRead, admin()),
+    command<ReportRange, profit_loss>("get_report_profit_loss", "dbState", Tx::kRead, admin()),
+};
+
+}  // namespace
+
+std::span<const CommandRow> report_rows() { return kRows; }
+
+}  // namespace qs::commands

@@ -1,0 +1,43 @@
+// The logistics report: pickup and delivery tasks with their order, the
+// order's customer and the assigned driver. Same reading rules as
+// order_reports.h.
+//
+// Thread safety: uses only the connection passed in.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/record.h"
+#include "core/result.h"
+#include "db/database.h"
+#include "reports/report_range.h"
+
+namespace qs::reports {
+
+struct LogisticsReportRow {
+  int64_t id = 0;
+  std::string task_type;  // "PICKUP" or "DELIVERY"
+  std::string order_number;
+  std::string customer_name;
+  std::string scheduled_date;
+  std::string status;
+  std::optional<std::string> driver_name;  // none: no driver assigned
+};
+constexpr auto describe_record(std::type_identity<LogisticsReportRow>) {
+  using R = LogisticsReportRow;
+  return record<R>("LogisticsReportRow", field<&R::id>("id"), field<&R::task_type>("task_type"),
+                   field<&R::order_number>("order_number"),
+                   field<&R::customer_name>("customer_name"),
+                   field<&R::scheduled_date>("scheduled_date"), field<&R::status>("status"),
+                   field<&R::driver_name>("driver_name"));
+}
+
+// Tasks of every type and status scheduled in the range, newest scheduled
+// date first, then the higher id.
+Result<std::vector<LogisticsReportRow>> get_report_logistics(const db::Connection& conn,
+                                                             const ReportRange& range);
+
+}  // namespace qs::reports

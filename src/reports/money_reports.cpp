@@ -1,0 +1,44 @@
+#include "reports/money_reports.h"
+
+#include "core/money.h"
+#include "db/filtered_query.h"
+
+namespace qs::reports {
+
+Result<std::vector<CollectionsReportRow>> get_report_collections(const db::Connection& conn,
+                                                                 const ReportRange& range) {
+  db::FilteredQuery q(
+      "SELECT p.id, p.payment_date, p.payment_method, o.order_number, c.name, "
+      "p.reference_number, p.amount "
+      "FROM payments p JOIN orders o ON p.order_id = o.id "
+      "JOIN customers c ON o.customer_id = c.id WHERE p.is_void = 0");
+  add_range_filters(q, "DATE(p.payment_date)", range);
+  q.append(" ORDER BY p.payment_date DESC, p.id DESC");
+  return db::query_filtered_rows<CollectionsReportRow>(conn, q);
+}
+
+Result<std::vector<ExpenseReportRow>> get_report_expense(const db::Connection& conn,
+                                                         const ReportRange& range) {
+  db::FilteredQuery q(
+      "SELECT e.id, e.expense_date, ec.name, e.description, e.amount, e.payment_method, "
+      "e.reference, e.is_void "
+      "FROM expenses e JOIN expense_categories ec ON e.category_id = ec.id WHERE 1=1");
+  add_range_filters(q, "e.expense_date", range);
+  q.append(" ORDER BY e.expense_date DESC, e.id DESC");
+  return db::query_filtered_rows<ExpenseReportRow>(conn, q);
+}
+
+Result<ProfitLoss> get_report_profit_loss(const db::Connection& conn, const ReportRange& range) {
+  ProfitLoss pl;
+  db::FilteredQuery sales(
+      "SELECT COALESCE(SUM(grand_total), 0) FROM orders WHERE status != 'CANCELLED'");
+  add_range_filters(sales, "order_date", range);
+  QS_ASSIGN_OR_RETURN(pl.gross_sales, db::query_filtered_int(conn, sales));
+  db::FilteredQuery expenses("SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE is_void = 0");
+  add_range_filters(expenses, "expense_date", range);
+  QS_ASSIGN_OR_RETURN(pl.total_expenses, db::query_filtered_int(conn, expenses));
+  QS_ASSIGN_OR_RETURN(pl.net_profit, sub_money(pl.gross_sales, pl.total_expenses));
+  return pl;
+}
+
+}  // namespace qs::reports
