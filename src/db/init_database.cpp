@@ -15,6 +15,7 @@
 #include "db/default_time_slots.h"
 #include "db/journal_mode.h"
 #include "db/query_value.h"
+#include "db/report_indexes.h"
 #include "db/schema.h"
 
 namespace qs::db {
@@ -121,6 +122,7 @@ Status record_schema_version(Connection& conn) {
 Status create_fresh(Connection& conn) {
   QS_ASSIGN_OR_RETURN(auto tx, Transaction::begin(conn, Transaction::Mode::kImmediate));
   QS_TRY(create_schema(conn));
+  QS_TRY(create_report_indexes(conn));
   const std::string now = format_rfc3339_utc(now_utc());
 
   QS_ASSIGN_OR_RETURN(auto insert_setting, Statement::prepare(conn, kInsertSetting));
@@ -161,8 +163,12 @@ Status upgrade(Connection& conn) {
     for (const DefaultTimeSlot& slot : kDefaultTimeSlots) (void)insert_time_slot(conn, slot);
   }
   if (version < 1) QS_TRY(create_missing_order_tables(conn));
-  // The original indexes (step 1) and idx_orders_outstanding (step 3).
-  if (version < 3) QS_TRY(create_missing_indexes(conn));
+  // Step 4 widens idx_orders_outstanding: the old one goes, and the original
+  // indexes (step 1) with the widened one (steps 3 and 4) are made where
+  // missing, then the report indexes (step 4).
+  if (version == 3) QS_TRY(execute_sql(conn, "DROP INDEX IF EXISTS idx_orders_outstanding"));
+  if (version < 4) QS_TRY(create_missing_indexes(conn));
+  if (version < 4) QS_TRY(create_report_indexes(conn));
   if (version < 1) add_pickup_delivery_columns(conn);
   if (version < 2) add_order_columns(conn);
 

@@ -8,7 +8,10 @@
 //      columns;
 //   2. orders.surcharge_type;
 //   3. idx_orders_outstanding, which answers the balance owed per customer
-//      from the index alone (about 10x faster on 200,000 orders).
+//      from the index alone (about 10x faster on 200,000 orders);
+//   4. idx_orders_outstanding with order_date at its end, so the customer
+//      activity report reads from it alone too, and the report indexes of
+//      db/report_indexes.h.
 //
 // Every function runs its statements one at a time on the caller's
 // connection, inside whatever transaction the caller holds, and stops at the
@@ -24,7 +27,7 @@ namespace qs::db {
 
 inline constexpr int kTableCount = 19;
 inline constexpr int kIndexCount = 31;
-inline constexpr int64_t kSchemaVersion = 3;
+inline constexpr int64_t kSchemaVersion = 4;
 
 // Creates every table, each followed by its indexes, with plain CREATE
 // statements: fails on the first object that exists already.

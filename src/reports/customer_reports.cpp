@@ -44,7 +44,9 @@ Result<std::vector<StatementRow>> get_report_customer_statement(const db::Connec
           "SELECT DATE(p.payment_date), 'PAYMENT', "
           "p.payment_method || ' ' || COALESCE(p.reference_number, ''), 0, p.amount, 0 "
           "FROM payments p JOIN orders o ON p.order_id = o.id "
-          "WHERE o.customer_id = ?1 AND p.is_void = 0 ORDER BY p.payment_date ASC, p.id ASC",
+          // The unary plus keeps the planner on the customer's orders and
+          // their payments instead of every payment that is not void.
+          "WHERE o.customer_id = ?1 AND +p.is_void = 0 ORDER BY p.payment_date ASC, p.id ASC",
           customer_id));
   rows.insert(rows.end(), std::make_move_iterator(payments.begin()),
               std::make_move_iterator(payments.end()));

@@ -136,14 +136,21 @@ Result<DashboardOperations> operations(const db::Connection& conn, const std::st
   ops.ready_pickup_count = ready_count;
   ops.today_pickups_count = pickups_count;
   ops.today_deliveries_count = deliveries_count;
+  // The lowest three ids of the two statuses, each read in id order from
+  // the status index, instead of sorting every waiting order.
+  const auto first_three = [](const char* status) {
+    return std::string(
+               "SELECT * FROM (SELECT o.id, o.order_number, c.name, o.status, "
+               "o.order_date") +
+           kOrderQueueFrom + "WHERE o.status = '" + status + "' ORDER BY o.id ASC LIMIT 3)";
+  };
   QS_ASSIGN_OR_RETURN(
       ops.waiting_processing_items,
       numbered_queue(conn,
-                     std::string("SELECT o.id, o.order_number, c.name, COALESCE((SELECT "
-                                 "SUM(quantity) FROM order_items WHERE order_id = o.id), 0), "
-                                 "o.status, o.order_date") +
-                         kOrderQueueFrom +
-                         "WHERE o.status IN ('RECEIVED', 'PENDING') ORDER BY o.id ASC LIMIT 3",
+                     "SELECT w.id, w.order_number, w.name, COALESCE((SELECT SUM(quantity) FROM "
+                     "order_items WHERE order_id = w.id), 0), w.status, w.order_date FROM (" +
+                         first_three("RECEIVED") + " UNION ALL " + first_three("PENDING") +
+                         ") w ORDER BY w.id ASC LIMIT 3",
                      [](int64_t quantity) { return std::to_string(quantity) + " items"; }));
   const std::string symbol = [&] {
     std::string s = db::get_setting_or(conn, "currency_symbol", "");
@@ -289,7 +296,7 @@ Result<DashboardKpis> get_dashboard_kpis(const db::Connection& conn,
   QS_ASSIGN_OR_RETURN(k.active_orders,
                       db::query_int(conn,
                                     "SELECT COUNT(*) FROM orders WHERE status NOT IN "
-                                    "('CANCELLED', 'COMPLETED')"));
+                                    "('COMPLETED', 'CANCELLED')"));
   QS_ASSIGN_OR_RETURN(k.ready_orders,
                       db::query_int(conn, "SELECT COUNT(*) FROM orders WHERE status = 'READY'"));
   QS_ASSIGN_OR_RETURN(k.pending_deliveries, open_task_count(conn, today, "DELIVERY"));

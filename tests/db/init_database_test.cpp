@@ -1,4 +1,6 @@
 #include "db/init_database.h"
+#include "db/report_indexes.h"
+#include "db/schema.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +53,8 @@ TEST_F(FreshDatabaseTest, HoldsTheSchemaAndStartingRows) {
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE "
                   "'sqlite_%'"),
             19);
-  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"), 31);
+  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"),
+            kIndexCount + kReportIndexCount);
   EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);
   EXPECT_EQ(count("SELECT count(*) FROM settings"), 49);
   EXPECT_EQ(count("SELECT count(*) FROM item_categories"), 12);

@@ -5,6 +5,7 @@
 
 #include "core/password.h"
 #include "db/init_database.h"
+#include "db/report_indexes.h"
 #include "db/schema.h"
 #include "support/initialized_database.h"
 
@@ -73,7 +74,8 @@ TEST_F(OlderFileTest, GetsWhatIsMissingAndKeepsWhatIsStored) {
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE "
                   "'sqlite_%'"),
             19);
-  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"), 31);
+  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"),
+            kIndexCount + kReportIndexCount);
   EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);
   // Stored settings stay as they are, the empty text included; of the
   // backup-schedule keys only the stored one exists.
@@ -160,14 +162,30 @@ TEST_F(RestartTest, MissingSystemRowsComeBack) {
 TEST_F(RestartTest, RunsTheSchemaStepsAfterTheRecordedOne) {
   const char* outstanding_index =
       "SELECT count(*) FROM sqlite_master WHERE name = 'idx_orders_outstanding'";
-  for (const int64_t recorded : {int64_t{0}, int64_t{1}, int64_t{2}, kSchemaVersion}) {
+  for (const int64_t recorded : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{3}, kSchemaVersion}) {
     SCOPED_TRACE(recorded);
     exec("DROP INDEX idx_orders_outstanding");
     exec("PRAGMA user_version = " + std::to_string(recorded));
     ASSERT_TRUE(init_database(conn()).ok());
-    EXPECT_EQ(count(outstanding_index), recorded < 3 ? 1 : 0);
+    EXPECT_EQ(count(outstanding_index), recorded < 4 ? 1 : 0);
     EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);
   }
+}
+
+// Step 4 widens the balance index of step 3 and adds the report indexes.
+TEST_F(RestartTest, StepFourWidensTheBalanceIndexAndAddsTheReportIndexes) {
+  exec("DROP INDEX idx_orders_outstanding");
+  exec("DROP INDEX idx_orders_open");
+  exec("CREATE INDEX idx_orders_outstanding ON orders(customer_id, status, grand_total, "
+       "amount_paid)");
+  exec("PRAGMA user_version = 3");
+  ASSERT_TRUE(init_database(conn()).ok());
+  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'idx_orders_outstanding' AND "
+                  "sql LIKE '%order_date%'"),
+            1);
+  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name IN ('idx_payments_day', "
+                  "'idx_orders_date_totals', 'idx_orders_unpaid', 'idx_orders_open')"),
+            kReportIndexCount);
 }
 
 // The initial password must not come back beside an administrator that has
