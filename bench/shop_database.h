@@ -1,6 +1,7 @@
-// A shop-sized database for the benchmarks: 200,000 orders with their lines,
-// payments, history and tasks, written by plain statements; and the calls the
-// benchmarks time on it. Every failure prints what failed and ends the
+// A shop-sized database for the benchmarks: 200,000 orders spread over three
+// years (2023 to 2025) with their lines, payments, history, tasks and the
+// shop's expenses, written by plain statements; and the calls the benchmarks
+// time on it. Every failure prints what failed and ends the
 // program: a benchmark has nothing to recover.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/clock.h"
 #include "db/database.h"
 #include "page_door.h"
 #include "timing.h"
@@ -27,6 +29,14 @@ using Clock = std::chrono::steady_clock;
 
 inline constexpr int kOrders = 200000;
 inline constexpr int kCustomers = 5000;
+inline constexpr int kDays = 1096;  // 2023-01-01 to 2025-12-31
+inline constexpr int kExpensesPerDay = 5;
+
+// The first and last business dates of the seeded orders.
+inline std::chrono::sys_days first_day() {
+  return std::chrono::sys_days{std::chrono::year{2023} / 1 / 1};
+}
+inline std::chrono::sys_days last_day() { return first_day() + std::chrono::days{kDays - 1}; }
 
 inline void check(const qs::Status& status, const char* what) {
   if (!status.ok()) {
@@ -47,15 +57,15 @@ inline Statement prepare(const Connection& conn, const char* sql) {
   return check(Statement::prepare(conn, sql), sql);
 }
 
+// The business date of day `day` of the three years (0 is 2023-01-01).
 inline std::string date_of(int day) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "2025-%02d-%02d", 1 + (day / 28) % 12, 1 + day % 28);
-  return buf;
+  return qs::format_date(first_day() + std::chrono::days{day});
 }
 
 // Seeds customers and orders with realistic proportions: 1-5 lines per order,
-// a payment on 70 %, a second payment on 10 %, a delivery task on 30 %, two
-// history rows on half of them.
+// a payment on 70 %, a second payment on 10 %, a task on 30 % (a driver on
+// half of them), an expected delivery date two days on, two history rows on
+// half of them; and five expenses a day, one in twenty void.
 inline void seed(Connection& conn) {
   std::mt19937 rng(42);
   auto tx = check(qs::db::Transaction::begin(conn), "begin");
@@ -69,15 +79,19 @@ inline void seed(Connection& conn) {
           "bind");
     check(customer.execute(), "customer");
   }
+  check(qs::db::execute(conn,
+                        "INSERT INTO users (name, username, password_hash, role, created_at, "
+                        "updated_at) VALUES ('Driver', 'driver', 'x', 'DRIVER', 't', 't')"),
+        "driver");
+  const int64_t driver = conn.last_insert_rowid();
   auto order = prepare(conn,
                        "INSERT INTO orders (order_number, customer_id, order_date, "
-                       "order_timestamp, priority, subtotal, grand_total, amount_paid, "
-                       "payment_status, status, created_by, created_at, updated_at) VALUES (?, ?, "
-                       "?, 't', 'NORMAL', ?, ?, ?, ?, ?, 1, 't', 't')");
+                       "order_timestamp, expected_delivery_date, priority, subtotal, grand_total, "
+                       "amount_paid, payment_status, status, created_by, created_at, updated_at) "
+                       "VALUES (?, ?, ?, 't', ?, 'NORMAL', ?, ?, ?, ?, ?, 1, 't', 't')");
   auto line = prepare(conn,
                       "INSERT INTO order_items (order_id, item_name, service_name, quantity, "
-                      "unit_price, line_total, created_at) VALUES (?, 'Shirt', 'Wash', ?, ?, ?, "
-                      "'t')");
+                      "unit_price, line_total, created_at) VALUES (?, ?, ?, ?, ?, ?, 't')");
   auto history = prepare(conn,
                          "INSERT INTO order_status_history (order_id, previous_status, "
                          "new_status, changed_by, changed_at) VALUES (?, ?, ?, 1, 't')");
@@ -87,32 +101,44 @@ inline void seed(Connection& conn) {
                          "VALUES (?, ?, ?, ?, ?, 'CASH', 1, 't')");
   auto task = prepare(conn,
                       "INSERT INTO pickup_delivery (order_id, customer_id, type, scheduled_date, "
-                      "status, created_at, updated_at) VALUES (?, ?, 'DELIVERY', ?, 'SCHEDULED', "
+                      "assigned_to, status, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, "
                       "'t', 't')");
   const char* statuses[] = {"RECEIVED",  "PROCESSING", "READY",    "COMPLETED",
                             "COMPLETED", "COMPLETED",  "CANCELLED"};
+  const char* items[] = {"Shirt", "Trousers", "Suit", "Dress", "Bedsheet", "Curtain", "Jacket"};
+  const char* services[] = {"Wash", "Dry Clean", "Press"};
   for (int64_t id = 1; id <= kOrders; ++id) {
     const int64_t cust = 1 + rng() % kCustomers + 1;  // the walk-in customer is id 1
     const int lines = 1 + rng() % 5;
-    const std::string date = date_of(static_cast<int>(id * 365 / kOrders));
+    const int day = static_cast<int>((id - 1) * kDays / kOrders);
+    const std::string date = date_of(day);
     int64_t subtotal = 0;
-    std::vector<std::pair<int64_t, int64_t>> qty_price;
+    struct Line {
+      const char* item;
+      const char* service;
+      int64_t quantity, price;
+    };
+    std::vector<Line> order_lines;
     for (int l = 0; l < lines; ++l) {
-      qty_price.emplace_back(1 + rng() % 3, 500 + rng() % 3000);
-      subtotal += qty_price.back().first * qty_price.back().second;
+      order_lines.push_back({items[rng() % 7], services[rng() % 3],
+                             1 + static_cast<int64_t>(rng() % 3),
+                             500 + static_cast<int64_t>(rng() % 3000)});
+      subtotal += order_lines.back().quantity * order_lines.back().price;
     }
     const bool paid = rng() % 10 < 7;
     const bool second = paid && rng() % 10 == 0;
     const int64_t first_amount = second ? subtotal / 2 : subtotal;
     const int64_t amount_paid = paid ? subtotal : 0;
     order.reset();
-    check(order.bind_all("ORD-" + std::to_string(100000 + id), cust, date, subtotal, subtotal,
-                         amount_paid, paid ? "PAID" : "UNPAID", statuses[rng() % 7]),
-          "bind");
+    check(
+        order.bind_all("ORD-" + std::to_string(100000 + id), cust, date, date_of(day + 2), subtotal,
+                       subtotal, amount_paid, paid ? "PAID" : "UNPAID", statuses[rng() % 7]),
+        "bind");
     check(order.execute(), "order");
-    for (auto [q, p] : qty_price) {
+    for (const Line& l : order_lines) {
       line.reset();
-      check(line.bind_all(id, q, p, q * p), "bind");
+      check(line.bind_all(id, l.item, l.service, l.quantity, l.price, l.quantity * l.price),
+            "bind");
       check(line.execute(), "line");
     }
     history.reset();
@@ -134,8 +160,26 @@ inline void seed(Connection& conn) {
     if (second) pay(subtotal - first_amount, 1);
     if (rng() % 10 < 3) {
       task.reset();
-      check(task.bind_all(id, cust, date), "bind");
+      const bool assigned = rng() % 2 == 0;
+      check(task.bind_all(id, cust, rng() % 2 ? "DELIVERY" : "PICKUP", date_of(day + 1),
+                          assigned ? std::optional<int64_t>(driver) : std::nullopt,
+                          assigned ? "ASSIGNED" : "SCHEDULED"),
+            "bind");
       check(task.execute(), "task");
+    }
+  }
+  auto expense = prepare(conn,
+                         "INSERT INTO expenses (expense_date, category_id, description, amount, "
+                         "payment_method, is_void, created_by, created_at, updated_at) VALUES (?, "
+                         "?, 'Bench expense', ?, 'CASH', ?, 1, 't', 't')");
+  for (int day = 0; day < kDays; ++day) {
+    for (int e = 0; e < kExpensesPerDay; ++e) {
+      expense.reset();
+      check(expense.bind_all(date_of(day), static_cast<int64_t>(1 + rng() % 7),
+                             static_cast<int64_t>(1000 + rng() % 50000),
+                             static_cast<int64_t>(rng() % 20 == 0)),
+            "bind");
+      check(expense.execute(), "expense");
     }
   }
   check(qs::db::execute(conn,

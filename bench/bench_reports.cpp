@@ -1,0 +1,111 @@
+// The dashboard and the ten reports on the shop-sized database (200,000
+// orders over three years, shop_database.h) through the page's door, with
+// the clock on the last seeded day: get_dashboard_kpis for each period, and
+// every report for the screen's default range (the current month) and for
+// all time. Median and 99th percentile; the goals are 100 ms for every
+// dashboard period and default-range report, 1 s for all time.
+//
+// Usage: bench_reports [runs] [--without-report-indexes]
+//   runs: default 30, all-time runs a third of them; the option drops the
+//   indexes of db/report_indexes.h after seeding, to measure what they do.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "core/clock.h"
+#include "core/install_values.h"
+#include "db/database.h"
+#include "db/init_database.h"
+#include "page_door.h"
+#include "shop_database.h"
+
+namespace {
+
+using namespace qs::bench;
+
+struct Report {
+  const char* name;
+  bool ranged;  // takes the date range
+};
+constexpr Report kReports[] = {
+    {"get_report_sales", true},
+    {"get_report_collections", true},
+    {"get_report_orders", true},
+    {"get_report_outstanding", false},
+    {"get_report_customer_activity", false},
+    {"get_report_customer_statement", false},
+    {"get_report_item_popularity", true},
+    {"get_report_logistics", true},
+    {"get_report_expense", true},
+    {"get_report_profit_loss", true},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 30;
+  bool without_indexes = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--without-report-indexes") {
+      without_indexes = true;
+    } else {
+      runs = std::max(3, std::atoi(argv[i]));
+    }
+  }
+  qs::InstallValues values;
+  values.admin_initial_password = "bench-only-password";
+  qs::ScopedInstallValues install(values);
+  const ScratchDir dir;
+  if (!dir.ok()) return 1;
+  qs::commands::CallContext ctx(dir.file("laundry.db"));
+  {
+    Connection conn = check(Connection::open(ctx.db_path()), "open");
+    check(qs::db::init_database(conn), "init");
+    const auto start = Clock::now();
+    seed(conn);
+    std::printf("seeded %d orders over %d days in %.1f s\n", kOrders, kDays,
+                std::chrono::duration<double>(Clock::now() - start).count());
+    if (without_indexes) {
+      for (const char* name :
+           {"idx_payments_day", "idx_orders_date_totals", "idx_orders_customer_totals",
+            "idx_orders_unpaid", "idx_orders_open"}) {
+        check(qs::db::execute_sql(conn, std::string("DROP INDEX ") + name), name);
+      }
+      std::printf("without the report indexes\n");
+    }
+  }
+  // Noon of the last seeded day, in UTC and so in any zone within 12 hours.
+  const qs::ScopedClockOverride clock(
+      [] { return qs::SystemTime{last_day() + std::chrono::hours{12}}; });
+  const std::string today = qs::format_date(last_day());
+  const std::string month_start = today.substr(0, 8) + "01";
+  auto call = [&](const char* name, const std::string& args) { return page_call(ctx, name, args); };
+
+  for (const char* period : {"today", "this_week", "this_month"}) {
+    const std::string args = std::string(R"({"period":")") + period + "\"}";
+    print((std::string("get_dashboard_kpis ") + period).c_str(),
+          time_calls(runs, [&](int) { call("get_dashboard_kpis", args); }));
+  }
+  const std::string month =
+      R"({"startDate":")" + month_start + R"(","endDate":")" + today + R"(","status":"ALL"})";
+  for (const Report& r : kReports) {
+    std::string args = r.ranged ? month : "{}";
+    if (std::string_view(r.name) == "get_report_customer_statement") args = R"({"customerId":2})";
+    const std::string label = std::string(r.name) + (r.ranged ? " (month)" : "");
+    const std::string answer = call(r.name, args);
+    print(label.c_str(), time_calls(runs, [&](int) { call(r.name, args); }));
+    std::printf("%50s %zu bytes of JSON\n", "", answer.size());
+  }
+  for (const Report& r : kReports) {
+    if (!r.ranged) continue;
+    const std::string label = std::string(r.name) + " (all time)";
+    const std::string answer = call(r.name, R"({"status":"ALL"})");
+    print(label.c_str(),
+          time_calls(std::max(3, runs / 3), [&](int) { call(r.name, R"({"status":"ALL"})"); }));
+    std::printf("%50s %zu bytes of JSON\n", "", answer.size());
+  }
+  return 0;
+}
