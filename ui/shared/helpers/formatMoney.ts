@@ -1,3 +1,4 @@
+import { useCallback } from 'react';
 import { useCompanyStore } from '../stores/useCompanyStore';
 
 /**
@@ -13,4 +14,10 @@ export function formatMoney(cents: number): string {
 /** Cents as a plain decimal text with two decimals (exports, price fields). */
 export function centsToDecimalText(cents: number): string {
   return (cents / 100).toFixed(2);
+}
+
+/** formatMoney for a component: follows the shop's symbol as the store changes. */
+export function useFormatMoney(): (cents: number) => string {
+  const symbol = useCompanyStore((s) => s.currencySymbol) || 'AED';
+  return useCallback((cents: number) => `${symbol} ${centsToDecimalText(cents)}`, [symbol]);
 }

@@ -1,0 +1,135 @@
+import { useRef, type ReactNode } from 'react';
+import { useVirtualizer } from '@tanstack/react-virtual';
+
+/** Lists up to this long are drawn whole; longer ones only around what is in view. */
+export const VIRTUAL_FROM = 100;
+
+export interface TableColumn<R> {
+  key: string;
+  header: ReactNode;
+  cell: (row: R) => ReactNode;
+  align?: 'left' | 'right' | 'center';
+}
+
+interface VirtualTableProps<R> {
+  rows: readonly R[];
+  columns: readonly TableColumn<R>[];
+  rowKey: (row: R, index: number) => string | number;
+  /** Rows after the list (totals), always drawn. */
+  footer?: ReactNode;
+  rowClassName?: (row: R) => string;
+  /** Draws every row: for printing, where only drawn rows reach the paper. */
+  full?: boolean;
+  testId?: string;
+}
+
+const alignClass = { left: 'text-left', right: 'text-right', center: 'text-center' };
+const ROW_HEIGHT = 41;
+
+/**
+ * A table whose long bodies are virtualised: years of report rows stay
+ * responsive because only the rows in view (and a few around them) exist in
+ * the page; spacer rows keep the scroll height and the column widths.
+ */
+export function VirtualTable<R>({ rows, columns, rowKey, footer, rowClassName, full, testId }: VirtualTableProps<R>) {
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const virtual = !full && rows.length > VIRTUAL_FROM;
+  const virtualizer = useVirtualizer({
+    count: virtual ? rows.length : 0,
+    getScrollElement: () => scrollRef.current,
+    estimateSize: () => ROW_HEIGHT,
+    overscan: 12,
+    initialRect: { width: 1024, height: 640 },
+  });
+  const items = virtualizer.getVirtualItems();
+  const shown = virtual ? items.map((item) => item.index) : rows.map((_, i) => i);
+  const padTop = virtual && items.length > 0 ? items[0].start : 0;
+  const padBottom = virtual && items.length > 0 ? virtualizer.getTotalSize() - items[items.length - 1].end : 0;
+
+  return (
+    <div ref={scrollRef} className={full ? '' : 'max-h-[65vh] overflow-auto'} data-testid={testId}>
+      <table className="w-full border-collapse text-sm">
+        <thead className="sticky top-0 z-10 bg-page">
+          <tr>
+            {columns.map((c) => (
+              <th
+                key={c.key}
+                className={`border-b border-line px-3 py-2 text-[11px] font-bold tracking-wide text-ink-soft uppercase ${alignClass[c.align ?? 'left']}`}
+              >
+                {c.header}
+              </th>
+            ))}
+          </tr>
+        </thead>
+        <tbody>
+          {padTop > 0 && <tr aria-hidden="true" style={{ height: padTop }} />}
+          {shown.map((index) => {
+            const row = rows[index];
+            return (
+              <tr
+                key={rowKey(row, index)}
+                data-index={index}
+                className={`border-b border-line/60 ${rowClassName?.(row) ?? ''}`}
+                style={virtual ? { height: ROW_HEIGHT } : undefined}
+              >
+                {columns.map((c) => (
+                  <td key={c.key} className={`px-3 py-2 text-ink ${alignClass[c.align ?? 'left']}`}>
+                    {c.cell(row)}
+                  </td>
+                ))}
+              </tr>
+            );
+          })}
+          {padBottom > 0 && <tr aria-hidden="true" style={{ height: padBottom }} />}
+        </tbody>
+        {footer && <tfoot>{footer}</tfoot>}
+      </table>
+    </div>
+  );
+}
+
+interface VirtualListProps<R> {
+  rows: readonly R[];
+  rowKey: (row: R, index: number) => string | number;
+  render: (row: R) => ReactNode;
+  testId?: string;
+}
+
+/** A list of cards, virtualised like VirtualTable when long; cards may differ in height. */
+export function VirtualList<R>({ rows, rowKey, render, testId }: VirtualListProps<R>) {
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const virtual = rows.length > VIRTUAL_FROM;
+  const virtualizer = useVirtualizer({
+    count: virtual ? rows.length : 0,
+    getScrollElement: () => scrollRef.current,
+    estimateSize: () => 140,
+    overscan: 6,
+    initialRect: { width: 400, height: 640 },
+  });
+  if (!virtual) {
+    return (
+      <div className="space-y-3" data-testid={testId}>
+        {rows.map((row, i) => (
+          <div key={rowKey(row, i)}>{render(row)}</div>
+        ))}
+      </div>
+    );
+  }
+  return (
+    <div ref={scrollRef} className="max-h-[70vh] overflow-auto" data-testid={testId}>
+      <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
+        {virtualizer.getVirtualItems().map((item) => (
+          <div
+            key={rowKey(rows[item.index], item.index)}
+            data-index={item.index}
+            ref={virtualizer.measureElement}
+            className="absolute left-0 w-full pb-3"
+            style={{ top: item.start }}
+          >
+            {render(rows[item.index])}
+          </div>
+        ))}
+      </div>
+    </div>
+  );
+}
