@@ -56,7 +56,14 @@ function lazyScreen<M>(load: () => Promise<M>, pick: (module: M) => ComponentTyp
 }
 
 export const SCREENS: readonly ScreenEntry[] = [
-  { id: 'dashboard', labelKey: 'nav.dashboard', icon: LayoutDashboard, sidebar: 'workspace', narrow: { place: 'menu', position: 1 } },
+  {
+    id: 'dashboard',
+    labelKey: 'nav.dashboard',
+    icon: LayoutDashboard,
+    sidebar: 'workspace',
+    narrow: { place: 'menu', position: 1 },
+    component: lazyScreen(() => import('../dashboard/DashboardScreen'), (m) => m.DashboardScreen),
+  },
   { id: 'pos', labelKey: 'nav.pos', icon: Zap, sidebar: 'workspace', narrow: { place: 'bar', position: 1, icon: ShoppingBag }, key: 'F1' },
   { id: 'orders', labelKey: 'nav.orders', icon: ShoppingBag, sidebar: 'workspace', narrow: { place: 'bar', position: 2, icon: FileText }, key: 'F2' },
   {
@@ -89,8 +96,22 @@ export const SCREENS: readonly ScreenEntry[] = [
     narrow: { place: 'menu', position: 4 },
     component: lazyScreen(() => import('../catalogue/PricingScreen'), (m) => m.PricingScreen),
   },
-  { id: 'expenses', labelKey: 'nav.expenses', icon: TrendingDown, sidebar: 'finance', narrow: { place: 'menu', position: 5 } },
-  { id: 'reports', labelKey: 'nav.reports', icon: BarChart3, sidebar: 'finance', narrow: { place: 'menu', position: 6 } },
+  {
+    id: 'expenses',
+    labelKey: 'nav.expenses',
+    icon: TrendingDown,
+    sidebar: 'finance',
+    narrow: { place: 'menu', position: 5 },
+    component: lazyScreen(() => import('../expenses/ExpensesScreen'), (m) => m.ExpensesScreen),
+  },
+  {
+    id: 'reports',
+    labelKey: 'nav.reports',
+    icon: BarChart3,
+    sidebar: 'finance',
+    narrow: { place: 'menu', position: 6 },
+    component: lazyScreen(() => import('../reports/ReportsScreen'), (m) => m.ReportsScreen),
+  },
   {
     id: 'settings',
     labelKey: 'nav.settings',

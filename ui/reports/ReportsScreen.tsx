@@ -1,0 +1,361 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { ArrowLeft, Download, Loader2, Printer, RefreshCw } from 'lucide-react';
+import { callCommand } from '../shared/api/callCommand';
+import type { Customer, ProfitLoss } from '../shared/api/records';
+import { exportCsv } from '../shared/helpers/exportCsv';
+import { useFormatMoney } from '../shared/helpers/formatMoney';
+import { useIsMobile } from '../shared/helpers/useIsMobile';
+import { useLanguageStore } from '../shared/i18n/useLanguageStore';
+import { useAuthStore } from '../shared/stores/useAuthStore';
+import { inputClass } from '../shared/ui/form';
+import { VirtualList, VirtualTable } from '../shared/ui/VirtualTable';
+import { monthRange, REPORT_CARDS, visibleCards, type ReportId } from './reportCards';
+import { reportCsv } from './reportCsv';
+import { reportView, type SalesView } from './reportViews';
+import { ProfitLossView } from './ProfitLossView';
+
+const ORDER_STATUSES = ['RECEIVED', 'PROCESSING', 'READY', 'COMPLETED', 'CANCELLED'];
+const NO_CUSTOMER_TEXT = 'Please select a customer first.';
+
+interface Filters {
+  start: string;
+  end: string;
+  status: string;
+  customer: number | null;
+}
+
+/** The range arguments: each bound under both keys, only when it is set. */
+function rangeArgs(f: Filters) {
+  return { ...(f.start ? { startDate: f.start } : {}), ...(f.end ? { endDate: f.end } : {}) };
+}
+
+async function fetchReport(id: ReportId, f: Filters): Promise<object[] | ProfitLoss> {
+  switch (id) {
+    case 'sales':
+      return callCommand('get_report_sales', rangeArgs(f));
+    case 'collections':
+      return callCommand('get_report_collections', rangeArgs(f));
+    case 'orders':
+      return callCommand('get_report_orders', { ...rangeArgs(f), status: f.status });
+    case 'outstanding':
+      return callCommand('get_report_outstanding');
+    case 'customer_activity':
+      return callCommand('get_report_customer_activity');
+    case 'customer_statement':
+      return callCommand('get_report_customer_statement', { customerId: f.customer! });
+    case 'item_popularity':
+      return callCommand('get_report_item_popularity', rangeArgs(f));
+    case 'logistics':
+      return callCommand('get_report_logistics', rangeArgs(f));
+    case 'expense':
+      return callCommand('get_report_expense', rangeArgs(f));
+    case 'profit_loss':
+      return callCommand('get_report_profit_loss', rangeArgs(f));
+  }
+}
+
+/** The ten reports: a menu of cards, then the chosen report with filters, table or cards, totals, CSV and print. */
+export function ReportsScreen() {
+  const t = useLanguageStore((s) => s.t);
+  const role = useAuthStore((s) => s.user?.role);
+  const money = useFormatMoney();
+  const narrow = useIsMobile();
+
+  const [selected, setSelected] = useState<ReportId | null>(null);
+  const [salesView, setSalesView] = useState<SalesView>('summary');
+  const [filters, setFilters] = useState<Filters>(() => {
+    const { start, end } = monthRange(new Date());
+    return { start, end, status: 'ALL', customer: null };
+  });
+  const [customers, setCustomers] = useState<Customer[]>([]);
+  const [rows, setRows] = useState<object[] | null>(null);
+  const [profitLoss, setProfitLoss] = useState<ProfitLoss | null>(null);
+  const [loading, setLoading] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const [printing, setPrinting] = useState(false);
+  const latest = useRef(0);
+
+  const load = useCallback(async (id: ReportId, f: Filters) => {
+    const call = ++latest.current;
+    setLoading(true);
+    setError(null);
+    setRows(null);
+    setProfitLoss(null);
+    if (id === 'customer_statement' && f.customer === null) {
+      setError(NO_CUSTOMER_TEXT);
+      setLoading(false);
+      return;
+    }
+    try {
+      const answer = await fetchReport(id, f);
+      // A slower answer to an older choice never replaces a newer one.
+      if (call !== latest.current) return;
+      if (id === 'profit_loss') setProfitLoss(answer as ProfitLoss);
+      else setRows(answer as object[]);
+    } catch (e) {
+      if (call === latest.current) setError(String(e));
+    }
+    if (call === latest.current) setLoading(false);
+  }, []);
+
+  useEffect(() => {
+    if (selected) load(selected, filters);
+  }, [load, selected, filters]);
+
+  useEffect(() => {
+    if (selected !== 'customer_statement') return;
+    let live = true;
+    callCommand('get_customers', { limit: 100 })
+      .then((list) => {
+        if (!live) return;
+        setCustomers(list);
+        if (list.length > 0) setFilters((f) => ({ ...f, customer: list[0].id }));
+      })
+      .catch(() => {});
+    return () => {
+      live = false;
+    };
+  }, [selected]);
+
+  // Printing draws every row (only drawn rows reach the paper), then hands
+  // the page to the platform's print set-up.
+  useEffect(() => {
+    if (!printing) return;
+    const done = () => setPrinting(false);
+    window.addEventListener('afterprint', done, { once: true });
+    window.print();
+    return () => window.removeEventListener('afterprint', done);
+  }, [printing]);
+
+  const setFilter = (change: Partial<Filters>) => setFilters((f) => ({ ...f, ...change }));
+
+  const exportReport = () => {
+    if (!selected) return;
+    const csv = reportCsv(selected, rows, profitLoss);
+    if (!csv) {
+      alert('No report data available to export.');
+      return;
+    }
+    exportCsv(csv.fileName, csv.headers, csv.rows);
+  };
+
+  if (!selected) {
+    return (
+      <div className="space-y-4 p-4 md:p-6" data-testid="reports-screen">
+        <div>
+          <h1 className="text-xl font-bold text-ink">Business Reports &amp; Analytics</h1>
+          <p className="text-sm text-ink-soft">Consolidated statements, item charts, collection registries, and operations summaries</p>
+        </div>
+        <div className="grid grid-cols-1 gap-3 md:grid-cols-2 xl:grid-cols-3">
+          {visibleCards(role).map((card) => {
+            const Icon = card.icon;
+            return (
+              <button
+                key={card.id}
+                type="button"
+                data-report={card.id}
+                onClick={() => setSelected(card.id)}
+                className="flex items-start gap-3 rounded-xl border border-line bg-white p-4 text-left hover:border-brand"
+              >
+                <Icon className="mt-0.5 h-5 w-5 shrink-0 text-brand" />
+                <span>
+                  <span className="block text-sm font-bold text-ink">{t(`reports.${card.id}_title`)}</span>
+                  <span className="block text-xs text-ink-soft">{t(`reports.${card.id}_desc`)}</span>
+                </span>
+              </button>
+            );
+          })}
+        </div>
+      </div>
+    );
+  }
+
+  const card = REPORT_CARDS.find((c) => c.id === selected)!;
+  const generatedAt = new Date();
+  const view = selected === 'profit_loss' ? null : reportView(selected, salesView, { t, money });
+  const hasRows = rows !== null && rows.length > 0;
+  const showTable = !narrow || printing;
+
+  return (
+    <div className="space-y-4 p-4 md:p-6" data-testid="reports-screen">
+      <div className="no-print flex flex-wrap items-center justify-between gap-2">
+        <button type="button" onClick={() => setSelected(null)} className="flex items-center gap-1 text-sm font-semibold text-brand">
+          <ArrowLeft className="h-4 w-4" /> Back to Reports Menu
+        </button>
+        <div className="flex gap-2">
+          <button
+            type="button"
+            data-testid="export-csv"
+            onClick={exportReport}
+            className="flex items-center gap-1 rounded-md border border-line bg-white px-3 py-1.5 text-sm"
+          >
+            <Download className="h-4 w-4" /> Export CSV
+          </button>
+          <button
+            type="button"
+            data-testid="print-report"
+            onClick={() => setPrinting(true)}
+            className="flex items-center gap-1 rounded-md border border-line bg-white px-3 py-1.5 text-sm"
+          >
+            <Printer className="h-4 w-4" /> Print Report
+          </button>
+        </div>
+      </div>
+
+      <div id="print-area" className="space-y-4">
+        <div>
+          <h1 className="text-lg font-bold text-ink">{card.title}</h1>
+          <p className="text-sm text-ink-soft">{card.description}</p>
+          <p className="text-xs text-ink-faint">
+            Generated on: {generatedAt.toLocaleDateString()} {generatedAt.toLocaleTimeString()}
+          </p>
+        </div>
+
+        {selected === 'sales' && (
+          <div className="no-print flex w-fit rounded-lg border border-line bg-white p-0.5">
+            {(['summary', 'detailed'] as const).map((v) => (
+              <button
+                key={v}
+                type="button"
+                data-sales-view={v}
+                onClick={() => setSalesView(v)}
+                className={`rounded-md px-3 py-1 text-xs font-semibold ${salesView === v ? 'bg-brand text-white' : 'text-ink-soft'}`}
+              >
+                {v === 'summary' ? 'Order Summary View' : 'Detailed Itemized Breakdown'}
+              </button>
+            ))}
+          </div>
+        )}
+
+        <div className="no-print flex flex-wrap items-end gap-3 rounded-xl border border-line bg-white p-3" data-testid="report-filters">
+          {card.ranged && (
+            <>
+              <label className="text-xs font-semibold text-ink-soft">
+                From:
+                <input type="date" name="startDate" value={filters.start} onChange={(e) => setFilter({ start: e.target.value })} className={inputClass} />
+              </label>
+              <label className="text-xs font-semibold text-ink-soft">
+                To:
+                <input type="date" name="endDate" value={filters.end} onChange={(e) => setFilter({ end: e.target.value })} className={inputClass} />
+              </label>
+            </>
+          )}
+          {selected === 'orders' && (
+            <label className="text-xs font-semibold text-ink-soft">
+              Status:
+              <select name="status" value={filters.status} onChange={(e) => setFilter({ status: e.target.value })} className={inputClass}>
+                <option value="ALL">ALL STATUSES</option>
+                {ORDER_STATUSES.map((s) => (
+                  <option key={s} value={s}>
+                    {s}
+                  </option>
+                ))}
+              </select>
+            </label>
+          )}
+          {selected === 'customer_statement' && (
+            <label className="text-xs font-semibold text-ink-soft">
+              Select Customer:
+              <select
+                name="customer"
+                value={filters.customer ?? ''}
+                onChange={(e) => setFilter({ customer: e.target.value === '' ? null : Number(e.target.value) })}
+                className={inputClass}
+              >
+                {customers.map((c) => (
+                  <option key={c.id} value={c.id}>
+                    {c.name} ({c.mobile})
+                  </option>
+                ))}
+              </select>
+            </label>
+          )}
+          <button
+            type="button"
+            data-testid="generate-report"
+            disabled={loading}
+            onClick={() => load(selected, filters)}
+            className="ml-auto flex items-center gap-1 rounded-md bg-brand px-4 py-2 text-sm font-semibold text-white disabled:opacity-60"
+          >
+            {loading ? <Loader2 className="h-4 w-4 animate-spin" /> : <RefreshCw className="h-4 w-4" />} Generate
+          </button>
+        </div>
+
+        {error && (
+          <div role="alert" className="rounded-md border border-red-200 bg-red-50 px-3 py-2 text-sm text-red-700">
+            {error}
+          </div>
+        )}
+
+        {selected === 'profit_loss' ? (
+          loading ? (
+            <Generating />
+          ) : (
+            profitLoss && <ProfitLossView pl={profitLoss} money={money} />
+          )
+        ) : (
+          view && (
+            <>
+              {showTable && (
+                <div className="rounded-xl border border-line bg-white">
+                  {loading || !hasRows ? (
+                    <table className="w-full text-sm" data-testid="report-table">
+                      <thead>
+                        <tr>
+                          {view.columns.map((c) => (
+                            <th key={c.key} className="border-b border-line px-3 py-2 text-left text-[11px] font-bold text-ink-soft uppercase">
+                              {c.header}
+                            </th>
+                          ))}
+                        </tr>
+                      </thead>
+                      <tbody>
+                        <tr>
+                          <td colSpan={view.columns.length} className="px-3 py-8 text-center text-ink-soft">
+                            {loading ? <Generating /> : 'No records compiled for selected filters.'}
+                          </td>
+                        </tr>
+                      </tbody>
+                    </table>
+                  ) : (
+                    <VirtualTable
+                      rows={rows!}
+                      columns={view.columns}
+                      rowKey={view.rowKey}
+                      rowClassName={view.rowClassName}
+                      footer={view.totals?.(rows!)}
+                      full={printing}
+                      testId="report-table"
+                    />
+                  )}
+                </div>
+              )}
+              {narrow && !printing && (
+                <div className="space-y-3" data-testid="report-cards">
+                  {loading ? (
+                    <Generating />
+                  ) : !hasRows ? (
+                    <p className="py-6 text-center text-sm text-ink-soft">No records compiled for selected filters.</p>
+                  ) : (
+                    <>
+                      <VirtualList rows={rows!} rowKey={view.rowKey} render={view.card} />
+                      {view.summary?.(rows!)}
+                    </>
+                  )}
+                </div>
+              )}
+            </>
+          )
+        )}
+      </div>
+    </div>
+  );
+}
+
+function Generating() {
+  return (
+    <span className="flex items-center justify-center gap-2 py-6 text-sm text-ink-soft">
+      <Loader2 className="h-4 w-4 animate-spin" /> Generating statement data...
+    </span>
+  );
+}

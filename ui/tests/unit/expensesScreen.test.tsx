@@ -1,0 +1,114 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ExpensesScreen } from '../../expenses/ExpensesScreen';
+import type { Expense } from '../../shared/api/records';
+import { useAuthStore } from '../../shared/stores/useAuthStore';
+import { mount } from './screenHarness';
+
+const FUEL: Expense = {
+  id: 4,
+  expense_date: '2026-03-04',
+  category_id: 2,
+  category_name: 'Fuel',
+  description: 'Van diesel',
+  amount: 2500,
+  payment_method: 'CASH',
+  reference: 'INV-9',
+  notes: null,
+  is_void: 0,
+  voided_by: null,
+  voided_by_name: null,
+  voided_at: null,
+  void_reason: null,
+  created_by: 3,
+  created_by_name: null,
+  created_at: 't',
+  updated_at: 't',
+};
+
+let screen: Awaited<ReturnType<typeof mount>>;
+let voidAnswer: () => unknown;
+
+beforeEach(async () => {
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(new Date(2026, 2, 4, 23, 30));
+  useAuthStore.setState({ user: { id: 3, username: 'c', role: 'CASHIER', name: 'C', phone: null }, isAuthenticated: true });
+  voidAnswer = () => null;
+  screen = await mount(<ExpensesScreen />, (cmd) => {
+    if (cmd === 'get_expense_categories') return [{ id: 2, name: 'Fuel', is_active: 1 }];
+    if (cmd === 'list_expenses') return [FUEL];
+    if (cmd === 'void_expense') return voidAnswer();
+    return null;
+  });
+});
+
+afterEach(() => {
+  screen.unmount();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+describe('ExpensesScreen', () => {
+  it('loads without filters and reloads when one changes, not when the search does', async () => {
+    expect(screen.calls('list_expenses')).toEqual([
+      { startDate: null, start_date: null, endDate: null, end_date: null, categoryId: null, category_id: null },
+    ]);
+    expect(screen.text()).toContain('Unknown'); // no recording user's name
+    await screen.type('[name="search"]', 'zzz');
+    expect(screen.text()).toContain('No expense records found');
+    expect(screen.calls('list_expenses')).toHaveLength(1);
+    await screen.type('[name="categoryFilter"]', '2');
+    expect(screen.calls('list_expenses').at(-1)).toMatchObject({ categoryId: 2, category_id: 2 });
+    expect(screen.container.querySelector('[data-testid="today-total"]')?.textContent).toContain('1 transactions');
+  });
+
+  it('records an expense on the local date in cents', async () => {
+    await screen.click('[data-testid="record-expense-open"]');
+    expect(screen.container.querySelector<HTMLInputElement>('[name="expenseDate"]')!.value).toBe('2026-03-04');
+    await screen.type('[name="categoryId"]', '2');
+    await screen.type('[name="amount"]', '12.5');
+    await screen.type('[name="description"]', '  ');
+    await screen.type('[name="reference"]', ' R-1 ');
+    await screen.click('[data-testid="save-expense"]');
+    expect(screen.calls('create_expense')).toEqual([
+      {
+        expenseDate: '2026-03-04',
+        expense_date: '2026-03-04',
+        categoryId: 2,
+        category_id: 2,
+        description: null,
+        amount: 1250,
+        paymentMethod: 'CASH',
+        payment_method: 'CASH',
+        reference: 'R-1',
+        notes: null,
+        createdBy: 3,
+        created_by: 3,
+      },
+    ]);
+    expect(screen.container.querySelector('[data-testid="record-expense"]')).toBeNull();
+    expect(screen.calls('list_expenses')).toHaveLength(2);
+  });
+
+  it('asks for a reason and shows the refusal of a non-administrator', async () => {
+    await screen.click('[data-testid="cancel-expense"]');
+    expect(screen.text()).toContain('Are you sure you want to cancel the expense of AED 25.00 recorded on 2026-03-04 for Fuel?');
+    await screen.click('[data-testid="confirm-void"]');
+    expect(screen.container.querySelector('[data-testid="void-expense"] [role="alert"]')?.textContent).toBe('Void reason is required.');
+    voidAnswer = () => {
+      throw 'Permission denied: Only Administrators can void expenses.';
+    };
+    await screen.type('[name="voidReason"]', '  duplicate ');
+    await screen.click('[data-testid="confirm-void"]');
+    expect(screen.calls('void_expense')).toEqual([{ id: 4, voidedBy: 3, voided_by: 3, voidReason: 'duplicate', void_reason: 'duplicate' }]);
+    expect(screen.container.querySelector('[data-testid="void-expense"] [role="alert"]')?.textContent).toBe(
+      'Permission denied: Only Administrators can void expenses.',
+    );
+  });
+
+  it('exports the searched list, and only says so when it is empty', async () => {
+    const alertSpy = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    await screen.type('[name="search"]', 'nothing');
+    await screen.click('[data-testid="export-expenses"]');
+    expect(alertSpy).toHaveBeenCalledWith('No expenses available to export.');
+  });
+});

@@ -1,0 +1,124 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ReportsScreen } from '../../reports/ReportsScreen';
+import type { ExpenseReportRow } from '../../shared/api/records';
+import { useAuthStore } from '../../shared/stores/useAuthStore';
+import { useCompanyStore } from '../../shared/stores/useCompanyStore';
+import { mount, type Handler } from './screenHarness';
+
+const signIn = (role: string) =>
+  useAuthStore.setState({ user: { id: 1, username: 'u', role, name: 'U', phone: null }, isAuthenticated: true });
+
+const EXPENSES: ExpenseReportRow[] = [
+  { id: 2, expense_date: '2026-03-02', category_name: 'Fuel', description: null, amount: 700, payment_method: 'cash', reference: null, is_void: 1 },
+  { id: 1, expense_date: '2026-03-01', category_name: 'Rent', description: 'March', amount: 5000, payment_method: null, reference: 'R-1', is_void: 0 },
+];
+
+let screen: Awaited<ReturnType<typeof mount>>;
+let alertSpy: ReturnType<typeof vi.spyOn>;
+const open = (handler: Handler) => mount(<ReportsScreen />, handler);
+
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(new Date(2024, 1, 10, 9, 0));
+  alertSpy = vi.spyOn(window, 'alert').mockImplementation(() => {});
+  useCompanyStore.setState({ currencySymbol: '€' });
+});
+
+afterEach(() => {
+  screen?.unmount();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+  useCompanyStore.setState({ currencySymbol: 'AED' });
+});
+
+describe('ReportsScreen', () => {
+  it('shows administrators ten cards and everyone else eight', async () => {
+    signIn('CASHIER');
+    screen = await open(() => []);
+    expect(screen.container.querySelectorAll('[data-report]')).toHaveLength(8);
+    screen.unmount();
+    signIn('ADMIN');
+    screen = await open(() => []);
+    expect(screen.container.querySelectorAll('[data-report]')).toHaveLength(10);
+  });
+
+  it('runs the orders report on the current month with ALL, and again at once when a filter changes', async () => {
+    signIn('CASHIER');
+    screen = await open(() => []);
+    await screen.click('[data-report="orders"]');
+    expect(screen.calls('get_report_orders')).toEqual([
+      { startDate: '2024-02-01', start_date: '2024-02-01', endDate: '2024-02-29', end_date: '2024-02-29', status: 'ALL' },
+    ]);
+    await screen.type('[name="endDate"]', '');
+    await screen.type('[name="status"]', 'READY');
+    expect(screen.calls('get_report_orders').at(-1)).toEqual({ startDate: '2024-02-01', start_date: '2024-02-01', status: 'READY' });
+    expect(screen.text()).toContain('No records compiled for selected filters.');
+    await screen.click('[data-testid="export-csv"]');
+    expect(alertSpy).toHaveBeenCalledWith('No report data available to export.');
+  });
+
+  it('totals the expense report over active rows and strikes out void ones', async () => {
+    signIn('ADMIN');
+    screen = await open((cmd) => (cmd === 'get_report_expense' ? EXPENSES : []));
+    await screen.click('[data-report="expense"]');
+    const totals = screen.container.querySelector('[data-testid="report-totals"]')!;
+    expect(totals.textContent).toContain('Total Active Expenses:');
+    expect(totals.textContent).toContain('€ 50.00');
+    const rows = screen.container.querySelectorAll('[data-testid="report-table"] tbody tr');
+    expect(rows[0].className).toContain('line-through');
+    expect(rows[0].textContent).toContain('Voided');
+    expect(rows[0].textContent).toContain('CASH');
+    expect(rows[1].textContent).toContain('Active');
+  });
+
+  it('asks for a customer before a statement when none can be listed', async () => {
+    signIn('CASHIER');
+    screen = await open((cmd) => {
+      if (cmd === 'get_customers') throw 'Command get_customers not found';
+      return [];
+    });
+    await screen.click('[data-report="customer_statement"]');
+    expect(screen.container.querySelector('[role="alert"]')?.textContent).toBe('Please select a customer first.');
+    expect(screen.calls('get_report_customer_statement')).toEqual([]);
+  });
+
+  it('runs the statement for the first listed customer', async () => {
+    signIn('CASHIER');
+    screen = await open((cmd) =>
+      cmd === 'get_customers'
+        ? [{ id: 7, name: 'Amal', mobile: '0501' }]
+        : [{ date: '2024-05-01', tx_type: 'ORDER', reference: 'ORD-1', debit: 100, credit: 0, running_balance: 100 }],
+    );
+    await screen.click('[data-report="customer_statement"]');
+    expect(screen.calls('get_customers')).toEqual([{ limit: 100 }]);
+    expect(screen.calls('get_report_customer_statement')).toEqual([{ customerId: 7, customer_id: 7 }]);
+    expect(screen.text()).toContain('Amal (0501)');
+    const cells = [...screen.container.querySelectorAll('[data-testid="report-table"] tbody td')].map((td) => td.textContent);
+    expect(cells).toEqual(['2024-05-01', 'ORDER', 'ORD-1', '€ 1.00', '—', '€ 1.00']);
+  });
+
+  it('prints through the page’s print request with every row drawn', async () => {
+    signIn('ADMIN');
+    const many = Array.from({ length: 150 }, (_, i) => ({ ...EXPENSES[1], id: i + 1 }));
+    screen = await open((cmd) => (cmd === 'get_report_expense' ? many : []));
+    const print = vi.spyOn(window, 'print').mockImplementation(() => {});
+    await screen.click('[data-report="expense"]');
+    const drawn = () => screen.container.querySelectorAll('[data-testid="report-table"] tbody tr[data-index]').length;
+    expect(drawn()).toBeLessThan(150);
+    await screen.click('[data-testid="print-report"]');
+    expect(print).toHaveBeenCalledOnce();
+    expect(drawn()).toBe(150);
+    await screen.settle();
+    window.dispatchEvent(new Event('afterprint'));
+    await screen.settle();
+    expect(drawn()).toBeLessThan(150);
+  }, 20000);
+
+  it('shows profit and loss as figures and a margin', async () => {
+    signIn('ADMIN');
+    screen = await open((cmd) => (cmd === 'get_report_profit_loss' ? { gross_sales: 10000, total_expenses: 12500, net_profit: -2500 } : []));
+    await screen.click('[data-report="profit_loss"]');
+    expect(screen.text()).toContain('€ -25.00');
+    expect(screen.text()).toContain('Current Profit Margin: -25%');
+  });
+});
