@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the browser tests of the front end in Debian's chromium against the
 # headless test host: the walk (ui/tests/browser/walk.mjs) on a fresh
-# database, then LAN mode (ui/tests/browser/lan.mjs) with two hosts, one
+# database, the catalogue and customer screens and the dashboard, reports and
+# expenses (reports.mjs) each on a fresh database of their own, then LAN mode (ui/tests/browser/lan.mjs) with two hosts, one
 # serving its database and one acting as a client terminal.
 #
 #   scripts/test-browser.sh [path to qs_test_host]   (default build/qs_test_host)
@@ -44,6 +45,8 @@ start_host walk
 (cd ui && node tests/browser/walk.mjs "$url" && node tests/browser/backup.mjs "$url")
 start_host catalogue
 (cd ui && node tests/browser/catalogue_customers.mjs "$url")
+start_host reports
+(cd ui && node tests/browser/reports.mjs "$url")
 # The cloud-drive card runs on a host of its own, pointed at a fake Google.
 host_path=$(realpath "$host")
 (cd ui && node tests/browser/gdrive.mjs "$host_path")

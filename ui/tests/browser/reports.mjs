@@ -1,0 +1,176 @@
+// The dashboard, the reports and the expenses against a running headless test
+// host on a fresh database: orders, a payment and a status change made
+// through the page's bridge; the dashboard's figures and both charts; a
+// report filtered, exported (the downloaded file read back) and printed (the
+// page's print request counted); an expense recorded and voided by the
+// administrator. Screenshots go to the repository's artifacts/browser/.
+//
+//   node tests/browser/reports.mjs http://127.0.0.1:PORT
+import { readFileSync } from 'node:fs';
+import { expectEqual, openBrowser } from './harness.mjs';
+
+const baseUrl = process.argv[2];
+if (!baseUrl) {
+  console.error('usage: reports.mjs HOST_URL');
+  process.exit(2);
+}
+
+// The platform sets the paper of a print request up; here the request itself
+// is what reaches it, so the test counts the calls.
+const countPrints = 'window.__printCalls = 0; window.print = () => { window.__printCalls += 1; };';
+const { page, step, shot, field, finish, pageErrors } = await openBrowser('reports', {
+  bridgeScript: countPrints,
+  timeout: 15000,
+});
+
+async function signIn(username, password) {
+  await page.getByTestId('login-screen').waitFor();
+  await field('username').fill(username);
+  await field('password').fill(password);
+  await page.getByRole('button', { name: 'Sign In to POS' }).click();
+}
+const invoke = (cmd, args) => page.evaluate(([c, a]) => window.__QS_BRIDGE__.invoke(c, a), [cmd, args]);
+const money = (cents) => `₹ ${(cents / 100).toFixed(2)}`;
+const today = () => page.evaluate(() => {
+  const d = new Date();
+  const pad = (n) => String(n).padStart(2, '0');
+  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+});
+const openScreen = async (id, testId) => {
+  await page.locator(`aside [data-screen="${id}"]`).click();
+  await page.getByTestId(testId).waitFor();
+};
+
+let sales = 0;
+let paid = 0;
+
+try {
+  await step('a shop with three orders of today, one paid and one ready', async () => {
+    await page.goto(baseUrl);
+    await page.getByTestId('setup-wizard').waitFor();
+    await invoke('complete_setup', {
+      settings: { company_name: 'Report Test Laundry', currency_symbol: '₹', tax_enabled: 'false', region: 'India' },
+      adminName: 'Asha Admin',
+      adminPassword: 'admin-pass-1',
+    });
+    const date = await today();
+    const walkIn = (await invoke('get_pos_init_data', {})).walkin_customer_id;
+    const ids = [];
+    for (const [quantity, price] of [[2, 1500], [1, 5000], [1, 1250]]) {
+      const created = await invoke('create_order', {
+        input: {
+          customer_id: walkIn,
+          order_date: date,
+          priority: 'NORMAL',
+          pickup_required: false,
+          delivery_required: false,
+          discount_value: 0,
+          delivery_charge_cents: 0,
+          items: [{ item_name: 'Shirt', service_name: 'Wash', quantity, unit_price_cents: price }],
+          created_by: 1,
+        },
+      });
+      ids.push(created.order_id);
+      sales += created.grand_total_cents;
+    }
+    await invoke('record_payment', { input: { order_id: ids[0], amount_cents: 3000, payment_method: 'CASH', recorded_by: 1 } });
+    paid = 3000;
+    await invoke('update_order_status', { orderId: ids[2], newStatus: 'READY', userId: 1 });
+    await page.reload();
+    await signIn('admin', 'admin-pass-1');
+    await page.getByTestId('dashboard-screen').waitFor();
+  });
+
+  await step('the dashboard shows the figures and both charts', async () => {
+    const card = (target) => page.locator(`[data-card="${target}"] [data-testid="card-value"]`);
+    await page.waitForFunction((text) => document.querySelector('[data-card="reports"] [data-testid="card-value"]')?.textContent === text, money(sales));
+    expectEqual(await card('payments').textContent(), money(paid), 'payments card');
+    expectEqual(await card('outstanding').textContent(), money(sales - paid), 'unpaid balance card');
+    expectEqual(await card('orders').first().textContent(), '3', 'active orders');
+    expectEqual(await page.locator('[data-card="reports"]').getByText('3 Orders').count(), 1, 'order count');
+    const trend = page.getByTestId('trend-chart');
+    expectEqual(await trend.locator('.recharts-xAxis .recharts-cartesian-axis-tick').count(), 7, 'trend days');
+    if ((await trend.locator('.recharts-bar-rectangle path').count()) < 1) throw new Error('no bar for today');
+    const donut = page.getByTestId('status-donut');
+    expectEqual(await donut.getByTestId('donut-total').textContent(), '3', 'donut total');
+    expectEqual(await donut.locator('.recharts-pie-sector').count() >= 2, true, 'donut slices');
+    expectEqual(await page.locator('[data-order]').count(), 3, 'recent orders');
+    await shot('20-dashboard');
+    await page.locator('[data-period="this_month"]').click();
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid="trend-chart"] .recharts-bar-rectangle').length >= 1);
+    await page.locator('[data-metric="collections"]').click();
+    await shot('21-dashboard-month');
+  });
+
+  await step('a report is filtered, exported and printed', async () => {
+    await openScreen('reports', 'reports-screen');
+    expectEqual(await page.locator('[data-report]').count(), 10, 'report cards for an administrator');
+    await page.locator('[data-report="sales"]').click();
+    const rows = page.locator('[data-testid="report-table"] tbody tr[data-index]');
+    await rows.nth(2).waitFor();
+    expectEqual(await rows.count(), 3, 'sales rows this month');
+    await page.getByTestId('report-totals').getByText(money(sales)).first().waitFor();
+    const date = await today();
+    const tomorrow = await page.evaluate((d) => {
+      const next = new Date(`${d}T12:00:00`);
+      next.setDate(next.getDate() + 1);
+      return next.toISOString().slice(0, 10);
+    }, date);
+    await page.locator('[name="startDate"]').fill(tomorrow);
+    await page.getByText('No records compiled for selected filters.').waitFor();
+    await page.locator('[name="startDate"]').fill(date);
+    await rows.nth(2).waitFor();
+    await shot('22-sales-report');
+
+    const [download] = await Promise.all([page.waitForEvent('download'), page.getByTestId('export-csv').click()]);
+    expectEqual(download.suggestedFilename(), 'sales_report.csv', 'file name');
+    const bytes = readFileSync(await download.path());
+    expectEqual(bytes.subarray(0, 3).toString('hex'), 'efbbbf', 'byte-order mark');
+    const lines = bytes.subarray(3).toString('utf8').split('\r\n');
+    expectEqual(
+      lines[0],
+      '"id","order_number","customer_name","order_date","subtotal","surcharge_amount","discount_amount","tax_amount","delivery_charge","grand_total","status","payment_status"',
+      'header line',
+    );
+    expectEqual(lines.length, 4, 'lines');
+    if (!lines.some((l) => l.includes(`"${date}","30.00","0.00","0.00","0.00","0.00","30.00","RECEIVED","PAID"`))) {
+      throw new Error(`no paid 30.00 order in ${lines.join(' | ')}`);
+    }
+
+    await page.getByTestId('print-report').click();
+    await page.waitForFunction(() => window.__printCalls === 1);
+    await page.locator('#print-area').getByText('1. Sales Report').waitFor();
+  });
+
+  await step('an expense is recorded and voided by the administrator', async () => {
+    await openScreen('expenses', 'expenses-screen');
+    await page.getByTestId('record-expense-open').click();
+    const panel = page.getByTestId('record-expense');
+    expectEqual(await panel.locator('[name="expenseDate"]').inputValue(), await today(), 'default date');
+    await panel.locator('[name="categoryId"]').selectOption({ label: 'Fuel' });
+    await panel.locator('[name="amount"]').fill('12.50');
+    await panel.locator('[name="description"]').fill('Van diesel');
+    await panel.getByTestId('save-expense').click();
+    await page.getByTestId('expense-list').getByText('Van diesel').waitFor();
+    await page.getByTestId('month-total').getByText(money(1250)).waitFor();
+    await shot('23-expense-recorded');
+
+    await page.getByTestId('cancel-expense').click();
+    const dialog = page.getByTestId('void-expense');
+    await dialog.getByText('Are you sure you want to cancel the expense of ₹ 12.50').waitFor();
+    await dialog.locator('[name="voidReason"]').fill('  Duplicate bill ');
+    await dialog.getByTestId('confirm-void').click();
+    await page.getByTestId('cancelled-badge').getByText('Reason: "Duplicate bill"').waitFor();
+    await page.getByTestId('cancelled-badge').getByText('Cancelled By: Asha Admin').waitFor();
+    expectEqual(await page.getByTestId('voided-total').locator('.text-xl').textContent(), '1', 'voided records');
+    await page.getByTestId('month-total').getByText(money(0)).waitFor();
+    await shot('24-expense-voided');
+  });
+
+  await step('no uncaught page errors', async () => {
+    expectEqual(pageErrors.join('; '), '', 'page errors');
+  });
+} catch {
+  // The failing step has been reported; the summary follows.
+}
+process.exit(await finish());
