@@ -16,7 +16,7 @@ Result<std::vector<ExpenseCategory>> get_expense_categories(const db::Connection
 }
 
 Result<int64_t> create_expense_category(db::Connection& conn, const std::string& name) {
-  const std::string_view trimmed = trim_unicode_space(name);
+  const std::string_view trimmed = trim_unicode_whitespace(name);
   if (trimmed.empty()) return Error{kEmptyCategoryNameText};
   QS_TRY(db::execute(conn, "INSERT INTO expense_categories (name, is_active) VALUES (?1, 1)",
                      trimmed));
@@ -57,7 +57,7 @@ Result<std::vector<Expense>> list_expenses(const db::Connection& conn,
 
 Status void_expense(db::Connection& conn, int64_t expense_id, int64_t voided_by,
                     const std::string& reason) {
-  const std::string trimmed(trim_unicode_space(reason));
+  const std::string trimmed(trim_unicode_whitespace(reason));
   if (trimmed.empty()) return Error{kVoidReasonRequiredText};
   const Result<std::string> role = users::role_of(conn, voided_by);
   if (!role.ok()) return Error{kUserVerificationFailedText};
