@@ -6,8 +6,10 @@
 // dashboard period and default-range report, 1 s for all time.
 //
 // Usage: bench_reports [runs] [--without-report-indexes]
-//   runs: default 30, all-time runs a third of them; the option drops the
-//   indexes of db/report_indexes.h after seeding, to measure what they do.
+//   runs: default 30, all-time runs a third of them; the option takes the
+//   database back to schema step 3 after seeding (without the indexes of
+//   db/report_indexes.h and with the narrower balance index), to measure
+//   what step 4 does.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -69,10 +71,13 @@ int main(int argc, char** argv) {
     std::printf("seeded %d orders over %d days in %.1f s\n", kOrders, kDays,
                 std::chrono::duration<double>(Clock::now() - start).count());
     if (without_indexes) {
-      for (const char* name :
-           {"idx_payments_day", "idx_orders_date_totals", "idx_orders_customer_totals",
-            "idx_orders_unpaid", "idx_orders_open"}) {
-        check(qs::db::execute_sql(conn, std::string("DROP INDEX ") + name), name);
+      for (const char* sql :
+           {"DROP INDEX idx_payments_day", "DROP INDEX idx_orders_date_totals",
+            "DROP INDEX idx_orders_unpaid", "DROP INDEX idx_orders_open",
+            "DROP INDEX idx_orders_outstanding",
+            "CREATE INDEX idx_orders_outstanding ON orders(customer_id, status, grand_total, "
+            "amount_paid)"}) {
+        check(qs::db::execute_sql(conn, sql), sql);
       }
       std::printf("without the report indexes\n");
     }
