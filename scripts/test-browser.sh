@@ -2,7 +2,8 @@
 # Runs the browser tests of the front end in Debian's chromium against the
 # headless test host: the walk (ui/tests/browser/walk.mjs) on a fresh
 # database, the catalogue and customer screens and the dashboard, reports and
-# expenses (reports.mjs) each on a fresh database of their own, then LAN mode (ui/tests/browser/lan.mjs) with two hosts, one
+# expenses (reports.mjs) each on a fresh database of their own, then LAN mode
+# (ui/tests/browser/lan.mjs) with two hosts, one
 # serving its database and one acting as a client terminal.
 #
 #   scripts/test-browser.sh [path to qs_test_host]   (default build/qs_test_host)
