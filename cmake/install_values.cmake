@@ -1,9 +1,12 @@
 # Installation-supplied values (initial administrator password, backup-key
-# salt and fallback, cloud-drive client and endpoints) live in a file beside
+# salt and fallback, cloud-drive client and endpoints, the public
+# order-tracking site) live in a file beside
 # the executable, never in the code. A development build gets a copy with
 # random values, written once and then kept so existing backups stay
 # readable.
 set(QS_DEV_INSTALL_FILE ${CMAKE_BINARY_DIR}/sudvance-install.json)
+# A reserved name: a development copy's receipts lead nowhere real.
+set(QS_DEV_TRACKING_BASE_URL "https://track.sudvance.example")
 if(NOT EXISTS ${QS_DEV_INSTALL_FILE})
   string(RANDOM LENGTH 8 ALPHABET "abcdefghjkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789" admin_pw)
   string(RANDOM LENGTH 21 ALPHABET "abcdefghijklmnopqrstuvwxyz0123456789_" id_salt)
@@ -22,8 +25,16 @@ if(NOT EXISTS ${QS_DEV_INSTALL_FILE})
   \"gdrive_auth_url\": \"https://accounts.google.com/o/oauth2/v2/auth\",
   \"gdrive_token_url\": \"https://oauth2.googleapis.com/token\",
   \"gdrive_api_url\": \"https://www.googleapis.com/drive/v3\",
-  \"gdrive_upload_url\": \"https://www.googleapis.com/upload/drive/v3\"
+  \"gdrive_upload_url\": \"https://www.googleapis.com/upload/drive/v3\",
+  \"tracking_base_url\": \"${QS_DEV_TRACKING_BASE_URL}\"
 }
 ")
   file(CHMOD ${QS_DEV_INSTALL_FILE} PERMISSIONS OWNER_READ OWNER_WRITE)
+endif()
+# A copy written before a key existed gets that key, its other values kept.
+file(READ ${QS_DEV_INSTALL_FILE} install_json)
+string(JSON tracking ERROR_VARIABLE tracking_missing GET "${install_json}" tracking_base_url)
+if(tracking_missing)
+  string(JSON install_json SET "${install_json}" tracking_base_url "\"${QS_DEV_TRACKING_BASE_URL}\"")
+  file(WRITE ${QS_DEV_INSTALL_FILE} "${install_json}\n")
 endif()

@@ -24,8 +24,10 @@
 import type {
   AuditLogRow,
   BackupInfo,
+  CatalogListEntry,
   CreateOrderInput,
   CreatePickupDeliveryInput,
+  Customer,
   Driver,
   LoginResult,
   OrderCalculationInput,
