@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the browser walk of the front end (ui/tests/browser/walk.mjs) in
-# Debian's chromium against the headless test host on a fresh database.
+# Runs the browser tests of the front end (ui/tests/browser/*.mjs) in
+# Debian's chromium, each against its own headless test host on a fresh
+# database.
 #
 #   scripts/test-browser.sh [path to qs_test_host]   (default build/qs_test_host)
 #
@@ -11,22 +12,39 @@ host=${1:-build/qs_test_host}
 [ -x "$host" ] || { echo "test-browser: $host not built" >&2; exit 1; }
 
 work=$(mktemp -d)
-"$host" 0 "$work/data" >"$work/log" 2>&1 &
-pid=$!
+pid=""
+stop_host() {
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    pid=""
+  fi
+}
 cleanup() {
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+  stop_host
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-url=""
-for _ in $(seq 1 300); do
-  url=$(grep -o "http://127.0.0.1:[0-9]*" "$work/log" || true)
-  [ -n "$url" ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$url" ] || { echo "test-browser: the test host did not start:" >&2; cat "$work/log" >&2; exit 1; }
+# Starts a host on a fresh data folder; sets url.
+start_host() {
+  local data="$work/data-$1"
+  "$host" 0 "$data" >"$work/log-$1" 2>&1 &
+  pid=$!
+  url=""
+  for _ in $(seq 1 300); do
+    url=$(grep -o "http://127.0.0.1:[0-9]*" "$work/log-$1" || true)
+    [ -n "$url" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$url" ] || { echo "test-browser: the test host did not start:" >&2; cat "$work/log-$1" >&2; exit 1; }
+}
 
-(cd ui && node tests/browser/walk.mjs "$url")
+status=0
+for test in walk pos; do
+  start_host "$test"
+  (cd ui && node "tests/browser/$test.mjs" "$url") || status=1
+  stop_host
+done
+exit $status

@@ -57,7 +57,15 @@ function lazyScreen<M>(load: () => Promise<M>, pick: (module: M) => ComponentTyp
 
 export const SCREENS: readonly ScreenEntry[] = [
   { id: 'dashboard', labelKey: 'nav.dashboard', icon: LayoutDashboard, sidebar: 'workspace', narrow: { place: 'menu', position: 1 } },
-  { id: 'pos', labelKey: 'nav.pos', icon: Zap, sidebar: 'workspace', narrow: { place: 'bar', position: 1, icon: ShoppingBag }, key: 'F1' },
+  {
+    id: 'pos',
+    labelKey: 'nav.pos',
+    icon: Zap,
+    sidebar: 'workspace',
+    narrow: { place: 'bar', position: 1, icon: ShoppingBag },
+    key: 'F1',
+    component: lazyScreen(() => import('../pos/PosScreen'), (m) => m.PosScreen),
+  },
   { id: 'orders', labelKey: 'nav.orders', icon: ShoppingBag, sidebar: 'workspace', narrow: { place: 'bar', position: 2, icon: FileText }, key: 'F2' },
   {
     id: 'payments',

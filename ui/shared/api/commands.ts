@@ -42,6 +42,8 @@ import type {
   PickupDeliveryRow,
   PosInitData,
   RecordPaymentInput,
+  SaveCustomerInput,
+  SaveCustomerResult,
   SettingsMap,
   TimeSlot,
   User,
@@ -75,6 +77,7 @@ export const COMMANDS = {
 
   // ---- rows_shell.cpp: the shell's own commands ----
   get_app_version: row<NoArgs, string>({ local: true }),
+  get_tracking_base_url: row<NoArgs, string>({ pageOnly: true, local: true }),
   read_app_text_file: row<{ path: string }, string>({ pageOnly: true }),
   write_app_text_file: row<{ path: string; content: string }>({ pageOnly: true }),
   write_text_file: row<{ path: string; content: string }>({ pageOnly: true }),
@@ -167,6 +170,15 @@ export const COMMANDS = {
     isActive: boolean;
   }>({ pageOnly: true }),
   delete_time_slot: row<{ id: number }>({ pageOnly: true }),
+
+  // ---- Catalogue and customers (their C++ rows come with the catalogue issue) ----
+  get_categories: row<NoArgs, CatalogListEntry[]>(),
+  get_services: row<NoArgs, CatalogListEntry[]>(),
+  get_customers: row<
+    { search?: Opt<string>; activeOnly?: Opt<boolean>; hasOutstanding?: Opt<boolean>; limit?: Opt<number>; offset?: Opt<number> },
+    Customer[]
+  >(),
+  save_customer: row<{ input: SaveCustomerInput }, SaveCustomerResult>(),
 
   // ---- Called by the page already; their C++ rows come with the backup and LAN issues ----
   list_backups: row<NoArgs, BackupInfo[]>(),

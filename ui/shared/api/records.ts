@@ -176,6 +176,22 @@ export interface CatalogItem {
   prices: CatalogPrice[];
 }
 
+/** `get_categories`, `get_services`: one category or service. */
+export interface CatalogListEntry {
+  id: number;
+  name: string;
+  description: string | null;
+  display_order: number;
+  is_active: boolean;
+}
+
+/** `save_customer`: id -1 and an empty code when refused as a duplicate mobile. */
+export interface SaveCustomerResult {
+  id: number;
+  customer_code: string;
+  duplicate_mobile_warning: boolean;
+}
+
 export interface Customer {
   id: number;
   customer_code: string;
