@@ -46,6 +46,7 @@ enum class Role : uint8_t { kStaff, kAdmin };
 
 // Who may call a command over the network.
 struct Access {
+  bool declared = false;         // made by one of the functions below
   bool session = true;           // false: served before signing in
   Role min_role = Role::kStaff;  // the lowest role of the session
   std::string_view acting_user;  // argument path set from the session ("input.created_by")
@@ -57,11 +58,11 @@ struct Access {
   }
 };
 // No session needed: the calls a terminal makes before anyone signs in.
-constexpr Access open_access() { return {false, Role::kStaff, {}}; }
+constexpr Access open_access() { return {true, false, Role::kStaff, {}}; }
 // Any signed-in user.
-constexpr Access staff() { return {true, Role::kStaff, {}}; }
+constexpr Access staff() { return {true, true, Role::kStaff, {}}; }
 // Administrators only.
-constexpr Access admin() { return {true, Role::kAdmin, {}}; }
+constexpr Access admin() { return {true, true, Role::kAdmin, {}}; }
 
 // What a body works with: the thread's connection (inside the row's
 // transaction), the calling window and the acting user of a network call.

@@ -5,6 +5,7 @@
 #include "commands/command_table.h"
 #include "core/json_value.h"
 #include "db/database.h"
+#include "users/accounts.h"
 
 namespace qs::commands {
 namespace {
@@ -25,12 +26,6 @@ std::string too_large_text(std::size_t size, std::size_t limit) {
 constexpr const char* kNotACallText =
     "Invalid call message: expected {\"cmd\": text, \"args\": object}";
 
-bool is_admin(const std::string& role) {
-  std::string upper;
-  for (char c : role) upper += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  return upper == "ADMIN";
-}
-
 // The network's access rules: a session where the row needs one, and a
 // role at least the row's lowest.
 std::optional<CallAnswer> refuse_access(const CallContext& ctx, const CommandRow& row) {
@@ -42,7 +37,7 @@ std::optional<CallAnswer> refuse_access(const CallContext& ctx, const CommandRow
     }
     return std::nullopt;
   }
-  if (row.access.min_role == Role::kAdmin && !is_admin(user->role)) {
+  if (row.access.min_role == Role::kAdmin && !users::is_admin_role(user->role)) {
     return answer(Kind::kForbidden,
                   "Access Denied: " + std::string(row.name) + " is for administrators only");
   }

@@ -180,7 +180,8 @@ constexpr CommandRow kRows[] = {
                                         staff().acting("user_id")),
     page_command<SignatureArgs, signature>("save_driver_signature", "db", Tx::kWrite, staff()),
     command<NoArgs, drivers>("get_drivers", "db", Tx::kRead, staff()),
-    command<NoArgs, time_slots>("get_time_slots", "db", Tx::kRead, staff()),
+    // Writes: an empty list is filled with the default slots under the write lock.
+    command<NoArgs, time_slots>("get_time_slots", "db", Tx::kWrite, staff()),
     page_command<CreateTimeSlotArgs, create_slot>("create_time_slot", "db", Tx::kWrite, admin()),
     page_command<UpdateTimeSlotArgs, update_slot>("update_time_slot", "db", Tx::kWrite, admin()),
     page_command<IdArgs, delete_slot>("delete_time_slot", "db", Tx::kWrite, admin()),

@@ -123,6 +123,7 @@ Result<JsonValue> parse_json(std::string_view text) {
 }
 
 std::string describe_json_value(const JsonValue& value) {
+  constexpr std::size_t kMaxQuotedBytes = 64;
   using Kind = JsonValue::Kind;
   switch (value.kind) {
     case Kind::kNull:
@@ -137,8 +138,17 @@ std::string describe_json_value(const JsonValue& value) {
       // The library writes the shortest text that reads back, with ".0" on
       // whole numbers.
       return "floating point `" + nlohmann::json(value.float_value).dump() + "`";
-    case Kind::kString:
-      return "string " + nlohmann::json(value.text).dump();
+    case Kind::kString: {
+      // An error text names the value, it never echoes megabytes of input.
+      if (value.text.size() <= kMaxQuotedBytes)
+        return "string " + nlohmann::json(value.text).dump();
+      std::size_t cut = kMaxQuotedBytes;
+      while (cut > 0 && (static_cast<unsigned char>(value.text[cut]) & 0xC0) == 0x80) --cut;
+      return "string " +
+             nlohmann::json(value.text.substr(0, cut))
+                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+             "… (" + std::to_string(value.text.size()) + " bytes)";
+    }
     case Kind::kArray:
       return "sequence";
     case Kind::kObject:

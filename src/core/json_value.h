@@ -52,6 +52,7 @@ Result<JsonValue> parse_json(std::string_view text);
 
 // How a refused value is named in argument errors: "null", "boolean `true`",
 // "integer `5`", "floating point `2.5`", "string \"x\"", "sequence", "map".
+// A string longer than 64 bytes is quoted up to there, then "… (N bytes)".
 std::string describe_json_value(const JsonValue& value);
 
 }  // namespace qs

@@ -71,6 +71,8 @@ Result<PosInitData> get_pos_init_data(db::Connection& conn) {
 Result<OrderCreated> create_order(db::Connection& conn, const orders::CreateOrderInput& input,
                                   std::optional<int64_t> client_preview_cents) {
   if (input.items.empty()) return Error{kRefusedText};
+  if (input.delivery_charge_cents < 0) return Error{kNegativeDeliveryChargeText};
+  if (input.discount_value < 0) return Error{kNegativeDiscountText};
 
   const PricingSettings pricing = read_pricing_settings(conn);
   const int64_t surcharge = surcharge_for_priority(pricing, input.priority);

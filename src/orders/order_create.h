@@ -79,11 +79,13 @@ constexpr auto describe_record(std::type_identity<PosInitData>) {
 // the pricing settings and the walk-in customer's id (1 when none is found).
 Result<PosInitData> get_pos_init_data(db::Connection& conn);
 
-// Writes a new order in one transaction under the next "ORD-" number.
-// Refuses an empty line list and a first payment below 1 or above the grand
-// total with kRefusedText, and figures that leave 64 bits with the
-// out-of-range text, before anything is written. Any later failure rolls
-// everything back (the number included) and returns the database's text.
+// Writes a new order under the next "ORD-" number, inside the caller's
+// transaction. Refuses, before anything is written: an empty line list and a
+// first payment below 1 or above the grand total with kRefusedText; a
+// negative unit price, delivery charge or discount value with the texts of
+// orders/order_lines.h; figures that leave 64 bits with the out-of-range
+// text. A later failure returns the database's text; the caller's rollback
+// takes everything back, the number included.
 Result<OrderCreated> create_order(db::Connection& conn, const orders::CreateOrderInput& input,
                                   std::optional<int64_t> client_preview_cents);
 

@@ -18,7 +18,8 @@ namespace qs::orders {
 inline constexpr const char* kCancelledOrderEditText = "Cannot edit items on a cancelled order.";
 
 // Fails with "Query returned no rows" for an unknown order, with
-// kCancelledOrderEditText for a cancelled one, with the out-of-range text for
+// kCancelledOrderEditText for a cancelled one, with kNegativeUnitPriceText
+// for a line priced below 0, with the out-of-range text for
 // figures that leave 64 bits, and with the database's text (a quantity below
 // 1, for one); on every failure the order keeps its lines and totals.
 Status update_order_items(db::Connection& conn, int64_t order_id, int64_t user_id,

@@ -8,6 +8,7 @@ Result<PricedLines> price_lines(const std::vector<orders::OrderItemInput>& items
   PricedLines priced;
   priced.line_totals.reserve(items.size());
   for (const auto& line : items) {
+    if (line.unit_price_cents < 0) return Error{kNegativeUnitPriceText};
     QS_ASSIGN_OR_RETURN(const int64_t total, mul_money(line.quantity, line.unit_price_cents));
     QS_ASSIGN_OR_RETURN(priced.subtotal_cents, add_money(priced.subtotal_cents, total));
     priced.line_totals.push_back(total);

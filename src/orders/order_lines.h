@@ -18,7 +18,14 @@ struct PricedLines {
   int64_t subtotal_cents = 0;
 };
 
-// Multiplies and sums the lines; refuses figures that leave 64 bits.
+// An order's money never starts from a negative figure: such an order could
+// never be paid and would never show as owed.
+inline constexpr const char* kNegativeUnitPriceText = "Unit price cannot be negative";
+inline constexpr const char* kNegativeDeliveryChargeText = "Delivery charge cannot be negative";
+inline constexpr const char* kNegativeDiscountText = "Discount cannot be negative";
+
+// Multiplies and sums the lines; refuses a negative unit price with
+// kNegativeUnitPriceText and figures that leave 64 bits.
 Result<PricedLines> price_lines(const std::vector<orders::OrderItemInput>& items);
 
 // Inserts one order_items row per line, in the given order.

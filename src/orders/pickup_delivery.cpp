@@ -57,13 +57,16 @@ Result<std::vector<PickupDeliveryRow>> query_pickup_delivery_rows(
   return out;
 }
 
-// Runs one task UPDATE and its audit row together: both or neither.
+// Runs one task UPDATE and its audit row together: both or neither. An id
+// that matches no task changes nothing and fails with "Query returned no
+// rows", so no audit row tells of a change that did not happen.
 template <typename... Args>
 Status change_task_with_audit(db::Connection& conn, const char* update_sql, const char* action,
                               int64_t task_id, int64_t user_id,
                               const nlohmann::ordered_json& details, const std::string& now,
                               const Args&... args) {
-  QS_TRY(db::execute(conn, update_sql, args...));
+  QS_ASSIGN_OR_RETURN(const int64_t changed, db::execute(conn, update_sql, args...));
+  if (changed == 0) return Error{db::kNoRowsText};
   QS_TRY(write_audit_row(conn, action, "SCHEDULE", task_id, user_id, details, now));
   return Status::Ok();
 }
@@ -154,10 +157,13 @@ Status reschedule_pickup_delivery(db::Connection& conn, int64_t id,
 Status save_driver_signature(db::Connection& conn, int64_t id, const std::string& signature_base64,
                              const std::optional<std::string>& coordinates) {
   const std::string now = format_rfc3339_utc(now_utc());
-  QS_TRY(db::execute(conn,
-                     "UPDATE pickup_delivery SET signature_path = ?, coordinates = ?, status = "
-                     "'COMPLETED', completed_at = ?, updated_at = ? WHERE id = ?",
-                     signature_base64, coordinates, now, now, id));
+  QS_ASSIGN_OR_RETURN(const int64_t changed,
+                      db::execute(conn,
+                                  "UPDATE pickup_delivery SET signature_path = ?, coordinates = ?, "
+                                  "status = 'COMPLETED', completed_at = ?, updated_at = ? WHERE "
+                                  "id = ?",
+                                  signature_base64, coordinates, now, now, id));
+  if (changed == 0) return Error{db::kNoRowsText};
   return Status::Ok();
 }
 

@@ -75,6 +75,9 @@ Result<std::vector<PickupDeliveryRow>> list_today_pickup_delivery(db::Connection
 Result<std::vector<PickupDeliveryRow>> list_all_pickup_delivery(db::Connection& conn,
                                                                 const PickupDeliveryFilter& filter);
 
+// The task changes below fail with "Query returned no rows" for an unknown id
+// and then write nothing, audit row included.
+
 // Assigns (ASSIGNED) or unassigns (SCHEDULED) with a DRIVER_ASSIGNED audit row.
 Status assign_pickup_delivery_driver(db::Connection& conn, int64_t id,
                                      std::optional<int64_t> driver_id, int64_t user_id);
@@ -93,7 +96,7 @@ Status reschedule_pickup_delivery(db::Connection& conn, int64_t id,
                                   const std::optional<std::string>& notes, int64_t user_id);
 
 // Completes the task with the signature text as received (no file is
-// written). An unknown id changes nothing and is not reported.
+// written).
 Status save_driver_signature(db::Connection& conn, int64_t id, const std::string& signature_base64,
                              const std::optional<std::string>& coordinates);
 

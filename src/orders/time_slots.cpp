@@ -67,16 +67,20 @@ Result<int64_t> create_time_slot(db::Connection& conn, const std::string& slot_n
 Status update_time_slot(db::Connection& conn, int64_t id, const std::string& slot_name,
                         const std::string& start_time, const std::string& end_time,
                         int32_t display_order, bool is_active) {
-  QS_TRY(db::execute(conn,
-                     "UPDATE time_slots SET slot_name = ?, start_time = ?, end_time = ?, "
-                     "display_order = ?, is_active = ? WHERE id = ?",
-                     slot_name, start_time, end_time, static_cast<int64_t>(display_order),
-                     is_active, id));
+  QS_ASSIGN_OR_RETURN(const int64_t changed,
+                      db::execute(conn,
+                                  "UPDATE time_slots SET slot_name = ?, start_time = ?, "
+                                  "end_time = ?, display_order = ?, is_active = ? WHERE id = ?",
+                                  slot_name, start_time, end_time,
+                                  static_cast<int64_t>(display_order), is_active, id));
+  if (changed == 0) return Error{db::kNoRowsText};
   return Status::Ok();
 }
 
 Status delete_time_slot(db::Connection& conn, int64_t id) {
-  QS_TRY(db::execute(conn, "UPDATE time_slots SET is_active = 0 WHERE id = ?", id));
+  QS_ASSIGN_OR_RETURN(const int64_t changed,
+                      db::execute(conn, "UPDATE time_slots SET is_active = 0 WHERE id = ?", id));
+  if (changed == 0) return Error{db::kNoRowsText};
   return Status::Ok();
 }
 

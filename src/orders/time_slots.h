@@ -43,12 +43,14 @@ Result<int64_t> create_time_slot(db::Connection& conn, const std::string& slot_n
                                  const std::string& start_time, const std::string& end_time,
                                  int32_t display_order);
 
-// Overwrites every field of the slot; an unknown id changes nothing.
+// Overwrites every field of the slot. Fails with "Query returned no rows"
+// for an unknown id.
 Status update_time_slot(db::Connection& conn, int64_t id, const std::string& slot_name,
                         const std::string& start_time, const std::string& end_time,
                         int32_t display_order, bool is_active);
 
-// Marks the slot inactive; an unknown id changes nothing.
+// Marks the slot inactive. Fails with "Query returned no rows" for an
+// unknown id.
 Status delete_time_slot(db::Connection& conn, int64_t id);
 
 }  // namespace qs::orders

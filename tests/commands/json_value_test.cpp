@@ -53,6 +53,13 @@ TEST(JsonValue, Descriptions) {
       {"{}", "map"},
   };
   for (const auto& [json, want] : cases) EXPECT_EQ(describe_json_value(parse(json)), want) << json;
+
+  // A long string is named by its start and size, never echoed whole; the
+  // cut falls on a character boundary.
+  const std::string big =
+      "\"" + std::string(63, 'a') + "\xC3\xA9" + std::string(10'000'000, 'b') + "\"";
+  EXPECT_EQ(describe_json_value(parse(big)),
+            "string \"" + std::string(63, 'a') + "\"… (10000065 bytes)");
 }
 
 TEST(JsonValue, RefusesMalformedAndTooDeepInput) {

@@ -89,6 +89,17 @@ TEST_F(OrderCreateTest, RefusalsWriteNothingAndKeepTheNumber) {
   EXPECT_EQ(refuse("create_order", {{"input", bad_quantity}}),
             "CHECK constraint failed: quantity > 0");
 
+  // No figure of an order may be negative: it could never be paid.
+  Json negative_price = order_input(customer_, Json::array({line(1, -500)}));
+  EXPECT_EQ(refuse("create_order", {{"input", negative_price}}), "Unit price cannot be negative");
+  Json negative_delivery = order_input(customer_, Json::array({line(1, 5000)}));
+  negative_delivery["delivery_charge_cents"] = -1;
+  EXPECT_EQ(refuse("create_order", {{"input", negative_delivery}}),
+            "Delivery charge cannot be negative");
+  Json negative_discount = order_input(customer_, Json::array({line(1, 5000)}));
+  negative_discount["discount_value"] = -100;
+  EXPECT_EQ(refuse("create_order", {{"input", negative_discount}}), "Discount cannot be negative");
+
   // Figures beyond 64 bits are refused before anything is written.
   Json huge = order_input(customer_, Json::array({line(4, INT64_MAX / 2)}));
   EXPECT_EQ(refuse("create_order", {{"input", huge}}),

@@ -85,6 +85,8 @@ TEST_F(OrderItemsTest, RefusalsKeepTheOldLines) {
   const std::string before = money(order);
   Json args = {{"orderId", order}, {"userId", 1}, {"items", Json::array({line(0, 100)})}};
   EXPECT_EQ(refuse("update_order_items", args), "CHECK constraint failed: quantity > 0");
+  args["items"] = Json::array({line(1, -1)});
+  EXPECT_EQ(refuse("update_order_items", args), "Unit price cannot be negative");
   args["items"] = Json::array({line(INT64_MAX, 2)});
   EXPECT_EQ(refuse("update_order_items", args), "The order amounts are too large to calculate");
   args["orderId"] = 999;

@@ -83,7 +83,29 @@ TEST_F(ScheduleTest, TaskLifecycleWithAuditRows) {
              sid),
       "COMPLETEDdata:image/png;base64,AAAA1,2");
   EXPECT_EQ(net("save_driver_signature", {{"id", id}}).status, 400);
-  EXPECT_TRUE(call("save_driver_signature", {{"id", 999}, {"signatureBase64", "x"}}).is_null());
+}
+
+// An id that names no task or slot changes nothing and leaves no audit row
+// telling of a change.
+TEST_F(ScheduleTest, UnknownIdsAreRefusedAndWriteNothing) {
+  const int64_t audits = count("audit_logs");
+  const std::pair<const char*, Json> calls[] = {
+      {"update_pickup_delivery_status", {{"id", 999}, {"status", "COMPLETED"}, {"userId", 1}}},
+      {"assign_pickup_delivery_driver", {{"id", 999}, {"driverId", nullptr}, {"userId", 1}}},
+      {"reschedule_pickup_delivery", {{"id", 999}, {"scheduledDate", "2026-04-01"}, {"userId", 1}}},
+      {"save_driver_signature", {{"id", 999}, {"signatureBase64", "x"}}},
+      {"update_time_slot",
+       {{"id", 999},
+        {"slotName", "x"},
+        {"startTime", "09:00"},
+        {"endTime", "10:00"},
+        {"displayOrder", 1},
+        {"isActive", true}}},
+      {"delete_time_slot", {{"id", 999}}},
+  };
+  for (const auto& [name, args] : calls)
+    EXPECT_EQ(refuse(name, args), "Query returned no rows") << name;
+  EXPECT_EQ(count("audit_logs"), audits);
 }
 
 TEST_F(ScheduleTest, ChangeAndAuditRowStandOrFallTogether) {
