@@ -9,7 +9,7 @@ namespace {
 std::vector<CommandRow> build_table() {
   std::vector<CommandRow> rows;
   for (auto area : {general_rows(), account_rows(), order_rows(), schedule_rows(), shell_rows(),
-                    customer_rows()})
+                    catalogue_rows(), customer_rows()})
     rows.insert(rows.end(), area.begin(), area.end());
   std::ranges::sort(rows, {}, &CommandRow::name);
   return rows;
