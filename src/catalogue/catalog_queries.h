@@ -1,12 +1,10 @@
 // Shared read routines of the catalogue: garment items with their category
-// name and active per-service prices, and the rows of the category and
-// service lists.
+// name and active per-service prices, and the category and service lists.
 //
-// Thread safety: they use only the connection or statement passed in.
+// Thread safety: they use only the connection passed in.
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,14 +15,16 @@
 
 namespace qs::catalogue {
 
-struct CatalogPrice {
+// One price of one item: what the item lists carry and what an item save
+// takes (which ignores service_name).
+struct ServicePriceInfo {
   int64_t service_id = 0;
   std::string service_name;
   int64_t price_cents = 0;
 };
-constexpr auto describe_record(std::type_identity<CatalogPrice>) {
-  using R = CatalogPrice;
-  return record<R>("CatalogPrice", field<&R::service_id>("service_id"),
+constexpr auto describe_record(std::type_identity<ServicePriceInfo>) {
+  using R = ServicePriceInfo;
+  return record<R>("ServicePriceInfo", field<&R::service_id>("service_id"),
                    field<&R::service_name>("service_name"), field<&R::price_cents>("price_cents"));
 }
 
@@ -38,7 +38,7 @@ struct CatalogItem {
   std::optional<std::string> description;
   int64_t display_order = 0;
   bool is_active = true;
-  std::vector<CatalogPrice> prices;  // active prices of existing services only
+  std::vector<ServicePriceInfo> prices;  // active prices of existing services only
 };
 constexpr auto describe_record(std::type_identity<CatalogItem>) {
   using R = CatalogItem;
@@ -49,6 +49,7 @@ constexpr auto describe_record(std::type_identity<CatalogItem>) {
                    field<&R::is_active>("is_active"), field<&R::prices>("prices"));
 }
 
+// One category or one service.
 struct CatalogListEntry {
   int64_t id = 0;
   std::string name;
@@ -65,22 +66,13 @@ constexpr auto describe_record(std::type_identity<CatalogListEntry>) {
 
 // Every item, active or not, ordered by category display order (items
 // without a category first), item display order and name, each with its
-// active prices. Returns the first database error; never a partial list.
+// active prices in no defined order. Returns the first database error; never
+// a partial list.
 Result<std::vector<CatalogItem>> query_catalog_items(const db::Connection& conn);
 
-// Reads the remaining rows of `stmt` (id, name, description, display_order,
-// is_active) as list entries. Returns the first row's error.
-Result<std::vector<CatalogListEntry>> collect_catalog_list_rows(db::Statement& stmt);
-
-struct ServicePriceInfo {
-  int64_t service_id = 0;
-  std::string service_name;
-  int64_t price_cents = 0;
-};
-constexpr auto describe_record(std::type_identity<ServicePriceInfo>) {
-  using R = ServicePriceInfo;
-  return record<R>("ServicePriceInfo", field<&R::service_id>("service_id"),
-                   field<&R::service_name>("service_name"), field<&R::price_cents>("price_cents"));
-}
+// Every category, or every service, active or not, by display order and
+// then name (byte order).
+Result<std::vector<CatalogListEntry>> list_categories(const db::Connection& conn);
+Result<std::vector<CatalogListEntry>> list_services(const db::Connection& conn);
 
 }  // namespace qs::catalogue

@@ -8,7 +8,8 @@ namespace {
 
 std::vector<CommandRow> build_table() {
   std::vector<CommandRow> rows;
-  for (auto area : {general_rows(), account_rows(), order_rows(), schedule_rows(), shell_rows()})
+  for (auto area : {general_rows(), account_rows(), order_rows(), schedule_rows(), shell_rows(),
+                    catalogue_rows(), customer_rows()})
     rows.insert(rows.end(), area.begin(), area.end());
   std::ranges::sort(rows, {}, &CommandRow::name);
   return rows;

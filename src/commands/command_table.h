@@ -191,5 +191,7 @@ std::span<const CommandRow> account_rows();
 std::span<const CommandRow> order_rows();
 std::span<const CommandRow> shell_rows();
 std::span<const CommandRow> schedule_rows();
+std::span<const CommandRow> catalogue_rows();
+std::span<const CommandRow> customer_rows();
 
 }  // namespace qs::commands

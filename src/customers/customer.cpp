@@ -1,6 +1,7 @@
 #include "customers/customer.h"
 
 #include "core/money.h"
+#include "db/rows.h"
 
 namespace qs::customers {
 namespace {
@@ -12,39 +13,32 @@ constexpr const char* kOrderOutstandingSql =
     "COALESCE((SELECT SUM(grand_total - amount_paid) FROM orders WHERE customer_id = c.id AND "
     "status != 'CANCELLED'), 0)";
 
-}  // namespace
-
-Result<Customer> map_customer_row(const db::Statement& row) {
-  Customer c;
-  QS_ASSIGN_OR_RETURN(c.id, row.get_int(0));
-  QS_ASSIGN_OR_RETURN(c.customer_code, row.get_text(1));
-  QS_ASSIGN_OR_RETURN(c.name, row.get_text(2));
-  QS_ASSIGN_OR_RETURN(c.mobile, row.get_text(3));
-  QS_ASSIGN_OR_RETURN(c.alternate_mobile, row.get_optional_text(4));
-  QS_ASSIGN_OR_RETURN(c.email, row.get_optional_text(5));
-  QS_ASSIGN_OR_RETURN(c.address, row.get_optional_text(6));
-  QS_ASSIGN_OR_RETURN(c.area, row.get_optional_text(7));
-  QS_ASSIGN_OR_RETURN(c.customer_type, row.get_text(8));
-  QS_ASSIGN_OR_RETURN(c.notes, row.get_optional_text(9));
-  QS_ASSIGN_OR_RETURN(c.is_system, row.get_bool(10));
-  QS_ASSIGN_OR_RETURN(c.is_active, row.get_bool(11));
-  QS_ASSIGN_OR_RETURN(c.created_at, row.get_text(12));
-  QS_ASSIGN_OR_RETURN(c.opening_balance_cents, row.get_int(13));
-  QS_ASSIGN_OR_RETURN(const int64_t order_outstanding, row.get_int(14));
-  QS_ASSIGN_OR_RETURN(c.outstanding_balance_cents,
-                      add_money(c.opening_balance_cents, order_outstanding));
-  return c;
+// The select of one customer per row, in the record's field order. The
+// outstanding column holds the order outstanding only: add_opening_balances
+// adds the opening balance with checked arithmetic, so a sum beyond 64 bits
+// is refused instead of turning into a floating-point value.
+std::string customer_select() {
+  std::string sql =
+      "SELECT c.id, c.customer_code, c.name, c.mobile, c.alternate_mobile, c.email, c.address, "
+      "c.area, c.customer_type, c.notes, c.is_system, c.is_active, ";
+  sql += kOpeningBalanceSql;
+  sql += ", ";
+  sql += kOrderOutstandingSql;
+  sql += ", c.created_at FROM customers c";
+  return sql;
 }
+
+Status add_opening_balance(Customer& c) {
+  QS_ASSIGN_OR_RETURN(c.outstanding_balance_cents,
+                      add_money(c.opening_balance_cents, c.outstanding_balance_cents));
+  return Status::Ok();
+}
+
+}  // namespace
 
 Result<std::vector<Customer>> query_customers(const db::Connection& conn,
                                               const CustomerQuery& query) {
-  std::string sql =
-      "SELECT c.id, c.customer_code, c.name, c.mobile, c.alternate_mobile, c.email, c.address, "
-      "c.area, c.customer_type, c.notes, c.is_system, c.is_active, c.created_at, ";
-  sql += kOpeningBalanceSql;
-  sql += " AS opening_balance_cents, ";
-  sql += kOrderOutstandingSql;
-  sql += " AS order_outstanding_cents FROM customers c WHERE c.is_system = 0";
+  std::string sql = customer_select() + " WHERE c.is_system = 0";
   if (query.active_only) sql += " AND c.is_active = 1";
   if (query.search) sql += " AND (c.name LIKE ?1 OR c.mobile LIKE ?1 OR c.customer_code LIKE ?1)";
   if (query.has_outstanding) {
@@ -55,21 +49,21 @@ Result<std::vector<Customer>> query_customers(const db::Connection& conn,
     sql += " > 0)";
   }
   sql += " ORDER BY c.name ASC LIMIT ?2 OFFSET ?3";
-
-  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
   // Parameter 1 is bound even without a search so the statement always
   // takes three parameters.
-  QS_TRY(stmt.bind(1, query.search ? "%" + *query.search + "%" : std::string()));
-  QS_TRY(stmt.bind(2, query.limit.value_or(50)));
-  QS_TRY(stmt.bind(3, query.offset.value_or(0)));
-  std::vector<Customer> out;
-  for (;;) {
-    QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
-    if (!has_row) break;
-    QS_ASSIGN_OR_RETURN(auto customer, map_customer_row(stmt));
-    out.push_back(std::move(customer));
-  }
-  return out;
+  QS_ASSIGN_OR_RETURN(
+      auto list,
+      db::query_rows<Customer>(conn, sql, query.search ? "%" + *query.search + "%" : std::string(),
+                               query.limit.value_or(50), query.offset.value_or(0)));
+  for (Customer& c : list) QS_TRY(add_opening_balance(c));
+  return list;
+}
+
+Result<Customer> find_customer(const db::Connection& conn, int64_t id) {
+  QS_ASSIGN_OR_RETURN(auto c,
+                      db::query_row<Customer>(conn, customer_select() + " WHERE c.id = ?", id));
+  QS_TRY(add_opening_balance(c));
+  return c;
 }
 
 }  // namespace qs::customers

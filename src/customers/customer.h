@@ -1,12 +1,11 @@
-// The customer record as the customer lists answer it, with its balances
-// derived on every read (never stored), and the shared list query.
+// The customer record as every customer read answers it, with its balances
+// derived on every read (never stored), and the shared reads.
 //
 // Thread safety: the functions use only the connection passed in, which
 // belongs to the calling thread.
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,41 +56,16 @@ struct CustomerQuery {
   std::optional<int64_t> offset;  // absent: 0
 };
 
-// Lists the non-system customers in name order with their derived balances.
-// Returns the first database or row error; no partial list.
+// Lists the non-system customers in name order (byte order, no second key)
+// with their derived balances. The search text is used verbatim in a LIKE
+// pattern ("%" and "_" act as wildcards); has_outstanding keeps customers
+// whose order outstanding or whose opening balance, each on its own, is
+// above 0. Returns the first database or row error; no partial list.
 Result<std::vector<Customer>> query_customers(const db::Connection& conn,
                                               const CustomerQuery& query);
 
-// Maps one row of the customer query: the thirteen stored columns in the
-// record's order (without the balances), then the opening-balance sum, then
-// the order-outstanding sum. Fails with the column reader's text, or with a
-// clear text when the two balances cannot be added in 64 bits.
-Result<Customer> map_customer_row(const db::Statement& row);
-
-struct SaveCustomerInput {
-  std::optional<int64_t> id;  // absent: a new customer
-  std::string name;
-  std::string mobile;
-  std::optional<std::string> alternate_mobile;
-  std::optional<std::string> email;
-  std::optional<std::string> address;
-  std::optional<std::string> area;
-  std::optional<std::string> customer_type;
-  std::optional<std::string> notes;
-  std::optional<int64_t> opening_balance_cents;
-  std::optional<bool> ignore_duplicate_mobile;
-  std::optional<int64_t> created_by;
-};
-constexpr auto describe_record(std::type_identity<SaveCustomerInput>) {
-  using R = SaveCustomerInput;
-  return record<R>("SaveCustomerInput", field<&R::id>("id"), field<&R::name>("name"),
-                   field<&R::mobile>("mobile"), field<&R::alternate_mobile>("alternate_mobile"),
-                   field<&R::email>("email"), field<&R::address>("address"),
-                   field<&R::area>("area"), field<&R::customer_type>("customer_type"),
-                   field<&R::notes>("notes"),
-                   field<&R::opening_balance_cents>("opening_balance_cents"),
-                   field<&R::ignore_duplicate_mobile>("ignore_duplicate_mobile"),
-                   field<&R::created_by>("created_by"));
-}
+// One customer, the walk-in row included. Fails with "Query returned no
+// rows" when no customer has the id.
+Result<Customer> find_customer(const db::Connection& conn, int64_t id);
 
 }  // namespace qs::customers

@@ -207,6 +207,25 @@ Status Transaction::commit() {
   return Status::Ok();
 }
 
+Result<Savepoint> Savepoint::begin(Connection& conn) {
+  QS_TRY(execute_sql(conn, "SAVEPOINT qs_part"));
+  return Savepoint(&conn);
+}
+
+Savepoint::~Savepoint() {
+  if (conn_ != nullptr) {
+    sqlite3_exec(conn_->handle(), "ROLLBACK TO qs_part; RELEASE qs_part", nullptr, nullptr,
+                 nullptr);
+  }
+}
+
+Status Savepoint::release() {
+  if (conn_ == nullptr) return Error{"Savepoint is already finished"};
+  QS_TRY(execute_sql(*conn_, "RELEASE qs_part"));
+  conn_ = nullptr;
+  return Status::Ok();
+}
+
 Result<int64_t> execute_sql(Connection& conn, std::string_view sql) {
   QS_ASSIGN_OR_RETURN(auto stmt, Statement::prepare(conn, sql));
   QS_TRY(stmt.bind_all());

@@ -152,6 +152,29 @@ class Transaction {
   Connection* conn_;
 };
 
+// A savepoint inside the caller's transaction: everything written after it
+// is undone unless it is released, while the work before it stays. Lets one
+// unit of work keep going past a failed part (one row of an import).
+class Savepoint {
+ public:
+  // Opens the savepoint "qs_part". Returns SQLite's text on failure.
+  static Result<Savepoint> begin(Connection& conn);
+
+  Savepoint(Savepoint&& other) noexcept : conn_(std::exchange(other.conn_, nullptr)) {}
+  Savepoint& operator=(Savepoint&&) = delete;
+  Savepoint(const Savepoint&) = delete;
+  Savepoint& operator=(const Savepoint&) = delete;
+  // Not released: rolls back to the savepoint and closes it.
+  ~Savepoint();
+
+  // Keeps the work since the savepoint as part of the enclosing transaction.
+  Status release();
+
+ private:
+  explicit Savepoint(Connection* conn) : conn_(conn) {}
+  Connection* conn_;
+};
+
 // Prepares, runs to completion and finalizes one statement without
 // parameters; returns the number of changed rows. Fails with SQLite's text,
 // with "Wrong number of parameters passed to query. Got 0, needed N" when the

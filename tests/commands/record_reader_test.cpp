@@ -7,7 +7,7 @@
 #include <map>
 
 #include "catalogue/catalog_queries.h"
-#include "customers/customer.h"
+#include "customers/customer_changes.h"
 #include "orders/financials.h"
 #include "orders/order_inputs.h"
 

@@ -24,11 +24,14 @@
 import type {
   AuditLogRow,
   BackupInfo,
+  CatalogItem,
   CatalogListEntry,
   CreateOrderInput,
   CreatePickupDeliveryInput,
   Customer,
+  CustomerDetails,
   Driver,
+  ImportSummary,
   LoginResult,
   OrderCalculationInput,
   OrderCreated,
@@ -44,6 +47,7 @@ import type {
   RecordPaymentInput,
   SaveCustomerInput,
   SaveCustomerResult,
+  ServicePriceInfo,
   SettingsMap,
   TimeSlot,
   User,
@@ -171,14 +175,37 @@ export const COMMANDS = {
   }>({ pageOnly: true }),
   delete_time_slot: row<{ id: number }>({ pageOnly: true }),
 
-  // ---- Catalogue and customers (their C++ rows come with the catalogue issue) ----
+  // ---- rows_catalogue.cpp: categories, services, items and prices ----
   get_categories: row<NoArgs, CatalogListEntry[]>(),
   get_services: row<NoArgs, CatalogListEntry[]>(),
+  create_category: row<{ name: string; description?: Opt<string> }, number>(),
+  create_service: row<{ name: string; description?: Opt<string> }, number>(),
+  get_items: row<NoArgs, CatalogItem[]>(),
+  save_item_with_pricing: row<
+    {
+      id?: Opt<number>;
+      itemCode: string;
+      name: string;
+      categoryId?: Opt<number>;
+      imagePath?: Opt<string>;
+      description?: Opt<string>;
+      prices: ServicePriceInfo[];
+    },
+    number
+  >(),
+  delete_item: row<{ itemId: number }>(),
+  delete_service: row<{ id: number }>({ pageOnly: true }),
+  import_pricing_csv: row<{ csvContent: string; operatorId: number }, ImportSummary>(),
+
+  // ---- rows_customers.cpp: the customer book ----
   get_customers: row<
     { search?: Opt<string>; activeOnly?: Opt<boolean>; hasOutstanding?: Opt<boolean>; limit?: Opt<number>; offset?: Opt<number> },
     Customer[]
   >(),
   save_customer: row<{ input: SaveCustomerInput }, SaveCustomerResult>(),
+  get_customer_details: row<{ customerId: number }, CustomerDetails>(),
+  delete_customer: row<{ customerId: number }>(),
+  import_customers_csv: row<{ csvContent: string; operatorId: number }, ImportSummary>(),
 
   // ---- Called by the page already; their C++ rows come with the backup and LAN issues ----
   list_backups: row<NoArgs, BackupInfo[]>(),

@@ -154,12 +154,15 @@ export interface ServicePriceInfo {
   price_cents: number;
 }
 
-// ---- Catalogue and customers (src/commands/catalog_queries.h, src/customers) ----
+// ---- Catalogue and customers (src/catalogue, src/customers) ----
 
-export interface CatalogPrice {
-  service_id: number;
-  service_name: string;
-  price_cents: number;
+/** `get_categories`, `get_services`: one category or one service. */
+export interface CatalogListEntry {
+  id: number;
+  name: string;
+  description: string | null;
+  display_order: number;
+  is_active: boolean;
 }
 
 export interface CatalogItem {
@@ -173,23 +176,8 @@ export interface CatalogItem {
   description: string | null;
   display_order: number;
   is_active: boolean;
-  prices: CatalogPrice[];
-}
-
-/** `get_categories`, `get_services`: one category or service. */
-export interface CatalogListEntry {
-  id: number;
-  name: string;
-  description: string | null;
-  display_order: number;
-  is_active: boolean;
-}
-
-/** `save_customer`: id -1 and an empty code when refused as a duplicate mobile. */
-export interface SaveCustomerResult {
-  id: number;
-  customer_code: string;
-  duplicate_mobile_warning: boolean;
+  /** Active prices, in no defined order: find one by `service_id`. */
+  prices: ServicePriceInfo[];
 }
 
 export interface Customer {
@@ -208,6 +196,44 @@ export interface Customer {
   opening_balance_cents: number;
   outstanding_balance_cents: number;
   created_at: string;
+}
+
+/** `save_customer`: id -1 and an empty code when refused as a duplicate. */
+export interface SaveCustomerResult {
+  id: number;
+  customer_code: string;
+  duplicate_mobile_warning: boolean;
+}
+
+/** One line of a customer's statement. */
+export interface CustomerLedgerEntry {
+  id: number;
+  /** "OPENING_BALANCE", "ORDER" or "PAYMENT". */
+  transaction_type: string;
+  description: string;
+  debit_cents: number;
+  credit_cents: number;
+  running_balance_cents: number;
+  transaction_date: string;
+}
+
+/** `get_customer_details`. */
+export interface CustomerDetails {
+  customer: Customer;
+  /** Oldest first: opening balances, then orders and payments by date. */
+  ledger: CustomerLedgerEntry[];
+  total_orders: number;
+  total_paid_cents: number;
+}
+
+/** `import_pricing_csv`, `import_customers_csv`. */
+export interface ImportSummary {
+  total_rows: number;
+  success_count: number;
+  skip_count: number;
+  error_count: number;
+  /** Every row message, in record order. */
+  error_details: string[];
 }
 
 // ---- Orders and payments (src/orders) ----

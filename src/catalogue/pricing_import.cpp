@@ -1,0 +1,136 @@
+#include "catalogue/pricing_import.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue_changes.h"
+#include "core/clock.h"
+#include "core/csv_reader.h"
+#include "db/query_value.h"
+
+namespace qs::catalogue {
+namespace {
+
+struct ServiceColumn {
+  std::size_t index = 0;
+  int64_t service_id = 0;
+};
+
+// A failed lookup counts as "not found": the insert that follows decides.
+std::optional<int64_t> find_id(const db::Connection& conn, std::string_view sql,
+                               const std::string& key) {
+  auto id = db::query_int(conn, sql, key);
+  return id.ok() ? std::optional<int64_t>(*id) : std::nullopt;
+}
+
+Result<int64_t> service_id_for(db::Connection& conn, const std::string& name,
+                               const std::string& now) {
+  if (auto id = find_id(conn, "SELECT id FROM services WHERE LOWER(name) = LOWER(?)", name)) {
+    return *id;
+  }
+  return insert_service(conn, name, std::nullopt, now);
+}
+
+Result<std::optional<int64_t>> category_for(db::Connection& conn, const std::string& name,
+                                            const std::string& now) {
+  if (name.empty()) return std::optional<int64_t>();
+  if (auto id =
+          find_id(conn, "SELECT id FROM item_categories WHERE LOWER(name) = LOWER(?)", name)) {
+    return id;
+  }
+  QS_ASSIGN_OR_RETURN(const int64_t id, insert_category(conn, name, std::nullopt, now));
+  return std::optional<int64_t>(id);
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) {
+    if (!out.empty()) out += '\n';
+    out += line;
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<ImportSummary> import_pricing_csv(db::Connection& conn, std::string_view csv,
+                                         int64_t operator_id) {
+  const std::string now = format_rfc3339_utc(now_utc());
+  QS_ASSIGN_OR_RETURN(const CsvTable table, read_csv_table(csv));
+  const auto category_col = find_first_column(table.header, {"category"});
+  const auto code_col = find_first_column(table.header, {"item code", "item_code", "code"});
+  const auto name_col = find_first_column(table.header, {"item name", "item_name", "name"});
+  if (!code_col || !name_col) return Error{kPricingColumnsText};
+
+  std::vector<ServiceColumn> services;
+  for (std::size_t i = 0; i < table.header.size(); ++i) {
+    if (i == *code_col || i == *name_col || i == category_col) continue;
+    QS_ASSIGN_OR_RETURN(const int64_t id, service_id_for(conn, table.header[i], now));
+    services.push_back({i, id});
+  }
+
+  QS_ASSIGN_OR_RETURN(auto write_price,
+                      db::Statement::prepare(conn,
+                                             "INSERT OR REPLACE INTO item_service_prices "
+                                             "(item_id, service_id, price, created_at, "
+                                             "updated_at) VALUES (?, ?, ?, ?, ?)"));
+  ImportSummary summary;
+  for (const CsvRecord& record : table.records) {
+    const std::string row = "Row " + std::to_string(++summary.total_rows) + ": ";
+    if (record.error) {
+      summary.error_details.push_back(row + "Failed to read record: " + *record.error);
+      ++summary.error_count;
+      continue;
+    }
+    const std::string code(record.field_or_empty(*code_col));
+    const std::string name(record.field_or_empty(*name_col));
+    if (code.empty() || name.empty()) {
+      summary.error_details.push_back(row + "Skipped due to empty code or name.");
+      ++summary.skip_count;
+      continue;
+    }
+    std::optional<int64_t> category;
+    if (category_col) {
+      const std::string* cell = record.field(*category_col);
+      QS_ASSIGN_OR_RETURN(category, category_for(conn, cell ? *cell : "Others", now));
+    }
+
+    int64_t item_id = 0;
+    if (auto found =
+            find_id(conn, "SELECT id FROM items WHERE LOWER(item_code) = LOWER(?)", code)) {
+      item_id = *found;
+      QS_TRY(db::execute(conn,
+                         "UPDATE items SET name = ?, category_id = ?, updated_at = ? WHERE "
+                         "id = ?",
+                         name, category, now, item_id));
+    } else {
+      QS_TRY(db::execute(conn,
+                         "INSERT INTO items (item_code, name, category_id, created_at, "
+                         "updated_at) VALUES (?, ?, ?, ?, ?)",
+                         code, name, category, now, now));
+      item_id = conn.last_insert_rowid();
+    }
+
+    for (const ServiceColumn& column : services) {
+      const std::string_view cell = record.field_or_empty(column.index);
+      if (cell.empty()) continue;
+      const std::optional<int64_t> cents = parse_amount_cents(cell);
+      if (!cents || *cents < 0) continue;
+      write_price.reset();
+      QS_TRY(write_price.bind_all(item_id, column.service_id, *cents, now, now));
+      QS_TRY(write_price.execute());
+    }
+    ++summary.success_count;
+  }
+
+  QS_TRY(db::execute(conn,
+                     "INSERT INTO import_logs (import_type, filename, total_rows, success_count, "
+                     "skip_count, error_count, error_details, imported_by, imported_at) VALUES "
+                     "('PRICING', 'csv_upload.csv', ?, ?, ?, ?, ?, ?, ?)",
+                     summary.total_rows, summary.success_count, summary.skip_count,
+                     summary.error_count, joined(summary.error_details), operator_id, now));
+  return summary;
+}
+
+}  // namespace qs::catalogue

@@ -1,0 +1,38 @@
+// The price-matrix CSV import: one record per item (code, name, optional
+// category), one column per service, each cell the item's price.
+//
+// Thread safety: uses only the connection passed in.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/import_summary.h"
+#include "core/result.h"
+#include "db/database.h"
+
+namespace qs::catalogue {
+
+inline constexpr const char* kPricingColumnsText =
+    "CSV must contain at least 'Item Code' and 'Item Name' columns.";
+
+// Applies `csv` inside the caller's transaction, as one unit:
+//   - every column other than the first code ("item code", "item_code",
+//     "code"), name ("item name", "item_name", "name") and category
+//     ("category") column names a service, found by name (A to Z folded) or
+//     created;
+//   - each record creates or updates the item of its code (A to Z folded):
+//     name and category (found or created; empty: none; a record too short
+//     for the column: "Others"; no category column: none);
+//   - each non-empty service cell that reads as a price of 0 or more cents
+//     (see parse_amount_cents) replaces that price; other cells change
+//     nothing.
+// Records that cannot be read, or lack a code or a name, are counted and
+// reported ("Row n: Failed to read record: ...", "Row n: Skipped due to
+// empty code or name."). Writes one import_logs row by `operator_id`.
+// Fails with kPricingColumnsText or the header's read error before writing,
+// and with the database's text afterwards (the caller rolls back all).
+Result<ImportSummary> import_pricing_csv(db::Connection& conn, std::string_view csv,
+                                         int64_t operator_id);
+
+}  // namespace qs::catalogue

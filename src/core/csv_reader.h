@@ -1,0 +1,58 @@
+// Reading a CSV table held in memory, with libcsv doing the splitting:
+// comma-separated fields, double-quote quoting with "" for a quote inside,
+// records ended by LF, CR LF or a lone CR (also inside no quotes only),
+// blank lines skipped, records of any length. On top of libcsv this reader
+// skips a leading UTF-8 byte-order mark, trims the surrounding whitespace
+// of every field after unquoting, and refuses a record that is not UTF-8
+// (that record only).
+//
+// Thread safety: pure function, safe from any thread.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.h"
+
+namespace qs {
+
+struct CsvRecord {
+  std::vector<std::string> fields;  // trimmed
+  // Set when the record cannot be read; its fields are then empty.
+  std::optional<std::string> error;
+
+  // The field at `index`, or null when the record is shorter.
+  const std::string* field(std::size_t index) const {
+    return index < fields.size() ? &fields[index] : nullptr;
+  }
+  // The field at `index`, or the empty text when the record is shorter.
+  std::string_view field_or_empty(std::size_t index) const {
+    const std::string* f = field(index);
+    return f ? std::string_view(*f) : std::string_view();
+  }
+};
+
+struct CsvTable {
+  std::vector<std::string> header;  // the first record; empty for an empty text
+  std::vector<CsvRecord> records;   // every later record, in file order
+};
+
+// Splits `text` into the header and the records. Fails when the header line
+// cannot be read (its error text) or memory runs out.
+Result<CsvTable> read_csv_table(std::string_view text);
+
+// Header names compare after folding A to Z to lower case.
+//
+// The column of the first of `names` that some header matches (the leftmost
+// such header); nullopt when none matches.
+std::optional<std::size_t> find_column(const std::vector<std::string>& header,
+                                       std::initializer_list<std::string_view> names);
+// The leftmost column whose header matches any of `names`.
+std::optional<std::size_t> find_first_column(const std::vector<std::string>& header,
+                                             std::initializer_list<std::string_view> names);
+
+}  // namespace qs

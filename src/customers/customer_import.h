@@ -1,0 +1,36 @@
+// The customer CSV import: a customer per new mobile number, an update of
+// the customer that already has the number otherwise.
+//
+// Thread safety: uses only the connection passed in.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/import_summary.h"
+#include "core/result.h"
+#include "db/database.h"
+
+namespace qs::customers {
+
+inline constexpr const char* kCustomerColumnsText =
+    "CSV must contain a 'Name' column and a 'Mobile' column.";
+
+// Imports `csv` (header: name or customer name, mobile or phone; optional
+// email, address, area, type or customer type, opening balance) inside the
+// caller's transaction, each record under a savepoint of its own: a record
+// whose database work fails is undone alone, reported as "Row n: Error — "
+// and the database's text, and the import goes on. A record without a name
+// or a mobile is skipped ("Row n: Skipped — name or mobile empty"); a record
+// the CSV reader cannot read is dropped uncounted. n is the record's place
+// among the kept records plus 2.
+//
+// A new customer with a non-zero opening balance gets an OPENING_BALANCE
+// transaction made by `operator_id`; an existing one (same mobile, not the
+// walk-in customer) gets its name, email, address, area and type replaced.
+// Fails with kCustomerColumnsText, or the reader's text for an unreadable
+// header, before writing anything.
+Result<ImportSummary> import_customers_csv(db::Connection& conn, std::string_view csv,
+                                           int64_t operator_id);
+
+}  // namespace qs::customers
