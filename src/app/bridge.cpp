@@ -71,7 +71,7 @@ constexpr std::string_view kScriptTemplate = R"JS((() => {
 })();
 )JS";
 
-constexpr std::array<std::string_view, 11> kGranted = {
+constexpr std::array<std::string_view, 12> kGranted = {
     "window.is_maximized",
     "window.minimize",
     "window.maximize",
@@ -80,6 +80,7 @@ constexpr std::array<std::string_view, 11> kGranted = {
     "window.internal_toggle_maximize",
     "window.close",
     "window.start_drag",
+    "print.paper",
     "shell.open_url",
     "dialog.open",
     "dialog.save",

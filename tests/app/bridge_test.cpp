@@ -83,7 +83,7 @@ TEST(BridgeTest, MessagesWithoutTheKeyAreRefused) {
 TEST(BridgeTest, ShellOperationsThePageMayUse) {
   for (const char* op :
        {"window.minimize", "window.toggle_maximize", "window.close", "window.start_drag",
-        "window.is_maximized", "shell.open_url", "dialog.open", "dialog.save"}) {
+        "window.is_maximized", "shell.open_url", "dialog.open", "dialog.save", "print.paper"}) {
     EXPECT_EQ(shell_op_access(op), ShellOpAccess::kGranted) << op;
   }
   for (const char* op : {"window.show", "window.hide", "window.set_focus", "window.unminimize",

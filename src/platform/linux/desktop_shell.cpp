@@ -17,7 +17,9 @@
 #include "app/bridge.h"
 #include "app/data_folder.h"
 #include "app/invoke_key.h"
+#include "app/print_paper.h"
 #include "core/identity.h"
+#include "platform/linux/print.h"
 #include "platform/linux/single_instance.h"
 
 #undef G_LOG_DOMAIN
@@ -92,7 +94,10 @@ class DesktopShell final : public app::AppHandle,
                            public commands::WindowControl {
  public:
   DesktopShell(ShellHooks hooks, std::string key, std::filesystem::path data_folder)
-      : hooks_(std::move(hooks)), key_(std::move(key)), data_folder_(std::move(data_folder)) {}
+      : hooks_(std::move(hooks)),
+        key_(std::move(key)),
+        data_folder_(std::move(data_folder)),
+        printer_(hooks_.print_folder) {}
 
   void create_window();
   Status setup() { return hooks_.setup(*this); }
@@ -183,6 +188,7 @@ class DesktopShell final : public app::AppHandle,
   guint32 press_time_ = 0;
   bool answered_once_ = false;
   std::unique_ptr<commands::CallContext> call_context_;
+  PagePrinter printer_;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 
@@ -238,6 +244,13 @@ void DesktopShell::create_window() {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
+  if (!hooks_.extra_page_script.empty()) {
+    WebKitUserScript* extra = webkit_user_script_new(
+        hooks_.extra_page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(content, extra);
+    webkit_user_script_unref(extra);
+  }
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                        "user-content-manager", content, nullptr));
@@ -304,6 +317,7 @@ void DesktopShell::create_window() {
   gtk_window_maximize(window);
   install_icon();
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  printer_.attach(view_, window);
 
   g_signal_connect(window_, "delete-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
@@ -414,6 +428,10 @@ void DesktopShell::run_shell_op(const app::BridgeMessage& msg, JSCValue* value,
     toggle_maximize();
   } else if (msg.op == "window.start_drag") {
     start_drag();
+  } else if (msg.op == "print.paper") {
+    auto paper = app::paper_for_print(payload);
+    if (!paper.ok()) return send_reply(value, reply, app::reply_error(paper.error().text));
+    printer_.set_paper(*std::move(paper));
   } else if (msg.op == "window.close") {
     const bool hidden = close_requested();
     result = {{"hidden", hidden}};

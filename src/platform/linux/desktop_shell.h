@@ -1,7 +1,8 @@
 // The desktop shell on Linux: a frameless GTK 3 window holding a WebKitGTK
 // web view that shows the embedded front end from app://local, the page's
 // command bridge, native alert/confirm boxes and file dialogs, the link
-// opener, the tray icon and the single-instance hand-over.
+// opener, printing (print.h), the tray icon and the single-instance
+// hand-over.
 //
 // Every GTK and WebKit call of the program lives in src/platform/linux/.
 #pragma once
@@ -29,6 +30,12 @@ struct ShellHooks {
   // A later start handed over its arguments and working folder.
   std::function<void(app::AppHandle&, const std::vector<std::string>& args, const std::string& cwd)>
       second_instance;
+  // Added to the page after the bridge script: a test program's way to
+  // drive the page. Empty in the program.
+  std::string extra_page_script;
+  // A test program's folder that receives every print as a PDF file,
+  // without a dialog. Empty in the program.
+  std::string print_folder;
 };
 
 // Runs the program: single-instance check, display, window, set-up hook,

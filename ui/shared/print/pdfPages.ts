@@ -3,6 +3,25 @@ import workerUrl from 'pdfjs-dist/build/pdf.worker.min.mjs?url';
 
 GlobalWorkerOptions.workerSrc = workerUrl;
 
+// pdf.js reads a page's text with `for await` over a ReadableStream, which
+// WebKitGTK's streams do not offer yet.
+type IterableStream = ReadableStream & { [Symbol.asyncIterator]?: () => AsyncIterator<unknown> };
+const streamPrototype = ReadableStream.prototype as IterableStream;
+if (!streamPrototype[Symbol.asyncIterator]) {
+  streamPrototype[Symbol.asyncIterator] = async function* (this: ReadableStream) {
+    const reader = this.getReader();
+    try {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) return;
+        yield value;
+      }
+    } finally {
+      reader.releaseLock();
+    }
+  };
+}
+
 // CSS pixels per PDF point.
 const CSS_PX_PER_PT = 96 / 72;
 

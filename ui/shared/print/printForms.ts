@@ -29,8 +29,9 @@ function measuredHeightMm(id: string): number | undefined {
   const style = getComputedStyle(element);
   const px = element.getBoundingClientRect().height + parseFloat(style.marginTop) + parseFloat(style.marginBottom);
   document.body.classList.remove('print-measure');
-  // A millimetre of slack: rounding must never spill a line onto a second page.
-  return px > 0 ? Math.ceil(px * MM_PER_CSS_PX) + 1 : undefined;
+  // Printed text runs a little taller than on screen (font hinting, rounding
+  // of line boxes): 5 % and 2 mm of slack keep the last line on the page.
+  return px > 0 ? Math.ceil(px * MM_PER_CSS_PX * 1.05) + 2 : undefined;
 }
 
 /**

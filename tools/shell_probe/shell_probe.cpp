@@ -1,0 +1,46 @@
+// Test-only program: the desktop program with a script of a smoke test's
+// added to its page after the bridge script, so the test can make the page
+// call commands and shell messages as the front end does. With
+// QS_PROBE_PRINT_FOLDER set, every print goes to a PDF file in that folder
+// without a dialog. Never installed.
+//
+//   qs_shell_probe <script file> [program arguments...]
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "app/setup.h"
+#include "app/window_events.h"
+#include "commands/door.h"
+#include "core/install_values.h"
+#include "platform/linux/desktop_shell.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: qs_shell_probe <script file> [program arguments...]\n";
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  std::string script{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in.good() && !in.eof()) {
+    std::cerr << "qs_shell_probe: cannot read " << argv[1] << "\n";
+    return 2;
+  }
+  argv[1] = argv[0];  // the program's own arguments follow the script
+  qs::platform::ShellHooks hooks;
+  hooks.setup = [](qs::app::AppHandle& app) -> qs::Status {
+    QS_TRY(qs::load_install_values());
+    QS_TRY(qs::app::setup_app(app));
+    return {};
+  };
+  hooks.invoke = [](qs::commands::CallContext& ctx, std::string_view message) {
+    return qs::commands::serve_call(ctx, qs::commands::Door::kPage, message);
+  };
+  hooks.close_requested = qs::app::handle_close_requested;
+  hooks.second_instance = qs::app::on_second_instance;
+  hooks.extra_page_script = std::move(script);
+  if (const char* folder = std::getenv("QS_PROBE_PRINT_FOLDER")) hooks.print_folder = folder;
+  return qs::platform::run_shell(argc - 1, argv + 1, std::move(hooks));
+}
