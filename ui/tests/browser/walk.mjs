@@ -4,10 +4,8 @@
 // artifacts/browser/ folder.
 //
 //   node tests/browser/walk.mjs http://127.0.0.1:PORT [bridge-script.js]
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { chromium } from 'playwright-core';
+import { readFileSync } from 'node:fs';
+import { expectEqual, openBrowser } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -18,53 +16,7 @@ if (!baseUrl) {
 // bridge) may be given for trying the walk without the core.
 const bridgeScript = process.argv[3] ? readFileSync(process.argv[3], 'utf8') : null;
 
-const artifacts = resolve(import.meta.dirname, '../../../artifacts/browser');
-mkdirSync(artifacts, { recursive: true });
-const profile = mkdtempSync(join(tmpdir(), 'qs-chromium-'));
-
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  viewport: { width: 1280, height: 800 },
-  args: [
-    '--headless',
-    '--no-sandbox',
-    '--disable-gpu',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-    '--no-first-run',
-  ],
-});
-if (bridgeScript) await context.addInitScript(bridgeScript);
-const page = context.pages()[0] ?? (await context.newPage());
-page.setDefaultTimeout(15000);
-const pageErrors = [];
-page.on('pageerror', (error) => pageErrors.push(error.message));
-
-let passed = 0;
-let failed = 0;
-const figures = [];
-
-async function step(name, body) {
-  try {
-    await body();
-    passed += 1;
-    console.log(`ok   ${name}`);
-  } catch (error) {
-    failed += 1;
-    console.log(`FAIL ${name}\n     ${String(error.message ?? error).split('\n').join('\n     ')}`);
-    await page.screenshot({ path: join(artifacts, `failed-${name.replace(/\W+/g, '-')}.png`) }).catch(() => {});
-    throw error;
-  }
-}
-
-function expectEqual(actual, expected, what) {
-  if (actual !== expected) throw new Error(`${what}: expected ${JSON.stringify(expected)}, got ${JSON.stringify(actual)}`);
-}
-
-const shot = (name) => page.screenshot({ path: join(artifacts, `${name}.png`) });
-const field = (name) => page.locator(`[name="${name}"]`);
+const { page, step, finish, figures, pageErrors, shot, field } = await openBrowser(bridgeScript);
 const signOut = () => page.getByTestId('sign-out').click();
 
 async function signIn(username, password) {
@@ -215,10 +167,5 @@ try {
 } catch {
   // The failing step has been reported; the summary follows.
 } finally {
-  await context.close();
-  rmSync(profile, { recursive: true, force: true });
+  await finish();
 }
-
-for (const figure of figures) console.log(figure);
-console.log(`browser: ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
