@@ -80,8 +80,23 @@ export const SCREENS: readonly ScreenEntry[] = [
   { id: 'all_schedules', labelKey: 'nav.all_schedules', icon: Truck, sidebar: 'logistics', narrow: { place: 'menu', position: 7 } },
   // The driver board: reached from the narrow layout's bar only.
   { id: 'logistics', labelKey: 'nav.logistics', icon: Truck, narrow: { place: 'bar', position: 3 } },
-  { id: 'customers', labelKey: 'nav.customers', icon: Users, sidebar: 'registers', narrow: { place: 'bar', position: 4 }, key: 'F3' },
-  { id: 'pricing', labelKey: 'nav.items', icon: Tags, sidebar: 'registers', narrow: { place: 'menu', position: 4 } },
+  {
+    id: 'customers',
+    labelKey: 'nav.customers',
+    icon: Users,
+    sidebar: 'registers',
+    narrow: { place: 'bar', position: 4 },
+    key: 'F3',
+    component: lazyScreen(() => import('../customers/CustomersScreen'), (m) => m.CustomersScreen),
+  },
+  {
+    id: 'pricing',
+    labelKey: 'nav.items',
+    icon: Tags,
+    sidebar: 'registers',
+    narrow: { place: 'menu', position: 4 },
+    component: lazyScreen(() => import('../catalogue/PricingScreen'), (m) => m.PricingScreen),
+  },
   { id: 'expenses', labelKey: 'nav.expenses', icon: TrendingDown, sidebar: 'finance', narrow: { place: 'menu', position: 5 } },
   { id: 'reports', labelKey: 'nav.reports', icon: BarChart3, sidebar: 'finance', narrow: { place: 'menu', position: 6 } },
   {

@@ -1,99 +1,96 @@
-import { X } from 'lucide-react';
-import { useState } from 'react';
+import { useState, type FormEvent } from 'react';
 import { callCommand } from '../shared/api/callCommand';
-import type { Customer } from '../shared/api/records';
+import type { Customer, SaveCustomerInput } from '../shared/api/records';
 import { useAuthStore } from '../shared/stores/useAuthStore';
 import { useCompanyStore } from '../shared/stores/useCompanyStore';
-import { Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
-
-const TYPES = ['Regular', 'VIP', 'Corporate', 'Walk-in'];
-
-/** Why a mobile is refused, or null: "+" then the country code and digits (blanks, hyphens, brackets allowed). */
-export function mobileProblem(mobile: string, label: 'Mobile number' | 'Alternate mobile'): string | null {
-  const trimmed = mobile.trim();
-  if (!trimmed.startsWith('+')) return `${label} must start with '+' followed by the country code (e.g. +971 or +91).`;
-  if (!/^\+\d/.test(trimmed.replace(/[\s()-]/g, ''))) return `${label} must contain valid digits after the country code prefix.`;
-  return null;
-}
-
-function mobilePlaceholder(symbol: string): string {
-  if (symbol === '₹' || symbol === 'INR') return '+91 xxxxxxxxxx';
-  if (symbol === 'SAR') return '+966 xxxxxxxxx';
-  return '+971 xxxxxxxxx';
-}
+import { ErrorBanner, Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
+import { FormFooter } from '../shared/ui/dialogParts';
+import { Modal } from '../shared/ui/Modal';
+import { CUSTOMER_TYPES, mobilePlaceholder, mobileProblem, openingBalanceCents } from './customerLogic';
 
 interface Props {
-  customer?: Customer;
+  /** The customer edited, or null for a new one. */
+  customer: Customer | null;
+  /** The mobile a new customer starts with. */
   initialMobile?: string;
   onClose: () => void;
+  /** The saved customer, built from the reply and the form. */
   onSaved: (customer: Customer) => void;
   onDeleteRequested?: (customer: Customer) => void;
 }
 
-/** Adds or edits one customer through `save_customer`; warns before a second customer with the same mobile. */
-export function CustomerForm({ customer, initialMobile, onClose, onSaved, onDeleteRequested }: Props) {
-  const symbol = useCompanyStore((s) => s.currencySymbol);
-  const userId = useAuthStore((s) => s.user?.id ?? 1);
-  const [fields, setFields] = useState({
+type Fields = Record<'name' | 'mobile' | 'alternate_mobile' | 'email' | 'address' | 'area' | 'customer_type' | 'notes' | 'opening_balance', string>;
+
+function initialFields(customer: Customer | null, initialMobile: string | undefined): Fields {
+  return {
     name: customer?.name ?? '',
     mobile: customer?.mobile ?? initialMobile ?? '',
     alternate_mobile: customer?.alternate_mobile ?? '',
     email: customer?.email ?? '',
     address: customer?.address ?? '',
     area: customer?.area ?? '',
-    customer_type: customer?.customer_type || 'Regular',
+    customer_type: customer?.customer_type ?? 'Regular',
     notes: customer?.notes ?? '',
     opening_balance: '',
-  });
+  };
+}
+
+const orNull = (text: string) => (text === '' ? null : text);
+
+/** The dialog that creates or edits one customer, with the duplicate-mobile check. */
+export function CustomerForm({ customer, initialMobile, onClose, onSaved, onDeleteRequested }: Props) {
+  const currency = useCompanyStore((s) => s.currencySymbol);
+  const userId = useAuthStore((s) => s.user?.id ?? 1);
+  const [fields, setFields] = useState<Fields>(() => initialFields(customer, initialMobile));
   const [saving, setSaving] = useState(false);
   const [duplicate, setDuplicate] = useState(false);
   const [error, setError] = useState('');
-  const set = (key: keyof typeof fields) => (e: { target: { value: string } }) => setFields((f) => ({ ...f, [key]: e.target.value }));
-  const optional = (text: string) => (text === '' ? null : text);
+  const set = (key: keyof Fields) => (value: string) => setFields((f) => ({ ...f, [key]: value }));
 
-  const save = async (ignoreDuplicate: boolean) => {
+  const save = async (override: boolean) => {
     const name = fields.name.trim();
     const mobile = fields.mobile.trim();
     if (!name || !mobile) return setError('Name and mobile are required.');
     const problem =
-      mobileProblem(mobile, 'Mobile number') ?? (fields.alternate_mobile.trim() ? mobileProblem(fields.alternate_mobile, 'Alternate mobile') : null);
+      mobileProblem(mobile, 'Mobile') ?? (fields.alternate_mobile.trim() ? mobileProblem(fields.alternate_mobile, 'Alternate mobile') : null);
     if (problem) return setError(problem);
-    const balance = Number.parseFloat(fields.opening_balance);
-    const openingCents = customer ? 0 : Number.isFinite(balance) ? Math.round(balance * 100) : 0;
-    const typed = {
-      name,
-      mobile,
-      alternate_mobile: optional(fields.alternate_mobile),
-      email: optional(fields.email),
-      address: optional(fields.address),
-      area: optional(fields.area),
-      customer_type: fields.customer_type,
-      notes: optional(fields.notes),
-    };
     setSaving(true);
     setError('');
+    const opening = customer ? 0 : openingBalanceCents(fields.opening_balance);
+    const input: SaveCustomerInput = {
+      ...(customer ? { id: customer.id } : { opening_balance_cents: opening }),
+      name,
+      mobile,
+      alternate_mobile: orNull(fields.alternate_mobile),
+      email: orNull(fields.email),
+      address: orNull(fields.address),
+      area: orNull(fields.area),
+      customer_type: fields.customer_type,
+      notes: orNull(fields.notes),
+      ignore_duplicate_mobile: override,
+      created_by: userId,
+    };
     try {
-      const result = await callCommand('save_customer', {
-        input: {
-          ...(customer ? { id: customer.id } : {}),
-          ...typed,
-          ...(customer ? {} : { opening_balance_cents: openingCents }),
-          ignore_duplicate_mobile: ignoreDuplicate,
-          created_by: userId,
-        },
-      });
-      if (result.duplicate_mobile_warning && !ignoreDuplicate) {
+      const reply = await callCommand('save_customer', { input });
+      if (reply.duplicate_mobile_warning && !override) {
         setDuplicate(true);
         return;
       }
       onSaved({
-        id: result.id,
-        customer_code: result.customer_code,
-        ...typed,
+        id: reply.id,
+        customer_code: reply.customer_code,
+        name,
+        mobile,
+        alternate_mobile: input.alternate_mobile ?? null,
+        email: input.email ?? null,
+        address: input.address ?? null,
+        area: input.area ?? null,
+        customer_type: fields.customer_type,
+        notes: input.notes ?? null,
         is_system: false,
         is_active: true,
-        opening_balance_cents: openingCents,
-        outstanding_balance_cents: openingCents,
+        opening_balance_cents: opening,
+        outstanding_balance_cents: opening,
         created_at: new Date().toISOString(),
       });
     } catch (e) {
@@ -103,29 +100,27 @@ export function CustomerForm({ customer, initialMobile, onClose, onSaved, onDele
     }
   };
 
+  const submit = (event: FormEvent) => {
+    event.preventDefault();
+    void save(false);
+  };
+  const input = (key: keyof Fields, label: string, placeholder: string, type = 'text') => (
+    <Field label={label}>
+      <input name={key} type={type} placeholder={placeholder} value={fields[key]} onChange={(e) => set(key)(e.target.value)} className={inputClass} />
+    </Field>
+  );
+
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/40 p-4" role="dialog" aria-label="Customer">
-      <form
-        className="max-h-full w-full max-w-lg overflow-y-auto rounded-xl bg-white p-5 shadow-xl"
-        onSubmit={(e) => {
-          e.preventDefault();
-          void save(false);
-        }}
-      >
-        <div className="mb-3 flex items-center justify-between">
-          <h2 className="text-lg font-bold text-ink">{customer ? 'Edit Customer' : 'Add New Customer'}</h2>
-          <button type="button" aria-label="Close" onClick={onClose} className="text-ink-soft hover:text-ink">
-            <X className="h-5 w-5" />
-          </button>
-        </div>
+    <Modal title={customer ? 'Edit Customer' : 'Add New Customer'} onClose={onClose}>
+      <form onSubmit={submit} className="space-y-3 p-5">
         {duplicate && (
-          <div role="alert" className="mb-3 rounded-md border border-amber-300 bg-amber-50 p-3 text-sm text-amber-900">
-            <p className="font-bold">Duplicate Mobile Number</p>
+          <div role="alert" className="space-y-2 rounded-md border border-amber-300 bg-amber-50 p-3 text-sm">
+            <p className="font-semibold text-amber-900">Duplicate Mobile Number</p>
             <p>
               A customer with mobile <b>{fields.mobile.trim()}</b> already exists. Do you want to create anyway?
             </p>
-            <div className="mt-2 flex gap-2">
-              <button type="button" className={primaryButtonClass} disabled={saving} onClick={() => void save(true)}>
+            <div className="flex gap-2">
+              <button type="button" className={primaryButtonClass} onClick={() => void save(true)}>
                 Create Anyway
               </button>
               <button type="button" className={secondaryButtonClass} onClick={() => setDuplicate(false)}>
@@ -134,76 +129,47 @@ export function CustomerForm({ customer, initialMobile, onClose, onSaved, onDele
             </div>
           </div>
         )}
-        <div className="grid gap-3 md:grid-cols-2">
-          <Field label="Full Name *">
-            <input name="name" className={inputClass} value={fields.name} placeholder="Mohammed Al Farsi" onChange={set('name')} />
-          </Field>
-          <Field label="Mobile *">
-            <input name="mobile" className={inputClass} value={fields.mobile} placeholder={mobilePlaceholder(symbol)} onChange={set('mobile')} />
-          </Field>
-          <Field label="Alternate Mobile">
-            <input name="alternate_mobile" className={inputClass} value={fields.alternate_mobile} placeholder="Optional" onChange={set('alternate_mobile')} />
-          </Field>
-          <Field label="Email">
-            <input name="email" className={inputClass} value={fields.email} placeholder="customer@example.com" onChange={set('email')} />
-          </Field>
+        <div className="grid gap-3 sm:grid-cols-2">
+          {input('name', 'Full Name *', 'Mohammed Al Rashid')}
+          {input('mobile', 'Mobile *', mobilePlaceholder(currency))}
+          {input('alternate_mobile', 'Alternate Mobile', 'Optional')}
+          {input('email', 'Email', 'name@example.com', 'email')}
           <Field label="Customer Type">
-            <select name="customer_type" className={inputClass} value={fields.customer_type} onChange={set('customer_type')}>
-              {TYPES.map((type) => (
+            <select name="customer_type" value={fields.customer_type} onChange={(e) => set('customer_type')(e.target.value)} className={inputClass}>
+              {CUSTOMER_TYPES.map((type) => (
                 <option key={type}>{type}</option>
               ))}
             </select>
           </Field>
-          <Field label="Area">
-            <input name="area" className={inputClass} value={fields.area} placeholder="e.g. Area / Sector" onChange={set('area')} />
-          </Field>
-          <Field label="Address">
-            <input name="address" className={inputClass} value={fields.address} placeholder="Building, Street…" onChange={set('address')} />
-          </Field>
-          {!customer && (
-            <Field label={`Opening Balance (${symbol || 'AED'})`}>
-              <input
-                name="opening_balance"
-                className={inputClass}
-                type="number"
-                min={0}
-                step="0.01"
-                placeholder="0.00"
-                value={fields.opening_balance}
-                onChange={set('opening_balance')}
-              />
-            </Field>
-          )}
+          {input('area', 'Area', 'e.g. Area / Sector')}
         </div>
-        <div className="mt-3">
-          <Field label="Notes">
-            <textarea name="notes" rows={2} className={inputClass} value={fields.notes} placeholder="Special instructions…" onChange={set('notes')} />
+        {input('address', 'Address', 'Building, Street…')}
+        {!customer && (
+          <Field label={`Opening Balance (${currency || 'AED'})`}>
+            <input
+              name="opening_balance"
+              type="number"
+              min={0}
+              step={0.01}
+              placeholder="0.00"
+              value={fields.opening_balance}
+              onChange={(e) => set('opening_balance')(e.target.value)}
+              className={inputClass}
+            />
           </Field>
-        </div>
-        {error && <p className="mt-2 text-sm text-red-600">{error}</p>}
-        <div className="mt-4 flex items-center gap-2">
-          {customer && !customer.is_system && onDeleteRequested && (
-            <button
-              type="button"
-              className="rounded-md px-3 py-2 text-sm text-red-600 hover:bg-red-50"
-              onClick={() => {
-                onClose();
-                onDeleteRequested(customer);
-              }}
-            >
-              Delete Customer
-            </button>
-          )}
-          <span className="flex-1" />
-          <button type="button" className={secondaryButtonClass} onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" className={primaryButtonClass} disabled={saving}>
-            {saving ? 'Saving…' : customer ? 'Update' : 'Create Customer'}
-          </button>
-        </div>
+        )}
+        <Field label="Notes">
+          <textarea name="notes" rows={2} placeholder="Special instructions…" value={fields.notes} onChange={(e) => set('notes')(e.target.value)} className={inputClass} />
+        </Field>
+        <ErrorBanner text={error} />
+        <FormFooter
+          deleteLabel="Delete Customer"
+          onDelete={customer && !customer.is_system && onDeleteRequested ? () => onDeleteRequested(customer) : undefined}
+          onCancel={onClose}
+          busy={saving}
+          submitLabel={saving ? 'Saving…' : customer ? 'Update' : 'Create Customer'}
+        />
       </form>
-    </div>
+    </Modal>
   );
 }
-

@@ -252,7 +252,6 @@ export function MobilePos() {
             result={pos.saved.result}
             customerName={pos.saved.customer?.name ?? 'Walk-in Customer'}
             totalCents={pos.saved.totalCents}
-            currencySymbol={symbol}
             statusLabel="Payment Status:"
             actions={[
               { label: 'Send WhatsApp Receipt', onClick: pos.sendWhatsApp, testId: 'send-whatsapp' },

@@ -101,7 +101,7 @@ export function PosTerminal({
   const [formMobile, setFormMobile] = useState<string | undefined | null>(null);
   const [previewOpen, setPreviewOpen] = useState(false);
   const symbol = pos.currencySymbol;
-  const money = (cents: number) => formatMoney(cents, symbol);
+  const money = formatMoney;
 
   const counts = useMemo(() => categoryCounts(pos.items), [pos.items]);
   const shown = useMemo(() => visibleItems(pos.items, category, itemSearch), [pos.items, category, itemSearch]);
@@ -408,6 +408,7 @@ export function PosTerminal({
       )}
       {formMobile !== null && (
         <CustomerForm
+          customer={null}
           initialMobile={formMobile}
           onClose={() => setFormMobile(null)}
           onSaved={(customer) => {
@@ -425,7 +426,6 @@ export function PosTerminal({
             result={pos.saved.result}
             customerName={pos.saved.customer?.name ?? 'Walk-in Customer'}
             totalCents={pos.saved.totalCents}
-            currencySymbol={symbol}
             actions={[
               { label: 'Send WhatsApp Receipt', onClick: pos.sendWhatsApp, testId: 'send-whatsapp' },
               { label: 'Print Thermal Receipt (80mm)', onClick: () => void printThermalReceipt(), testId: 'print-receipt' },

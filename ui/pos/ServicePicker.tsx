@@ -81,7 +81,7 @@ export function ServicePicker({
           {item.prices.map((price, index) => (
             <button key={price.service_id} type="button" className={choice(chosen === index)} onClick={() => setChosen(index)}>
               <span>{price.service_name}</span>
-              <span>{formatMoney(price.price_cents, currencySymbol)}</span>
+              <span>{formatMoney(price.price_cents)}</span>
             </button>
           ))}
           <button
@@ -93,7 +93,7 @@ export function ServicePicker({
             }}
           >
             <span>{t('pos.custom_service')}</span>
-            <span>{formatMoney(customCents, currencySymbol)}</span>
+            <span>{formatMoney(customCents)}</span>
           </button>
         </div>
         {chosen === CUSTOM && (
@@ -137,7 +137,7 @@ export function ServicePicker({
         </div>
         {unit !== null && (
           <p className="mt-3 text-sm font-semibold text-ink">
-            {t('common.total')}: {formatMoney(unit * qty, currencySymbol)}
+            {t('common.total')}: {formatMoney(unit * qty)}
           </p>
         )}
         <div className="mt-4 flex justify-end gap-2">

@@ -8,14 +8,12 @@ export function SuccessDialog({
   result,
   customerName,
   totalCents,
-  currencySymbol,
   statusLabel = 'Payment:',
   actions,
 }: {
   result: OrderCreated;
   customerName: string;
   totalCents: number;
-  currencySymbol: string;
   statusLabel?: string;
   actions: { label: string; onClick: () => void; primary?: boolean; testId: string }[];
 }) {
@@ -35,7 +33,7 @@ export function SuccessDialog({
           <div className="flex justify-between">
             <dt className="text-ink-soft">Total Amount:</dt>
             <dd className="font-semibold" data-testid="order-total">
-              {formatMoney(totalCents, currencySymbol)}
+              {formatMoney(totalCents)}
             </dd>
           </div>
           <div className="flex justify-between">

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Loader2, Save } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
+import { readFileAsDataUrl } from '../shared/helpers/readFileAsDataUrl';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
 import { toPngDataUrl } from '../shared/helpers/toPngDataUrl';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
@@ -27,14 +28,6 @@ const TABS = [
   { id: 'network', labelKey: 'settings.tab_network', adminOnly: true },
 ];
 
-function readFileAsDataUrl(file: File): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(String(reader.result));
-    reader.onerror = () => reject(reader.error);
-    reader.readAsDataURL(file);
-  });
-}
 
 /** The shop's configuration: company, billing, staff and logs (and later backup and network) tabs. */
 export function SettingsScreen() {

@@ -7,7 +7,7 @@
 // one. Screenshots go to the repository's artifacts/browser/ folder.
 //
 //   node tests/browser/pos.mjs http://127.0.0.1:PORT
-import { expectEqual, startBrowser } from './harness.mjs';
+import { openBrowser } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -27,7 +27,13 @@ async function invoke(cmd, args = {}) {
   return JSON.parse(text);
 }
 
-const { page, step, shot, pageErrors, finish } = await startBrowser('pos', { viewport: { width: 1400, height: 900 } });
+const { page, step, shot, pageErrors, finish } = await openBrowser();
+
+function expectEqual(actual, expected, what) {
+  if (JSON.stringify(actual) !== JSON.stringify(expected)) {
+    throw new Error(`${what}: expected ${JSON.stringify(expected)}, got ${JSON.stringify(actual)}`);
+  }
+}
 
 function expectIncludes(text, part, what) {
   if (!text.includes(part)) throw new Error(`${what}: ${JSON.stringify(part)} not in ${JSON.stringify(text)}`);
@@ -83,7 +89,7 @@ try {
     expectIncludes(await testId('customer-line').innerText(), '+971501112233', 'selected customer line');
     await page.getByLabel('Customer', { exact: true }).fill('+971 55 765 4321');
     await testId('customer-list').getByRole('button', { name: /Create New Customer/ }).click();
-    const form = page.getByRole('dialog', { name: 'Customer' });
+    const form = page.getByRole('dialog', { name: 'Add New Customer' });
     expectEqual(await form.locator('[name="mobile"]').inputValue(), '+971 55 765 4321', 'mobile passed to the form');
     await form.locator('[name="name"]').fill('Omar Haddad');
     await form.getByRole('button', { name: 'Create Customer' }).click();

@@ -5,7 +5,7 @@
 //
 //   node tests/browser/walk.mjs http://127.0.0.1:PORT [bridge-script.js]
 import { readFileSync } from 'node:fs';
-import { expectEqual, startBrowser } from './harness.mjs';
+import { expectEqual, openBrowser } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -16,10 +16,7 @@ if (!baseUrl) {
 // bridge) may be given for trying the walk without the core.
 const bridgeScript = process.argv[3] ? readFileSync(process.argv[3], 'utf8') : null;
 
-const { page, step, shot, pageErrors, finish } = await startBrowser('walk', { initScript: bridgeScript });
-const figures = [];
-
-const field = (name) => page.locator(`[name="${name}"]`);
+const { page, step, finish, figures, pageErrors, shot, field } = await openBrowser(bridgeScript);
 const signOut = () => page.getByTestId('sign-out').click();
 
 async function signIn(username, password) {
@@ -169,5 +166,6 @@ try {
   });
 } catch {
   // The failing step has been reported; the summary follows.
+} finally {
+  await finish();
 }
-await finish(figures);

@@ -1,0 +1,102 @@
+// import_pricing_csv through both doors: columns, row messages, the price
+// cells and the all-or-nothing unit.
+#include "orders/orders_fixture.h"
+
+namespace qs::testing {
+namespace {
+
+class PricingImportTest : public OrdersTest {
+ protected:
+  void SetUp() override {
+    OrdersTest::SetUp();
+    for (const char* table : {"item_service_prices", "items", "services", "item_categories"}) {
+      sql(std::string("DELETE FROM ") + table);
+    }
+  }
+  std::string import(const std::string& csv, int64_t operator_id = 1) {
+    return invoke("import_pricing_csv", {{"csvContent", csv}, {"operatorId", operator_id}}).body;
+  }
+  // "code:name[category](service=cents,...)" per item, in list order.
+  std::string items() {
+    std::string out;
+    for (const Json& i : call("get_items")) {
+      out += i["item_code"].get<std::string>() + ":" + i["name"].get<std::string>() + "[" +
+             (i["category_name"].is_null() ? "-" : i["category_name"].get<std::string>()) + "](";
+      std::vector<std::pair<int64_t, std::string>> prices;
+      for (const Json& p : i["prices"]) {
+        prices.emplace_back(p["service_id"], p["service_name"].get<std::string>() + "=" +
+                                                 std::to_string(p["price_cents"].get<int64_t>()));
+      }
+      std::ranges::sort(prices);
+      for (const auto& [id, text] : prices) out += text + ",";
+      out += ") ";
+    }
+    return out;
+  }
+  std::string services() {
+    std::string out;
+    for (const Json& s : call("get_services")) out += "'" + s["name"].get<std::string>() + "' ";
+    return out;
+  }
+};
+
+TEST_F(PricingImportTest, HeaderOnlyCreatesServicesAndLogs) {
+  EXPECT_EQ(import(" Category , ITEM_CODE ,Item Name,Wash,Items Code,,wash"),
+            R"({"total_rows":0,"success_count":0,"skip_count":0,"error_count":0,)"
+            R"("error_details":[]})");
+  // Two headers that differ in case resolve to one service; an empty header
+  // names a service whose name is empty.
+  EXPECT_EQ(services(), "'Wash' 'Items Code' '' ");
+  EXPECT_EQ(scalar("SELECT import_type || '|' || filename || '|' || total_rows || '|' || "
+                   "error_details || '|' || imported_by FROM import_logs"),
+            "PRICING|csv_upload.csv|0||1");
+}
+
+TEST_F(PricingImportTest, RecordsCellsAndMessages) {
+  call("create_service", {{"name", "Iron"}});
+  call("save_item_with_pricing",
+       {{"itemCode", "sh1"}, {"name", "Old"}, {"imagePath", "p.png"}, {"prices", Json::array()}});
+  const std::string csv =
+      "\xEF\xBB\xBF"
+      "Code,Name,Category,Wash,iron,WASH\r\n"
+      "SH1,Shirt,Clothes,12.5,0,\n"
+      "\n"
+      ",NoCode,Clothes,1\n"
+      "TR1,Trouser,,-3,abc,\"1,5\"\r"
+      "CO1,Coat\n"
+      "JK1,Jacket,clothes,0.285,nan,inf\n"
+      "JK2,Jacket 2,Clothes,1e30,+2,  7  \n"
+      "SH1,Shirt Again,Clothes,,,20\n";
+  EXPECT_EQ(import(csv), R"({"total_rows":7,"success_count":6,"skip_count":1,"error_count":0,)"
+                         R"("error_details":["Row 2: Skipped due to empty code or name."]})");
+  // The second Wash column wins; the stored code keeps its letter case; a
+  // record too short for the category is put into "Others".
+  EXPECT_EQ(
+      items(),
+      "TR1:Trouser[-]() JK1:Jacket[Clothes](Wash=28,) JK2:Jacket 2[Clothes](Iron=200,Wash=700,) "
+      "sh1:Shirt Again[Clothes](Iron=0,Wash=2000,) CO1:Coat[Others]() ");
+  EXPECT_EQ(scalar("SELECT image_path FROM items WHERE item_code = 'sh1'"), "p.png");
+  EXPECT_EQ(scalar("SELECT error_details FROM import_logs"),
+            "Row 2: Skipped due to empty code or name.");
+
+  // Re-importing without a category column clears the category.
+  net_ok("import_pricing_csv",
+         {{"csv_content", "item code,item name\nJK1,Jacket\n"}, {"operator_id", 1}});
+  EXPECT_EQ(scalar("SELECT IFNULL(category_id, 'null') FROM items WHERE item_code = 'JK1'"),
+            "null");
+}
+
+TEST_F(PricingImportTest, RefusalsWriteNothing) {
+  for (const char* csv : {"", "Item Codes,Item Name\nA,B", "Code,Wash\nA,1"}) {
+    EXPECT_EQ(import(csv), "CSV must contain at least 'Item Code' and 'Item Name' columns.") << csv;
+  }
+  // A failure after the start undoes the whole import, services included.
+  EXPECT_EQ(import("Code,Name,Category,Wash\nA,Alpha,Clothes,1\n", 999),
+            "FOREIGN KEY constraint failed");
+  EXPECT_EQ(count("items") + count("services") + count("item_categories") + count("import_logs"),
+            0);
+  EXPECT_EQ(net("import_pricing_csv", {{"csv_content", "x"}}).body, "missing field `operator_id`");
+}
+
+}  // namespace
+}  // namespace qs::testing

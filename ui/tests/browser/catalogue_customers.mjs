@@ -1,0 +1,145 @@
+// Drives the items-and-pricing and customer screens against a running
+// headless test host on a fresh database: an item with two prices in the
+// grid, a price matrix imported by paste, a customer whose ledger shows an
+// order and a payment, and a customer import with one bad row.
+//
+//   node tests/browser/catalogue_customers.mjs http://127.0.0.1:PORT
+import { expectEqual, openBrowser } from './harness.mjs';
+
+const baseUrl = process.argv[2];
+if (!baseUrl) {
+  console.error('usage: catalogue_customers.mjs HOST_URL');
+  process.exit(2);
+}
+const { page, step, finish, pageErrors, shot, field } = await openBrowser();
+
+/** A command run straight through the host, for what no screen of this test does. */
+async function invoke(cmd, args) {
+  const reply = await fetch(`${baseUrl}/invoke`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ cmd, args }),
+  });
+  const text = await reply.text();
+  if (!reply.ok) throw new Error(`${cmd}: ${text}`);
+  return JSON.parse(text);
+}
+
+const openScreen = (id) => page.locator(`aside [data-screen="${id}"]`).click();
+
+try {
+  await step('sign in on a shop set up through the host', async () => {
+    await invoke('complete_setup', {
+      settings: { company_name: 'Catalogue Test Laundry', currency_symbol: 'AED', tax_enabled: 'false' },
+      adminName: 'Asha Admin',
+      adminPassword: 'admin-pass-1',
+    });
+    await page.goto(baseUrl);
+    await page.getByTestId('login-screen').waitFor();
+    await field('username').fill('admin');
+    await field('password').fill('admin-pass-1');
+    await page.getByRole('button', { name: 'Sign In to POS' }).click();
+    await page.getByTestId('sidebar').waitFor();
+  });
+
+  await step('add an item with two prices and see it in the grid', async () => {
+    await openScreen('pricing');
+    await page.getByTestId('pricing-grid').waitFor();
+    await page.getByRole('button', { name: '+ Add New Item' }).click();
+    const editor = page.getByRole('dialog', { name: 'Configure New Garment & Service Prices' });
+    await field('itemCode').fill('zz-silk1');
+    expectEqual(await field('itemCode').inputValue(), 'ZZ-SILK1', 'code in capitals');
+    await field('itemName').fill('Silk Scarf Deluxe');
+    await editor.getByLabel('Price Wash & Fold').fill('5.50');
+    await editor.getByLabel('Price Dry Clean').fill('12');
+    await shot('catalogue-01-editor');
+    await editor.getByRole('button', { name: 'Save' }).click();
+    await editor.waitFor({ state: 'detached' });
+    await page.getByPlaceholder('Search by garment name, item code, or category...').fill('ZZ-SILK1');
+    // A new item takes the first category.
+    const card = page.getByTestId('pricing-card').filter({ hasText: 'Silk Scarf Deluxe' });
+    await card.getByText("Men's Wear").waitFor();
+    await card.getByText('5.50').waitFor();
+    await card.getByText('12.00').waitFor();
+    await shot('catalogue-02-grid');
+  });
+
+  await step('import a price matrix by paste', async () => {
+    await page.getByRole('button', { name: /Import CSV/ }).click();
+    const importer = page.getByRole('dialog', { name: 'Import Price Matrix CSV' });
+    await field('csvText').fill('Category,Item Code,Item Name,Wash & Fold,Express Steam\nPasted,ZZ-P1,Pasted Coat,7.25,3\n,,No Code\nPasted,ZZ-P2,Pasted Cap,,1.5\n');
+    await importer.getByRole('button', { name: 'Import to Database' }).click();
+    const summary = importer.getByTestId('import-summary');
+    await summary.getByText('Row 2: Skipped due to empty code or name.').waitFor();
+    expectEqual(await summary.locator('dt:has-text("Successfully Imported:") + dd').innerText(), '2', 'imported rows');
+    await shot('catalogue-03-import');
+    await importer.getByRole('button', { name: 'Close Importer' }).click();
+    await page.getByPlaceholder('Search by garment name, item code, or category...').fill('ZZ-P');
+    await page.getByTestId('pricing-card').filter({ hasText: 'Pasted Coat' }).getByText('7.25').waitFor();
+    await page.getByTestId('pricing-card').filter({ hasText: 'Pasted Cap' }).getByText('1.50').waitFor();
+  });
+
+  await step('add a customer and open the ledger after an order and a payment', async () => {
+    await openScreen('customers');
+    await page.getByRole('button', { name: 'Add Customer' }).click();
+    const form = page.getByRole('dialog', { name: 'Add New Customer' });
+    await field('name').fill('Ledger Lina');
+    await field('mobile').fill('0501234567');
+    await form.getByRole('button', { name: 'Create Customer' }).click();
+    await form.getByText("Mobile must start with '+' followed by the country code (e.g. +971 or +91).").waitFor();
+    await field('mobile').fill('+971 50 123 4567');
+    await field('opening_balance').fill('100');
+    await form.getByRole('button', { name: 'Create Customer' }).click();
+    await form.waitFor({ state: 'detached' });
+    await page.getByTestId('customers-table').getByText('Ledger Lina').waitFor();
+
+    const [customer] = await invoke('get_customers', { search: 'Ledger Lina' });
+    const order = await invoke('create_order', {
+      input: {
+        customer_id: customer.id,
+        order_date: '2026-01-10',
+        priority: 'NORMAL',
+        pickup_required: false,
+        delivery_required: false,
+        discount_value: 0,
+        delivery_charge_cents: 0,
+        items: [{ item_name: 'Shirt', service_name: 'Wash', quantity: 2, unit_price_cents: 1500 }],
+        created_by: 1,
+      },
+    });
+    await invoke('record_payment', {
+      input: { order_id: order.order_id, amount_cents: 1000, payment_method: 'CASH', recorded_by: 1 },
+    });
+    await page.getByPlaceholder('Search name, mobile, code…').fill('Lina');
+    await page.getByRole('button', { name: 'View Ledger Ledger Lina' }).click();
+    const ledger = page.getByTestId('ledger');
+    await ledger.getByText('Migrated opening balance').waitFor();
+    await ledger.getByText(`Order ${order.order_number}`).waitFor();
+    await ledger.getByText('Payment (CASH)').waitFor();
+    const balances = await ledger.locator('tbody tr td:last-child').allInnerTexts();
+    expectEqual(balances.join(' | '), 'AED 100.00 | AED 130.00 | AED 120.00', 'running balance');
+    await shot('customers-01-ledger');
+    await page.getByRole('dialog').getByRole('button', { name: 'Close' }).click();
+  });
+
+  await step('import a customer CSV with one bad row and see its message', async () => {
+    await page.getByRole('button', { name: /Import CSV/ }).click();
+    const dialog = page.getByRole('dialog', { name: 'Import Customers CSV' });
+    await field('customerCsv').fill('Name,Mobile,Area,Opening Balance\nImported Ima,+971 55 000 1111,Deira,25\nNo Phone,,Marina,0\n');
+    await dialog.getByRole('button', { name: 'Import', exact: true }).click();
+    await dialog.getByText('Row 3: Skipped — name or mobile empty').waitFor();
+    expectEqual(await dialog.locator('dt:has-text("Imported") + dd').innerText(), '1', 'imported customers');
+    await shot('customers-02-import');
+    await dialog.getByText('Close', { exact: true }).click();
+    await page.getByPlaceholder('Search name, mobile, code…').fill('Imported');
+    await page.getByTestId('customers-table').getByText('Imported Ima').waitFor();
+  });
+
+  await step('no uncaught page errors', async () => {
+    expectEqual(pageErrors.join('; '), '', 'page errors');
+  });
+} catch {
+  // The failing step has been reported; the summary follows.
+} finally {
+  await finish();
+}

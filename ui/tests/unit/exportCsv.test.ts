@@ -1,0 +1,75 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { csvCellText, csvText, exportCsv } from '../../shared/helpers/exportCsv';
+import { formatMoney } from '../../shared/helpers/formatMoney';
+import { useCompanyStore } from '../../shared/stores/useCompanyStore';
+
+afterEach(() => {
+  delete window.__QS_BRIDGE__;
+  vi.restoreAllMocks();
+  useCompanyStore.setState({ currencySymbol: 'AED' });
+});
+
+describe('csvCellText', () => {
+  it.each([
+    ['=SUM(A1)', "'=SUM(A1)"],
+    ['@cmd', "'@cmd"],
+    ['+cmd|x', "'+cmd|x"],
+    ['-2+3', "'-2+3"],
+    ['\tx', "'\tx"],
+    ['\rx', "'\rx"],
+    ['-12.50', '-12.50'],
+    ['+971 50 123 4567', '+971 50 123 4567'],
+    ['+1 (555) 010-0100', '+1 (555) 010-0100'],
+    ['plain', 'plain'],
+    [12.5, '12.5'],
+    [-3, '-3'],
+    [null, ''],
+    [undefined, ''],
+  ])('%j → %j', (cell, expected) => {
+    expect(csvCellText(cell)).toBe(expected);
+  });
+
+  it('quotes every cell, doubles quotes and joins lines with CR LF', () => {
+    expect(csvText(['Name', 'Note', 'X', 'N'], [['Ali, Jr', 'say "hi"', null, 12.5]])).toBe(
+      '"Name","Note","X","N"\r\n"Ali, Jr","say ""hi""","","12.5"',
+    );
+  });
+});
+
+describe('exportCsv', () => {
+  it('only alerts when there is nothing to export', async () => {
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    await exportCsv('x.csv', ['a'], []);
+    expect(alert).toHaveBeenCalledWith('No records available to export.');
+  });
+
+  it('writes through the save dialog, falls back to the second writer, and ends quietly on cancel', async () => {
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    const invoke = vi.fn().mockRejectedValueOnce('no').mockResolvedValue(null);
+    const send = vi.fn().mockResolvedValueOnce('/tmp/out.csv').mockResolvedValueOnce(null);
+    window.__QS_BRIDGE__ = { invoke, send };
+    await exportCsv('c.csv', ['a'], [['1']]);
+    expect(send).toHaveBeenCalledWith('dialog.save', {
+      options: { defaultPath: 'c.csv', filters: [{ name: 'CSV Files', extensions: ['csv'] }] },
+    });
+    expect(invoke.mock.calls.map((c) => c[0])).toEqual(['write_app_text_file', 'write_text_file']);
+    expect(invoke).toHaveBeenLastCalledWith('write_text_file', { path: '/tmp/out.csv', content: '"a"\r\n"1"' });
+    expect(alert).toHaveBeenCalledWith('CSV exported successfully!');
+    alert.mockClear();
+    await exportCsv('c.csv', ['a'], [['1']]);
+    expect(alert).not.toHaveBeenCalled();
+    expect(invoke).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('formatMoney', () => {
+  it.each([
+    ['₹', 0, '₹ 0.00'],
+    ['', 123456, 'AED 1234.56'],
+    ['AED', -1250, 'AED -12.50'],
+    ['SAR', -5, 'SAR -0.05'],
+  ])('%j %d → %j', (symbol, cents, text) => {
+    useCompanyStore.setState({ currencySymbol: symbol });
+    expect(formatMoney(cents)).toBe(text);
+  });
+});
