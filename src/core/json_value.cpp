@@ -1,11 +1,26 @@
 #include "core/json_value.h"
 
+#include <simdjson.h>
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <utility>
 
 namespace qs {
 namespace {
+
+// Stable: a key written twice keeps its written order. Objects are small, so
+// an insertion sort in place beats a merge sort's buffer.
+void sort_members(std::vector<JsonMember>& members) {
+  auto less = [](const JsonMember& a, const JsonMember& b) { return a.key < b.key; };
+  if (members.size() > 32) return std::stable_sort(members.begin(), members.end(), less);
+  for (std::size_t i = 1; i < members.size(); ++i) {
+    if (!less(members[i], members[i - 1])) continue;
+    JsonMember moving = std::move(members[i]);
+    std::size_t j = i;
+    for (; j > 0 && less(moving, members[j - 1]); --j) members[j] = std::move(members[j - 1]);
+    members[j] = std::move(moving);
+  }
+}
 
 // Builds a JsonValue from the parser's events. The stack holds the open
 // containers; only the innermost one grows, so pointers to the outer ones
@@ -48,9 +63,7 @@ class TreeBuilder {
     return true;
   }
   bool end_object() {
-    auto& members = stack_.back()->members;
-    std::stable_sort(members.begin(), members.end(),
-                     [](const JsonMember& a, const JsonMember& b) { return a.key < b.key; });
+    sort_members(stack_.back()->members);
     stack_.pop_back();
     return true;
   }
@@ -105,6 +118,87 @@ class TreeBuilder {
   std::string error_;
 };
 
+// Copies simdjson's document into the tree. The parser's depth limit bounds
+// the recursion.
+void build(simdjson::dom::element e, JsonValue& out) {
+  using Type = simdjson::dom::element_type;
+  switch (e.type()) {
+    case Type::ARRAY: {
+      out.kind = JsonValue::Kind::kArray;
+      const simdjson::dom::array array = e.get_array().value_unsafe();
+      out.elements.reserve(array.size());
+      for (simdjson::dom::element child : array) build(child, out.elements.emplace_back());
+      break;
+    }
+    case Type::OBJECT: {
+      out.kind = JsonValue::Kind::kObject;
+      const simdjson::dom::object object = e.get_object().value_unsafe();
+      out.members.reserve(object.size());
+      for (simdjson::dom::key_value_pair field : object) {
+        JsonMember& member = out.members.emplace_back(JsonMember{std::string(field.key), {}});
+        build(field.value, member.value);
+      }
+      sort_members(out.members);
+      break;
+    }
+    case Type::INT64: {
+      const int64_t v = e.get_int64().value_unsafe();
+      if (v < 0) {
+        out.kind = JsonValue::Kind::kInt;
+        out.int_value = v;
+      } else {
+        out.kind = JsonValue::Kind::kUint;
+        out.uint_value = static_cast<uint64_t>(v);
+      }
+      break;
+    }
+    case Type::UINT64:
+      out.kind = JsonValue::Kind::kUint;
+      out.uint_value = e.get_uint64().value_unsafe();
+      break;
+    case Type::DOUBLE:
+      out.kind = JsonValue::Kind::kFloat;
+      out.float_value = e.get_double().value_unsafe();
+      break;
+    case Type::STRING:
+      out.kind = JsonValue::Kind::kString;
+      out.text = std::string(e.get_string().value_unsafe());
+      break;
+    case Type::BOOL:
+      out.kind = JsonValue::Kind::kBool;
+      out.boolean = e.get_bool().value_unsafe();
+      break;
+    case Type::NULL_VALUE:
+      out.kind = JsonValue::Kind::kNull;
+      break;
+  }
+}
+
+// Calls are small; a thread keeps one parser for them so its buffers are
+// reused. A large message gets a parser of its own that is freed with it.
+constexpr std::size_t kReusedParserBytes = std::size_t{64} << 10;
+
+std::optional<JsonValue> parse_fast(std::string_view text) {
+  auto parse_with = [&](simdjson::dom::parser& parser) -> std::optional<JsonValue> {
+    simdjson::dom::element root;
+    if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS) {
+      return std::nullopt;
+    }
+    JsonValue value;
+    build(root, value);
+    return value;
+  };
+  if (text.size() > kReusedParserBytes) {
+    simdjson::dom::parser parser;
+    if (parser.allocate(text.size(), kMaxJsonDepth) != simdjson::SUCCESS) return std::nullopt;
+    return parse_with(parser);
+  }
+  thread_local simdjson::dom::parser parser;
+  thread_local bool ready = parser.allocate(kReusedParserBytes, kMaxJsonDepth) == simdjson::SUCCESS;
+  if (!ready) return std::nullopt;
+  return parse_with(parser);
+}
+
 }  // namespace
 
 std::span<const JsonMember> JsonValue::find(std::string_view key) const {
@@ -115,6 +209,9 @@ std::span<const JsonMember> JsonValue::find(std::string_view key) const {
 }
 
 Result<JsonValue> parse_json(std::string_view text) {
+  if (auto fast = parse_fast(text)) return std::move(*fast);
+  // The slower reader decides what the fast one refused: it names the fault
+  // and its place, and it reads integers beyond 64 bits as numbers.
   TreeBuilder builder;
   if (!nlohmann::json::sax_parse(text, &builder)) {
     return Error{builder.error().empty() ? "invalid JSON" : builder.error()};

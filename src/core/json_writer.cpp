@@ -76,19 +76,26 @@ void JsonWriter::number(double value) {
 void JsonWriter::string(std::string_view value) {
   before_value();
   out_ += '"';
+  std::size_t plain = 0;  // start of the run of bytes copied as they are
+  auto flush = [&](std::size_t end) { out_.append(value.data() + plain, end - plain); };
   for (std::size_t i = 0; i < value.size();) {
     const auto c = static_cast<unsigned char>(value[i]);
     if (c >= 0x80) {
       const std::size_t n = utf8_sequence_length(value, i);
-      if (n == 0) {
-        out_ += "\xEF\xBF\xBD";
-        ++i;
-      } else {
-        out_.append(value.substr(i, n));
+      if (n != 0) {
         i += n;
+        continue;
       }
+      flush(i);
+      out_ += "\xEF\xBF\xBD";
+      plain = ++i;
       continue;
     }
+    if (c >= 0x20 && c != '"' && c != '\\') {
+      ++i;
+      continue;
+    }
+    flush(i);
     switch (c) {
       case '"':
         out_ += "\\\"";
@@ -112,16 +119,13 @@ void JsonWriter::string(std::string_view value) {
         out_ += "\\t";
         break;
       default:
-        if (c < 0x20) {
-          out_ += "\\u00";
-          out_ += kHex[c >> 4];
-          out_ += kHex[c & 0xF];
-        } else {
-          out_ += static_cast<char>(c);
-        }
+        out_ += "\\u00";
+        out_ += kHex[c >> 4];
+        out_ += kHex[c & 0xF];
     }
-    ++i;
+    plain = ++i;
   }
+  flush(value.size());
   out_ += '"';
 }
 
@@ -141,6 +145,14 @@ void JsonWriter::key(std::string_view key) {
   after_key_ = true;  // the key's own string() must not count as an element
   string(key);
   out_ += ':';
+  after_key_ = true;
+}
+
+void JsonWriter::plain_key(std::string_view key) {
+  before_value();
+  out_ += '"';
+  out_ += key;
+  out_ += "\":";
   after_key_ = true;
 }
 

@@ -21,7 +21,7 @@ class JsonWriter {
  public:
   enum class KeyOrder : uint8_t { kFields, kSorted };
 
-  explicit JsonWriter(KeyOrder order = KeyOrder::kFields) : order_(order) {}
+  explicit JsonWriter(KeyOrder order = KeyOrder::kFields) : order_(order) { out_.reserve(256); }
 
   KeyOrder key_order() const { return order_; }
 
@@ -38,6 +38,8 @@ class JsonWriter {
 
   void begin_object();
   void key(std::string_view key);
+  // A key known to need no escape (a record's field key): written as it is.
+  void plain_key(std::string_view key);
   void end_object();
   void begin_array();
   void end_array();

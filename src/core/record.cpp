@@ -1,6 +1,7 @@
 #include "core/record.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/argument_errors.h"
 
@@ -100,22 +101,32 @@ const FieldSpec* find_int_field(std::span<const FieldSpec> fields, void*& record
   return nullptr;
 }
 
-}  // namespace
+// Keys are short: the camelCase form is built in a buffer on the stack.
+constexpr std::size_t kMaxKeyBytes = 64;
 
-std::string page_key_of(const FieldSpec& field) {
-  if (!field.page_key.empty()) return std::string(field.page_key);
-  std::string key;
-  key.reserve(field.key.size());
+std::string_view page_key_in(const FieldSpec& field, std::array<char, kMaxKeyBytes>& buf) {
+  if (!field.page_key.empty()) return field.page_key;
+  if (field.key.find('_') == std::string_view::npos || field.key.size() > buf.size()) {
+    return field.key;
+  }
+  std::size_t n = 0;
   bool upper = false;
   for (char c : field.key) {
     if (c == '_') {
-      upper = !key.empty();
+      upper = n > 0;
       continue;
     }
-    key += upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    buf[n++] = upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     upper = false;
   }
-  return key;
+  return {buf.data(), n};
+}
+
+}  // namespace
+
+std::string page_key_of(const FieldSpec& field) {
+  std::array<char, kMaxKeyBytes> buf;
+  return std::string(page_key_in(field, buf));
 }
 
 Status read_record(const JsonValue& value, std::string_view name, std::span<const FieldSpec> fields,
@@ -132,8 +143,9 @@ Status read_record(const JsonValue& value, std::string_view name, std::span<cons
 
 Status read_call_arguments(const JsonValue& payload, std::string_view command,
                            std::span<const FieldSpec> fields, void* out) {
+  std::array<char, kMaxKeyBytes> buf;
   for (const FieldSpec& f : fields) {
-    const std::string key = page_key_of(f);
+    const std::string_view key = page_key_in(f, buf);
     auto found = payload.find(key);
     if (found.empty()) {
       if (f.presence == Presence::kRequired) {
@@ -183,12 +195,12 @@ void write_record(JsonWriter& out, std::span<const FieldSpec> fields,
   out.begin_object();
   if (out.key_order() == JsonWriter::KeyOrder::kSorted) {
     for (uint8_t i : sorted) {
-      out.key(fields[i].key);
+      out.plain_key(fields[i].key);
       fields[i].write(out, record);
     }
   } else {
     for (const FieldSpec& f : fields) {
-      out.key(f.key);
+      out.plain_key(f.key);
       f.write(out, record);
     }
   }

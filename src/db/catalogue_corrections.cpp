@@ -76,24 +76,51 @@ std::string_view current_picture(int number) {
   return kRenames[number - kFirstRenamedItem].image_path;
 }
 
-std::optional<int64_t> category_id(Connection& conn, std::string_view name) {
+std::optional<int64_t> category_id(const Connection& conn, std::string_view name) {
   const Result<int64_t> id =
       query_int(conn, "SELECT id FROM item_categories WHERE name = ?1;", name);
   if (!id.ok()) return std::nullopt;
   return *id;
 }
 
+std::string item_code(int number) {
+  char code[16];
+  std::snprintf(code, sizeof code, "ITEM-%03d", number);
+  return code;
+}
+
+// Each correction updates only the items that differ from the current
+// catalogue, so the same condition tells a start whether there is anything
+// to write at all.
+// LIKE ignores case and REPLACE does not: a ".PNG" picture stays as it is.
+constexpr std::string_view kPngPicture =
+    "image_path LIKE '%.png' AND REPLACE(image_path, '.png', '.webp') <> image_path";
+// ?1 the picture, ?2 the item code.
+constexpr std::string_view kStalePicture = "item_code = ?2 AND image_path IS NOT ?1";
+// ?1 the name, ?2 the picture, ?3 the category id, ?4 the item code.
+constexpr std::string_view kStaleRename =
+    "item_code = ?4 AND (name IS NOT ?1 OR image_path IS NOT ?2 OR category_id IS NOT ?3)";
+
+// How many items meet `where`; -1 when that cannot be read, which counts as
+// both "some differ" and "one is missing", so the start writes.
+template <typename... Args>
+int64_t count_items(const Connection& conn, std::string_view where, const Args&... args) {
+  const Result<int64_t> count =
+      query_int(conn, "SELECT count(*) FROM items WHERE " + std::string(where), args...);
+  return count.ok() ? *count : -1;
+}
+
 Status set_pictures(Connection& conn) {
   QS_TRY(execute_sql(conn,
                      "UPDATE items SET image_path = REPLACE(image_path, '.png', '.webp') "
-                     "WHERE image_path LIKE '%.png';"));
-  QS_ASSIGN_OR_RETURN(
-      auto update,
-      Statement::prepare(conn, "UPDATE items SET image_path = ?1 WHERE item_code = ?2;"));
+                     "WHERE " +
+                         std::string(kPngPicture)));
+  QS_ASSIGN_OR_RETURN(auto update, Statement::prepare(conn,
+                                                      "UPDATE items SET image_path = ?1 "
+                                                      "WHERE " +
+                                                          std::string(kStalePicture)));
   for (int number = 1; number <= kLastPicturedItem; ++number) {
-    char code[16];
-    std::snprintf(code, sizeof code, "ITEM-%03d", number);
-    QS_TRY(update.bind_all(current_picture(number), std::string_view(code)));
+    QS_TRY(update.bind_all(current_picture(number), item_code(number)));
     QS_TRY(update.execute());
     update.reset();
   }
@@ -104,7 +131,8 @@ Status rename_items(Connection& conn) {
   QS_ASSIGN_OR_RETURN(auto update,
                       Statement::prepare(conn,
                                          "UPDATE items SET name = ?1, image_path = ?2, "
-                                         "category_id = ?3 WHERE item_code = ?4;"));
+                                         "category_id = ?3 WHERE " +
+                                             std::string(kStaleRename)));
   for (const Rename& rename : kRenames) {
     QS_TRY(update.bind_all(rename.name, rename.image_path, category_id(conn, rename.category_name),
                            rename.item_code));
@@ -151,6 +179,25 @@ Status apply_catalogue_corrections(Connection& conn) {
   const std::string timestamp = format_rfc3339_utc(now_utc());
   for (const Addition& addition : kAdditions) QS_TRY(add_missing_item(conn, addition, timestamp));
   return Status::Ok();
+}
+
+bool catalogue_corrections_needed(const Connection& conn) {
+  if (count_items(conn, kPngPicture) != 0) return true;
+  for (int number = 1; number <= kLastPicturedItem; ++number) {
+    if (count_items(conn, kStalePicture, current_picture(number), item_code(number)) != 0) {
+      return true;
+    }
+  }
+  for (const Rename& rename : kRenames) {
+    if (count_items(conn, kStaleRename, rename.name, rename.image_path,
+                    category_id(conn, rename.category_name), rename.item_code) != 0) {
+      return true;
+    }
+  }
+  for (const Addition& addition : kAdditions) {
+    if (count_items(conn, "item_code = ?", addition.item_code) <= 0) return true;
+  }
+  return false;
 }
 
 }  // namespace qs::db

@@ -20,4 +20,8 @@ namespace qs::db {
 // transaction.
 Status apply_catalogue_corrections(Connection& conn);
 
+// True when apply_catalogue_corrections would change a row, or when that
+// cannot be read. Only reads.
+bool catalogue_corrections_needed(const Connection& conn);
+
 }  // namespace qs::db

@@ -96,6 +96,19 @@ Status insert_builtin_categories_and_services(Connection& conn, const std::strin
                            builtin_service_names, timestamp);
 }
 
+bool catalogue_seed_needed(const Connection& conn) {
+  for (const auto& [table, names] : {std::pair{"item_categories", &builtin_category_names},
+                                     std::pair{"services", &builtin_service_names}}) {
+    for (const std::string_view name : *names) {
+      const Result<int64_t> found =
+          query_int(conn, std::string("SELECT count(*) FROM ") + table + " WHERE name = ?;", name);
+      if (!found.ok() || *found == 0) return true;
+    }
+  }
+  const Result<int64_t> items = query_int(conn, "SELECT count(*) FROM items;");
+  return !items.ok() || *items < kBuiltUpItemCount;
+}
+
 Status seed_catalogue(Connection& conn) {
   const std::string timestamp = format_rfc3339_utc(now_utc());
   QS_TRY(insert_builtin_categories_and_services(conn, timestamp));

@@ -37,4 +37,8 @@ Status insert_builtin_categories_and_services(Connection& conn, const std::strin
 // statement's error; rows written before it stay.
 Status seed_catalogue(Connection& conn);
 
+// True when seed_catalogue would write a row, or when that cannot be read.
+// Only reads.
+bool catalogue_seed_needed(const Connection& conn);
+
 }  // namespace qs::db

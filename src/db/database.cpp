@@ -1,5 +1,8 @@
 #include "db/database.h"
 
+#include <cerrno>
+#include <string>
+
 namespace qs::db {
 namespace {
 
@@ -18,29 +21,84 @@ const char* kind_name(int type) {
   }
 }
 
+// The URI parameter that makes SQLite keep a WAL database's shared-memory
+// index in the process's memory and open the database read-only.
+constexpr const char* kReadOnlyIndex = "readonly_shm";
+
+bool without_room(sqlite3* db) {
+  const char* name = sqlite3_db_filename(db, "main");
+  return name != nullptr && sqlite3_uri_boolean(name, kReadOnlyIndex, 0) != 0;
+}
+
 Error sqlite_error(sqlite3* db, int rc) {
+  // A write on a connection opened without room fails for that lack of room,
+  // whatever SQLite makes of its read-only index.
+  if (db != nullptr && (rc & 0xFF) == SQLITE_READONLY && without_room(db)) {
+    return Error{kDiskFullText};
+  }
   const char* msg = db ? sqlite3_errmsg(db) : nullptr;
   return Error{msg && *msg ? msg : sqlite3_errstr(rc)};
 }
 
+// The file-system's "no room left": a full disk, a used-up quota or a
+// file-size limit.
+bool no_room(int system_errno) {
+  return system_errno == ENOSPC || system_errno == EDQUOT || system_errno == EFBIG;
+}
+
+// `path` as a URI that asks for the index in memory. A plain path has the
+// characters that a URI reads specially escaped.
+std::string with_index_in_memory(const std::string& path) {
+  std::string uri;
+  if (path.rfind("file:", 0) == 0) {
+    uri = path + (path.find('?') == std::string::npos ? "?" : "&");
+  } else {
+    uri = "file:";
+    for (const char c : path) {
+      if (c == '%') {
+        uri += "%25";
+      } else if (c == '?') {
+        uri += "%3f";
+      } else if (c == '#') {
+        uri += "%23";
+      } else {
+        uri += c;
+      }
+    }
+    uri += "?";
+  }
+  return uri + kReadOnlyIndex + "=1";
+}
+
 }  // namespace
 
-Result<Connection> Connection::open(const std::string& path) {
+Result<Connection> Connection::open_file(const std::string& name) {
   sqlite3* db = nullptr;
   const int flags =
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-  const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     Error error = sqlite_error(db, rc);
     sqlite3_close(db);
     return error;
   }
-  Connection conn(db);
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, 5000);
+  return Connection(db);
+}
+
+Result<Connection> Connection::open(const std::string& path) {
+  QS_ASSIGN_OR_RETURN(Connection conn, open_file(path));
+  // The first read sets up a WAL database's index; other failures are left
+  // to the statements below, which meet them again.
+  if (sqlite3_exec(conn.db_, "PRAGMA schema_version;", nullptr, nullptr, nullptr) != SQLITE_OK &&
+      no_room(sqlite3_system_errno(conn.db_))) {
+    QS_ASSIGN_OR_RETURN(conn, open_file(with_index_in_memory(path)));
+  }
   // The system SQLite leaves foreign keys off; every connection turns them on
   // before its first statement.
   QS_TRY(execute_sql(conn, "PRAGMA foreign_keys = ON;"));
+  QS_TRY(execute_sql(conn, "PRAGMA synchronous = FULL;"));
   return conn;
 }
 
@@ -55,6 +113,8 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 Connection::~Connection() { sqlite3_close(db_); }
 
 Error Connection::last_error() const { return sqlite_error(db_, sqlite3_errcode(db_)); }
+
+bool Connection::opened_without_room() const { return without_room(db_); }
 
 Result<Statement> Statement::prepare(const Connection& conn, std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;

@@ -22,12 +22,21 @@
 namespace qs::db {
 
 inline constexpr const char* kNoRowsText = "Query returned no rows";
+// SQLite's own text for a write that found no room on the disk.
+inline constexpr const char* kDiskFullText = "database or disk is full";
 
 class Connection {
  public:
   // Opens (creating when missing) the database at `path` read-write, with
-  // URI names, extended result codes, a 5000 ms busy timeout and foreign
-  // keys on. Returns SQLite's error text on failure.
+  // URI names, extended result codes, a 5000 ms busy timeout, foreign keys
+  // on and synchronous FULL (a commit that returned is on the disk). Returns
+  // SQLite's error text on failure.
+  //
+  // A database in WAL cannot even be read while the disk has no room for
+  // its shared-memory index file. It is then opened read-only instead, with
+  // the index in the process's memory: reads work, and every write fails
+  // with kDiskFullText. Such a connection stays read-only after room is
+  // freed; see opened_without_room().
   static Result<Connection> open(const std::string& path);
 
   Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
@@ -42,9 +51,15 @@ class Connection {
   int64_t changes() const { return sqlite3_changes64(db_); }
   // The connection's current error message as an Error.
   Error last_error() const;
+  // True when open() found no room on the disk and opened the database
+  // read-only. A caller that keeps a connection open reopens it while this
+  // is true, so that writes work again once there is room.
+  bool opened_without_room() const;
 
  private:
   explicit Connection(sqlite3* db) : db_(db) {}
+  // Opens `name` (a path or a URI) with the error codes and busy timeout.
+  static Result<Connection> open_file(const std::string& name);
   sqlite3* db_;
 };
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/install_values.h"
@@ -11,6 +13,7 @@
 #include "db/catalogue_seed.h"
 #include "db/default_settings.h"
 #include "db/default_time_slots.h"
+#include "db/journal_mode.h"
 #include "db/query_value.h"
 #include "db/schema.h"
 
@@ -31,13 +34,61 @@ bool has_settings_table(const Connection& conn) {
   return count.ok() && *count > 0;
 }
 
+constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kSequences = {
+    {{"ORDER", "ORD-"}, {"CUSTOMER", "CUST-"}}};
+
+// The checks below treat an unreadable answer as "missing": the start then
+// writes, and reports what really fails.
+bool count_is(const Result<int64_t>& count, int64_t expected) {
+  return count.ok() && *count == expected;
+}
+
+bool system_rows_missing(const Connection& conn) {
+  for (const auto& [key, prefix] : kSequences) {
+    if (!count_is(
+            query_int(conn, "SELECT count(*) FROM number_sequences WHERE sequence_key = ?", key),
+            1)) {
+      return true;
+    }
+  }
+  // The administrator's insert is skipped while a system account exists, and
+  // ignored while another account is named "admin".
+  if (count_is(query_int(conn,
+                         "SELECT count(*) FROM users WHERE is_system = 1 OR username = "
+                         "'admin';"),
+               0)) {
+    return true;
+  }
+  return !count_is(query_int(conn,
+                             "SELECT count(*) FROM customers WHERE customer_code = "
+                             "'WALK-IN';"),
+                   1);
+}
+
+bool time_slots_empty(const Connection& conn) {
+  const Result<int64_t> slots = query_int(conn, "SELECT COUNT(*) FROM time_slots");
+  return !slots.ok() || *slots == 0;
+}
+
+// The first kRestoredSettingCount default settings whose keys are missing.
+std::vector<const DefaultSetting*> missing_restored_settings(const Connection& conn) {
+  std::vector<const DefaultSetting*> missing;
+  for (size_t i = 0; i < kRestoredSettingCount; ++i) {
+    const DefaultSetting& setting = default_settings[i];
+    const Result<int64_t> stored =
+        query_int(conn, "SELECT count(*) FROM settings WHERE key = ?;", setting.key);
+    if (!stored.ok() || *stored == 0) missing.push_back(&setting);
+  }
+  return missing;
+}
+
 // The rows that orders, customer numbers and the first sign-in depend on.
 // Each is written only where missing. The administrator is written only
 // while no system account exists: an installation whose administrator was
 // renamed must not get a second account with the initial password back.
 // The caller holds an IMMEDIATE transaction (this reads before it writes).
 Status write_missing_system_rows(Connection& conn, const std::string& now) {
-  for (const auto& [key, prefix] : {std::pair{"ORDER", "ORD-"}, std::pair{"CUSTOMER", "CUST-"}}) {
+  for (const auto& [key, prefix] : kSequences) {
     QS_TRY(execute(conn,
                    "INSERT OR IGNORE INTO number_sequences (sequence_key, current_value, prefix, "
                    "pad_length, updated_at) VALUES (?, 0, ?, 6, ?)",
@@ -62,6 +113,11 @@ Status write_missing_system_rows(Connection& conn, const std::string& now) {
   return Status::Ok();
 }
 
+Status record_schema_version(Connection& conn) {
+  QS_TRY(execute_sql(conn, "PRAGMA user_version = " + std::to_string(kSchemaVersion)));
+  return Status::Ok();
+}
+
 Status create_fresh(Connection& conn) {
   QS_ASSIGN_OR_RETURN(auto tx, Transaction::begin(conn, Transaction::Mode::kImmediate));
   QS_TRY(create_schema(conn));
@@ -81,28 +137,38 @@ Status create_fresh(Connection& conn) {
   }
   QS_TRY(seed_catalogue(conn));
   QS_TRY(apply_catalogue_corrections(conn));
+  QS_TRY(record_schema_version(conn));
   return tx.commit();
 }
 
+// Whether a start on an existing file has anything to write. A file with
+// every schema step and every starting row gets no write at all, not even a
+// transaction, so that a start works on a full disk (SQLite cannot begin a
+// write without room for its journal) and on a connection that can only
+// read.
+bool upgrade_needed(const Connection& conn, int64_t version) {
+  return version < kSchemaVersion || time_slots_empty(conn) ||
+         !missing_restored_settings(conn).empty() || system_rows_missing(conn) ||
+         catalogue_seed_needed(conn) || catalogue_corrections_needed(conn);
+}
+
 Status upgrade(Connection& conn) {
-  QS_TRY(create_missing_catalogue_tables(conn));
-  const Result<int64_t> slots = query_int(conn, "SELECT COUNT(*) FROM time_slots");
-  if (!slots.ok() || *slots == 0) {
+  QS_ASSIGN_OR_RETURN(const int64_t version, query_int(conn, "PRAGMA user_version"));
+  if (!upgrade_needed(conn, version)) return Status::Ok();
+  if (version < 1) QS_TRY(create_missing_catalogue_tables(conn));
+  if (time_slots_empty(conn)) {
     // A slot that cannot be written is left out; the shop can add it later.
     for (const DefaultTimeSlot& slot : kDefaultTimeSlots) (void)insert_time_slot(conn, slot);
   }
-  QS_TRY(create_missing_order_tables(conn));
-  QS_TRY(create_missing_indexes(conn));
-  add_pickup_delivery_columns(conn);
-  add_order_columns(conn);
+  if (version < 1) QS_TRY(create_missing_order_tables(conn));
+  // The original indexes (step 1) and idx_orders_outstanding (step 3).
+  if (version < 3) QS_TRY(create_missing_indexes(conn));
+  if (version < 1) add_pickup_delivery_columns(conn);
+  if (version < 2) add_order_columns(conn);
 
   const std::string now = format_rfc3339_utc(now_utc());
-  for (size_t i = 0; i < kRestoredSettingCount; ++i) {
-    const DefaultSetting& setting = default_settings[i];
-    const Result<int64_t> stored =
-        query_int(conn, "SELECT count(*) FROM settings WHERE key = ?;", setting.key);
-    if (stored.ok() && *stored > 0) continue;
-    QS_TRY(execute(conn, kInsertSetting, setting.key, setting.value, now));
+  for (const DefaultSetting* setting : missing_restored_settings(conn)) {
+    QS_TRY(execute(conn, kInsertSetting, setting->key, setting->value, now));
   }
 
   // The catalogue rewrites an item together with its prices, and corrects
@@ -111,12 +177,14 @@ Status upgrade(Connection& conn) {
   QS_TRY(write_missing_system_rows(conn, now));
   QS_TRY(seed_catalogue(conn));
   QS_TRY(apply_catalogue_corrections(conn));
+  if (version < kSchemaVersion) QS_TRY(record_schema_version(conn));
   return tx.commit();
 }
 
 }  // namespace
 
 Status init_database(Connection& conn) {
+  use_wal_journal(conn);
   return has_settings_table(conn) ? upgrade(conn) : create_fresh(conn);
 }
 

@@ -7,18 +7,24 @@
 
 namespace qs::db {
 
+// Every start first puts the file in WAL where it is not (journal_mode.h).
+//
 // A file without a `settings` table is new: the schema, the default
 // settings, the number sequences, the built-in administrator (its password
 // the installation's initial one, hashed), the walk-in customer, the time
 // slots, the expense categories and the built-in catalogue are written in one
-// transaction, so a failure leaves the file as it was.
+// transaction, so a failure leaves the file as it was. Its `PRAGMA
+// user_version` is the last schema step (schema.h).
 //
-// An existing file gets every missing table, index and pickup_delivery
-// column, the four default time slots while `time_slots` is empty, the first
+// An existing file gets the tables, indexes and columns of every schema step
+// after its `PRAGMA user_version`, then records the last step; the four
+// default time slots while `time_slots` is empty, the first
 // 43 default settings where their keys are missing, and the sequences, the
 // administrator and the walk-in customer where missing; stored rows are never
 // changed. Then the built-in catalogue is seeded and corrected as on every
-// start.
+// start. A file that has every schema step and lacks none of these rows
+// gets no write at all, not even a transaction: such a start succeeds on a
+// full disk and on a connection that can only read.
 //
 // Uses the caller's open connection and neither opens nor closes one; must
 // be called with no transaction open. Returns the first error that stopped

@@ -306,6 +306,7 @@ constexpr std::array<IndexDef, kIndexCount> kIndexes = {{
     {"idx_orders_status", "orders", "status"},
     {"idx_orders_pay_status", "orders", "payment_status"},
     {"idx_orders_expected_delivery", "orders", "expected_delivery_date"},
+    {"idx_orders_outstanding", "orders", "customer_id, status, grand_total, amount_paid"},
     {"idx_order_items_order", "order_items", "order_id"},
     {"idx_status_history_order", "order_status_history", "order_id"},
     {"idx_payments_order", "payments", "order_id"},

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/password.h"
 #include "db/default_settings.h"
+#include "db/schema.h"
 #include "support/initialized_database.h"
 
 namespace qs::db {
@@ -50,7 +51,8 @@ TEST_F(FreshDatabaseTest, HoldsTheSchemaAndStartingRows) {
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE "
                   "'sqlite_%'"),
             19);
-  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"), 30);
+  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"), 31);
+  EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);
   EXPECT_EQ(count("SELECT count(*) FROM settings"), 49);
   EXPECT_EQ(count("SELECT count(*) FROM item_categories"), 12);
   EXPECT_EQ(count("SELECT count(*) FROM services"), 12);

@@ -12,8 +12,9 @@ TEST_F(OrderColumnsTest, SurchargeTypeIsKeptOnNewAndUpgradedFiles) {
   EXPECT_EQ(count("SELECT COUNT(*) FROM pragma_table_info('orders') WHERE name = "
                   "'surcharge_type'"),
             1);
-  // An older file without the column gets it back at the next start.
+  // A file from before the column (schema step 2) gets it at the next start.
   ASSERT_TRUE(db::execute_sql(conn(), "ALTER TABLE orders DROP COLUMN surcharge_type").ok());
+  ASSERT_TRUE(db::execute_sql(conn(), "PRAGMA user_version = 1").ok());
   const Status again = db::init_database(conn());
   ASSERT_TRUE(again.ok()) << again.error().text;
   EXPECT_EQ(count("SELECT COUNT(*) FROM pragma_table_info('orders') WHERE name = "

@@ -5,6 +5,7 @@
 
 #include "core/password.h"
 #include "db/init_database.h"
+#include "db/schema.h"
 #include "support/initialized_database.h"
 
 namespace qs::db {
@@ -72,7 +73,8 @@ TEST_F(OlderFileTest, GetsWhatIsMissingAndKeepsWhatIsStored) {
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE "
                   "'sqlite_%'"),
             19);
-  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"), 30);
+  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"), 31);
+  EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);
   // Stored settings stay as they are, the empty text included; of the
   // backup-schedule keys only the stored one exists.
   EXPECT_EQ(count("SELECT count(*) FROM settings WHERE updated_at = 'old' AND ((key = "
@@ -151,6 +153,21 @@ TEST_F(RestartTest, MissingSystemRowsComeBack) {
             1);
   EXPECT_EQ(count("SELECT current_value FROM number_sequences WHERE sequence_key = 'CUSTOMER'"), 0);
   EXPECT_EQ(count("SELECT current_value FROM number_sequences WHERE sequence_key = 'ORDER'"), 5);
+}
+
+// A start runs the schema steps after the file's recorded one, and only
+// those: a step the file records is taken as done.
+TEST_F(RestartTest, RunsTheSchemaStepsAfterTheRecordedOne) {
+  const char* outstanding_index =
+      "SELECT count(*) FROM sqlite_master WHERE name = 'idx_orders_outstanding'";
+  for (const int64_t recorded : {int64_t{0}, int64_t{1}, int64_t{2}, kSchemaVersion}) {
+    SCOPED_TRACE(recorded);
+    exec("DROP INDEX idx_orders_outstanding");
+    exec("PRAGMA user_version = " + std::to_string(recorded));
+    ASSERT_TRUE(init_database(conn()).ok());
+    EXPECT_EQ(count(outstanding_index), recorded < 3 ? 1 : 0);
+    EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);
+  }
 }
 
 // The initial password must not come back beside an administrator that has

@@ -1,0 +1,232 @@
+// A shop-sized database for the benchmarks: 200,000 orders with their lines,
+// payments, history and tasks, written by plain statements; and the calls the
+// benchmarks time on it. Every failure prints what failed and ends the
+// program: a benchmark has nothing to recover.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "db/database.h"
+#include "page_door.h"
+#include "timing.h"
+
+namespace qs::bench {
+
+using qs::db::Connection;
+using qs::db::Statement;
+using Clock = std::chrono::steady_clock;
+
+inline constexpr int kOrders = 200000;
+inline constexpr int kCustomers = 5000;
+
+inline void check(const qs::Status& status, const char* what) {
+  if (!status.ok()) {
+    std::fprintf(stderr, "%s: %s\n", what, status.error().text.c_str());
+    std::exit(1);
+  }
+}
+template <class T>
+T check(qs::Result<T> result, const char* what) {
+  if (!result.ok()) {
+    std::fprintf(stderr, "%s: %s\n", what, result.error().text.c_str());
+    std::exit(1);
+  }
+  return std::move(result).value();
+}
+
+inline Statement prepare(const Connection& conn, const char* sql) {
+  return check(Statement::prepare(conn, sql), sql);
+}
+
+inline std::string date_of(int day) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "2025-%02d-%02d", 1 + (day / 28) % 12, 1 + day % 28);
+  return buf;
+}
+
+// Seeds customers and orders with realistic proportions: 1-5 lines per order,
+// a payment on 70 %, a second payment on 10 %, a delivery task on 30 %, two
+// history rows on half of them.
+inline void seed(Connection& conn) {
+  std::mt19937 rng(42);
+  auto tx = check(qs::db::Transaction::begin(conn), "begin");
+  auto customer = prepare(conn,
+                          "INSERT INTO customers (customer_code, name, mobile, created_at, "
+                          "updated_at) VALUES (?, ?, ?, 't', 't')");
+  for (int i = 1; i <= kCustomers; ++i) {
+    customer.reset();
+    check(customer.bind_all("CUST-" + std::to_string(100000 + i), "Customer " + std::to_string(i),
+                            "05" + std::to_string(10000000 + i * 37)),
+          "bind");
+    check(customer.execute(), "customer");
+  }
+  auto order = prepare(conn,
+                       "INSERT INTO orders (order_number, customer_id, order_date, "
+                       "order_timestamp, priority, subtotal, grand_total, amount_paid, "
+                       "payment_status, status, created_by, created_at, updated_at) VALUES (?, ?, "
+                       "?, 't', 'NORMAL', ?, ?, ?, ?, ?, 1, 't', 't')");
+  auto line = prepare(conn,
+                      "INSERT INTO order_items (order_id, item_name, service_name, quantity, "
+                      "unit_price, line_total, created_at) VALUES (?, 'Shirt', 'Wash', ?, ?, ?, "
+                      "'t')");
+  auto history = prepare(conn,
+                         "INSERT INTO order_status_history (order_id, previous_status, "
+                         "new_status, changed_by, changed_at) VALUES (?, ?, ?, 1, 't')");
+  auto payment = prepare(conn,
+                         "INSERT INTO payments (order_id, customer_id, payment_date, "
+                         "payment_timestamp, amount, payment_method, recorded_by, created_at) "
+                         "VALUES (?, ?, ?, ?, ?, 'CASH', 1, 't')");
+  auto task = prepare(conn,
+                      "INSERT INTO pickup_delivery (order_id, customer_id, type, scheduled_date, "
+                      "status, created_at, updated_at) VALUES (?, ?, 'DELIVERY', ?, 'SCHEDULED', "
+                      "'t', 't')");
+  const char* statuses[] = {"RECEIVED",  "PROCESSING", "READY",    "COMPLETED",
+                            "COMPLETED", "COMPLETED",  "CANCELLED"};
+  for (int64_t id = 1; id <= kOrders; ++id) {
+    const int64_t cust = 1 + rng() % kCustomers + 1;  // the walk-in customer is id 1
+    const int lines = 1 + rng() % 5;
+    const std::string date = date_of(static_cast<int>(id * 365 / kOrders));
+    int64_t subtotal = 0;
+    std::vector<std::pair<int64_t, int64_t>> qty_price;
+    for (int l = 0; l < lines; ++l) {
+      qty_price.emplace_back(1 + rng() % 3, 500 + rng() % 3000);
+      subtotal += qty_price.back().first * qty_price.back().second;
+    }
+    const bool paid = rng() % 10 < 7;
+    const bool second = paid && rng() % 10 == 0;
+    const int64_t first_amount = second ? subtotal / 2 : subtotal;
+    const int64_t amount_paid = paid ? subtotal : 0;
+    order.reset();
+    check(order.bind_all("ORD-" + std::to_string(100000 + id), cust, date, subtotal, subtotal,
+                         amount_paid, paid ? "PAID" : "UNPAID", statuses[rng() % 7]),
+          "bind");
+    check(order.execute(), "order");
+    for (auto [q, p] : qty_price) {
+      line.reset();
+      check(line.bind_all(id, q, p, q * p), "bind");
+      check(line.execute(), "line");
+    }
+    history.reset();
+    check(history.bind_all(id, std::nullopt, "RECEIVED"), "bind");
+    check(history.execute(), "history");
+    if (id % 2 == 0) {
+      history.reset();
+      check(history.bind_all(id, "RECEIVED", "READY"), "bind");
+      check(history.execute(), "history");
+    }
+    auto pay = [&](int64_t amount, int n) {
+      payment.reset();
+      check(payment.bind_all(id, cust, date, date + "T10:0" + std::to_string(n) + ":00+00:00",
+                             amount),
+            "bind");
+      check(payment.execute(), "payment");
+    };
+    if (paid) pay(first_amount, 0);
+    if (second) pay(subtotal - first_amount, 1);
+    if (rng() % 10 < 3) {
+      task.reset();
+      check(task.bind_all(id, cust, date), "bind");
+      check(task.execute(), "task");
+    }
+  }
+  check(qs::db::execute(conn,
+                        "UPDATE number_sequences SET current_value = ? WHERE sequence_key = "
+                        "'ORDER'",
+                        int64_t{100000 + kOrders}),
+        "sequence");
+  check(tx.commit(), "commit");
+}
+
+// Runs `call(0)` .. `call(n - 1)` and summarizes the time of each, in ms.
+inline Timing time_calls(int n, const std::function<void(int)>& call) {
+  std::vector<double> ms;
+  for (int i = 0; i < n; ++i) {
+    const auto start = Clock::now();
+    call(i);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  return summarize(std::move(ms));
+}
+
+inline void print(const char* what, const Timing& t) {
+  std::printf("%-44s median %9.3f ms   p99 %9.3f ms\n", what, t.median_ms, t.p99_ms);
+}
+
+inline std::string invoke(qs::commands::CallContext& ctx, const char* name,
+                          const std::string& args) {
+  return page_call(ctx, name, args);
+}
+return reply.body;
+}
+
+// The rows of one 4-line order with its delivery task written by plain statements in one
+// transaction: what create_order writes, without its reads and checks.
+inline void bare_order(Connection& conn, int64_t n) {
+  auto tx = check(qs::db::Transaction::begin(conn, qs::db::Transaction::Mode::kImmediate), "begin");
+  check(qs::db::execute(conn,
+                        "UPDATE number_sequences SET current_value = current_value + 1, "
+                        "updated_at = 't' WHERE sequence_key = 'CUSTOMER'"),
+        "sequence");
+  check(qs::db::execute(conn,
+                        "INSERT INTO orders (order_number, customer_id, order_date, "
+                        "order_timestamp, priority, subtotal, grand_total, created_by, "
+                        "created_at, updated_at) VALUES (?, 2, 'd', 't', 'NORMAL', 7400, 7400, 1, "
+                        "'t', 't')",
+                        "BARE-" + std::to_string(n)),
+        "order");
+  const int64_t id = conn.last_insert_rowid();
+  for (int l = 0; l < 4; ++l) {
+    check(qs::db::execute(conn,
+                          "INSERT INTO order_items (order_id, item_name, service_name, quantity, "
+                          "unit_price, line_total, created_at) VALUES (?, 'Shirt', 'Wash', 2, "
+                          "925, 1850, 't')",
+                          id),
+          "line");
+  }
+  check(qs::db::execute(conn,
+                        "INSERT INTO order_status_history (order_id, new_status, changed_by, "
+                        "changed_at) VALUES (?, 'RECEIVED', 1, 't')",
+                        id),
+        "history");
+  check(qs::db::execute(conn,
+                        "INSERT INTO pickup_delivery (order_id, customer_id, type, scheduled_date, "
+                        "status, created_at, updated_at) VALUES (?, 2, 'DELIVERY', 'd', "
+                        "'SCHEDULED', 't', 't')",
+                        id),
+        "task");
+  check(qs::db::execute(conn,
+                        "INSERT INTO audit_logs (action, entity_type, entity_id, user_id, "
+                        "details, created_at) VALUES ('ORDER_CREATED', 'ORDER', ?, 1, '{}', 't')",
+                        id),
+        "audit");
+  check(tx.commit(), "commit");
+}
+
+// The arguments of a realistic 4-line create_order with a delivery task:
+// the same rows bare_order writes.
+inline std::string create_order_args() {
+  nlohmann::json line = {
+      {"item_name", "Shirt"}, {"service_name", "Wash"}, {"quantity", 2}, {"unit_price_cents", 925}};
+  nlohmann::json input = {{"customer_id", 2},
+                          {"order_date", "2025-06-01"},
+                          {"priority", "EXPRESS"},
+                          {"pickup_required", false},
+                          {"delivery_required", true},
+                          {"discount_type", "PERCENT"},
+                          {"discount_value", 500},
+                          {"delivery_charge_cents", 500},
+                          {"items", {line, line, line, line}},
+                          {"created_by", 1}};
+  return nlohmann::json{{"input", input}}.dump();
+}
+
+}  // namespace qs::bench

@@ -1,0 +1,37 @@
+// The database runs in SQLite's WAL journal: a commit writes and syncs one
+// file, and readers and the writer do not wait for each other. These are the
+// three places where WAL asks something of the program: switching to it,
+// folding the log back into the database on exit, and turning a backup copy
+// back into a file that opens alone.
+//
+// Each function runs on the caller's connection, outside any transaction.
+#pragma once
+
+#include "core/result.h"
+#include "db/database.h"
+
+namespace qs::db {
+
+// Puts the database in WAL unless it is already there, which reads and
+// writes nothing. A file that cannot switch (no room on the disk, another
+// connection open, a file system without shared memory) stays in the
+// rollback journal, which works the same, only slower; the next start tries
+// again. Never fails.
+void use_wal_journal(Connection& conn);
+
+// Copies every committed page of the WAL into the database and empties the
+// WAL file, so that the database file alone holds everything. For the
+// program's exit, after its other connections are closed. Fails with
+// "database is locked" when another connection's read or write kept part of
+// the log from being copied (nothing is lost: the log stays), or with
+// SQLite's text.
+Status checkpoint_wal(Connection& conn);
+
+// Puts the database of `copy` in the rollback journal. A copy written by
+// SQLite's online backup API from a database in WAL is marked WAL like its
+// source, so it would open only with a WAL and an index file beside it, and
+// not at all from a read-only place. Call it on the copy's connection after
+// the last backup step. Fails with SQLite's text.
+Status use_rollback_journal(Connection& copy);
+
+}  // namespace qs::db
