@@ -84,7 +84,7 @@ Figures measure(qs::commands::CallContext& ctx, Connection& conn, int orders, in
   f.door = time_calls(orders, [&](int) { invoke(ctx, "create_order", args); });
   f.bare = time_calls(orders, [&](int) { bare_order(conn, bare_number++); });
   f.bare_new_connection = time_calls(orders, [&](int) {
-    Connection fresh = check(Connection::open(ctx.db_path), "open");
+    Connection fresh = check(Connection::open(ctx.db_path()), "open");
     bare_order(fresh, bare_number++);
   });
   return f;

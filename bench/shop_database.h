@@ -165,8 +165,6 @@ inline std::string invoke(qs::commands::CallContext& ctx, const char* name,
                           const std::string& args) {
   return page_call(ctx, name, args);
 }
-return reply.body;
-}
 
 // The rows of one 4-line order with its delivery task written by plain statements in one
 // transaction: what create_order writes, without its reads and checks.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the browser tests of the front end (ui/tests/browser/walk.mjs and
-# catalogue_customers.mjs) in Debian's chromium, each against its own
-# headless test host on a fresh database.
+# Runs the browser tests of the front end in Debian's chromium against the
+# headless test host: the walk (ui/tests/browser/walk.mjs) on a fresh
+# database, then LAN mode (ui/tests/browser/lan.mjs) with two hosts, one
+# serving its database and one acting as a client terminal.
 #
 #   scripts/test-browser.sh [path to qs_test_host]   (default build/qs_test_host)
 #
@@ -11,34 +12,47 @@ cd "$(dirname "$0")/.."
 host=${1:-build/qs_test_host}
 [ -x "$host" ] || { echo "test-browser: $host not built" >&2; exit 1; }
 
-# Runs one test file against its own test host on a fresh database.
-run_with_host() {
-  local script=$1 work pid url=""
-  work=$(mktemp -d)
-  "$host" 0 "$work/data" >"$work/log" 2>&1 &
-  pid=$!
-  for _ in $(seq 1 300); do
-    url=$(grep -o "http://127.0.0.1:[0-9]*" "$work/log" || true)
-    [ -n "$url" ] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  local status=0
-  if [ -z "$url" ]; then
-    echo "test-browser: the test host did not start:" >&2
-    cat "$work/log" >&2
-    status=1
-  else
-    (cd ui && node "tests/browser/$script" "$url") || status=$?
-  fi
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
   return "$status"
 }
 
-status=0
-for script in walk.mjs catalogue_customers.mjs pos.mjs; do
-  run_with_host "$script" || status=1
-done
-exit "$status"
+# start_host <name> [host options...]: starts a host on a fresh data folder
+# and sets $url to its address.
+start_host() {
+  local name=$1
+  shift
+  "$host" 0 "$work/$name" "$@" >"$work/$name.log" 2>&1 &
+  pids+=($!)
+  url=""
+  for _ in $(seq 1 300); do
+    url=$(grep -o "http://127.0.0.1:[0-9]*" "$work/$name.log" || true)
+    [ -n "$url" ] && return 0
+    kill -0 "${pids[-1]}" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "test-browser: the test host $name did not start:" >&2
+  cat "$work/$name.log" >&2
+  exit 1
+}
+
+start_host walk
+(cd ui && node tests/browser/walk.mjs "$url" && node tests/browser/backup.mjs "$url")
+start_host catalogue
+(cd ui && node tests/browser/catalogue_customers.mjs "$url")
+start_host pos
+(cd ui && node tests/browser/pos.mjs "$url")
+# The cloud-drive card runs on a host of its own, pointed at a fake Google.
+host_path=$(realpath "$host")
+(cd ui && node tests/browser/gdrive.mjs "$host_path")
+
+start_host client
+client_url=$url
+start_host server --lan-origin "$client_url"
+server_url=$url
+lan_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+(cd ui && node tests/browser/lan.mjs "$client_url" "$server_url" "$lan_port")

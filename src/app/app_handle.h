@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,11 @@ class AppHandle {
   virtual Status create_tray(const TrayConfig& tray) = 0;
   // Asks the event loop to end; the process then exits with `code`.
   virtual void exit(int code) = 0;
+  // Runs `job` on a new thread that is never joined (the backup scheduler,
+  // the tray's backups): the main thread, and with it the window, goes on.
+  virtual void run_in_background(std::function<void()> job) {
+    std::thread(std::move(job)).detach();
+  }
 
   // Registers the database path. The first registration stays; a later one
   // is ignored and returns false.

@@ -1,10 +1,11 @@
 #include "app/bridge.h"
 
-#include "app/invoke_key.h"
-
 #include <algorithm>
-#include <array>
 #include <cctype>
+#include <nlohmann/json.hpp>
+
+#include "app/invoke_key.h"
+#include "commands/door.h"
 
 namespace qs::app {
 namespace {
@@ -71,45 +72,6 @@ constexpr std::string_view kScriptTemplate = R"JS((() => {
 })();
 )JS";
 
-constexpr std::array<std::string_view, 12> kGranted = {
-    "window.is_maximized",
-    "window.minimize",
-    "window.maximize",
-    "window.unmaximize",
-    "window.toggle_maximize",
-    "window.internal_toggle_maximize",
-    "window.close",
-    "window.start_drag",
-    "print.paper",
-    "shell.open_url",
-    "dialog.open",
-    "dialog.save",
-};
-
-constexpr std::array<std::string_view, 17> kDenied = {
-    "window.show",
-    "window.hide",
-    "window.set_focus",
-    "window.unminimize",
-    "window.center",
-    "window.set_title",
-    "window.set_size",
-    "window.set_position",
-    "window.set_decorations",
-    "window.set_fullscreen",
-    "window.set_always_on_top",
-    "window.start_resize_dragging",
-    "window.request_user_attention",
-    "notification.notify",
-    "notification.request_permission",
-    "shell.open_path",
-    "webview.create",
-};
-
-bool contains(auto const& list, std::string_view op) {
-  return std::find(list.begin(), list.end(), op) != list.end();
-}
-
 }  // namespace
 
 std::string shell_bridge_script(std::string_view key) {
@@ -126,48 +88,26 @@ std::string shell_event_script(std::string_view event) {
 }
 
 Result<BridgeMessage> parse_bridge_message(std::string_view json, std::string_view key) {
-  auto doc = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
-  if (!doc.is_object()) return Error{"Invalid bridge message"};
-  auto k = doc.find("key");
-  if (k == doc.end() || !k->is_string() ||
-      !invoke_key_matches(key, k->get_ref<const std::string&>())) {
+  if (auto refused = commands::refuse_oversized(commands::Door::kPage, json.size())) {
+    return Error{std::move(refused->body)};
+  }
+  auto doc = parse_json(json);
+  if (!doc.ok() || doc->kind != JsonValue::Kind::kObject) {
+    return Error{"Invalid bridge message"};
+  }
+  const auto k = doc->find("key");
+  if (k.size() != 1 || k[0].value.kind != JsonValue::Kind::kString ||
+      !invoke_key_matches(key, k[0].value.text)) {
     return Error{"Invalid invoke key"};
   }
-  auto op = doc.find("op");
-  if (op == doc.end() || !op->is_string()) return Error{"Invalid bridge message"};
+  const auto op = doc->find("op");
+  if (op.size() != 1 || op[0].value.kind != JsonValue::Kind::kString) {
+    return Error{"Invalid bridge message"};
+  }
   BridgeMessage msg;
-  msg.op = op->get<std::string>();
-  if (msg.op == "invoke") {
-    auto cmd = doc.find("cmd");
-    if (cmd == doc.end() || !cmd->is_string()) return Error{"Invalid bridge message"};
-    msg.cmd = cmd->get<std::string>();
-    auto args = doc.find("args");
-    msg.args_json = args == doc.end() ? "{}" : args->dump();
-  }
-  msg.payload = std::move(doc);
+  msg.op = op[0].value.text;
+  msg.message = std::move(doc).value();
   return msg;
-}
-
-nlohmann::json object_member(const nlohmann::json& object, std::string_view key) {
-  if (object.is_object()) {
-    auto member = object.find(key);
-    if (member != object.end() && member->is_object()) return *member;
-  }
-  return nlohmann::json::object();
-}
-
-ShellOpAccess shell_op_access(std::string_view op) {
-  if (contains(kGranted, op)) return ShellOpAccess::kGranted;
-  if (contains(kDenied, op)) return ShellOpAccess::kDenied;
-  return ShellOpAccess::kUnknown;
-}
-
-std::string not_allowed_text(std::string_view name) {
-  return "Command " + std::string(name) + " not allowed by ACL";
-}
-
-std::string not_found_text(std::string_view name) {
-  return "Command " + std::string(name) + " not found";
 }
 
 bool is_openable_url(std::string_view url) {

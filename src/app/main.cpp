@@ -1,22 +1,34 @@
 // The process entry: assembles the desktop shell around the program's
 // start-up hook, command handler and window handlers, and gives it the main
 // thread for the rest of the process's life.
+#include "app/memory_release.h"
+#include <memory>
+
 #include "app/setup.h"
 #include "app/window_events.h"
-#include "commands/door.h"
 #include "core/install_values.h"
+#include "network/lan_server.h"
 #include "platform/linux/desktop_shell.h"
 
 namespace qs::app {
 
 int run(int argc, char** argv) {
+  map_large_blocks_apart();
+  // The shop's LAN server, made once the database path is known. It outlives
+  // the shell, and its end waits for open connections to close.
+  std::unique_ptr<network::LanServerSlot> lan;
   platform::ShellHooks hooks;
-  hooks.setup = [](AppHandle& app) -> Status {
+  hooks.setup = [&lan](AppHandle& app) -> Status {
     QS_TRY(load_install_values());
-    QS_TRY(setup_app(app));
+    QS_ASSIGN_OR_RETURN(const NetworkStartup network, setup_app(app));
+    network::LanServerOptions options;
+    options.api.db_path = app.try_get_db_path().value_or("");
+    lan = std::make_unique<network::LanServerSlot>(std::move(options));
+    if (network.serve) lan->start(network.port);
     return {};
   };
-  hooks.invoke = [](commands::CallContext& ctx, std::string_view message) {
+  hooks.invoke = [&lan](commands::CallContext& ctx, std::string_view message) {
+    ctx.set_server_control(lan.get());
     return commands::serve_call(ctx, commands::Door::kPage, message);
   };
   hooks.close_requested = handle_close_requested;

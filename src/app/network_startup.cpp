@@ -36,7 +36,8 @@ NetworkStartup read_network_startup(db::Connection& conn) {
   auto mode = read_network_mode_setting(conn);
   startup.serve = mode.ok() && *mode == "SERVER";
   auto port_text = read_server_port_setting(conn);
-  if (port_text.ok()) startup.port = parse_server_port(*port_text).value_or(kDefaultServerPort);
+  if (port_text.ok())
+    startup.port = parse_server_port(*port_text).value_or(commands::kDefaultServerPort);
   return startup;
 }
 

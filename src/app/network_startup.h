@@ -7,12 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "commands/invoke.h"
 #include "core/result.h"
 #include "db/database.h"
 
 namespace qs::app {
-
-inline constexpr uint16_t kDefaultServerPort = 7890;
 
 // The value of `local_network_mode`: the first row's value as text, or the
 // database error (no row, NULL or a value that is not text included).
@@ -26,7 +25,7 @@ std::optional<uint16_t> parse_server_port(std::string_view text);
 
 struct NetworkStartup {
   bool serve = false;  // `local_network_mode` is exactly "SERVER"
-  uint16_t port = kDefaultServerPort;
+  uint16_t port = commands::kDefaultServerPort;
 };
 
 // Reads both settings; an unreadable mode counts as "STANDALONE", an

@@ -1,6 +1,7 @@
 #include "app/print_paper.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace qs::app {
 namespace {
@@ -10,10 +11,30 @@ constexpr double kMinLengthMm = 10;
 constexpr double kMaxLengthMm = 5000;
 constexpr double kA4LengthMm = 297;
 
-double measured_length(const nlohmann::json& payload) {
-  auto height = payload.find("heightMm");
-  if (height == payload.end() || !height->is_number()) return kA4LengthMm;
-  const double mm = height->get<double>();
+// A member given once; anything else reads as absent.
+const JsonValue* member(const JsonValue& object, std::string_view key) {
+  if (object.kind != JsonValue::Kind::kObject) return nullptr;
+  const auto found = object.find(key);
+  return found.size() == 1 ? &found[0].value : nullptr;
+}
+
+double measured_length(const JsonValue& payload) {
+  const JsonValue* height = member(payload, "heightMm");
+  if (height == nullptr) return kA4LengthMm;
+  double mm = 0;
+  switch (height->kind) {
+    case JsonValue::Kind::kInt:
+      mm = static_cast<double>(height->int_value);
+      break;
+    case JsonValue::Kind::kUint:
+      mm = static_cast<double>(height->uint_value);
+      break;
+    case JsonValue::Kind::kFloat:
+      mm = height->float_value;
+      break;
+    default:
+      return kA4LengthMm;
+  }
   if (!(mm == mm)) return kA4LengthMm;  // NaN
   return std::clamp(mm, kMinLengthMm, kMaxLengthMm);
 }

@@ -6,9 +6,9 @@
 // Thread safety: pure; callable from any thread.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/json_value.h"
 #include "core/result.h"
 
 namespace qs::app {
@@ -27,6 +27,6 @@ struct Paper {
 // long as the measured height (kept within 10–5000 mm; 297 mm when missing),
 // and "a4" is A4, all without margins. Fails with "Unknown print form" for
 // any other form.
-Result<Paper> paper_for_print(const nlohmann::json& payload);
+Result<Paper> paper_for_print(const JsonValue& payload);
 
 }  // namespace qs::app

@@ -2,6 +2,7 @@
 
 #include "app/data_folder.h"
 #include "app/window_events.h"
+#include "backup/backup_scheduler.h"
 #include "db/database.h"
 #include "db/init_database.h"
 
@@ -13,6 +14,7 @@ Result<NetworkStartup> setup_app(AppHandle& app) {
   QS_TRY(ensure_database_folder(db_path));
   QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(db_path));
   QS_TRY(db::init_database(conn));
+  app.run_in_background([db_path] { backup::run_backup_scheduler(db_path); });
   QS_TRY(app.create_tray(make_tray_config()));
   const NetworkStartup network = read_network_startup(conn);
   app.manage_db_path(db_path);

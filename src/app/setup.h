@@ -9,7 +9,8 @@
 namespace qs::app {
 
 // Prepares the database under the data folder (folder created, schema
-// brought up to date), puts up the tray, and registers the database path.
+// brought up to date), starts the backup scheduler, puts up the tray, and
+// registers the database path.
 // Returns the network settings read at start, for the server start; or the
 // first error, which ends the process ("Failed to setup app: <text>").
 Result<NetworkStartup> setup_app(AppHandle& app);

@@ -1,5 +1,6 @@
 #include "app/window_events.h"
 
+#include "backup/backup_scheduler.h"
 #include "db/database.h"
 #include "db/settings.h"
 
@@ -19,6 +20,9 @@ void handle_tray_menu_event(AppHandle& app, std::string_view id) {
     bring_forward(app);
   } else if (id == "quit") {
     app.exit(0);
+  } else if (id == "backup_now") {
+    const auto& db_path = app.try_get_db_path();
+    if (db_path) app.run_in_background([path = *db_path] { backup::run_backup_now(path); });
   }
 }
 

@@ -20,7 +20,8 @@ inline constexpr const char* kTrayTooltip = "Quorvel Sudvance";
 TrayConfig make_tray_config();
 
 // Acts on a chosen tray item: "show" brings the main window forward, "quit"
-// ends the program with code 0; other ids do nothing.
+// ends the program with code 0, "backup_now" makes one backup in the
+// background (its outcome is not shown); other ids do nothing.
 void handle_tray_menu_event(AppHandle& app, std::string_view id);
 
 // Shows, unminimizes and focuses the main window, in that order; nothing

@@ -8,8 +8,9 @@ namespace {
 
 std::vector<CommandRow> build_table() {
   std::vector<CommandRow> rows;
-  for (auto area : {general_rows(), account_rows(), order_rows(), schedule_rows(), shell_rows(),
-                    catalogue_rows(), customer_rows()})
+  for (auto area : {general_rows(), account_rows(), order_rows(), schedule_rows(), backup_rows(),
+                    gdrive_rows(), shell_rows(), network_rows(), catalogue_rows(),
+                    customer_rows()})
     rows.insert(rows.end(), area.begin(), area.end());
   std::ranges::sort(rows, {}, &CommandRow::name);
   return rows;

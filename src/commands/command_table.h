@@ -65,7 +65,8 @@ constexpr Access staff() { return {true, true, Role::kStaff, {}}; }
 constexpr Access admin() { return {true, true, Role::kAdmin, {}}; }
 
 // What a body works with: the thread's connection (inside the row's
-// transaction), the calling window and the acting user of a network call.
+// transaction), the calling window, this terminal's LAN server and the
+// acting user of a network call.
 class Call {
  public:
   Call(db::Connection* conn, const InvokeContext& ctx) : conn_(conn), ctx_(ctx) {}
@@ -73,6 +74,7 @@ class Call {
   // Requires a row with a state key (the runner opened the connection).
   db::Connection& conn() const { return *conn_; }
   WindowControl* window() const { return ctx_.window; }
+  ServerControl* server() const { return ctx_.server; }
   const std::optional<ActingUser>& acting_user() const { return ctx_.acting_user; }
   const std::string& db_path() const { return ctx_.db_path; }
 
@@ -191,6 +193,9 @@ std::span<const CommandRow> account_rows();
 std::span<const CommandRow> order_rows();
 std::span<const CommandRow> shell_rows();
 std::span<const CommandRow> schedule_rows();
+std::span<const CommandRow> backup_rows();
+std::span<const CommandRow> gdrive_rows();
+std::span<const CommandRow> network_rows();
 std::span<const CommandRow> catalogue_rows();
 std::span<const CommandRow> customer_rows();
 

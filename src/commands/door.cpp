@@ -111,9 +111,14 @@ int http_status(CallAnswer::Kind kind) {
   return 500;
 }
 
-CallAnswer serve_call(CallContext& ctx, Door door, std::string_view message) {
+std::optional<CallAnswer> refuse_oversized(Door door, std::size_t size) {
   const std::size_t limit = size_limit(door);
-  if (message.size() > limit) return answer(Kind::kTooLarge, too_large_text(message.size(), limit));
+  if (size <= limit) return std::nullopt;
+  return answer(Kind::kTooLarge, too_large_text(size, limit));
+}
+
+CallAnswer serve_call(CallContext& ctx, Door door, std::string_view message) {
+  if (auto refused = refuse_oversized(door, message.size())) return std::move(*refused);
   auto parsed = parse_json(message);
   if (!parsed.ok()) {
     return answer(Kind::kMalformed,

@@ -56,6 +56,10 @@ class CallContext {
   void set_acting_user(std::optional<ActingUser> user) { invoke_.acting_user = std::move(user); }
   const std::optional<ActingUser>& acting_user() const { return invoke_.acting_user; }
 
+  // The LAN server that the page's server commands control; none by
+  // default (the network door never gets one).
+  void set_server_control(ServerControl* server) { invoke_.server = server; }
+
   // The LAN server turns this on: then a network call to a command that
   // needs a session is refused unless an acting user is set. Off for the
   // page and for tests of the network door.
@@ -93,6 +97,12 @@ struct CallAnswer {
 // The HTTP status with which the network answers: 200, 400 (malformed, not
 // served, bad arguments), 401, 403, 404 (not found), 413 or 500 (failed).
 int http_status(CallAnswer::Kind kind);
+
+// The door's refusal of a message of `size` bytes, or nothing when the door
+// takes messages that large. A caller that reads the message itself (the
+// window's bridge, an HTTP layer that refuses a body before reading it)
+// refuses with the same answer, before parsing.
+std::optional<CallAnswer> refuse_oversized(Door door, std::size_t size);
 
 // Serves one call message given as JSON text. Refuses a text above the
 // door's size limit without reading it.

@@ -12,7 +12,9 @@
 namespace qs::commands {
 
 // What a command may ask of the window it was called from. The desktop
-// layer implements it; tests supply a fake.
+// layer implements it; tests supply a fake. Called on the thread that serves
+// the call (the page's command worker): the desktop layer hands the work to
+// the window's own thread and returns at once.
 class WindowControl {
  public:
   virtual ~WindowControl() = default;
@@ -20,6 +22,27 @@ class WindowControl {
   virtual void request_close() = 0;
   virtual void minimize() = 0;
   virtual void toggle_maximize() = 0;
+};
+
+// The LAN server's port when none is given.
+inline constexpr uint16_t kDefaultServerPort = 7890;
+
+// The process's LAN server, as the page's three server commands see it. The
+// network layer implements it; tests supply a fake.
+//
+// Thread safety: every member may be called from any thread.
+class ServerControl {
+ public:
+  virtual ~ServerControl() = default;
+  // Stops the running server, if any, and starts one on `port` (0: a port
+  // the system picks). A port that cannot be bound is not reported here:
+  // running() answers false afterwards.
+  virtual void start(uint16_t port) = 0;
+  // Stops accepting at once; requests in progress still get their answers.
+  // Does nothing when no server runs.
+  virtual void stop() = 0;
+  // True while a started server has not been stopped and has not failed.
+  virtual bool running() const = 0;
 };
 
 // The signed-in account a network call acts for, taken from its session
@@ -32,6 +55,7 @@ struct ActingUser {
 struct InvokeContext {
   std::string db_path;              // the registered database path
   WindowControl* window = nullptr;  // null where there is no window
+  ServerControl* server = nullptr;  // null where the LAN server cannot be run
   std::optional<ActingUser> acting_user;
 };
 

@@ -69,6 +69,8 @@ Result<InstallValues> read_install_values(const std::string& path) {
   QS_ASSIGN_OR_RETURN(v.gdrive_client_secret, required_text(doc, "gdrive_client_secret", path));
   QS_ASSIGN_OR_RETURN(v.gdrive_auth_url, required_text(doc, "gdrive_auth_url", path));
   QS_ASSIGN_OR_RETURN(v.gdrive_token_url, required_text(doc, "gdrive_token_url", path));
+  QS_ASSIGN_OR_RETURN(v.gdrive_userinfo_url, required_text(doc, "gdrive_userinfo_url", path));
+  QS_ASSIGN_OR_RETURN(v.gdrive_scopes, required_text(doc, "gdrive_scopes", path));
   QS_ASSIGN_OR_RETURN(v.gdrive_api_url, required_text(doc, "gdrive_api_url", path));
   QS_ASSIGN_OR_RETURN(v.gdrive_upload_url, required_text(doc, "gdrive_upload_url", path));
   QS_ASSIGN_OR_RETURN(v.tracking_base_url, required_text(doc, "tracking_base_url", path));

@@ -19,10 +19,16 @@ struct InstallValues {
   std::string machine_id_salt;
   std::string backup_key_fallback_text;
   uint8_t backup_key_position_multiplier = 0;
+  // The cloud drive's OAuth client and endpoints: full addresses of the
+  // sign-in page, the token and the user-info endpoints, and the base
+  // addresses of the Drive API and its upload API (".../drive/v3",
+  // ".../upload/drive/v3"). The scopes are identifiers joined by spaces.
   std::string gdrive_client_id;
   std::string gdrive_client_secret;
   std::string gdrive_auth_url;
   std::string gdrive_token_url;
+  std::string gdrive_userinfo_url;
+  std::string gdrive_scopes;
   std::string gdrive_api_url;
   std::string gdrive_upload_url;
   // The public order-tracking site: an https origin without a path

@@ -1,8 +1,29 @@
 #include "core/utf8.h"
 
+#include <array>
 #include <cstddef>
 
 namespace qs {
+namespace {
+
+// The UTF-8 forms of the characters with the White_Space property.
+constexpr std::array<std::string_view, 25> kWhiteSpace = {
+    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
+    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+    "\xE3\x80\x80"};
+
+// The length of the white-space character that `text` starts (or, with
+// `at_end`, ends) with; 0 when there is none.
+size_t white_space_at(std::string_view text, bool at_end) {
+  for (const std::string_view ws : kWhiteSpace) {
+    if (at_end ? text.ends_with(ws) : text.starts_with(ws)) return ws.size();
+  }
+  return 0;
+}
+
+}  // namespace
 
 bool is_valid_utf8(std::string_view s) {
   size_t i = 0;
@@ -36,6 +57,12 @@ bool is_valid_utf8(std::string_view s) {
     i += len;
   }
   return true;
+}
+
+std::string_view trim_unicode_whitespace(std::string_view text) {
+  while (const size_t n = white_space_at(text, false)) text.remove_prefix(n);
+  while (const size_t n = white_space_at(text, true)) text.remove_suffix(n);
+  return text;
 }
 
 }  // namespace qs

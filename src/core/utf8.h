@@ -1,7 +1,8 @@
 // UTF-8 validation for text that leaves the program as JSON or is handed back
-// as a string: the JSON writers refuse anything that is not UTF-8.
+// as a string: the JSON writers refuse anything that is not UTF-8. And the
+// trimming of pasted or stored text.
 //
-// Thread safety: pure function, safe from any thread.
+// Thread safety: pure functions, safe from any thread.
 #pragma once
 
 #include <string_view>
@@ -11,5 +12,10 @@ namespace qs {
 // True when `text` is well-formed UTF-8: no overlong forms, no surrogates,
 // nothing past U+10FFFF, no truncated sequence. The empty text is valid.
 bool is_valid_utf8(std::string_view text);
+
+// `text` without the Unicode white space (the White_Space property: ASCII
+// tab to carriage return and space, U+0085, U+00A0, U+1680, U+2000 to
+// U+200A, U+2028, U+2029, U+202F, U+205F, U+3000) at either end.
+std::string_view trim_unicode_whitespace(std::string_view text);
 
 }  // namespace qs

@@ -32,6 +32,8 @@ Result<std::vector<LedgerSource>> collect_dated(const db::Connection& conn, std:
   return rows;
 }
 
+// In the payment reads "+is_void" keeps SQLite on the customer index: the
+// index on is_void matches nearly every payment of the shop.
 int64_t int_or_zero(const db::Connection& conn, std::string_view sql, int64_t customer_id) {
   auto value = db::query_int(conn, sql, customer_id);
   return value.ok() ? *value : 0;
@@ -46,7 +48,7 @@ Result<CustomerDetails> get_customer_details(const db::Connection& conn, int64_t
       conn, "SELECT COUNT(*) FROM orders WHERE customer_id = ? AND status != 'CANCELLED'",
       customer_id);
   out.total_paid_cents = int_or_zero(
-      conn, "SELECT COALESCE(SUM(amount), 0) FROM payments WHERE customer_id = ? AND is_void = 0",
+      conn, "SELECT COALESCE(SUM(amount), 0) FROM payments WHERE customer_id = ? AND +is_void = 0",
       customer_id);
 
   QS_ASSIGN_OR_RETURN(
@@ -65,7 +67,7 @@ Result<CustomerDetails> get_customer_details(const db::Connection& conn, int64_t
   QS_ASSIGN_OR_RETURN(const auto payments,
                       collect_dated(conn,
                                     "SELECT p.id, p.payment_date, p.amount, p.payment_method FROM "
-                                    "payments p WHERE p.customer_id = ? AND p.is_void = 0 ORDER "
+                                    "payments p WHERE p.customer_id = ? AND +p.is_void = 0 ORDER "
                                     "BY p.payment_date ASC, p.id ASC",
                                     customer_id));
 

@@ -3,11 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 
+#include "core/base64.h"
 #include "core/identity.h"
 #include "core/utf8.h"
 
@@ -47,21 +46,6 @@ Status write_bytes(const std::string& path, std::string_view bytes) {
   return {};
 }
 
-constexpr uint8_t kInvalid = 0xFF;
-
-constexpr std::array<uint8_t, 256> make_decode_table() {
-  std::array<uint8_t, 256> table{};
-  for (auto& v : table) v = kInvalid;
-  const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  for (uint8_t i = 0; i < 64; ++i) table[static_cast<unsigned char>(alphabet[i])] = i;
-  return table;
-}
-constexpr std::array<uint8_t, 256> kDecode = make_decode_table();
-
-Error invalid_symbol(size_t offset, unsigned char c) {
-  return Error{"Invalid symbol " + std::to_string(c) + ", offset " + std::to_string(offset) + "."};
-}
-
 }  // namespace
 
 std::string get_app_version() { return kAppVersion; }
@@ -94,63 +78,6 @@ Status write_app_text_file(const std::string& path, std::string_view content) {
 
 Status write_text_file(const std::string& path, std::string_view content) {
   return write_text_to_path(path, content);
-}
-
-Result<std::string> decode_base64_strict(std::string_view in) {
-  const size_t n = in.size();
-  const size_t rem = n % 4;
-  // A lone trailing symbol: name a stray character (a line end, say) first.
-  if (rem == 1) {
-    const auto last = static_cast<unsigned char>(in[n - 1]);
-    if (last != '=' && kDecode[last] == kInvalid) return invalid_symbol(n - 1, last);
-  }
-  // Whole groups of four before the last group, which may carry padding.
-  const size_t whole = n < 4 ? 0 : n - rem - (rem == 0 ? 4 : 0);
-  std::string out;
-  out.reserve(n / 4 * 3 + 3);
-  for (size_t i = 0; i < whole; i += 4) {
-    uint32_t group = 0;
-    for (size_t k = 0; k < 4; ++k) {
-      const auto c = static_cast<unsigned char>(in[i + k]);
-      if (kDecode[c] == kInvalid) return invalid_symbol(i + k, c);
-      group = (group << 6) | kDecode[c];
-    }
-    out.push_back(static_cast<char>(group >> 16));
-    out.push_back(static_cast<char>(group >> 8));
-    out.push_back(static_cast<char>(group));
-  }
-
-  size_t morsels = 0, padding = 0, first_padding = 0;
-  unsigned char last_symbol = 0;
-  uint32_t values[4] = {0, 0, 0, 0};
-  for (size_t k = 0; whole + k < n; ++k) {
-    const auto c = static_cast<unsigned char>(in[whole + k]);
-    if (c == '=') {
-      if (k < 2) return invalid_symbol(whole + k, c);
-      if (padding == 0) first_padding = k;
-      ++padding;
-      continue;
-    }
-    if (padding > 0) return invalid_symbol(whole + first_padding, '=');
-    if (kDecode[c] == kInvalid) return invalid_symbol(whole + k, c);
-    last_symbol = c;
-    values[morsels++] = kDecode[c];
-  }
-  if (n > 0 && morsels < 2)
-    return Error{"Invalid input length: " + std::to_string(whole + morsels)};
-  if ((padding + morsels) % 4 != 0) return Error{"Invalid padding"};
-  if (morsels == 0) return out;
-
-  const uint32_t bits = (values[0] << 18) | (values[1] << 12) | (values[2] << 6) | values[3];
-  const size_t out_bytes = morsels - 1;  // 2 symbols give 1 byte, 3 give 2, 4 give 3
-  // Bits the last symbol carries beyond the output bytes must be zero.
-  const uint32_t unused = bits & ((1u << (24 - out_bytes * 8)) - 1);
-  if (unused != 0) {
-    return Error{"Invalid last symbol " + std::to_string(last_symbol) + ", offset " +
-                 std::to_string(whole + morsels - 1) + "."};
-  }
-  for (size_t b = 0; b < out_bytes; ++b) out.push_back(static_cast<char>(bits >> (16 - 8 * b)));
-  return out;
 }
 
 Status write_binary_file(const std::string& path, std::string_view data) {

@@ -34,8 +34,4 @@ Status write_text_file(const std::string& path, std::string_view content);
 // "Invalid last symbol 66, offset 1.", "Invalid padding").
 Status write_binary_file(const std::string& path, std::string_view data);
 
-// Canonical standard Base64 (RFC 4648 alphabet, "=" padding required, no
-// white space, unused bits of the last symbol zero), with the errors above.
-Result<std::string> decode_base64_strict(std::string_view text);
-
 }  // namespace qs::shell

@@ -36,30 +36,16 @@ TEST(BridgeTest, InvokeMessagesAreReadWhenTheKeyMatches) {
       R"({"key":"k1","op":"invoke","cmd":"get_app_version","args":{"orderId":7}})", "k1");
   ASSERT_TRUE(msg.ok()) << msg.error().text;
   EXPECT_EQ(msg->op, "invoke");
-  EXPECT_EQ(msg->cmd, "get_app_version");
-  EXPECT_EQ(msg->args_json, R"({"orderId":7})");
-  auto no_args = parse_bridge_message(R"({"key":"k1","op":"invoke","cmd":"x"})", "k1");
-  ASSERT_TRUE(no_args.ok());
-  EXPECT_EQ(no_args->args_json, "{}");
-  auto shell =
-      parse_bridge_message(R"({"key":"k1","op":"shell.open_url","url":"https://a"})", "k1");
+  // The door reads the same parse.
+  ASSERT_EQ(msg->message.find("cmd").size(), 1u);
+  EXPECT_EQ(msg->message.find("cmd")[0].value.text, "get_app_version");
+  ASSERT_EQ(msg->message.find("args").size(), 1u);
+  EXPECT_EQ(msg->message.find("args")[0].value.find("orderId")[0].value.uint_value, 7u);
+  auto shell = parse_bridge_message(
+      R"({"key":"k1","op":"shell.open_url","payload":{"url":"https://a"}})", "k1");
   ASSERT_TRUE(shell.ok());
-  EXPECT_EQ(shell->payload["url"], "https://a");
-}
-
-TEST(BridgeTest, PayloadsThatAreNotObjectsReadAsEmpty) {
-  const nlohmann::json with_options = nlohmann::json::parse(R"({"options":{"multiple":true}})");
-  EXPECT_EQ(object_member(with_options, "options"), with_options["options"]);
-  for (const char* text : {R"({"payload":"https://a"})", R"({"payload":[1]})", R"({"payload":7})",
-                           R"({"payload":null})", "{}", R"("payload")", "[]"}) {
-    const nlohmann::json doc = nlohmann::json::parse(text);
-    const nlohmann::json payload = object_member(doc, "payload");
-    ASSERT_TRUE(payload.is_object()) << text;
-    EXPECT_TRUE(payload.empty()) << text;
-    // What the shell then reads must not throw.
-    EXPECT_TRUE(payload.value("url", nlohmann::json()).is_null()) << text;
-    EXPECT_TRUE(object_member(payload, "options").empty()) << text;
-  }
+  EXPECT_EQ(shell->op, "shell.open_url");
+  EXPECT_EQ(shell->message.find("payload")[0].value.find("url")[0].value.text, "https://a");
 }
 
 TEST(BridgeTest, MessagesWithoutTheKeyAreRefused) {
@@ -68,8 +54,9 @@ TEST(BridgeTest, MessagesWithoutTheKeyAreRefused) {
       {R"({"key":"k2","op":"invoke","cmd":"x"})", "Invalid invoke key"},
       {R"({"key":"","op":"invoke","cmd":"x"})", "Invalid invoke key"},
       {R"({"key":1,"op":"invoke","cmd":"x"})", "Invalid invoke key"},
-      {R"({"key":"k1","op":"invoke"})", "Invalid bridge message"},
+      {R"({"key":"k1","key":"k1","op":"invoke","cmd":"x"})", "Invalid invoke key"},
       {R"({"key":"k1"})", "Invalid bridge message"},
+      {R"({"key":"k1","op":7})", "Invalid bridge message"},
       {R"(["k1","invoke"])", "Invalid bridge message"},
       {"not json", "Invalid bridge message"},
   };
@@ -80,19 +67,20 @@ TEST(BridgeTest, MessagesWithoutTheKeyAreRefused) {
   }
 }
 
-TEST(BridgeTest, ShellOperationsThePageMayUse) {
-  for (const char* op :
-       {"window.minimize", "window.toggle_maximize", "window.close", "window.start_drag",
-        "window.is_maximized", "shell.open_url", "dialog.open", "dialog.save", "print.paper"}) {
-    EXPECT_EQ(shell_op_access(op), ShellOpAccess::kGranted) << op;
-  }
-  for (const char* op : {"window.show", "window.hide", "window.set_focus", "window.unminimize",
-                         "notification.notify", "shell.open_path", "window.set_title"}) {
-    EXPECT_EQ(shell_op_access(op), ShellOpAccess::kDenied) << op;
-  }
-  EXPECT_EQ(shell_op_access("window.fly"), ShellOpAccess::kUnknown);
-  EXPECT_EQ(not_allowed_text("window.show"), "Command window.show not allowed by ACL");
-  EXPECT_EQ(not_found_text("x"), "Command x not found");
+TEST(BridgeTest, DeepAndHugeMessagesAreRefusedBeforeAnythingWalksThem) {
+  constexpr std::size_t kDepth = 100000;
+  const std::string deep = R"({"key":"k1","op":"invoke","cmd":"greet","args":)" +
+                           std::string(kDepth, '[') + std::string(kDepth, ']') + "}";
+  auto refused = parse_bridge_message(deep, "k1");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().text, "Invalid bridge message");
+
+  const std::string huge = R"({"key":"k1","op":"invoke","cmd":"greet","args":{"name":")" +
+                           std::string(std::size_t{10} << 20, 'a') + "\"}}";
+  auto too_large = parse_bridge_message(huge, "k1");
+  ASSERT_FALSE(too_large.ok());
+  EXPECT_EQ(too_large.error().text, "The request is too large: " + std::to_string(huge.size()) +
+                                        " bytes, the limit is 8388608 bytes");
 }
 
 TEST(BridgeTest, OpenerScope) {

@@ -21,7 +21,7 @@ TEST(PaperForPrint, EachFormItsPaper) {
       {R"({"form":"a4","heightMm":12})", 210, 297, true},
   };
   for (const auto& c : cases) {
-    auto paper = paper_for_print(nlohmann::json::parse(c.payload));
+    auto paper = paper_for_print(*parse_json(c.payload));
     ASSERT_TRUE(paper.ok()) << c.payload;
     EXPECT_EQ(paper->width_mm, c.width) << c.payload;
     EXPECT_EQ(paper->height_mm, c.height) << c.payload;
@@ -31,7 +31,7 @@ TEST(PaperForPrint, EachFormItsPaper) {
 
 TEST(PaperForPrint, RefusesOtherForms) {
   for (const char* payload : {R"({"form":"A4"})", R"({"form":7})", R"({})", R"([])", "null"}) {
-    auto paper = paper_for_print(nlohmann::json::parse(payload));
+    auto paper = paper_for_print(*parse_json(payload));
     ASSERT_FALSE(paper.ok()) << payload;
     EXPECT_EQ(paper.error().text, "Unknown print form");
   }

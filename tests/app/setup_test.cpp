@@ -30,6 +30,7 @@ TEST_F(SetupTest, FirstStartCreatesTheDatabaseRegistersItAndPutsUpTheTray) {
   EXPECT_EQ(app_.try_get_db_path(), db_file().string());
   ASSERT_TRUE(app_.tray.has_value());
   EXPECT_EQ(app_.tray->menu.size(), 3u);
+  EXPECT_EQ(app_.background_jobs.size(), 1u);  // the backup scheduler
   EXPECT_FALSE(network->serve);
   EXPECT_EQ(network->port, 7890);
   auto conn = testing::open_test_database(db_file().string());

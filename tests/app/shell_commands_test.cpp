@@ -83,45 +83,6 @@ TEST(ShellCommandsTest, WriteBinaryDecodesDataUrlsAndPlainBase64) {
   EXPECT_EQ(second_comma.error().text, "Invalid symbol 44, offset 4.");
 }
 
-TEST(ShellCommandsTest, Base64DecodesCanonicalInput) {
-  const std::pair<std::string, std::string> cases[] = {{"", ""},
-                                                       {"QQ==", "A"},
-                                                       {"QUI=", "AB"},
-                                                       {"QUJD", "ABC"},
-                                                       {"QUJDRA==", "ABCD"},
-                                                       {"/w==", "\xFF"},
-                                                       {"+/+/", "\xFB\xFF\xBF"}};
-  for (const auto& [in, out] : cases) {
-    auto r = decode_base64_strict(in);
-    ASSERT_TRUE(r.ok()) << in << ": " << r.error().text;
-    EXPECT_EQ(*r, out) << in;
-  }
-}
-
-TEST(ShellCommandsTest, Base64RefusesWithTheDecodersTexts) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"QUJD\nRA==", "Invalid symbol 10, offset 4."},
-      {"QUJDRA==\n", "Invalid symbol 10, offset 8."},
-      {"QU JD", "Invalid symbol 32, offset 2."},
-      {"QQ", "Invalid padding"},
-      {"QQ=", "Invalid padding"},
-      {"QUJDRA", "Invalid padding"},
-      {"Q", "Invalid input length: 1"},
-      {"QUJDR", "Invalid input length: 5"},
-      {"QR==", "Invalid last symbol 82, offset 1."},
-      {"QUJ=", "Invalid last symbol 74, offset 2."},
-      {"Q===", "Invalid symbol 61, offset 1."},
-      {"=QQQ", "Invalid symbol 61, offset 0."},
-      {"QQ==QQ==", "Invalid symbol 61, offset 2."},
-      {"QQ=A", "Invalid symbol 61, offset 2."},
-  };
-  for (const auto& [in, text] : cases) {
-    auto r = decode_base64_strict(in);
-    ASSERT_FALSE(r.ok()) << in;
-    EXPECT_EQ(r.error().text, text) << in;
-  }
-}
-
 TEST(ShellCommandsTest, WriteBinaryWritesNothingWhenDecodingFails) {
   testing::TempDir dir;
   const std::string path = dir.file("keep.bin");

@@ -33,5 +33,20 @@ TEST(Utf8Test, AcceptsWellFormedTextAndRefusesEveryMalformedShape) {
   }
 }
 
+TEST(Utf8Test, TrimsUnicodeWhiteSpaceAtBothEnds) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {" \t\r\n\v\f", ""},
+      {"  4/0AX code \n", "4/0AX code"},
+      {"\xC2\xA0\xE3\x80\x80" "abc\xE2\x80\xA8\xC2\x85", "abc"},  // U+00A0 U+3000 ... U+2028 U+0085
+      {"\xE2\x80\x8Bzero-width\xE2\x80\x8B",
+       "\xE2\x80\x8Bzero-width\xE2\x80\x8B"},  // U+200B is no space
+      {"a \xE2\x80\x80 b", "a \xE2\x80\x80 b"},
+  };
+  for (const auto& [text, trimmed] : cases) {
+    EXPECT_EQ(trim_unicode_whitespace(text), trimmed) << testing::PrintToString(text);
+  }
+}
+
 }  // namespace
 }  // namespace qs

@@ -4,7 +4,9 @@
 # a fresh XDG_DATA_HOME and shows the page, whose first bridge call is
 # answered; a close hides the window to the tray; a second start exits 0 and
 # brings the window back; with backup_close_to_tray "false" a close ends the
-# program with code 0, and the page's browser storage is kept on disk.
+# program with code 0, and the page's browser storage is kept on disk; with
+# the mode SERVER stored, the next start serves the LAN API on the stored
+# port, and a close still ends the program with code 0.
 #
 #   app_smoke.sh <program> <x_close_window helper> [screenshot.png]
 set -euo pipefail
@@ -58,4 +60,23 @@ pid=""
 storage=$XDG_DATA_HOME/com.quorvel.sudvance/webview/data/localstorage/app_local_0.localstorage
 rows=$(sqlite3 "$storage" "SELECT COUNT(*) FROM ItemTable" 2>/dev/null || echo 0)
 [ "$rows" -gt 0 ] || fail "no browser storage kept in $storage"
+
+# SERVER stored: the LAN server starts with the program.
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+sqlite3 "$db" "UPDATE settings SET value = 'SERVER' WHERE key = 'local_network_mode';
+  INSERT INTO settings (key, value, updated_at) VALUES ('local_server_port', '$port', 'now')
+  ON CONFLICT(key) DO UPDATE SET value = excluded.value"
+"$app" >"$log" 2>&1 &
+pid=$!
+pinged() { curl -s "http://127.0.0.1:$port/api/v1/ping" | grep -q '"app":"sudvance"'; }
+wait_for 60 pinged || fail "no LAN server on port $port after a start in mode SERVER"
+wait_for 60 window_is viewable || fail "window not shown with the LAN server"
+"$xwin" close "$title"
+wait_for 20 bash -c "! kill -0 $pid 2>/dev/null" || fail "close with a LAN server did not end"
+set +e
+wait "$pid"
+code=$?
+set -e
+pid=""
+[ "$code" -eq 0 ] || fail "program with a LAN server ended with $code"
 echo "smoke test passed"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The headless test host serves the page with its bridge script and answers
-# POST /invoke as the window's bridge does.
+# POST /invoke as the window's bridge does; deep and huge messages are
+# refused without ending it.
 #
 #   test_host_smoke.sh <qs_test_host>
 set -euo pipefail
@@ -13,9 +14,9 @@ wait_for 30 grep -q "listening on" "$log" || fail "host did not start"
 url=$(grep -o "http://127.0.0.1:[0-9]*" "$log") || fail "host did not start"
 [ -f "$work/data/database/laundry.db" ] || fail "no database"
 
-invoke() {  # invoke <json body> -> "<status> <body>"
+invoke() {  # invoke <json body, or @file> -> "<status> <body>"
   curl -s -o "$work/body" -w "%{http_code}" -X POST -H "Content-Type: application/json" \
-    --data "$1" "$url/invoke" >"$work/status"
+    --data-binary "$1" "$url/invoke" >"$work/status"
   echo "$(cat "$work/status") $(cat "$work/body")"
 }
 
@@ -25,6 +26,21 @@ got=$(invoke '{"cmd":"x","args":{}}')
 [ "$got" = "400 Command x not found" ] || fail "unknown command answered: $got"
 got=$(invoke '{"args":{}}')
 [ "${got%% *}" = "400" ] || fail "request without cmd answered: $got"
+# A message nested 100,000 levels deep is refused, and the host lives on.
+python3 -c 'print("{\"cmd\":\"greet\",\"args\":" + "[" * 100000 + "]" * 100000 + "}")' \
+  >"$work/deep.json"
+got=$(invoke "@$work/deep.json")
+[ "${got%% *}" = "400" ] || fail "deep message answered: ${got:0:200}"
+kill -0 "$pid" || fail "host ended on a deep message"
+# A 10 MB message is refused with the door's text, unread.
+python3 -c 'print("{\"cmd\":\"greet\",\"args\":{\"name\":\"" + "a" * (10 << 20) + "\"}}")' \
+  >"$work/big.json"
+got=$(invoke "@$work/big.json")
+size=$(stat -c %s "$work/big.json")
+[ "$got" = "413 The request is too large: $size bytes, the limit is 8388608 bytes" ] ||
+  fail "10 MB message answered: ${got:0:200}"
+got=$(invoke '{"cmd":"get_app_version","args":{}}')
+[ "$got" = '200 "1.2.0"' ] || fail "get_app_version after large calls answered: $got"
 status_of() {  # status_of <curl options...> -> HTTP status of a POST /invoke
   curl -s -o /dev/null -w "%{http_code}" -X POST --data '{"cmd":"get_app_version"}' "$@" \
     "$url/invoke"

@@ -36,6 +36,7 @@ inline CallAnswer serve_with(const InvokeContext& ctx, Door door, std::string_vi
                              std::string_view args_json) {
   CallContext call(ctx.db_path, ctx.window);
   call.set_acting_user(ctx.acting_user);
+  call.set_server_control(ctx.server);
   return serve_call(call, door, call_message(name, args_json));
 }
 

@@ -1,6 +1,7 @@
 // A desktop shell without a display, recording what the handlers ask of it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,17 @@ class FakeApp : public app::AppHandle {
     return {};
   }
   void exit(int code) override { exit_codes.push_back(code); }
+  // Kept, not run: a test runs a job itself when it wants its effect.
+  void run_in_background(std::function<void()> job) override {
+    background_jobs.push_back(std::move(job));
+  }
 
   bool has_window = true;
   FakeWindow window;
   std::string tray_error;
   std::optional<app::TrayConfig> tray;
   std::vector<int> exit_codes;
+  std::vector<std::function<void()>> background_jobs;
 };
 
 }  // namespace qs::testing

@@ -8,8 +8,10 @@ namespace qs::testing {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qs-test-XXXXXX").string();
+  TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+  // A folder under `base` instead of the system's temporary folder.
+  explicit TempDir(const std::filesystem::path& base) {
+    std::string pattern = (base / "qs-test-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
   }
   ~TempDir() {

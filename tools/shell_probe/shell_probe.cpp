@@ -11,9 +11,9 @@
 #include <iterator>
 #include <string>
 
+#include "app/memory_release.h"
 #include "app/setup.h"
 #include "app/window_events.h"
-#include "commands/door.h"
 #include "core/install_values.h"
 #include "platform/linux/desktop_shell.h"
 
@@ -29,14 +29,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   argv[1] = argv[0];  // the program's own arguments follow the script
+  qs::app::map_large_blocks_apart();
   qs::platform::ShellHooks hooks;
   hooks.setup = [](qs::app::AppHandle& app) -> qs::Status {
     QS_TRY(qs::load_install_values());
     QS_TRY(qs::app::setup_app(app));
     return {};
-  };
-  hooks.invoke = [](qs::commands::CallContext& ctx, std::string_view message) {
-    return qs::commands::serve_call(ctx, qs::commands::Door::kPage, message);
   };
   hooks.close_requested = qs::app::handle_close_requested;
   hooks.second_instance = qs::app::on_second_instance;

@@ -4,27 +4,39 @@
 // drive the real page against the real core. Calls that are not its own
 // page's get 403. Never installed.
 //
-//   qs_test_host <port> <data folder>
+//   qs_test_host <port> <data folder> [installation file] [--lan-origin <origin>]...
 //
 // The database is <data folder>/database/laundry.db, made or brought up to
-// date at start. Port 0 picks a free port. The line "listening on
+// date at start. The installation values come from the given file, or else
+// from the one beside the program (a browser test names a fake cloud-drive
+// provider that way). Port 0 picks a free port. The line "listening on
 // http://127.0.0.1:<port>" on standard output says the host is ready.
+//
+// The page's server commands run a real LAN server, bound to 127.0.0.1 only;
+// it also starts at start-up when the stored mode is SERVER, as in the
+// program. Its cross-origin permission goes to the app's own origin and to
+// each --lan-origin (another test host's page, acting as a client terminal).
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/assets.h"
-#include "app/bridge.h"
 #include "app/data_folder.h"
+#include "app/memory_release.h"
+#include "app/network_startup.h"
 #include "commands/door.h"
 #include "core/install_values.h"
 #include "db/database.h"
 #include "db/init_database.h"
+#include "network/lan_server.h"
 
 namespace {
 
@@ -85,8 +97,18 @@ bool is_own_page_call(const httplib::Request& req, int port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: qs_test_host <port> <data folder>\n";
+  // After the port and the data folder: an optional installation file, then
+  // any number of --lan-origin <origin>.
+  std::vector<std::string> lan_origins = {qs::network::kAppOrigin};
+  const char* install_file = nullptr;
+  int next = 3;
+  if (next < argc && std::string(argv[next]) != "--lan-origin") install_file = argv[next++];
+  for (; next + 1 < argc && std::string(argv[next]) == "--lan-origin"; next += 2) {
+    lan_origins.emplace_back(argv[next + 1]);
+  }
+  if (argc < 3 || next != argc) {
+    std::cerr << "usage: qs_test_host <port> <data folder> [installation file] "
+                 "[--lan-origin <origin>]...\n";
     return 2;
   }
   int port = 0;
@@ -97,26 +119,56 @@ int main(int argc, char** argv) {
   }
   if (port < 0 || port > 65535) return fail(std::string("bad port ") + argv[1]);
 
-  if (qs::Status s = qs::load_install_values(); !s.ok()) return fail(s.error().text);
+  qs::app::map_large_blocks_apart();
+  std::optional<qs::ScopedInstallValues> given_values;
+  if (install_file != nullptr) {
+    auto values = qs::read_install_values(install_file);
+    if (!values.ok()) return fail(values.error().text);
+    given_values.emplace(std::move(values).value());
+  } else if (qs::Status s = qs::load_install_values(); !s.ok()) {
+    return fail(s.error().text);
+  }
   const std::string db_path = qs::app::database_path(argv[2]).string();
   if (qs::Status s = qs::app::ensure_database_folder(db_path); !s.ok()) {
     return fail(s.error().text);
   }
+  qs::app::NetworkStartup startup;
   {
     auto conn = qs::db::Connection::open(db_path);
     if (!conn.ok()) return fail(conn.error().text);
     if (qs::Status s = qs::db::init_database(*conn); !s.ok()) return fail(s.error().text);
+    startup = qs::app::read_network_startup(*conn);
   }
+  qs::network::LanServerOptions lan_options;
+  lan_options.address = "127.0.0.1";
+  lan_options.api.db_path = db_path;
+  lan_options.api.allowed_origins = lan_origins;
+  qs::network::LanServerSlot lan(std::move(lan_options));
+  if (startup.serve) lan.start(startup.port);
 
   // One context for the host's life: commands run one at a time under the
   // lock below, so its connection is never shared between threads at once.
   qs::commands::CallContext ctx(db_path);
+  ctx.set_server_control(&lan);
   httplib::Server server;
-  // Commands run one at a time, as on the window's main thread. The lock is
-  // per command, not per connection: a browser keeps idle keep-alive
-  // connections open, and a single worker thread would sit on one of them
+  // Commands run one at a time, as on the window's command worker. The lock
+  // is per command, not per connection: a browser keeps idle keep-alive
+  // connections open, and a single server thread would sit on one of them
   // while the page's next request waits for the keep-alive timeout.
   std::mutex invoke_mutex;
+  // A body above the door's limit is refused before it is read into memory.
+  server.set_payload_max_length(qs::commands::kMaxPageMessageBytes);
+  server.set_error_handler(
+      httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
+        if (res.status != 413) return httplib::Server::HandlerResponse::Unhandled;
+        const std::string length = req.get_header_value("Content-Length");
+        std::size_t size = 0;
+        std::from_chars(length.data(), length.data() + length.size(), size);
+        const auto refused = qs::commands::refuse_oversized(qs::commands::Door::kPage, size);
+        res.set_content(refused ? refused->body : "The request is too large",
+                        "text/plain; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+      }));
   // The library's default also sets SO_REUSEPORT, which would let a second
   // server share the port.
   server.set_socket_options([](socket_t sock) {
@@ -133,6 +185,7 @@ int main(int argc, char** argv) {
     }
     const std::lock_guard<std::mutex> lock(invoke_mutex);
     answer_invoke(ctx, req, res);
+    if (req.body.size() >= qs::app::kLargeMessageBytes) qs::app::release_freed_memory();
   });
   server.Get(kBridgePath, [](const httplib::Request&, httplib::Response& res) {
     res.set_content(kBridgeScript, "text/javascript; charset=utf-8");

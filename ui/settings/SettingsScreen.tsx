@@ -9,10 +9,12 @@ import { useAuthStore } from '../shared/stores/useAuthStore';
 import { useCompanyStore } from '../shared/stores/useCompanyStore';
 import { applyThemePreset } from '../shared/theme/themePresets';
 import { ErrorBanner } from '../shared/ui/form';
+import { BackupTab } from './BackupTab';
 import { BillingTab } from './BillingTab';
 import { CompanyTab } from './CompanyTab';
-import type { AuditLogRow, SettingsMap, User } from '../shared/api/records';
+import type { AuditLogRow, BackupInfo, SettingsMap, User } from '../shared/api/records';
 import { LogsTab } from './LogsTab';
+import { NetworkTab } from './NetworkTab';
 import { changedSettings, SETTINGS_REGION_PRESETS } from './options';
 import { StaffTab, type StaffFormValues } from './StaffTab';
 
@@ -41,11 +43,13 @@ export function SettingsScreen() {
   const loadedMap = useRef<SettingsMap>({});
   const [users, setUsers] = useState<User[]>([]);
   const [auditEntries, setAuditEntries] = useState<AuditLogRow[]>([]);
+  const [backups, setBackups] = useState<BackupInfo[]>([]);
   const [loading, setLoading] = useState(true);
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [success, setSuccess] = useState<string | null>(null);
   const [invalid, setInvalid] = useState<Record<string, string>>({});
+  const [serverRunning, setServerRunning] = useState(false);
   const successTimer = useRef<number | undefined>(undefined);
 
   const loadSettingsData = useCallback(async () => {
@@ -53,11 +57,11 @@ export function SettingsScreen() {
     setError(null);
     // Reloaded fields show stored values: no refusal outlives the reload.
     setInvalid({});
-    const [settings, userList, , , audit] = await Promise.allSettled([
+    const [settings, userList, backupList, running, audit] = await Promise.allSettled([
       callCommand('get_settings'),
       callCommand('list_users'),
-      // The backup and network tabs take these answers once they exist.
       callCommand('list_backups'),
+      // The network tab takes this answer once it exists.
       callCommand('get_network_server_status'),
       callCommand('list_audit_logs', { limit: 100, offset: 0 }),
     ]);
@@ -66,7 +70,9 @@ export function SettingsScreen() {
       setMap(settings.value);
     }
     if (userList.status === 'fulfilled') setUsers(userList.value);
+    setBackups(backupList.status === 'fulfilled' ? backupList.value : []);
     if (audit.status === 'fulfilled') setAuditEntries(audit.value);
+    if (running.status === 'fulfilled') setServerRunning(Boolean(running.value));
     setLoading(false);
   }, []);
 
@@ -106,6 +112,12 @@ export function SettingsScreen() {
     applyThemePreset(id);
   };
 
+  const flashSuccess = (text: string | null) => {
+    setSuccess(text);
+    window.clearTimeout(successTimer.current);
+    if (text) successTimer.current = window.setTimeout(() => setSuccess(null), SUCCESS_SHOWN_MS);
+  };
+
   const saveSettings = async () => {
     setSaving(true);
     setError(null);
@@ -123,9 +135,7 @@ export function SettingsScreen() {
       if (Object.keys(changed).length > 0) await callCommand('update_settings', { settings: changed });
       loadedMap.current = { ...loadedMap.current, ...changed };
       await useCompanyStore.getState().loadCompany();
-      setSuccess('Settings updated successfully!');
-      window.clearTimeout(successTimer.current);
-      successTimer.current = window.setTimeout(() => setSuccess(null), SUCCESS_SHOWN_MS);
+      flashSuccess('Settings updated successfully!');
     } catch (e) {
       setError(String(e));
     }
@@ -214,7 +224,8 @@ export function SettingsScreen() {
   if (loading) return <p className="text-sm text-ink-soft">Loading configuration...</p>;
 
   const tabs = TABS.filter((tab) => isAdmin || !tab.adminOnly);
-  const showSave = activeTab === 'company' || activeTab === 'billing';
+  // The backup tab's schedule is saved with the same button.
+  const showSave = activeTab === 'company' || activeTab === 'billing' || activeTab === 'backup';
 
   let content = null;
   if (activeTab === 'company') {
@@ -243,7 +254,39 @@ export function SettingsScreen() {
     content = <StaffTab users={users} saveAccount={saveStaffAccount} resetPassword={resetStaffPassword} />;
   } else if (isAdmin && activeTab === 'logs') {
     content = <LogsTab entries={auditEntries} />;
-  } else if (isAdmin && (activeTab === 'backup' || activeTab === 'network')) {
+  } else if (isAdmin && activeTab === 'backup') {
+    content = (
+      <BackupTab
+        map={map}
+        setField={setField}
+        backups={backups}
+        setBackups={setBackups}
+        replaceSettings={(fresh) => {
+          loadedMap.current = fresh;
+          setMap(fresh);
+        }}
+        reloadScreen={loadSettingsData}
+        showError={setError}
+        showSuccess={setSuccess}
+      />
+    );
+  } else if (isAdmin && activeTab === 'network') {
+    content = (
+      <NetworkTab
+        stored={loadedMap.current}
+        running={serverRunning}
+        setRunning={setServerRunning}
+        saving={saving}
+        setSaving={setSaving}
+        showError={setError}
+        showSuccess={flashSuccess}
+        onSaved={(values) => {
+          loadedMap.current = { ...loadedMap.current, ...values };
+          setMap((m) => ({ ...m, ...values }));
+        }}
+      />
+    );
+  } else {
     content = (
       <h2 data-testid="tab-title" className="text-sm font-bold text-ink">
         {t(TABS.find((tab) => tab.id === activeTab)!.labelKey)}

@@ -1,5 +1,6 @@
-import { useState, type FormEvent, type ReactNode } from 'react';
-import { KeyRound, Pencil, UserPlus, X } from 'lucide-react';
+import { useState, type FormEvent } from 'react';
+import { KeyRound, Pencil, UserPlus } from 'lucide-react';
+import { Dialog } from '../shared/ui/Dialog';
 import { Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import { ROLE_OPTIONS } from './options';
 import type { User } from '../shared/api/records';
@@ -32,22 +33,6 @@ function initialValues(user: User | null): StaffFormValues {
   return user
     ? { name: user.name, username: user.username, password: '', mobile: user.mobile ?? '', email: user.email ?? '', role: user.role, is_active: user.is_active }
     : { name: '', username: '', password: '', mobile: '', email: '', role: 'CASHIER', is_active: true };
-}
-
-function Dialog({ title, onClose, children }: { title: string; onClose: () => void; children: ReactNode }) {
-  return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/40 p-4">
-      <div role="dialog" aria-label={title} className="w-full max-w-md rounded-lg bg-white shadow-xl">
-        <div className="flex items-center justify-between border-b border-line px-5 py-3">
-          <h3 className="text-sm font-bold text-ink">{title}</h3>
-          <button type="button" aria-label="Close" onClick={onClose} className="text-ink-soft">
-            <X size={16} />
-          </button>
-        </div>
-        {children}
-      </div>
-    </div>
-  );
 }
 
 export function StaffTab({ users, saveAccount, resetPassword }: Props) {

@@ -1,8 +1,9 @@
 // The desktop shell on Linux: a frameless GTK 3 window holding a WebKitGTK
-// web view that shows the embedded front end from app://local, the page's
-// command bridge, native alert/confirm boxes and file dialogs, the link
-// opener, printing (print.h), the tray icon and the single-instance
-// hand-over.
+// web view that shows the embedded front end from app://local (the window:
+// main_window.h, the scheme: app_scheme.h), the page's bridge and its
+// command worker (page_bridge.h), native dialogs (dialogs.h), the tray icon
+// (tray.h), printing (print.h) and the single-instance hand-over
+// (single_instance.h).
 //
 // Every GTK and WebKit call of the program lives in src/platform/linux/.
 #pragma once
@@ -14,7 +15,6 @@
 
 #include "app/app_handle.h"
 #include "app/window_events.h"
-#include "commands/door.h"
 #include "core/result.h"
 
 namespace qs::platform {
@@ -23,8 +23,6 @@ namespace qs::platform {
 struct ShellHooks {
   // Runs once after the main window exists, before any page call is served.
   std::function<Status(app::AppHandle&)> setup;
-  // Serves one call message of the page.
-  std::function<commands::CallAnswer(commands::CallContext&, std::string_view message)> invoke;
   // Decides a close request of the main window.
   std::function<app::CloseOutcome(app::AppHandle&, app::MainWindow&)> close_requested;
   // A later start handed over its arguments and working folder.
@@ -39,9 +37,11 @@ struct ShellHooks {
 };
 
 // Runs the program: single-instance check, display, window, set-up hook,
-// event loop. Returns the process's exit code: 0 for a normal end and for a
-// start that handed over to the running instance; non-zero after a fatal
-// start-up failure, whose one line has been written to standard error.
+// command worker (on the database path the set-up hook registered), event
+// loop; at the end the worker runs the calls the page has already made.
+// Returns the process's exit code: 0 for a normal end and for a start that
+// handed over to the running instance; non-zero after a fatal start-up
+// failure, whose one line has been written to standard error.
 int run_shell(int argc, char** argv, ShellHooks hooks);
 
 }  // namespace qs::platform

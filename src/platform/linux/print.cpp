@@ -21,15 +21,15 @@ struct GFree {
   void operator()(gchar* p) const { g_free(p); }
 };
 
-app::Paper a4() { return *app::paper_for_print(nlohmann::json{{"form", "a4"}}); }
+app::Paper a4() { return *app::paper_for_print(*parse_json(R"({"form":"a4"})")); }
 
 }  // namespace
 
-PagePrinter::PagePrinter(std::string print_folder)
-    : print_folder_(std::move(print_folder)), next_(a4()) {}
+PagePrinter::PagePrinter() : next_(a4()) {}
 
-void PagePrinter::attach(WebKitWebView* view, GtkWindow* parent) {
+void PagePrinter::attach(WebKitWebView* view, GtkWindow* parent, std::string print_folder) {
   parent_ = parent;
+  print_folder_ = std::move(print_folder);
   g_signal_connect(view, "print", G_CALLBACK(on_print), this);
 }
 

@@ -20,14 +20,14 @@ namespace qs::platform {
 
 class PagePrinter {
  public:
-  // `print_folder`: for tests, prints each job to the next
-  // "<folder>/print-<n>.pdf" without a dialog; empty in the program.
-  explicit PagePrinter(std::string print_folder);
+  PagePrinter();
   PagePrinter(const PagePrinter&) = delete;
   PagePrinter& operator=(const PagePrinter&) = delete;
 
   // Answers the print requests of `view`, with its dialogs over `parent`.
-  void attach(WebKitWebView* view, GtkWindow* parent);
+  // `print_folder`: for tests, prints each job to the next
+  // "<folder>/print-<n>.pdf" without a dialog; empty in the program.
+  void attach(WebKitWebView* view, GtkWindow* parent, std::string print_folder);
   // The paper of the next print.
   void set_paper(app::Paper paper) { next_ = std::move(paper); }
 

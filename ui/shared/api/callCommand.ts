@@ -1,6 +1,7 @@
 import { shellBridge } from './bridge';
 import { isLocalCommand, withNetworkKeys, type CommandArgs, type CommandName, type CommandResult, type NoArgs } from './commands';
 import { isClientTerminal, isNetworkKey, NETWORK_KEYS, readNetworkSetting, writeNetworkSetting } from './networkStorage';
+import { authorizationHeaders, dropSessionToken, readSessionToken, sessionEnded, takeSessionToken } from './serverSession';
 
 type RawArgs = Record<string, unknown>;
 
@@ -18,8 +19,8 @@ export const SERVER_IP_MISSING_TEXT =
  *
  * On this terminal the rejection is the command's error text (a string); on a
  * client terminal it is an Error whose message is the server's text. Commands
- * marked `local` in the map (the version, first run, the network server) stay
- * on this terminal in client mode.
+ * marked `local` in the map (the version, first run, the network server, the
+ * shell's file and window commands) stay on this terminal in client mode.
  */
 export async function callCommand<C extends CommandName>(cmd: C, ...[args]: ArgsParameter<C>): Promise<CommandResult<C>> {
   const bridge = shellBridge();
@@ -29,6 +30,24 @@ export async function callCommand<C extends CommandName>(cmd: C, ...[args]: Args
     return (await clientRoute(cmd, sent)) as CommandResult<C>;
   }
   return (await bridge.invoke(cmd, sent ?? {})) as CommandResult<C>;
+}
+
+/** Runs a command on this terminal whatever its network role (the network tab's own writes). */
+export async function callOnThisTerminal<C extends CommandName>(cmd: C, ...[args]: ArgsParameter<C>): Promise<CommandResult<C>> {
+  const bridge = shellBridge();
+  if (!bridge) throw NOT_IN_SHELL_TEXT;
+  return (await bridge.invoke(cmd, args === undefined ? {} : withNetworkKeys(cmd, args as RawArgs))) as CommandResult<C>;
+}
+
+/** Ends this terminal's session with its server terminal, if it has one; never rejects. */
+export async function signOutOfServer(): Promise<void> {
+  if (!readSessionToken()) return;
+  try {
+    if (isClientTerminal()) await forwardToServer('logout');
+  } catch (error) {
+    console.error('Failed to sign out of the server:', error);
+  }
+  dropSessionToken();
 }
 
 async function clientRoute(cmd: string, args: RawArgs | undefined): Promise<unknown> {
@@ -67,7 +86,10 @@ async function clientRoute(cmd: string, args: RawArgs | undefined): Promise<unkn
   }
 }
 
-/** Sends one command to the server terminal's invoke route and resolves with its JSON answer. */
+/**
+ * Sends one command to the server terminal's invoke route, with this
+ * terminal's session, and resolves with its JSON answer.
+ */
 export async function forwardToServer(cmd: string, args?: RawArgs): Promise<unknown> {
   const ip = readNetworkSetting('local_server_ip');
   const port = readNetworkSetting('local_server_port');
@@ -75,12 +97,14 @@ export async function forwardToServer(cmd: string, args?: RawArgs): Promise<unkn
   const body = args === undefined ? { cmd } : { cmd, args };
   const response = await fetch(`http://${ip}:${port}/api/v1/invoke`, {
     method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
+    headers: { 'Content-Type': 'application/json', ...authorizationHeaders() },
     body: JSON.stringify(body),
   });
   if (!response.ok) {
     const text = await response.text();
+    if (response.status === 401) sessionEnded();
     throw new Error(text || `Server returned status ${response.status}`);
   }
-  return response.json();
+  const answer = await response.json();
+  return cmd === 'login' ? takeSessionToken(answer) : answer;
 }

@@ -79,16 +79,17 @@ export const COMMANDS = {
   // ---- rows_general.cpp ----
   greet: row<{ name: string }, string>(),
 
-  // ---- rows_shell.cpp: the shell's own commands ----
+  // ---- rows_shell.cpp: the shell's own commands; those of this machine's
+  // files and window run on this terminal in client mode too ----
   get_app_version: row<NoArgs, string>({ local: true }),
   get_tracking_base_url: row<NoArgs, string>({ pageOnly: true, local: true }),
-  read_app_text_file: row<{ path: string }, string>({ pageOnly: true }),
-  write_app_text_file: row<{ path: string; content: string }>({ pageOnly: true }),
-  write_text_file: row<{ path: string; content: string }>({ pageOnly: true }),
-  write_binary_file: row<{ path: string; base64Data: string }>({ pageOnly: true }),
-  close_app_window: row({ pageOnly: true }),
-  minimize_app_window: row({ pageOnly: true }),
-  toggle_maximize_app_window: row({ pageOnly: true }),
+  read_app_text_file: row<{ path: string }, string>({ pageOnly: true, local: true }),
+  write_app_text_file: row<{ path: string; content: string }>({ pageOnly: true, local: true }),
+  write_text_file: row<{ path: string; content: string }>({ pageOnly: true, local: true }),
+  write_binary_file: row<{ path: string; base64Data: string }>({ pageOnly: true, local: true }),
+  close_app_window: row({ pageOnly: true, local: true }),
+  minimize_app_window: row({ pageOnly: true, local: true }),
+  toggle_maximize_app_window: row({ pageOnly: true, local: true }),
 
   // ---- rows_accounts.cpp: set-up, accounts, settings, audit log ----
   is_first_run: row<NoArgs, boolean>({ local: true }),
@@ -208,10 +209,25 @@ export const COMMANDS = {
   import_customers_csv: row<{ csvContent: string; operatorId: number }, ImportSummary>(),
 
   // ---- Called by the page already; their C++ rows come with the backup and LAN issues ----
+
+  // ---- Backups (src/commands/rows_backup.cpp) ----
   list_backups: row<NoArgs, BackupInfo[]>(),
-  start_network_server: row<{ port?: Opt<number> }>({ local: true }),
-  stop_network_server: row({ local: true }),
-  get_network_server_status: row<NoArgs, boolean>({ local: true }),
+  backup_now: row<{ externalPath?: Opt<string> }, string>(),
+  delete_backup: row<{ filename: string }>(),
+  restore_backup: row<{ filename: string }>(),
+  export_backup_file: row<{ filename: string; destinationPath: string }>({ pageOnly: true }),
+  restore_from_file_path: row<{ filePath: string }>({ pageOnly: true }),
+
+  // ---- rows_gdrive.cpp: the cloud-drive copy, this terminal's own link ----
+  get_gdrive_auth_url: row<NoArgs, string>({ pageOnly: true }),
+  link_gdrive_account: row<{ code: string; redirectUri?: Opt<string> }, string>({ pageOnly: true }),
+  unlink_gdrive_account: row({ pageOnly: true }),
+  upload_backup_to_gdrive: row<{ filename: string }, string>({ pageOnly: true }),
+
+  // ---- rows_network.cpp: this terminal's LAN server ----
+  start_network_server: row<{ port?: Opt<number> }>({ pageOnly: true, local: true }),
+  stop_network_server: row({ pageOnly: true, local: true }),
+  get_network_server_status: row<NoArgs, boolean>({ pageOnly: true, local: true }),
 };
 
 export type CommandName = keyof typeof COMMANDS;

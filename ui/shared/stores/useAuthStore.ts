@@ -1,7 +1,8 @@
 import { create } from 'zustand';
 import { persist, type StorageValue } from 'zustand/middleware';
-import { callCommand } from '../api/callCommand';
+import { callCommand, signOutOfServer } from '../api/callCommand';
 import type { LoginResult, SettingsMap } from '../api/records';
+import { onSessionEnded } from '../api/serverSession';
 import { useCompanyStore } from './useCompanyStore';
 
 
@@ -105,7 +106,10 @@ export const useAuthStore = create<AuthState>()(
           return false;
         }
       },
-      logout: () => set({ user: null, isAuthenticated: false }),
+      logout: () => {
+        void signOutOfServer();
+        set({ user: null, isAuthenticated: false });
+      },
       clearError: () => set({ error: null }),
       setHydrated: (hydrated) => set({ hydrated }),
     }),
@@ -129,3 +133,6 @@ export const useAuthStore = create<AuthState>()(
 // Browser storage is read synchronously, so the restore has ended here,
 // whether it found a state or not.
 useAuthStore.setState({ hydrated: true });
+
+// The server terminal no longer knows this terminal's session: sign in again.
+onSessionEnded(() => useAuthStore.setState({ user: null, isAuthenticated: false }));

@@ -1,6 +1,6 @@
-// What every browser test file shares: Debian's chromium in a throw-away
-// profile, named steps that stop at the first failure with a screenshot, and
-// the closing summary line.
+// Shared pieces of the browser tests: Debian's chromium in a throw-away
+// profile, named steps that keep a screenshot of a failure, and the way to
+// the backup tab as the shop's administrator.
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -8,8 +8,12 @@ import { chromium } from 'playwright-core';
 
 export const artifacts = resolve(import.meta.dirname, '../../../artifacts/browser');
 
-/** Opens the browser; `initScript` (text) runs before the page's scripts. */
-export async function openBrowser(initScript = null) {
+/**
+ * Starts the browser. `label` names the test in failure screenshots and the
+ * closing line; `bridgeScript` runs in every page before its own scripts.
+ * `finish()` closes the browser, prints the count and gives the exit code.
+ */
+export async function openBrowser(label, { bridgeScript = null, timeout = 30000 } = {}) {
   mkdirSync(artifacts, { recursive: true });
   const profile = mkdtempSync(join(tmpdir(), 'qs-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -26,17 +30,15 @@ export async function openBrowser(initScript = null) {
       '--no-first-run',
     ],
   });
-  if (initScript) await context.addInitScript(initScript);
+  if (bridgeScript) await context.addInitScript(bridgeScript);
   const page = context.pages()[0] ?? (await context.newPage());
-  page.setDefaultTimeout(15000);
+  page.setDefaultTimeout(timeout);
   const pageErrors = [];
   page.on('pageerror', (error) => pageErrors.push(error.message));
 
   let passed = 0;
   let failed = 0;
-  const figures = [];
-
-  async function step(name, body) {
+  const step = async (name, body) => {
     try {
       await body();
       passed += 1;
@@ -44,31 +46,52 @@ export async function openBrowser(initScript = null) {
     } catch (error) {
       failed += 1;
       console.log(`FAIL ${name}\n     ${String(error.message ?? error).split('\n').join('\n     ')}`);
-      await page.screenshot({ path: join(artifacts, `failed-${name.replace(/\W+/g, '-')}.png`) }).catch(() => {});
+      await page.screenshot({ path: join(artifacts, `failed-${label}-${name.replace(/\W+/g, '-')}.png`) }).catch(() => {});
       throw error;
     }
-  }
-
-  /** Closes the browser, prints the figures and the summary, and exits with the outcome. */
-  async function finish() {
+  };
+  const finish = async () => {
     await context.close();
     rmSync(profile, { recursive: true, force: true });
-    for (const figure of figures) console.log(figure);
-    console.log(`browser: ${passed} passed, ${failed} failed`);
-    process.exit(failed === 0 ? 0 : 1);
-  }
-
+    console.log(`browser ${label}: ${passed} passed, ${failed} failed`);
+    return failed === 0 ? 0 : 1;
+  };
   return {
+    context,
     page,
+    pageErrors,
     step,
     finish,
-    figures,
-    pageErrors,
-    shot: (name) => page.screenshot({ path: join(artifacts, `${name}.png`) }),
     field: (name) => page.locator(`[name="${name}"]`),
+    shot: (name) => page.screenshot({ path: join(artifacts, `${name}.png`) }),
   };
 }
 
 export function expectEqual(actual, expected, what) {
-  if (actual !== expected) throw new Error(`${what}: expected ${JSON.stringify(expected)}, got ${JSON.stringify(actual)}`);
+  if (JSON.stringify(actual) !== JSON.stringify(expected)) {
+    throw new Error(`${what}: expected ${JSON.stringify(expected)}, got ${JSON.stringify(actual)}`);
+  }
+}
+
+/** Sets the shop up when the database is fresh, signs the administrator in and opens the backup tab. */
+export async function signInToBackupTab(page, baseUrl, companyName) {
+  const field = (name) => page.locator(`[name="${name}"]`);
+  await page.goto(baseUrl);
+  await page.locator('[data-testid="setup-wizard"], [data-testid="login-screen"]').first().waitFor();
+  if (await page.getByTestId('setup-wizard').isVisible()) {
+    await field('companyName').fill(companyName);
+    await field('region').selectOption('UAE');
+    await page.getByRole('button', { name: 'Continue Setup' }).click();
+    await field('adminName').fill('Asha Admin');
+    await field('password').fill('admin-pass-1');
+    await field('confirmPassword').fill('admin-pass-1');
+    await page.getByRole('button', { name: 'Complete Setup' }).click();
+  }
+  await page.getByTestId('login-screen').waitFor();
+  await field('username').fill('admin');
+  await field('password').fill('admin-pass-1');
+  await page.getByRole('button', { name: 'Sign In to POS' }).click();
+  await page.locator('aside [data-screen="settings"]').click();
+  await page.locator('[data-tab="backup"]').click();
+  await page.getByTestId('backup-tab').waitFor();
 }

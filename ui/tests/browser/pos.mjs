@@ -7,7 +7,7 @@
 // one. Screenshots go to the repository's artifacts/browser/ folder.
 //
 //   node tests/browser/pos.mjs http://127.0.0.1:PORT
-import { openBrowser } from './harness.mjs';
+import { expectEqual, openBrowser } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -27,13 +27,7 @@ async function invoke(cmd, args = {}) {
   return JSON.parse(text);
 }
 
-const { page, step, shot, pageErrors, finish } = await openBrowser();
-
-function expectEqual(actual, expected, what) {
-  if (JSON.stringify(actual) !== JSON.stringify(expected)) {
-    throw new Error(`${what}: expected ${JSON.stringify(expected)}, got ${JSON.stringify(actual)}`);
-  }
-}
+const { page, step, shot, pageErrors, finish } = await openBrowser('pos');
 
 function expectIncludes(text, part, what) {
   if (!text.includes(part)) throw new Error(`${what}: ${JSON.stringify(part)} not in ${JSON.stringify(text)}`);
@@ -199,4 +193,4 @@ try {
 } catch {
   // The failing step has been reported; the summary follows.
 }
-await finish();
+process.exit(await finish());

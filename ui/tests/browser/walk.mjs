@@ -16,7 +16,9 @@ if (!baseUrl) {
 // bridge) may be given for trying the walk without the core.
 const bridgeScript = process.argv[3] ? readFileSync(process.argv[3], 'utf8') : null;
 
-const { page, step, finish, figures, pageErrors, shot, field } = await openBrowser(bridgeScript);
+const { page, pageErrors, step, finish, field, shot } = await openBrowser('walk', { bridgeScript, timeout: 15000 });
+const figures = [];
+
 const signOut = () => page.getByTestId('sign-out').click();
 
 async function signIn(username, password) {
@@ -166,6 +168,7 @@ try {
   });
 } catch {
   // The failing step has been reported; the summary follows.
-} finally {
-  await finish();
 }
+
+for (const figure of figures) console.log(figure);
+process.exit(await finish());

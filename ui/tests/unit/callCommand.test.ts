@@ -1,5 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { callCommand, NOT_IN_SHELL_TEXT, SERVER_IP_MISSING_TEXT } from '../../shared/api/callCommand';
+import {
+  callCommand,
+  callOnThisTerminal,
+  NOT_IN_SHELL_TEXT,
+  SERVER_IP_MISSING_TEXT,
+  signOutOfServer,
+} from '../../shared/api/callCommand';
+import { onSessionEnded, SESSION_TOKEN_KEY } from '../../shared/api/serverSession';
 
 const invoke = vi.fn();
 const fetchMock = vi.fn();
@@ -53,7 +60,16 @@ describe('local route', () => {
 });
 
 describe('client route', () => {
-  it.each(['get_app_version', 'is_first_run', 'start_network_server', 'stop_network_server', 'get_network_server_status'] as const)(
+  it.each([
+    'get_app_version',
+    'is_first_run',
+    'start_network_server',
+    'stop_network_server',
+    'get_network_server_status',
+    'minimize_app_window',
+    'toggle_maximize_app_window',
+    'close_app_window',
+  ] as const)(
     '%s stays on this terminal',
     async (cmd) => {
       clientMode('');
@@ -141,5 +157,55 @@ describe('client route', () => {
     clientMode();
     fetchMock.mockRejectedValue(new TypeError('Failed to fetch'));
     await expect(callCommand('list_users')).rejects.toThrow('Failed to fetch');
+  });
+});
+
+describe('session with the server terminal', () => {
+  const ACCOUNT = { id: 2, name: 'Casey', phone: null, role: 'CASHIER', username: 'casey' };
+
+  it('keeps the token of a forwarded login and sends it on later calls', async () => {
+    clientMode();
+    fetchMock.mockResolvedValueOnce(answer(200, JSON.stringify({ ...ACCOUNT, session_token: 'tok-1' })));
+    await expect(callCommand('login', { username: 'casey', password: 'pw' })).resolves.toEqual(ACCOUNT);
+    expect(localStorage.getItem(SESSION_TOKEN_KEY)).toBe('tok-1');
+    await callCommand('list_users');
+    expect(fetchMock.mock.calls[1][1].headers).toEqual({ 'Content-Type': 'application/json', Authorization: 'Bearer tok-1' });
+  });
+
+  it('a 401 answer drops the token and ends the session', async () => {
+    clientMode();
+    localStorage.setItem(SESSION_TOKEN_KEY, 'stale');
+    const ended = vi.fn();
+    const unsubscribe = onSessionEnded(ended);
+    fetchMock.mockResolvedValue(answer(401, 'Sign in on this terminal to use list_users'));
+    await expect(callCommand('list_users')).rejects.toThrow('Sign in on this terminal to use list_users');
+    expect(ended).toHaveBeenCalledTimes(1);
+    expect(localStorage.getItem(SESSION_TOKEN_KEY)).toBeNull();
+    unsubscribe();
+  });
+
+  it('signing out tells the server and forgets the token', async () => {
+    clientMode();
+    localStorage.setItem(SESSION_TOKEN_KEY, 'tok-2');
+    fetchMock.mockResolvedValue(answer(200, 'null'));
+    await signOutOfServer();
+    expect(sentBody()).toEqual({ cmd: 'logout' });
+    expect(fetchMock.mock.calls[0][1].headers.Authorization).toBe('Bearer tok-2');
+    expect(localStorage.getItem(SESSION_TOKEN_KEY)).toBeNull();
+    // Without a session nothing is sent.
+    await signOutOfServer();
+    expect(fetchMock).toHaveBeenCalledTimes(1);
+  });
+
+  it('a local login keeps no token', async () => {
+    invoke.mockResolvedValue({ ...ACCOUNT });
+    await expect(callCommand('login', { username: 'casey', password: 'pw' })).resolves.toEqual(ACCOUNT);
+    expect(localStorage.getItem(SESSION_TOKEN_KEY)).toBeNull();
+  });
+
+  it('callOnThisTerminal stays local in client mode', async () => {
+    clientMode();
+    await expect(callOnThisTerminal('update_settings', { settings: {} })).resolves.toBe('local');
+    expect(fetchMock).not.toHaveBeenCalled();
   });
 });

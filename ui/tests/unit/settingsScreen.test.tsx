@@ -106,3 +106,51 @@ describe('SettingsScreen amount refusals end with their field', () => {
     expect(updateCalls()).toEqual([['update_settings', { settings: { tax_rate: '600' } }]]);
   });
 });
+
+describe('SettingsScreen network tab', () => {
+  let running = false;
+  const serverCalls = () => invoke.mock.calls.filter(([cmd]) => cmd.includes('network') || cmd === 'update_settings');
+
+  beforeEach(async () => {
+    running = false;
+    invoke.mockImplementation(async (cmd: string) => {
+      if (cmd === 'get_settings') return { ...STORED, local_network_mode: 'SERVER', local_server_port: '8080' };
+      if (cmd === 'list_users' || cmd === 'list_audit_logs' || cmd === 'list_backups') return [];
+      if (cmd === 'start_network_server') running = true;
+      if (cmd === 'stop_network_server') running = false;
+      if (cmd === 'get_network_server_status') return running;
+      return null;
+    });
+    act(() => root.unmount());
+    root = createRoot(container);
+    await act(async () => root.render(<SettingsScreen />));
+    await click('[data-tab="network"]');
+  });
+
+  it('starts and stops the server with the port of the port field', async () => {
+    expect(container.querySelector('[data-testid="server-status"]')?.textContent).toBe('Offline');
+    await click('[data-testid="server-panel"] button.bg-brand');
+    expect(invoke).toHaveBeenCalledWith('start_network_server', { port: 8080 });
+    expect(container.querySelector('[data-testid="server-status"]')?.textContent).toBe('Running');
+    expect(container.textContent).toContain('Local server started successfully!');
+  });
+
+  it('leaving SERVER asks first; declining changes nothing', async () => {
+    const select = container.querySelector<HTMLSelectElement>('[name="local_network_mode"]')!;
+    act(() => {
+      select.value = 'STANDALONE';
+      select.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
+    invoke.mockClear();
+    await click('[data-testid="save-network"]');
+    expect(confirm).toHaveBeenCalledTimes(1);
+    expect(serverCalls()).toEqual([]);
+    confirm.mockReturnValue(true);
+    await click('[data-testid="save-network"]');
+    expect(serverCalls().map(([cmd]) => cmd)).toEqual(['update_settings', 'stop_network_server', 'get_network_server_status']);
+    expect(container.textContent).toContain('Network configuration saved successfully!');
+    expect(localStorage.getItem('local_network_mode')).toBe('STANDALONE');
+    confirm.mockRestore();
+  });
+});

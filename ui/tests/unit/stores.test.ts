@@ -47,6 +47,14 @@ describe('auth store persistence', () => {
     expect(store.getState()).toMatchObject({ user: null, isAuthenticated: false });
   });
 
+  it('a session the server no longer knows signs this terminal out', async () => {
+    localStorage.setItem('auth-storage', JSON.stringify({ state: { user: ADMIN, isAuthenticated: true, isFirstRun: false }, version: 0 }));
+    const store = await loadAuth();
+    const { sessionEnded } = await import('../../shared/api/serverSession');
+    sessionEnded();
+    expect(store.getState()).toMatchObject({ user: null, isAuthenticated: false });
+  });
+
   it('keeps the failure text of a refused login', async () => {
     const store = await loadAuth();
     invoke.mockRejectedValue('Invalid username or password');

@@ -1,0 +1,64 @@
+// Runs the page's command calls on a thread of their own, one at a time in
+// the order they were posted, so that a call that waits (on another
+// program's database lock, on a long report) never holds up the window: the
+// page relies on its calls running in the order it made them. The thread
+// keeps one CallContext, and so one database connection, for its life.
+//
+// Thread safety: post() and stop() may be called from any thread. Answers
+// are handed to their sinks on the worker thread, in the order posted.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "commands/door.h"
+#include "core/json_value.h"
+
+namespace qs::app {
+
+class CommandWorker {
+ public:
+  // Receives one call's answer, on the worker thread, exactly once.
+  using AnswerSink = std::function<void(commands::CallAnswer)>;
+
+  // Starts the thread. The window commands act on `window` (may be null);
+  // it is called on the worker thread and must outlive the worker.
+  CommandWorker(std::string db_path, commands::WindowControl* window);
+  // Stops as stop() does.
+  ~CommandWorker();
+  CommandWorker(const CommandWorker&) = delete;
+  CommandWorker& operator=(const CommandWorker&) = delete;
+
+  // Queues one call message read with parse_json; `sink` gets its answer
+  // once it has run. `message_bytes` is the size of the message's text:
+  // after a large one the worker hands freed memory back to the system.
+  // Returns false, and runs nothing, once stop() has begun.
+  bool post(JsonValue message, AnswerSink sink, std::size_t message_bytes = 0);
+
+  // Runs and answers every call already posted, then ends the thread, so a
+  // write the page asked for before the program ended is not lost. Later
+  // posts are refused. Calling it again does nothing.
+  void stop();
+
+ private:
+  struct Call {
+    JsonValue message;
+    AnswerSink sink;
+    std::size_t message_bytes = 0;
+  };
+
+  void run(std::string db_path, commands::WindowControl* window);
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Call> queue_;  // guarded by mutex_
+  bool stopping_ = false;   // guarded by mutex_
+  std::thread thread_;
+};
+
+}  // namespace qs::app

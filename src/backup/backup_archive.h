@@ -1,0 +1,51 @@
+// The ZIP archive inside a backup: written with libzip as exactly one entry,
+// read with libarchive, which handles every method a shop's archive is
+// likely to carry (Stored, Deflate, bzip2, LZMA, XZ, Zstandard). Deflate64
+// is read by neither library and is refused with its own text.
+//
+// Thread safety: no shared state; any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/clock.h"
+#include "core/result.h"
+
+namespace qs::backup {
+
+// The largest database an archive may hold or unpack to: an entry without
+// the ZIP64 extension ends here, and the cap keeps a crafted archive from
+// filling the disk.
+inline constexpr uint64_t kMaxEntryBytes = 0xFFFFFFFFu;
+
+inline constexpr const char* kTooLargeText = "Large file option has not been set";
+inline constexpr const char* kEntryMissingText = "laundry.db not found inside backup archive";
+inline constexpr const char* kDeflate64Text =
+    "laundry.db inside the backup archive is compressed with Deflate64, which this program "
+    "cannot read. Repack the archive with ordinary Deflate (for example \"zip -6\") and try "
+    "again.";
+inline constexpr const char* kUnpackTooLargeText =
+    "laundry.db inside the backup archive unpacks to more than 4 GiB and was not restored";
+
+// Builds, in memory, a ZIP archive holding the file at `file_path` as its
+// only entry `entry_name`: Deflate level 6, Unix mode 0100755, the
+// modification time `modified` (UTC) in MS-DOS form, no comment, no extra
+// fields, no encryption. Fails with kTooLargeText for a file above
+// kMaxEntryBytes, else with libzip's text.
+Result<std::string> zip_one_file(const std::string& file_path, std::string_view entry_name,
+                                 SystemTime modified);
+
+// Writes the decompressed bytes of the entry named exactly `entry_name` of
+// the ZIP archive `archive` (read through its central directory) to
+// `out_path`, replacing that file. Fails with "Invalid backup archive
+// format: " + the reader's text when `archive` is not a readable ZIP
+// archive; kEntryMissingText when no entry has that name, it is encrypted
+// or its method is unknown; kDeflate64Text for Deflate64; the reader's text
+// for corrupt data (a CRC mismatch included); the operating system's text
+// when the file cannot be written; kUnpackTooLargeText past kMaxEntryBytes.
+Status unzip_entry_to_file(std::string_view archive, std::string_view entry_name,
+                           const std::string& out_path);
+
+}  // namespace qs::backup

@@ -1,0 +1,33 @@
+// backup_now: the one backup creator, reached from the page, client
+// terminals, the scheduler and the tray. It copies the live database into a
+// temporary file in the backups folder, packs it as the single entry
+// "laundry.db" of a ZIP archive, seals the archive (sealed_payload.h) and
+// writes it as "backup_" + local stamp "%Y%m%d_%H%M%S" + ".zip".
+//
+// Thread safety: any thread. Backups and restores of this process run one at
+// a time (a later one waits for the running one), and no two backups share
+// a name: when the stamp's name is taken, the stamp moves on a second.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/result.h"
+
+namespace qs::backup {
+
+// Makes a backup of the database at `db_path` and returns the archive's
+// file name without folder. `last_backup_at` is then set to the current UTC
+// time (a failure there is ignored). When `external_folder` is not blank
+// and names an existing folder, the archive is copied there under the same
+// name; every failure of that copy is ignored.
+//
+// Errors: the operating system's text for the backups folder; SQLite's text
+// for the copy; "Large file option has not been set" above 4 GiB; libzip's
+// text; "Encryption failure: ..."; "Failed to save encrypted backup file: "
+// + the operating system's text. The temporary copy is deleted on every
+// path, and a failed write leaves no partial archive.
+Result<std::string> backup_now(const std::string& db_path,
+                               const std::optional<std::string>& external_folder);
+
+}  // namespace qs::backup

@@ -1,0 +1,108 @@
+#include "backup/backup_list.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "backup/backup_paths.h"
+#include "backup/local_time.h"
+#include "core/clock.h"
+#include "core/utf8.h"
+
+namespace qs::backup {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Invalid UTF-8 sequences become U+FFFD, one per offending byte.
+std::string lossy_utf8(const std::string& bytes) {
+  if (is_valid_utf8(bytes)) return bytes;
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    size_t len = 1;
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead >= 0xF0) {
+      len = 4;
+    } else if (lead >= 0xE0) {
+      len = 3;
+    } else if (lead >= 0xC0) {
+      len = 2;
+    }
+    if (i + len <= bytes.size() && is_valid_utf8(std::string_view(bytes).substr(i, len))) {
+      out.append(bytes, i, len);
+      i += len;
+    } else {
+      out += "\xEF\xBF\xBD";
+      i += 1;
+    }
+  }
+  return out;
+}
+
+// The creation time when the file system records one, else the last
+// modification, as local RFC 3339 text; "" when neither can be read.
+std::string created_at(const fs::path& path) {
+  struct statx st {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &st) != 0) return "";
+  const statx_timestamp ts = (st.stx_mask & STATX_BTIME) ? st.stx_btime : st.stx_mtime;
+  const SystemTime t =
+      SystemTime(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+  std::string out;
+  write_rfc3339(out, t, local_fields(t).tm_gmtoff);
+  return out;
+}
+
+}  // namespace
+
+Result<std::vector<BackupInfo>> list_backups(const std::string& db_path) {
+  const fs::path folder = backups_folder(db_path);
+  std::error_code ec;
+  if (!fs::exists(folder, ec)) return std::vector<BackupInfo>{};
+  fs::directory_iterator it(folder, ec);
+  if (ec) return Error{ec.message()};
+
+  std::vector<BackupInfo> list;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const fs::path& path = it->path();
+    // A name with nothing before the dot (".zip") has no extension.
+    if (path.extension() != ".zip") continue;
+    std::error_code entry_ec;
+    if (!fs::is_regular_file(path, entry_ec)) continue;
+    const auto size = fs::file_size(path, entry_ec);
+    if (entry_ec) continue;
+    list.push_back(
+        {lossy_utf8(path.filename().string()), static_cast<int64_t>(size), created_at(path)});
+  }
+  std::stable_sort(list.begin(), list.end(), [](const BackupInfo& a, const BackupInfo& b) {
+    return b.filename < a.filename;
+  });
+  return list;
+}
+
+Status delete_backup(const std::string& db_path, std::string_view filename) {
+  const auto path = backup_file_path(db_path, filename);
+  if (!path) return Status::Ok();
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(*path, ec))) return Status::Ok();
+  // unlink, not remove: a folder of that name is refused, never deleted.
+  if (::unlink(path->c_str()) != 0) return Error{std::strerror(errno)};
+  return Status::Ok();
+}
+
+Status export_backup_file(const std::string& db_path, std::string_view filename,
+                          const std::string& destination_path) {
+  const auto path = backup_file_path(db_path, filename);
+  std::error_code ec;
+  if (!path || !fs::exists(*path, ec)) return Error{"Source backup file does not exist"};
+  fs::copy_file(*path, destination_path, fs::copy_options::overwrite_existing, ec);
+  if (ec) return Error{ec.message()};
+  return Status::Ok();
+}
+
+}  // namespace qs::backup

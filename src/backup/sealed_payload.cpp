@@ -1,0 +1,139 @@
+#include "backup/sealed_payload.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "core/install_values.h"
+
+namespace qs::backup {
+namespace {
+
+struct CipherContextFree {
+  void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
+
+constexpr size_t kNonceOffset = kSealMagic.size();
+constexpr size_t kCipherOffset = kNonceOffset + sizeof(Nonce);
+constexpr size_t kTagSize = 16;
+// GCM's counter allows 2^32 - 2 blocks of 16 bytes per nonce.
+constexpr uint64_t kMaxPlaintext = (uint64_t{1} << 36) - 32;
+// EVP updates take an int length, so long inputs go through in pieces.
+constexpr size_t kChunk = size_t{1} << 30;
+
+std::string openssl_error_text() {
+  const unsigned long code = ERR_get_error();
+  ERR_clear_error();
+  if (code == 0) return "unknown cipher error";
+  char buf[256];
+  ERR_error_string_n(code, buf, sizeof buf);
+  return buf;
+}
+
+Error encryption_failure(std::string cause) { return Error{"Encryption failure: " + cause}; }
+
+auto* bytes(std::string& s) { return reinterpret_cast<unsigned char*>(s.data()); }
+const auto* bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+
+// Runs `update` over `in` in pieces, writing to `out` (same length).
+template <class Update>
+bool update_in_chunks(EVP_CIPHER_CTX* ctx, Update update, const unsigned char* in, size_t size,
+                      unsigned char* out) {
+  for (size_t done = 0; done < size;) {
+    const int piece = static_cast<int>(std::min(kChunk, size - done));
+    int written = 0;
+    if (update(ctx, out + done, &written, in + done, piece) != 1 || written != piece) return false;
+    done += static_cast<size_t>(piece);
+  }
+  return true;
+}
+
+}  // namespace
+
+BackupKey fold_key_text(std::string_view source, uint8_t multiplier) {
+  BackupKey key{};
+  for (size_t i = 0; i < source.size(); ++i) key[i % key.size()] ^= static_cast<uint8_t>(source[i]);
+  for (size_t k = 0; k < key.size(); ++k) key[k] = static_cast<uint8_t>(key[k] + k * multiplier);
+  return key;
+}
+
+BackupKey derive_machine_key() {
+  const InstallValues& values = install_values();
+  const Result<MachineComponents> components = machine_identity_source().read_components();
+  const std::string source = components.ok()
+                                 ? machine_identifier(*components, values.machine_id_salt)
+                                 : values.backup_key_fallback_text;
+  return fold_key_text(source, values.backup_key_position_multiplier);
+}
+
+Result<std::string> seal_with_key(const BackupKey& key, const Nonce& nonce,
+                                  std::string_view plaintext) {
+  if (plaintext.size() > kMaxPlaintext) {
+    return encryption_failure("plaintext exceeds the cipher's limit of 2^36 - 32 bytes");
+  }
+  std::string out(plaintext.size() + kSealOverhead, '\0');
+  std::copy(kSealMagic.begin(), kSealMagic.end(), out.begin());
+  std::copy(nonce.begin(), nonce.end(), bytes(out) + kNonceOffset);
+
+  CipherContext ctx(EVP_CIPHER_CTX_new());
+  int final_length = 0;
+  if (!ctx ||
+      EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) != 1 ||
+      !update_in_chunks(ctx.get(), EVP_EncryptUpdate, bytes(plaintext), plaintext.size(),
+                        bytes(out) + kCipherOffset) ||
+      EVP_EncryptFinal_ex(ctx.get(), bytes(out) + kCipherOffset + plaintext.size(),
+                          &final_length) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize,
+                          bytes(out) + out.size() - kTagSize) != 1) {
+    return encryption_failure(openssl_error_text());
+  }
+  return out;
+}
+
+Result<std::string> encrypt_bytes(std::string_view plaintext) {
+  Nonce nonce;
+  if (RAND_bytes(nonce.data(), static_cast<int>(nonce.size())) != 1) {
+    return encryption_failure("no random nonce: " + openssl_error_text());
+  }
+  return seal_with_key(derive_machine_key(), nonce, plaintext);
+}
+
+Result<std::string> open_with_key(const BackupKey& key, std::string_view input) {
+  if (input.empty()) return std::string();
+  if (input.size() < kSealMagic.size() || input.substr(0, kSealMagic.size()) != kSealMagic) {
+    return std::string(input);
+  }
+  if (input.size() < kSealOverhead) return Error{kHeaderErrorText};
+  const size_t cipher_size = input.size() - kSealOverhead;
+  if (cipher_size > kMaxPlaintext) return Error{kAuthErrorText};
+
+  std::string out(cipher_size, '\0');
+  std::string tag(input.substr(input.size() - kTagSize));
+  CipherContext ctx(EVP_CIPHER_CTX_new());
+  int final_length = 0;
+  // OpenSSL compares the tag in constant time.
+  const bool opened =
+      ctx &&
+      EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(),
+                         bytes(input) + kNonceOffset) == 1 &&
+      update_in_chunks(ctx.get(), EVP_DecryptUpdate, bytes(input) + kCipherOffset, cipher_size,
+                       bytes(out)) &&
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, bytes(tag)) == 1 &&
+      EVP_DecryptFinal_ex(ctx.get(), bytes(out) + cipher_size, &final_length) == 1;
+  ERR_clear_error();
+  if (!opened) return Error{kAuthErrorText};
+  return out;
+}
+
+Result<std::string> decrypt_bytes(std::string_view input) {
+  if (input.size() < kSealMagic.size() || input.substr(0, kSealMagic.size()) != kSealMagic) {
+    return std::string(input);
+  }
+  return open_with_key(derive_machine_key(), input);
+}
+
+}  // namespace qs::backup

@@ -1,0 +1,91 @@
+#include "gdrive/http_client.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace qs::gdrive {
+namespace {
+
+struct CurlDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
+
+// libcurl's global set-up is not safe to race with the first handles.
+void init_curl_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t append_body(char* data, size_t size, size_t count, void* target) {
+  static_cast<std::string*>(target)->append(data, size * count);
+  return size * count;
+}
+
+// Appends one line; false when out of memory (the list is kept).
+bool append_header(HeaderList& list, const std::string& line) {
+  curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+  if (grown == nullptr) return false;
+  (void)list.release();
+  list.reset(grown);
+  return true;
+}
+
+std::string without_query(const std::string& url) { return url.substr(0, url.find('?')); }
+
+Error transport_error(const std::string& url, CURLcode code, const char* detail) {
+  const std::string reason = detail[0] != '\0' ? detail : curl_easy_strerror(code);
+  return Error{"request to " + without_query(url) + " failed: " + reason};
+}
+
+}  // namespace
+
+Result<HttpResponse> send_http(const HttpRequest& request, const HttpLimits& limits) {
+  init_curl_once();
+  CurlHandle curl(curl_easy_init());
+  if (!curl) return transport_error(request.url, CURLE_FAILED_INIT, "");
+
+  HeaderList headers;
+  bool listed = true;
+  for (const std::string& line : request.headers) listed = listed && append_header(headers, line);
+  // Without this libcurl may wait for a "100 Continue" before sending a body.
+  if (!listed || !append_header(headers, "Expect:")) {
+    return transport_error(request.url, CURLE_OUT_OF_MEMORY, "");
+  }
+
+  HttpResponse response;
+  char detail[CURL_ERROR_SIZE] = {0};
+  CURL* h = curl.get();
+  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_timeout.count()));
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.low_speed_time.count()));
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &append_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
+  if (request.method == HttpRequest::Method::kPost) {
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+  }
+
+  const CURLcode code = curl_easy_perform(h);
+  if (code != CURLE_OK) return transport_error(request.url, code, detail);
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+  if (response.status >= 400) {
+    return Error{"HTTP status " + std::to_string(response.status) + " from " +
+                 without_query(request.url)};
+  }
+  return response;
+}
+
+}  // namespace qs::gdrive

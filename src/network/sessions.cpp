@@ -1,0 +1,127 @@
+#include "network/sessions.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace qs::network {
+namespace {
+
+constexpr std::size_t kTokenBytes = 32;
+
+// Base64url without padding: safe in a header and in browser storage as is.
+std::string base64url(const unsigned char* data, std::size_t size) {
+  std::string out(4 * ((size + 2) / 3) + 1, '\0');
+  const int written =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
+  out.resize(static_cast<std::size_t>(written));
+  while (!out.empty() && out.back() == '=') out.pop_back();
+  std::ranges::replace(out, '+', '-');
+  std::ranges::replace(out, '/', '_');
+  return out;
+}
+
+uint64_t prefix_of(const std::array<unsigned char, 32>& digest) {
+  uint64_t prefix = 0;
+  std::memcpy(&prefix, digest.data(), sizeof prefix);
+  return prefix;
+}
+
+}  // namespace
+
+SessionStore::SessionStore(std::chrono::seconds idle_limit, SteadyNow now, std::size_t max_sessions)
+    : idle_limit_(idle_limit), now_(std::move(now)), max_sessions_(max_sessions) {}
+
+SessionStore::Digest SessionStore::digest_of(std::string_view token) {
+  Digest digest{};
+  SHA256(reinterpret_cast<const unsigned char*>(token.data()), token.size(), digest.data());
+  return digest;
+}
+
+std::chrono::steady_clock::time_point SessionStore::now() const {
+  return now_ ? now_() : std::chrono::steady_clock::now();
+}
+
+Result<std::string> SessionStore::open(commands::ActingUser user) {
+  std::array<unsigned char, kTokenBytes> raw{};
+  if (RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1) {
+    return Error{"Cannot start a session: the system's random source failed"};
+  }
+  std::string token = base64url(raw.data(), raw.size());
+  OPENSSL_cleanse(raw.data(), raw.size());
+  const auto at = now();
+  Session session{digest_of(token), std::move(user), at};
+  const std::lock_guard<std::mutex> lock(mu_);
+  drop_idle_locked(at);
+  if (sessions_.size() >= max_sessions_) {
+    sessions_.erase(std::ranges::min_element(
+        sessions_, {}, [](const auto& entry) { return entry.second.last_used; }));
+  }
+  sessions_.emplace(prefix_of(session.digest), std::move(session));
+  return token;
+}
+
+std::optional<commands::ActingUser> SessionStore::find(std::string_view token) {
+  if (token.empty()) return std::nullopt;
+  const Digest digest = digest_of(token);
+  const auto at = now();
+  const std::lock_guard<std::mutex> lock(mu_);
+  auto [first, last] = sessions_.equal_range(prefix_of(digest));
+  for (auto it = first; it != last; ++it) {
+    Session& s = it->second;
+    if (CRYPTO_memcmp(s.digest.data(), digest.data(), digest.size()) != 0) continue;
+    if (at - s.last_used > idle_limit_) {
+      sessions_.erase(it);
+      return std::nullopt;
+    }
+    s.last_used = at;
+    return s.user;
+  }
+  return std::nullopt;
+}
+
+void SessionStore::close(std::string_view token) {
+  if (token.empty()) return;
+  const Digest digest = digest_of(token);
+  const std::lock_guard<std::mutex> lock(mu_);
+  auto [first, last] = sessions_.equal_range(prefix_of(digest));
+  for (auto it = first; it != last; ++it) {
+    if (CRYPTO_memcmp(it->second.digest.data(), digest.data(), digest.size()) == 0) {
+      sessions_.erase(it);
+      return;
+    }
+  }
+}
+
+std::size_t SessionStore::size() const {
+  const std::lock_guard<std::mutex> lock(mu_);
+  return sessions_.size();
+}
+
+void SessionStore::drop_idle_locked(std::chrono::steady_clock::time_point at) {
+  std::erase_if(sessions_,
+                [&](const auto& entry) { return at - entry.second.last_used > idle_limit_; });
+}
+
+std::string_view bearer_token(std::string_view authorization) {
+  constexpr std::string_view kScheme = "Bearer ";
+  if (authorization.size() <= kScheme.size()) return {};
+  for (std::size_t i = 0; i < kScheme.size(); ++i) {
+    // The scheme name is case-insensitive.
+    if (std::tolower(static_cast<unsigned char>(authorization[i])) !=
+        std::tolower(static_cast<unsigned char>(kScheme[i]))) {
+      return {};
+    }
+  }
+  std::string_view token = authorization.substr(kScheme.size());
+  while (!token.empty() && token.front() == ' ') token.remove_prefix(1);
+  while (!token.empty() && token.back() == ' ') token.remove_suffix(1);
+  return token;
+}
+
+}  // namespace qs::network

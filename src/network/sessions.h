@@ -1,0 +1,76 @@
+// The LAN server's sign-in sessions. A network `login` that succeeds opens
+// one and hands its token to the client, which sends it back as
+// "Authorization: Bearer <token>" on every later call; the acting user and
+// role of those calls come from the session, never from their arguments.
+//
+// Tokens are 32 random bytes (OpenSSL's RAND_bytes) written as base64url.
+// Only their SHA-256 digests are kept, compared in constant time; a token is
+// never logged. A session ends on sign-out, after `idle_limit` without a
+// call, and with the store (the server's stop).
+//
+// Thread safety: every member may be called from several threads at once.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "commands/invoke.h"
+#include "core/result.h"
+
+namespace qs::network {
+
+using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
+
+class SessionStore {
+ public:
+  // `now` replaces the steady clock in tests; `max_sessions` bounds memory:
+  // beyond it the longest idle session ends.
+  explicit SessionStore(std::chrono::seconds idle_limit, SteadyNow now = {},
+                        std::size_t max_sessions = 1024);
+
+  // Opens a session for `user`; returns its token, or the error text when
+  // the system's random source fails.
+  Result<std::string> open(commands::ActingUser user);
+
+  // The user of a live session, marking it used; nothing when the token is
+  // unknown, ended or idle too long (the session then ends).
+  std::optional<commands::ActingUser> find(std::string_view token);
+
+  // Ends the session of `token`, if any.
+  void close(std::string_view token);
+
+  std::size_t size() const;
+
+ private:
+  using Digest = std::array<unsigned char, 32>;
+  struct Session {
+    Digest digest{};
+    commands::ActingUser user;
+    std::chrono::steady_clock::time_point last_used;
+  };
+
+  static Digest digest_of(std::string_view token);
+  std::chrono::steady_clock::time_point now() const;
+  void drop_idle_locked(std::chrono::steady_clock::time_point now);
+
+  const std::chrono::seconds idle_limit_;
+  const SteadyNow now_;
+  const std::size_t max_sessions_;
+  mutable std::mutex mu_;
+  // Keyed by the digest's first eight bytes; the whole digest is compared
+  // in constant time on a match.
+  std::multimap<uint64_t, Session> sessions_;
+};
+
+// The token of an "Authorization: Bearer <token>" header value, or empty.
+std::string_view bearer_token(std::string_view authorization);
+
+}  // namespace qs::network

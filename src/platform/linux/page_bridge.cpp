@@ -1,0 +1,143 @@
+#include "platform/linux/page_bridge.h"
+
+#include <utility>
+
+#include "app/bridge.h"
+#include "app/memory_release.h"
+#include "core/identity.h"
+#include "platform/linux/app_scheme.h"
+#include "platform/linux/main_thread.h"
+
+#undef G_LOG_DOMAIN
+#define G_LOG_DOMAIN "sudvance"
+
+namespace qs::platform {
+namespace {
+
+void send_reply(JSCValue* value, WebKitScriptMessageReply* reply, const std::string& reply_json) {
+  const GObjectPtr<JSCValue> result(
+      jsc_value_new_from_json(jsc_value_get_context(value), reply_json.c_str()));
+  webkit_script_message_reply_return_value(reply, result.get());
+}
+
+}  // namespace
+
+// The window commands run on the worker thread; GTK work must not. Each
+// request is handed to the main thread and the command answers at once (the
+// answer follows the request there, so the page sees it after the window
+// acted).
+class PageBridge::WindowOnMain final : public commands::WindowControl {
+ public:
+  explicit WindowOnMain(commands::WindowControl& window) : window_(window) {}
+  void request_close() override {
+    run_on_main([&w = window_] { w.request_close(); });
+  }
+  void minimize() override {
+    run_on_main([&w = window_] { w.minimize(); });
+  }
+  void toggle_maximize() override {
+    run_on_main([&w = window_] { w.toggle_maximize(); });
+  }
+
+ private:
+  commands::WindowControl& window_;
+};
+
+PageBridge::PageBridge(std::string key, app::ShellWindow& window)
+    : key_(std::move(key)), window_(window) {}
+
+PageBridge::~PageBridge() { stop_commands(); }
+
+void PageBridge::attach(WebKitUserContentManager* content, const std::string& extra_script) {
+  g_signal_connect(content, "script-message-with-reply-received::sudvance",
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value,
+                                  WebKitScriptMessageReply* reply, gpointer data) -> gboolean {
+                     static_cast<PageBridge*>(data)->on_message(value, reply);
+                     return TRUE;
+                   }),
+                   this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      content, app::kBridgeHandlerName, nullptr);
+  const std::string own_pages = std::string(qs::kPageOrigin) + "/*";
+  const gchar* allow[] = {own_pages.c_str(), nullptr};
+  const std::string bridge = app::shell_bridge_script(key_);
+  for (const std::string* source : {&bridge, &extra_script}) {
+    if (source->empty()) continue;
+    const UserScriptPtr script(
+        webkit_user_script_new(source->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr));
+    webkit_user_content_manager_add_script(content, script.get());
+  }
+}
+
+void PageBridge::start_commands(std::string db_path, commands::WindowControl& window) {
+  window_on_main_ = std::make_unique<WindowOnMain>(window);
+  worker_ = std::make_unique<app::CommandWorker>(std::move(db_path), window_on_main_.get());
+}
+
+void PageBridge::stop_commands() {
+  if (worker_) worker_->stop();
+}
+
+void PageBridge::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
+  // Only the app's own page, carrying this run's key, may call.
+  if (view_ == nullptr || !is_own_uri(webkit_web_view_get_uri(view_))) {
+    return send_reply(value, reply,
+                      app::reply_error("Calls are accepted only from the app's page"));
+  }
+  std::size_t bytes = 0;
+  Result<app::BridgeMessage> msg = [&]() -> Result<app::BridgeMessage> {
+    const GCharPtr text(jsc_value_to_json(value, 0));
+    if (!text) return Error{"Invalid bridge message"};
+    const std::string_view json(text.get());
+    bytes = json.size();
+    return app::parse_bridge_message(json, key_);
+  }();
+  if (bytes >= app::kLargeMessageBytes && !msg.ok()) app::release_freed_memory();
+  if (!msg.ok()) return send_reply(value, reply, app::reply_error(msg.error().text));
+
+  const uint64_t id = hold(value, reply);
+  if (msg->op == "invoke") return post_command(std::move(msg).value(), bytes, id);
+  app::handle_shell_message(window_, msg->op, msg->message, [this, id](Result<std::string> answer) {
+    finish(id, answer.ok() ? app::reply_ok(*answer) : app::reply_error(answer.error().text));
+  });
+}
+
+uint64_t PageBridge::hold(JSCValue* value, WebKitScriptMessageReply* reply) {
+  const uint64_t id = next_id_++;
+  pending_.emplace(
+      id, PendingReply{ref_object(value), ScriptReplyPtr(webkit_script_message_reply_ref(reply))});
+  return id;
+}
+
+void PageBridge::finish(uint64_t id, const std::string& reply_json) {
+  auto found = pending_.find(id);
+  if (found == pending_.end()) return;
+  send_reply(found->second.value.get(), found->second.reply.get(), reply_json);
+  pending_.erase(found);
+}
+
+void PageBridge::post_command(app::BridgeMessage msg, std::size_t bytes, uint64_t id) {
+  if (!worker_) return finish(id, app::reply_error("The program is not ready for commands yet"));
+  const bool posted = worker_->post(
+      std::move(msg.message),
+      [this, id](commands::CallAnswer answer) {
+        // On the worker thread: only the hand-over to the main thread here.
+        run_on_main([this, id, answer = std::move(answer)] { deliver(id, answer); });
+      },
+      bytes);
+  if (!posted) finish(id, app::reply_error("The program is ending"));
+}
+
+void PageBridge::deliver(uint64_t id, const commands::CallAnswer& answer) {
+  finish(id, answer.kind == commands::CallAnswer::Kind::kOk ? app::reply_ok(answer.body)
+                                                            : app::reply_error(answer.body));
+  if (answered_once_) return;
+  answered_once_ = true;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - started_)
+                      .count();
+  g_debug("first bridge answer after %lld ms", static_cast<long long>(ms));
+}
+
+}  // namespace qs::platform

@@ -1,0 +1,127 @@
+#include "app/command_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/initialized_database.h"
+
+namespace qs::app {
+namespace {
+
+using commands::CallAnswer;
+
+JsonValue call(const std::string& text) {
+  auto value = parse_json(text);
+  EXPECT_TRUE(value.ok()) << text;
+  return value.ok() ? std::move(value).value() : JsonValue{};
+}
+
+// Collects answers in the order the worker hands them over.
+struct Answers {
+  std::mutex mutex;
+  std::vector<std::string> got;  // "<kind> <body>"
+  CommandWorker::AnswerSink sink() {
+    return [this](CallAnswer a) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      got.push_back(std::to_string(static_cast<int>(a.kind)) + " " + a.body);
+    };
+  }
+};
+
+std::string kind(CallAnswer::Kind k) { return std::to_string(static_cast<int>(k)) + " "; }
+
+class CommandWorkerTest : public testing::InitializedDatabaseTest {};
+
+TEST_F(CommandWorkerTest, RunsCallsInTheOrderPostedAndAnswersEach) {
+  Answers answers;
+  {
+    CommandWorker worker(path(), nullptr);
+    for (int i = 1; i <= 40; ++i) {
+      ASSERT_TRUE(
+          worker.post(call(R"({"cmd":"update_setting","args":{"key":"shop_note","value":")" +
+                           std::to_string(i) + "\"}}"),
+                      answers.sink()));
+    }
+    ASSERT_TRUE(worker.post(call(R"({"cmd":"get_app_version","args":{}})"), answers.sink()));
+    ASSERT_TRUE(worker.post(call(R"({"cmd":"nope"})"), answers.sink()));
+    ASSERT_TRUE(worker.post(call(R"({"args":{}})"), answers.sink()));
+  }  // the destructor runs what was posted
+  ASSERT_EQ(answers.got.size(), 43u);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(answers.got[i], kind(CallAnswer::Kind::kOk) + "null");
+  EXPECT_EQ(answers.got[40], kind(CallAnswer::Kind::kOk) + "\"1.2.0\"");
+  EXPECT_EQ(answers.got[41], kind(CallAnswer::Kind::kNotFound) + "Command nope not found");
+  EXPECT_EQ(answers.got[42].substr(0, 2), kind(CallAnswer::Kind::kMalformed));
+  // The last write ran last.
+  EXPECT_EQ(testing::query_text(conn(), "SELECT value FROM settings WHERE key = 'shop_note'"),
+            "40");
+}
+
+TEST_F(CommandWorkerTest, StopRefusesLaterCallsAndCanBeRepeated) {
+  Answers answers;
+  CommandWorker worker(path(), nullptr);
+  ASSERT_TRUE(worker.post(call(R"({"cmd":"get_app_version"})"), answers.sink()));
+  worker.stop();
+  ASSERT_EQ(answers.got.size(), 1u);
+  EXPECT_FALSE(worker.post(call(R"({"cmd":"get_app_version"})"), answers.sink()));
+  worker.stop();
+  EXPECT_EQ(answers.got.size(), 1u);
+}
+
+TEST_F(CommandWorkerTest, PostingNeverWaitsForTheDatabaseLock) {
+  // Another connection holds the write lock while the page's write is
+  // posted: post returns at once, and the write lands once the lock goes.
+  auto other = testing::open_test_database(path());
+  ASSERT_TRUE(other.has_value());
+  auto lock = db::Transaction::begin(*other, db::Transaction::Mode::kImmediate);
+  ASSERT_TRUE(lock.ok()) << lock.error().text;
+
+  CommandWorker worker(path(), nullptr);
+  std::promise<CallAnswer> answered;
+  ASSERT_TRUE(
+      worker.post(call(R"({"cmd":"update_setting","args":{"key":"shop_note","value":"x"}})"),
+                  [&answered](CallAnswer a) { answered.set_value(std::move(a)); }));
+  ASSERT_TRUE(lock->commit().ok());
+  const CallAnswer answer = answered.get_future().get();
+  EXPECT_EQ(answer.kind, CallAnswer::Kind::kOk) << answer.body;
+  EXPECT_EQ(testing::query_text(conn(), "SELECT value FROM settings WHERE key = 'shop_note'"), "x");
+}
+
+// Records the window commands and the thread they came on.
+class FakeWindowControl final : public commands::WindowControl {
+ public:
+  void request_close() override { note("close"); }
+  void minimize() override { note("minimize"); }
+  void toggle_maximize() override { note("toggle_maximize"); }
+  std::vector<std::string> calls;
+  std::vector<std::thread::id> threads;
+
+ private:
+  void note(const char* what) {
+    calls.emplace_back(what);
+    threads.push_back(std::this_thread::get_id());
+  }
+};
+
+TEST_F(CommandWorkerTest, WindowCommandsReachTheWindowFromTheWorkerThread) {
+  FakeWindowControl window;
+  Answers answers;
+  {
+    CommandWorker worker(path(), &window);
+    for (const char* cmd :
+         {"minimize_app_window", "toggle_maximize_app_window", "close_app_window"}) {
+      ASSERT_TRUE(
+          worker.post(call(std::string(R"({"cmd":")") + cmd + R"(","args":{}})"), answers.sink()));
+    }
+  }
+  EXPECT_EQ(window.calls, (std::vector<std::string>{"minimize", "toggle_maximize", "close"}));
+  for (const std::thread::id& id : window.threads) EXPECT_NE(id, std::this_thread::get_id());
+  EXPECT_EQ(answers.got.size(), 3u);
+}
+
+}  // namespace
+}  // namespace qs::app

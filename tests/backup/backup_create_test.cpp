@@ -1,0 +1,196 @@
+#include "backup/backup_create.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <atomic>
+#include <regex>
+#include <thread>
+
+#include "backup/backup_archive.h"
+#include "backup/sealed_payload.h"
+#include "backup/temp_file.h"
+#include "backup_fixture.h"
+#include "core/clock.h"
+
+namespace qs::backup {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BackupTest;
+using testing::database_content;
+using testing::read_bytes;
+
+// The archive inside a sealed backup file.
+std::string open_archive(const fs::path& path) {
+  auto opened = decrypt_bytes(read_bytes(path));
+  EXPECT_TRUE(opened.ok()) << opened.error().text;
+  return opened.ok() ? *opened : std::string();
+}
+
+TEST_F(BackupTest, ArchiveHoldsOneDeflateEntryEqualToTheLiveDatabase) {
+  exec(
+      "INSERT INTO customers (customer_code, name, mobile, created_at, updated_at) "
+      "VALUES ('CUST-900001', 'Backup Marker', '0500000001', 'x', 'x')");
+  const std::string before = database_content(db_path());
+  auto name = backup_now(db_path(), std::nullopt);
+  ASSERT_TRUE(name.ok()) << name.error().text;
+  EXPECT_TRUE(std::regex_match(*name, std::regex(R"(backup_\d{8}_\d{6}\.zip)"))) << *name;
+  EXPECT_EQ(backup_folder_names(), std::vector<std::string>{*name});  // no temporary copy left
+
+  const std::string archive = open_archive(backups() / *name);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* src = zip_source_buffer_create(archive.data(), archive.size(), 0, &error);
+  zip_t* za = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  ASSERT_NE(za, nullptr) << zip_error_strerror(&error);
+  ASSERT_EQ(zip_get_num_entries(za, 0), 1);
+  zip_stat_t st;
+  ASSERT_EQ(zip_stat_index(za, 0, 0, &st), 0);
+  EXPECT_STREQ(st.name, "laundry.db");
+  EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE);
+  EXPECT_EQ(st.encryption_method, ZIP_EM_NONE);
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  ASSERT_EQ(zip_file_get_external_attributes(za, 0, 0, &opsys, &attributes), 0);
+  EXPECT_EQ(opsys, ZIP_OPSYS_UNIX);
+  EXPECT_EQ(attributes, 0100755u << 16);
+  EXPECT_EQ(zip_file_extra_fields_count(za, 0, ZIP_FL_LOCAL), 0);
+  EXPECT_EQ(zip_file_extra_fields_count(za, 0, ZIP_FL_CENTRAL), 0);
+  zip_uint32_t comment_length = 1;
+  zip_get_archive_comment(za, reinterpret_cast<int*>(&comment_length), 0);
+  EXPECT_EQ(comment_length, 0u);
+  zip_close(za);
+
+  const std::string unpacked = (dir_.path() / "unpacked.db").string();
+  ASSERT_TRUE(unzip_entry_to_file(archive, "laundry.db", unpacked).ok());
+  const std::string bytes = read_bytes(unpacked);
+  EXPECT_EQ(bytes[18], 1);  // rollback journal: opens by itself
+  EXPECT_EQ(bytes[19], 1);
+  EXPECT_TRUE(database_content(unpacked) == before);
+}
+
+TEST_F(BackupTest, RecordsLastBackupTimeInUtc) {
+  ASSERT_TRUE(backup_now(db_path(), std::nullopt).ok());
+  auto conn = db::Connection::open(db_path());
+  const auto value =
+      testing::query_text(*conn, "SELECT value FROM settings WHERE key = 'last_backup_at'");
+  const auto updated =
+      testing::query_text(*conn, "SELECT updated_at FROM settings WHERE key = 'last_backup_at'");
+  ASSERT_TRUE(value.has_value());
+  EXPECT_TRUE(
+      std::regex_match(*value, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?\+00:00)")))
+      << *value;
+  EXPECT_EQ(updated, value);
+}
+
+TEST_F(BackupTest, BackupsStartedInOneSecondGetTheirOwnNames) {
+  const SystemTime fixed = now_utc();
+  ScopedClockOverride clock([fixed] { return fixed; });
+  std::vector<std::string> names;
+  for (int i = 0; i < 3; ++i) names.push_back(backup_now(db_path(), std::nullopt).value());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+  EXPECT_EQ(backup_folder_names(), names);
+}
+
+TEST_F(BackupTest, BackupsFromSeveralThreadsTakeTurns) {
+  std::vector<std::string> names(4);
+  {
+    std::vector<std::jthread> threads;
+    for (auto& name : names) {
+      threads.emplace_back([&] { name = backup_now(db_path(), std::nullopt).value(); });
+    }
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+  EXPECT_EQ(backup_folder_names(), names);
+}
+
+TEST_F(BackupTest, ExternalCopyOnlyIntoAnExistingFolder) {
+  const fs::path external = dir_.path() / "usb";
+  fs::create_directories(external);
+  testing::write_bytes(dir_.path() / "a-file", "x");
+  struct Case {
+    std::optional<std::string> folder;
+    bool copied;
+  } cases[] = {
+      {std::nullopt, false},
+      {"", false},
+      {"   ", false},
+      {(dir_.path() / "missing").string(), false},
+      {(dir_.path() / "a-file").string(), false},
+      {external.string(), true},
+  };
+  for (const Case& c : cases) {
+    auto name = backup_now(db_path(), c.folder);
+    ASSERT_TRUE(name.ok()) << name.error().text;
+    EXPECT_EQ(fs::exists(external / *name), c.copied) << c.folder.value_or("(none)");
+    if (c.copied) {
+      EXPECT_TRUE(read_bytes(external / *name) == read_bytes(backups() / *name));
+    }
+  }
+}
+
+TEST_F(BackupTest, WalDatabaseBacksUpToAFileInRollbackMode) {
+  {
+    auto conn = db::Connection::open(db_path());
+    auto wal = db::Statement::prepare(*conn, "PRAGMA journal_mode = WAL");
+    ASSERT_EQ(wal->step().value(), true);
+    ASSERT_EQ(wal->get_text(0).value(), "wal");
+  }
+  exec("INSERT INTO expense_categories (name) VALUES ('WAL marker')");
+  const std::string before = database_content(db_path());
+  auto name = backup_now(db_path(), std::nullopt);
+  ASSERT_TRUE(name.ok()) << name.error().text;
+  const std::string unpacked = (dir_.path() / "unpacked.db").string();
+  ASSERT_TRUE(unzip_entry_to_file(open_archive(backups() / *name), "laundry.db", unpacked).ok());
+  const std::string bytes = read_bytes(unpacked);
+  EXPECT_EQ(bytes[18], 1);
+  EXPECT_EQ(bytes[19], 1);
+  EXPECT_TRUE(database_content(unpacked) == before);
+}
+
+TEST_F(BackupTest, FailedCopyLeavesNoTemporaryFile) {
+  testing::write_bytes(db_path(), std::string(8192, 'x'));  // not a database
+  auto name = backup_now(db_path(), std::nullopt);
+  ASSERT_FALSE(name.ok());
+  EXPECT_EQ(name.error().text, "file is not a database");
+  EXPECT_TRUE(backup_folder_names().empty());
+}
+
+TEST_F(BackupTest, CopiesLeftByEndedProcessesAreRemoved) {
+  fs::create_directories(backups());
+  const std::string ours_dead = "temp_backup_20200101_000000_" + std::to_string(0x3ffffffe) + ".db";
+  const std::string alive = "temp_backup_20200101_000000_" + std::to_string(::getppid()) + ".db";
+  testing::write_bytes(backups() / ours_dead, "plaintext");
+  testing::write_bytes(backups() / alive, "plaintext");
+  auto name = backup_now(db_path(), std::nullopt);
+  ASSERT_TRUE(name.ok());
+  EXPECT_EQ(backup_folder_names(), (std::vector<std::string>{*name, alive}));
+}
+
+TEST_F(BackupTest, CompletesWhileAnotherConnectionCommitsEvery100Ms) {
+  std::atomic<int> commits{0};
+  std::jthread writer([&](std::stop_token stop) {
+    auto conn = db::Connection::open(db_path());
+    ASSERT_TRUE(conn.ok());
+    while (!stop.stop_requested()) {
+      auto r = db::execute_sql(*conn,
+                               "INSERT INTO expense_categories (name) "
+                               "VALUES ('busy ' || random())");
+      if (r.ok()) ++commits;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  while (commits < 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 3; ++i) {
+    auto name = backup_now(db_path(), std::nullopt);
+    ASSERT_TRUE(name.ok()) << name.error().text;
+  }
+  writer.request_stop();
+}
+
+}  // namespace
+}  // namespace qs::backup

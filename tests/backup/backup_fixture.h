@@ -1,0 +1,104 @@
+// A shop database at <tmp>/data/database/laundry.db (so its backups folder is
+// <tmp>/data/backups), under installation values and a machine identity that
+// the test knows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "backup/machine_identity.h"
+#include "core/install_values.h"
+#include "db/database.h"
+#include "db/init_database.h"
+#include "support/fake_machine_identity.h"
+#include "support/initialized_database.h"
+#include "support/temp_dir.h"
+
+namespace qs::testing {
+
+namespace fs = std::filesystem;
+
+inline std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+inline void write_bytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every row of every table of the shop, in a fixed order: two databases with
+// the same text hold the same data, whatever their page layout. SQLite's own
+// tables are left out (the schema set-up of every start moves the
+// AUTOINCREMENT counters).
+inline std::string database_content(const std::string& path) {
+  auto conn = db::Connection::open(path);
+  if (!conn.ok()) return "open failed: " + conn.error().text;
+  std::string out;
+  auto tables = db::Statement::prepare(
+      *conn,
+      "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
+      "ORDER BY name");
+  while (tables.ok() && tables->step().value()) {
+    const std::string table = tables->get_text(0).value();
+    out += "[" + table + "]\n";
+    auto rows = db::Statement::prepare(*conn, "SELECT * FROM \"" + table + "\" ORDER BY rowid");
+    while (rows.ok() && rows->step().value()) {
+      for (int c = 0; c < rows->column_count(); ++c) {
+        const auto* text = sqlite3_column_text(rows->handle(), c);
+        out += text != nullptr ? reinterpret_cast<const char*>(text) : "NULL";
+        out += '|';
+      }
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+class BackupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir_.path() / "data" / "database");
+    auto conn = open_test_database(db_path());
+    ASSERT_TRUE(conn.has_value());
+    const Status init = db::init_database(*conn);
+    ASSERT_TRUE(init.ok()) << init.error().text;
+  }
+
+  std::string db_path() const {
+    return (dir_.path() / "data" / "database" / "laundry.db").string();
+  }
+  fs::path backups() const { return dir_.path() / "data" / "backups"; }
+  void exec(const std::string& sql, const std::string& path = {}) {
+    auto conn = db::Connection::open(path.empty() ? db_path() : path);
+    ASSERT_TRUE(conn.ok());
+    auto r = db::execute_sql(*conn, sql);
+    ASSERT_TRUE(r.ok()) << sql << ": " << r.error().text;
+  }
+  // The names in the backups folder, sorted.
+  std::vector<std::string> backup_folder_names() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(backups(), ec)) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempDir dir_;
+  ScopedInstallValues values_{with_backup_key_values(test_install_values())};
+  FakeMachineIdentity machine_{test_machine()};
+  backup::ScopedMachineIdentitySource use_machine_{machine_};
+};
+
+}  // namespace qs::testing

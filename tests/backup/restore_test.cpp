@@ -1,0 +1,228 @@
+#include "backup/restore.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "backup/backup_archive.h"
+#include "backup/backup_create.h"
+#include "backup/sealed_payload.h"
+#include "backup_fixture.h"
+#include "zip_fixture.h"
+
+namespace qs::backup {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BackupTest;
+using testing::database_content;
+using testing::read_bytes;
+using testing::write_bytes;
+using testing::ZipMethod;
+
+class RestoreTest : public BackupTest {
+ protected:
+  void add_marker(const std::string& name) {
+    exec("INSERT INTO expense_categories (name) VALUES ('" + name + "')");
+  }
+  bool has_marker(const std::string& name) {
+    auto conn = db::Connection::open(db_path());
+    return testing::query_count(
+               *conn, "SELECT count(*) FROM expense_categories WHERE name = '" + name + "'") == 1;
+  }
+  // A copy of the live database as it is now, as plain bytes.
+  std::string snapshot() {
+    const std::string copy = (dir_.path() / "snapshot.db").string();
+    fs::remove(copy);
+    exec("VACUUM INTO '" + copy + "'");
+    return read_bytes(copy);
+  }
+  fs::path file(const std::string& name, std::string_view bytes) {
+    const fs::path path = dir_.path() / name;
+    write_bytes(path, bytes);
+    return path;
+  }
+};
+
+TEST_F(RestoreTest, NewestBackupBringsBackItsContentAfterSavingTheLiveOne) {
+  add_marker("kept");
+  const std::string at_backup = database_content(db_path());
+  const std::string name = backup_now(db_path(), std::nullopt).value();
+  add_marker("added later");
+
+  const Status restored = restore_backup(db_path(), name);
+  ASSERT_TRUE(restored.ok()) << restored.error().text;
+  EXPECT_TRUE(has_marker("kept"));
+  EXPECT_FALSE(has_marker("added later"));
+  EXPECT_TRUE(database_content(db_path()) == at_backup);
+
+  // The live database was saved first: that archive holds the later row.
+  const auto names = backup_folder_names();
+  ASSERT_EQ(names.size(), 2u) << "no temporary file is left";
+  const std::string saved = names[0] == name ? names[1] : names[0];
+  const std::string unpacked = (dir_.path() / "saved.db").string();
+  ASSERT_TRUE(unpack_backup_to_file((backups() / saved).string(), unpacked).ok());
+  auto conn = db::Connection::open(unpacked);
+  EXPECT_EQ(testing::query_count(*conn,
+                                 "SELECT count(*) FROM expense_categories WHERE name = "
+                                 "'added later'"),
+            1);
+}
+
+TEST_F(RestoreTest, EveryReadableMethodRestores) {
+  add_marker("in the archive");
+  const std::string content = snapshot();
+  const ZipMethod methods[] = {ZipMethod::kStored, ZipMethod::kDeflate, ZipMethod::kBzip2,
+                               ZipMethod::kLzma,   ZipMethod::kXz,      ZipMethod::kZstd};
+  for (ZipMethod method : methods) {
+    SCOPED_TRACE(static_cast<int>(method));
+    exec("DELETE FROM expense_categories WHERE name = 'in the archive'");
+    const fs::path zip = file("plain.zip", testing::make_zip(content, {.method = method}));
+    const Status restored = restore_from_file_path(db_path(), zip.string());
+    ASSERT_TRUE(restored.ok()) << restored.error().text;
+    EXPECT_TRUE(has_marker("in the archive"));
+  }
+}
+
+TEST_F(RestoreTest, SealedArchivesAndBareDatabasesOfAnyNameRestore) {
+  add_marker("sealed");
+  const std::string content = snapshot();
+  const std::string zip = testing::make_zip(content);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"sealed.zip", encrypt_bytes(zip).value()},
+      {"sealed-without-extension", encrypt_bytes(zip).value()},
+      {"zip-signature.bak", zip},
+      {"bare.db", content},
+      {"bare.anything", content},
+      {"sealed-bare.db", encrypt_bytes(content).value()},
+  };
+  for (const Case& c : cases) {
+    exec("DELETE FROM expense_categories WHERE name = 'sealed'");
+    const Status restored = restore_from_file_path(db_path(), file(c.name, c.bytes).string());
+    ASSERT_TRUE(restored.ok()) << c.name << ": " << restored.error().text;
+    EXPECT_TRUE(has_marker("sealed")) << c.name;
+  }
+}
+
+TEST_F(RestoreTest, RefusedFilesLeaveTheLiveDatabaseByteIdentical) {
+  const std::string content = snapshot();
+  const std::string sealed = encrypt_bytes(testing::make_zip(content)).value();
+  std::string flipped = sealed;
+  flipped[sealed.size() / 2] = static_cast<char>(flipped[sealed.size() / 2] ^ 0x10);
+  std::string damaged_db = content;
+  for (size_t i = 4096 * 2; i < 4096 * 3 && i < damaged_db.size(); ++i) damaged_db[i] = '\x5a';
+  std::string foreign_db;
+  {
+    const std::string path = (dir_.path() / "foreign-source.db").string();
+    exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)", path);
+    foreign_db = read_bytes(path);
+  }
+  std::string from_other_machine;
+  {
+    auto other = testing::test_machine();
+    other.machine_id = "ffffffffffffffffffffffffffffffff";
+    testing::FakeMachineIdentity machine(other);
+    ScopedMachineIdentitySource use(machine);
+    from_other_machine = encrypt_bytes(testing::make_zip(content)).value();
+  }
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string error;  // exact, or a prefix when it ends with "*"
+  } cases[] = {
+      {"other-machine.zip", from_other_machine, kAuthErrorText},
+      {"altered.zip", flipped, kAuthErrorText},
+      {"short.zip", sealed.substr(0, 30), kHeaderErrorText},
+      {"notes.txt", "Shopping list: soap, hangers, tags\n", "file is not a database"},
+      {"bare-under-zip-name.zip", content, "Invalid backup archive format: *"},
+      {"upper.zip", testing::make_zip(content, {.name = "LAUNDRY.DB"}), kEntryMissingText},
+      {"folder.zip", testing::make_zip(content, {.name = "old/laundry.db"}), kEntryMissingText},
+      {"crc.zip", testing::make_zip(content, {.corrupt_crc = true}), "*"},
+      {"deflate64.zip", testing::make_zip(content, {.method = ZipMethod::kDeflate64}),
+       kDeflate64Text},
+      {"damaged.db", damaged_db, "*"},
+      {"foreign.db", foreign_db, kNotShopDatabaseText},
+      {"empty.db", "", kNotShopDatabaseText},
+  };
+  const std::string live = read_bytes(db_path());
+  for (const Case& c : cases) {
+    const Status restored = restore_from_file_path(db_path(), file(c.name, c.bytes).string());
+    ASSERT_FALSE(restored.ok()) << c.name;
+    const std::string& text = restored.error().text;
+    if (c.error.ends_with("*")) {
+      EXPECT_TRUE(text.starts_with(c.error.substr(0, c.error.size() - 1)))
+          << c.name << ": " << text;
+      EXPECT_FALSE(text.empty()) << c.name;
+    } else {
+      EXPECT_EQ(text, c.error) << c.name;
+    }
+    EXPECT_TRUE(read_bytes(db_path()) == live) << c.name << " changed the live database";
+    EXPECT_TRUE(backup_folder_names().empty()) << c.name << " left files or made a backup";
+  }
+}
+
+TEST_F(RestoreTest, NamesThatAreNotPlainOrMissingAreRefused) {
+  fs::create_directories(backups());
+  const std::string live = read_bytes(db_path());
+  for (const char* name : {"", ".", "..", "../database/laundry.db", "a/b.zip", "a\\b.zip",
+                           "C:backup.zip", "missing.zip"}) {
+    const Status restored = restore_backup(db_path(), name);
+    ASSERT_FALSE(restored.ok()) << name;
+    EXPECT_EQ(restored.error().text, kBackupMissingText) << name;
+  }
+  const Status picked = restore_from_file_path(db_path(), (dir_.path() / "nothing.db").string());
+  ASSERT_FALSE(picked.ok());
+  EXPECT_EQ(picked.error().text, kSelectedMissingText);
+  EXPECT_TRUE(read_bytes(db_path()) == live);
+}
+
+TEST_F(RestoreTest, FirstRestoreOfAnInstallationCreatesTheBackupsFolder) {
+  add_marker("from elsewhere");
+  const fs::path bare = file("shop.db", snapshot());
+  exec("DELETE FROM expense_categories WHERE name = 'from elsewhere'");
+  ASSERT_FALSE(fs::exists(backups()));
+  ASSERT_TRUE(restore_from_file_path(db_path(), bare.string()).ok());
+  EXPECT_TRUE(has_marker("from elsewhere"));
+  EXPECT_EQ(backup_folder_names().size(), 1u);  // the live database saved before
+}
+
+TEST_F(RestoreTest, OlderSchemaReachesTodaysSchema) {
+  const std::string older = (dir_.path() / "older.db").string();
+  exec("VACUUM INTO '" + older + "'");
+  exec("DROP TABLE import_logs", older);
+  exec("DROP INDEX idx_customers_name", older);
+  ASSERT_TRUE(restore_from_file_path(db_path(), older).ok());
+  auto conn = db::Connection::open(db_path());
+  EXPECT_EQ(testing::query_count(*conn,
+                                 "SELECT count(*) FROM sqlite_schema WHERE name IN "
+                                 "('import_logs', 'idx_customers_name')"),
+            2);
+}
+
+TEST_F(RestoreTest, LiveDatabaseThatCannotBeSavedIsNotReplaced) {
+  const fs::path bare = file("shop.db", snapshot());
+  write_bytes(db_path(), std::string(8192, 'x'));  // the live file cannot be copied
+  const std::string live = read_bytes(db_path());
+  const Status restored = restore_from_file_path(db_path(), bare.string());
+  ASSERT_FALSE(restored.ok());
+  EXPECT_TRUE(restored.error().text.starts_with(
+      "The current database could not be backed up, so nothing was restored: "))
+      << restored.error().text;
+  EXPECT_TRUE(read_bytes(db_path()) == live);
+}
+
+TEST_F(RestoreTest, SourceAbove4GiBIsRefusedBeforeReading) {
+  const fs::path huge = dir_.path() / "huge.zip";
+  { std::ofstream(huge).put('\0'); }
+  fs::resize_file(huge, (uint64_t{5} << 30));  // sparse: nothing is written
+  const Status restored = restore_from_file_path(db_path(), huge.string());
+  ASSERT_FALSE(restored.ok());
+  EXPECT_EQ(restored.error().text,
+            "The backup file is larger than 4 GiB and was not read. Nothing was restored.");
+}
+
+}  // namespace
+}  // namespace qs::backup

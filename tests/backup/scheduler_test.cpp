@@ -1,0 +1,148 @@
+#include "backup/backup_scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "backup_fixture.h"
+#include "db/settings.h"
+
+namespace qs::backup {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BackupTest;
+
+// A local wall-clock time, whatever the machine's time zone.
+SystemTime local(int year, int month, int day, int hour, int minute) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_isdst = -1;
+  return std::chrono::time_point_cast<std::chrono::nanoseconds>(
+      std::chrono::system_clock::from_time_t(std::mktime(&tm)));
+}
+
+// 2026-07-20 is a Monday.
+TEST(ScheduledBackupDue, FollowsTheSettings) {
+  struct Case {
+    const char* what;
+    BackupSchedule schedule;
+    SystemTime now;
+    bool due;
+  } cases[] = {
+      {"defaults before 23:00", {}, local(2026, 7, 20, 22, 59), false},
+      {"defaults at 23:00", {}, local(2026, 7, 20, 23, 0), true},
+      {"already made today",
+       {.last_scheduled_date = "2026-07-20"},
+       local(2026, 7, 20, 23, 30),
+       false},
+      {"made yesterday", {.last_scheduled_date = "2026-07-19"}, local(2026, 7, 20, 23, 30), true},
+      {"09:00 at a 14:30 start", {.time = "09:00"}, local(2026, 7, 20, 14, 30), true},
+      {"9:00 is never reached", {.time = "9:00"}, local(2026, 7, 20, 23, 59), false},
+      {"disabled", {.auto_enabled = "false"}, local(2026, 7, 20, 23, 30), false},
+      {"TRUE is not true", {.auto_enabled = "TRUE"}, local(2026, 7, 20, 23, 30), false},
+      {"yes is not true", {.auto_enabled = "yes"}, local(2026, 7, 20, 23, 30), false},
+      {"1 is true", {.auto_enabled = "1"}, local(2026, 7, 20, 23, 30), true},
+      {"weekly monday on a Monday",
+       {.frequency = "weekly", .day_of_week = "monday"},
+       local(2026, 7, 20, 23, 30),
+       true},
+      {"weekly monday on a Tuesday",
+       {.frequency = "weekly", .day_of_week = "monday"},
+       local(2026, 7, 21, 23, 30),
+       false},
+      {"weekly Sun never",
+       {.frequency = "WEEKLY", .day_of_week = "Sun"},
+       local(2026, 7, 19, 23, 30),
+       false},
+      {"HOURLY acts as daily", {.frequency = "HOURLY"}, local(2026, 7, 21, 23, 30), true},
+      {"monthly on the 1st", {.frequency = "MONTHLY"}, local(2026, 8, 1, 23, 30), true},
+      {"monthly on the 2nd", {.frequency = "MONTHLY"}, local(2026, 8, 2, 23, 30), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(scheduled_backup_due(c.schedule, c.now), c.due) << c.what;
+  }
+}
+
+class SchedulerTest : public BackupTest {
+ protected:
+  std::optional<std::string> setting(const std::string& key) {
+    auto conn = db::Connection::open(db_path());
+    return db::get_setting(*conn, key);
+  }
+  size_t archives() { return backup_folder_names().size(); }
+};
+
+TEST_F(SchedulerTest, PassMakesOneBackupADayAndRecordsTheDate) {
+  EXPECT_EQ(run_scheduler_pass(db_path(), local(2026, 7, 20, 22, 59)), SchedulerPass::kNotDue);
+  EXPECT_EQ(run_scheduler_pass(db_path(), local(2026, 7, 20, 23, 0)), SchedulerPass::kBackedUp);
+  EXPECT_EQ(setting("last_scheduled_backup_date"), "2026-07-20");
+  EXPECT_EQ(run_scheduler_pass(db_path(), local(2026, 7, 20, 23, 1)), SchedulerPass::kNotDue);
+  EXPECT_EQ(archives(), 1u);
+}
+
+TEST_F(SchedulerTest, SettingsWithoutTheEnabledRowStillBackUpDaily) {
+  exec("DELETE FROM settings WHERE key = 'backup_auto_enabled'");
+  EXPECT_EQ(run_scheduler_pass(db_path(), local(2026, 7, 20, 23, 0)), SchedulerPass::kBackedUp);
+}
+
+TEST_F(SchedulerTest, FailedBackupIsTriedAgainAndRecordsNothing) {
+  fs::create_directories(dir_.path() / "data");
+  testing::write_bytes(dir_.path() / "data" / "backups", "a file where the folder belongs");
+  EXPECT_EQ(run_scheduler_pass(db_path(), local(2026, 7, 20, 23, 0)), SchedulerPass::kBackupFailed);
+  EXPECT_EQ(setting("last_scheduled_backup_date"), "");
+  fs::remove(dir_.path() / "data" / "backups");
+  EXPECT_EQ(run_scheduler_pass(db_path(), local(2026, 7, 20, 23, 1)), SchedulerPass::kBackedUp);
+}
+
+TEST_F(SchedulerTest, ScheduledBackupGoesToTheExternalFolder) {
+  const fs::path usb = dir_.path() / "usb";
+  fs::create_directories(usb);
+  exec("INSERT INTO settings (key, value, updated_at) VALUES ('external_backup_path', '" +
+       usb.string() + "', 'x')");
+  ASSERT_EQ(run_scheduler_pass(db_path(), local(2026, 7, 20, 23, 0)), SchedulerPass::kBackedUp);
+  EXPECT_EQ(std::distance(fs::directory_iterator(usb), fs::directory_iterator()), 1);
+}
+
+// Hands out the given times one pass at a time, then stops the loop.
+class ScriptedClock final : public SchedulerClock {
+ public:
+  explicit ScriptedClock(std::deque<SystemTime> times) : times_(std::move(times)) {}
+  SystemTime now() override {
+    const SystemTime t = times_.front();
+    times_.pop_front();
+    return t;
+  }
+  bool wait(std::stop_token, std::chrono::seconds period) override {
+    waits.push_back(period);
+    return !times_.empty();
+  }
+  std::vector<std::chrono::seconds> waits;
+
+ private:
+  std::deque<SystemTime> times_;
+};
+
+TEST_F(SchedulerTest, LoopRunsAPassAtOnceThenEveryMinute) {
+  ScriptedClock clock({local(2026, 7, 20, 22, 59), local(2026, 7, 20, 23, 0),
+                       local(2026, 7, 20, 23, 1), local(2026, 7, 21, 0, 1),
+                       local(2026, 7, 21, 23, 5)});
+  run_backup_scheduler(std::stop_token(), db_path(), clock);
+  EXPECT_EQ(clock.waits, std::vector<std::chrono::seconds>(5, kSchedulerPeriod));
+  EXPECT_EQ(archives(), 2u);  // 20 July 23:00 and 21 July 23:05
+  EXPECT_EQ(setting("last_scheduled_backup_date"), "2026-07-21");
+}
+
+TEST_F(SchedulerTest, TrayBackupLeavesTheScheduleAlone) {
+  run_backup_now(db_path());
+  EXPECT_EQ(archives(), 1u);
+  EXPECT_EQ(setting("last_scheduled_backup_date"), "");
+  EXPECT_TRUE(setting("last_backup_at").has_value());
+}
+
+}  // namespace
+}  // namespace qs::backup

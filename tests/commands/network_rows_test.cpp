@@ -1,0 +1,74 @@
+// The page's start, stop and status commands of the LAN server.
+#include <gtest/gtest.h>
+
+#include "support/doors.h"
+
+namespace qs::commands {
+namespace {
+
+class RecordingServer : public ServerControl {
+ public:
+  void start(uint16_t port) override {
+    calls.push_back("start " + std::to_string(port));
+    up = true;
+  }
+  void stop() override {
+    calls.push_back("stop");
+    up = false;
+  }
+  bool running() const override { return up; }
+  std::vector<std::string> calls;
+  bool up = false;
+};
+
+std::string page(const InvokeContext& ctx, std::string_view name, std::string_view args) {
+  const InvokeReply r = handle_invoke(ctx, name, args);
+  return (r.status == InvokeStatus::kOk ? "ok: " : "rejected: ") + r.body;
+}
+
+TEST(NetworkRowsTest, StartStopAndStatus) {
+  RecordingServer server;
+  const InvokeContext ctx{.server = &server};
+  const struct {
+    const char* name;
+    const char* args;
+    const char* reply;
+  } cases[] = {
+      {"get_network_server_status", "", "ok: false"},
+      {"start_network_server", "{}", "ok: null"},
+      {"start_network_server", R"({"port":null})", "ok: null"},
+      {"start_network_server", R"({"port":8080})", "ok: null"},
+      {"start_network_server", R"({"port":0})", "ok: null"},
+      {"get_network_server_status", "{}", "ok: true"},
+      {"start_network_server", R"({"port":70000})",
+       "rejected: invalid args `port` for command `start_network_server`: invalid value: integer "
+       "`70000`, expected u16"},
+      {"start_network_server", R"({"port":"7890"})",
+       "rejected: invalid args `port` for command `start_network_server`: invalid type: string "
+       "\"7890\", expected u16"},
+      {"stop_network_server", "{}", "ok: null"},
+      {"stop_network_server", "{}", "ok: null"},
+      {"get_network_server_status", "{}", "ok: false"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(page(ctx, c.name, c.args), c.reply) << c.name << c.args;
+  EXPECT_EQ(server.calls, (std::vector<std::string>{"start 7890", "start 7890", "start 8080",
+                                                    "start 0", "stop", "stop"}));
+}
+
+TEST(NetworkRowsTest, WithoutAServerAndOverTheNetwork) {
+  const InvokeContext none;
+  EXPECT_EQ(page(none, "start_network_server", "{}"),
+            "rejected: The local network server is not available in this program");
+  EXPECT_EQ(page(none, "stop_network_server", "{}"), "ok: null");
+  EXPECT_EQ(page(none, "get_network_server_status", "{}"), "ok: false");
+  for (const char* name :
+       {"start_network_server", "stop_network_server", "get_network_server_status"}) {
+    const NetworkReply net = dispatch_network_command(none, name, "{}");
+    EXPECT_EQ(net.status, 400);
+    EXPECT_EQ(net.body,
+              std::string("Command ") + name + " is not exposed over local network server");
+  }
+}
+
+}  // namespace
+}  // namespace qs::commands

@@ -1,0 +1,324 @@
+// The LAN server over real HTTP: routes, statuses and texts, the
+// cross-origin layer, the Host check, sessions and the sign-in throttle.
+#include <gtest/gtest.h>
+
+#include "commands/command_table.h"
+#include "lan_fixture.h"
+
+namespace qs::testing {
+namespace {
+
+constexpr std::size_t kLimit = std::size_t{2} << 20;
+
+TEST_F(LanServerTest, PingAndRouteAnswers) {
+  HttpAnswer ping = answer_of(client_->Get("/api/v1/ping"));
+  ASSERT_EQ(ping.status, 200);
+  EXPECT_EQ(ping.header("Content-Type"), "application/json");
+  ASSERT_TRUE(ping.body.starts_with(
+      R"({"status":"online","app":"sudvance","version":")" QS_APP_VERSION R"(","server_time":")"))
+      << ping.body;
+  EXPECT_TRUE(ping.body.ends_with(R"(+00:00"})")) << ping.body;
+
+  HttpAnswer head = answer_of(client_->Head("/api/v1/ping"));
+  EXPECT_EQ(head.status, 200);
+  EXPECT_EQ(head.body, "");
+  EXPECT_EQ(head.header("Content-Type"), "application/json");
+
+  const struct {
+    const char* method;
+    const char* path;
+    int status;
+    const char* allow;
+  } cases[] = {
+      {"POST", "/api/v1/ping", 405, "GET,HEAD"}, {"DELETE", "/api/v1/ping", 405, "GET,HEAD"},
+      {"GET", "/api/v1/invoke", 405, "POST"},    {"PUT", "/api/v1/invoke", 405, "POST"},
+      {"GET", "/api/v2/ping", 404, "<none>"},    {"GET", "/api/v1/ping/", 404, "<none>"},
+      {"GET", "/API/v1/ping", 404, "<none>"},    {"POST", "/", 404, "<none>"},
+  };
+  for (const auto& c : cases) {
+    httplib::Request req;
+    req.method = c.method;
+    req.path = c.path;
+    HttpAnswer a = answer_of(client_->send(req));
+    EXPECT_EQ(a.status, c.status) << c.method << " " << c.path;
+    EXPECT_EQ(a.header("Allow"), c.allow) << c.method << " " << c.path;
+    EXPECT_EQ(a.body, "") << c.method << " " << c.path;
+  }
+}
+
+TEST_F(LanServerTest, CrossOriginPermissionOnlyForTheAppsOwnPage) {
+  httplib::Request preflight;
+  preflight.method = "OPTIONS";
+  preflight.path = "/api/v1/invoke";
+  preflight.headers = {{"Origin", "app://local"},
+                       {"Access-Control-Request-Method", "POST"},
+                       {"Access-Control-Request-Headers", "authorization,content-type"}};
+  HttpAnswer ours = answer_of(client_->send(preflight));
+  EXPECT_EQ(ours.status, 200);
+  EXPECT_EQ(ours.body, "");
+  EXPECT_EQ(ours.header("Access-Control-Allow-Origin"), "app://local");
+  EXPECT_EQ(ours.header("Access-Control-Allow-Headers"), "Authorization, Content-Type");
+  EXPECT_EQ(ours.header("Access-Control-Allow-Methods"), "GET, HEAD, POST");
+  EXPECT_EQ(ours.header("Vary"),
+            "Origin, Access-Control-Request-Method, Access-Control-Request-Headers");
+
+  for (const char* foreign : {"https://evil.example", "null", "http://127.0.0.1:8080"}) {
+    preflight.headers.erase("Origin");
+    preflight.headers.emplace("Origin", foreign);
+    HttpAnswer theirs = answer_of(client_->send(preflight));
+    EXPECT_EQ(theirs.header("Access-Control-Allow-Origin"), "<none>") << foreign;
+    EXPECT_EQ(theirs.header("Access-Control-Allow-Headers"), "<none>") << foreign;
+
+    // The request itself is refused before anything runs.
+    HttpAnswer call = post(R"({"cmd":"update_setting","args":{"key":"company_name","value":"X"}})",
+                           {{"Origin", foreign}});
+    EXPECT_EQ(call.status, 403) << foreign;
+    EXPECT_EQ(call.body, "Cross-origin requests are accepted only from the Sudvance application");
+    EXPECT_EQ(call.header("Access-Control-Allow-Origin"), "<none>") << foreign;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM settings WHERE value = 'X'"), 0);
+
+  HttpAnswer ping = answer_of(client_->Get("/api/v1/ping", {{"Origin", "app://local"}}));
+  EXPECT_EQ(ping.status, 200);
+  EXPECT_EQ(ping.header("Access-Control-Allow-Origin"), "app://local");
+  HttpAnswer missing = answer_of(client_->Get("/nope", {{"Origin", "app://local"}}));
+  EXPECT_EQ(missing.status, 404);
+  EXPECT_EQ(missing.header("Access-Control-Allow-Origin"), "app://local");
+}
+
+TEST_F(LanServerTest, ForeignHostIsRefused) {
+  const std::string port = std::to_string(server_->port());
+  for (const std::string& host :
+       {"evil.example:" + port, std::string("shop.attacker.test"), std::string()}) {
+    HttpAnswer ping = answer_of(client_->Get("/api/v1/ping", {{"Host", host}}));
+    EXPECT_EQ(ping.status, 403) << host;
+    HttpAnswer call = post(R"({"cmd":"get_settings"})", {{"Host", host}});
+    EXPECT_EQ(call.status, 403) << host;
+    EXPECT_EQ(call.body,
+              "This server answers only requests addressed to this computer by its own address "
+              "or name");
+  }
+  for (const std::string& host : {"localhost:" + port, "127.0.0.1:" + port}) {
+    EXPECT_EQ(answer_of(client_->Get("/api/v1/ping", {{"Host", host}})).status, 200) << host;
+  }
+}
+
+TEST_F(LanServerTest, InvokeRefusalsAndTheirTexts) {
+  const std::string greet = R"({"cmd":"greet","args":{"name":"Ann"}})";
+  const std::string hello = R"("Hello, Ann! Your counter is connected to Quorvel Sudvance.")";
+  // `size` bytes of a call that greets a long name.
+  auto greet_of_size = [](std::size_t size) {
+    const std::string head = R"({"cmd":"greet","args":{"name":")", tail = R"("}})";
+    return head + std::string(size - head.size() - tail.size(), 'a') + tail;
+  };
+  const struct {
+    std::string body;
+    const char* type;
+    int status;
+    std::string text;  // empty: only the status is checked
+  } cases[] = {
+      {greet, "application/json", 200, hello},
+      {greet, "application/json; charset=utf-8", 200, hello},
+      {greet, "text/plain", 415, "Expected request with `Content-Type: application/json`"},
+      {greet, "", 415, "Expected request with `Content-Type: application/json`"},
+      {greet_of_size(kLimit + 1), "application/json", 413,
+       "Failed to buffer the request body: length limit exceeded"},
+      {greet_of_size(kLimit + 1), "text/plain", 415,
+       "Expected request with `Content-Type: application/json`"},
+      {greet_of_size(kLimit), "application/json", 200, ""},
+      {"", "application/json", 400, ""},
+      {"{}", "application/json", 422,
+       "Failed to deserialize the JSON body into the target type: missing field `cmd`"},
+      {R"({"cmd":"write_text_file","args":{"path":"/tmp/x","content":"y"}})", "application/json",
+       400, "Command write_text_file is not exposed over local network server"},
+      {R"({"cmd":"start_network_server"})", "application/json", 400,
+       "Command start_network_server is not exposed over local network server"},
+      {R"({"cmd":"greet","args":{}})", "application/json", 400, "missing field `name`"},
+      {R"(["greet",["Ann"]])", "application/json", 200, hello},
+  };
+  const httplib::Headers session = {
+      {"Authorization", "Bearer " + sign_in("admin", std::string(kInitialAdminPassword))}};
+  for (const auto& c : cases) {
+    HttpAnswer a = post(c.body, session, c.type);
+    EXPECT_EQ(a.status, c.status) << c.body.substr(0, 80) << " as " << c.type;
+    if (!c.text.empty()) {
+      EXPECT_EQ(a.body, c.text) << c.body.substr(0, 80);
+    }
+    if (a.status != 200) {
+      EXPECT_EQ(a.header("Content-Type"), "text/plain; charset=utf-8");
+    }
+  }
+}
+
+TEST_F(LanServerTest, ChunkedBodyOverTheLimitIsRefused) {
+  const std::string big(kLimit + 10, ' ');
+  auto r = client_->Post(
+      "/api/v1/invoke",
+      [&](std::size_t offset, httplib::DataSink& sink) {
+        const std::size_t n = std::min<std::size_t>(64 * 1024, big.size() - offset);
+        sink.write(big.data() + offset, n);
+        if (offset + n == big.size()) sink.done();
+        return true;
+      },
+      "application/json");
+  ASSERT_TRUE(r) << httplib::to_string(r.error());
+  EXPECT_EQ(r->status, 413);
+  EXPECT_EQ(r->body, "Failed to buffer the request body: length limit exceeded");
+}
+
+TEST_F(LanServerTest, SignInAnswersASessionTokenAndSignOutEndsIt) {
+  HttpAnswer a =
+      call("login", {{"username", "admin"}, {"password", std::string(kInitialAdminPassword)}});
+  ASSERT_EQ(a.status, 200) << a.body;
+  const Json user = Json::parse(a.body);
+  EXPECT_EQ(user["role"], "ADMIN");
+  const std::string token = user["session_token"];
+  EXPECT_EQ(token.size(), 43u);
+  // Keys come out in byte order, the token among them.
+  EXPECT_EQ(a.body,
+            R"({"id":1,"name":"Administrator","phone":null,"role":"ADMIN","session_token":")" +
+                token + R"(","username":"admin"})");
+  // The token is not kept in the database.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM audit_logs WHERE details LIKE '%" + token + "%'"), 0);
+
+  HttpAnswer out = call("logout", nullptr, token);
+  EXPECT_EQ(out.status, 200);
+  EXPECT_EQ(out.body, "null");
+  // Signing out twice, or without a session, is harmless.
+  EXPECT_EQ(call("logout", nullptr, token).status, 200);
+  EXPECT_EQ(call("logout").status, 200);
+
+  HttpAnswer wrong = call("login", {{"username", "admin"}, {"password", "nope"}});
+  EXPECT_EQ(wrong.status, 500);
+  EXPECT_EQ(wrong.body, "Invalid username or password");
+  EXPECT_EQ(wrong.body.find("session_token"), std::string::npos);
+}
+
+TEST_F(LanServerTest, RepeatedFailedSignInsAreSlowedDown) {
+  const Json wrong = {{"username", "admin"}, {"password", "guess"}};
+  const Json right = {{"username", "admin"}, {"password", std::string(kInitialAdminPassword)}};
+  for (int i = 0; i < network::SignInThrottle::kFreeFailures; ++i) {
+    EXPECT_EQ(call("login", wrong).status, 500) << i;
+  }
+  HttpAnswer slowed = call("login", right);
+  EXPECT_EQ(slowed.status, 429);
+  EXPECT_EQ(slowed.body, "Too many failed sign-ins from this computer. Try again in 1 second.");
+  EXPECT_EQ(slowed.header("Retry-After"), "1");
+  now_ = now_.load() + std::chrono::seconds(1);
+  EXPECT_EQ(call("login", right).status, 200);
+  // The success forgot the failures.
+  EXPECT_EQ(call("login", wrong).status, 500);
+  EXPECT_EQ(call("login", right).status, 200);
+}
+
+TEST_F(LanServerTest, ForgedActingUserIsReplacedByTheSessionsUser) {
+  const int64_t cashier = add_cashier();
+  const std::string token = sign_in("casey", "casey-pw");
+  const Json input = {{"customer_id", 1},
+                      {"order_date", "2020-01-01"},
+                      {"priority", "NORMAL"},
+                      {"pickup_required", false},
+                      {"delivery_required", false},
+                      {"discount_value", 0},
+                      {"delivery_charge_cents", 0},
+                      {"items", Json::array({{{"item_name", "Shirt"},
+                                              {"service_name", "Wash"},
+                                              {"quantity", 1},
+                                              {"unit_price_cents", 500}}})},
+                      {"created_by", 1}};  // claims to be the administrator
+  HttpAnswer created = call("create_order", {{"input", input}}, token);
+  ASSERT_EQ(created.status, 200) << created.body;
+  EXPECT_EQ(count("SELECT created_by FROM orders"), cashier);
+}
+
+TEST_F(LanServerTest, EveryServedCommandIsHeldAsItsRowDeclares) {
+  add_cashier();
+  const std::string cashier = sign_in("casey", "casey-pw");
+  const std::string admin = sign_in("admin", std::string(kInitialAdminPassword));
+  int walked = 0;
+  for (const commands::CommandRow& row : commands::all_commands()) {
+    const std::string name(row.name);
+    if (!row.served) {
+      EXPECT_EQ(call(name, Json::object(), admin).status, 400) << name;
+      continue;
+    }
+    ++walked;
+    const HttpAnswer anonymous = call(name, Json::object());
+    EXPECT_EQ(anonymous.status == 401, row.access.session) << name << ": " << anonymous.body;
+    if (anonymous.status == 401) {
+      EXPECT_EQ(anonymous.body, "Sign in on this terminal to use " + name);
+      EXPECT_EQ(anonymous.header("WWW-Authenticate"), "Bearer");
+    }
+    const HttpAnswer as_cashier = call(name, Json::object(), cashier);
+    EXPECT_NE(as_cashier.status, 401) << name;
+    EXPECT_EQ(as_cashier.status == 403, row.access.min_role == commands::Role::kAdmin)
+        << name << ": " << as_cashier.body;
+    const HttpAnswer as_admin = call(name, Json::object(), admin);
+    EXPECT_NE(as_admin.status, 401) << name;
+    EXPECT_NE(as_admin.status, 403) << name;
+  }
+  EXPECT_GT(walked, 30);
+  // A token that was never issued counts as no session.
+  EXPECT_EQ(call("list_users", nullptr, std::string(43, 'A')).status, 401);
+  // After signing out the token opens nothing.
+  EXPECT_EQ(call("get_time_slots", nullptr, cashier).status, 200);
+  EXPECT_EQ(call("logout", nullptr, cashier).status, 200);
+  EXPECT_EQ(call("get_time_slots", nullptr, cashier).status, 401);
+}
+
+TEST_F(LanServerTest, SessionsEndAfterALongIdleTime) {
+  const std::string token = sign_in("admin", std::string(kInitialAdminPassword));
+  now_ = now_.load() + std::chrono::hours(11);
+  EXPECT_EQ(call("list_users", nullptr, token).status, 200);
+  now_ = now_.load() + std::chrono::hours(12) + std::chrono::minutes(1);
+  EXPECT_EQ(call("list_users", nullptr, token).status, 401);
+}
+
+TEST_F(LanServerTest, SessionsEndWhenTheServerStops) {
+  const std::string token = sign_in("admin", std::string(kInitialAdminPassword));
+  const uint16_t port = server_->port();
+  server_.reset();
+  start_server(port);
+  EXPECT_EQ(call("list_users", nullptr, token).status, 401);
+}
+
+TEST(LanServerLife, PortIsBoundAloneAndStopClosesIt) {
+  TempDir dir;
+  network::LanServerOptions options;
+  options.address = "127.0.0.1";
+  options.port = 0;
+  options.api.db_path = dir.file("laundry.db");
+  auto first = network::LanServer::start(options);
+  ASSERT_TRUE(first.ok()) << first.error().text;
+  options.port = (*first)->port();
+  auto second = network::LanServer::start(options);
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error().text, "Cannot listen on 127.0.0.1:" + std::to_string(options.port) +
+                                     ": the port is in use or not available");
+
+  network::LanServerSlot slot(options);
+  slot.start(options.port);  // taken by `first`
+  EXPECT_FALSE(slot.running());
+  (*first)->stop();
+  EXPECT_FALSE((*first)->serving());
+  slot.start(options.port);  // free again at once
+  EXPECT_TRUE(slot.running());
+  EXPECT_EQ(slot.port(), options.port);
+  httplib::Client client("127.0.0.1", options.port);
+  EXPECT_EQ(client.Get("/api/v1/ping")->status, 200);
+
+  slot.start(0);  // a restart elsewhere closes the old listener
+  ASSERT_TRUE(slot.port().has_value());
+  EXPECT_NE(*slot.port(), options.port);
+  httplib::Client old("127.0.0.1", options.port);
+  EXPECT_FALSE(old.Get("/api/v1/ping"));
+
+  slot.stop();
+  EXPECT_FALSE(slot.running());
+  EXPECT_FALSE(slot.port().has_value());
+  slot.stop();
+  EXPECT_FALSE(slot.running());
+}
+
+}  // namespace
+}  // namespace qs::testing

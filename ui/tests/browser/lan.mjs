@@ -1,0 +1,233 @@
+// Two counters on loopback: a SERVER (one headless test host, whose page
+// starts its LAN server from the network tab) and a CLIENT (another test
+// host, whose page forwards its commands to that server). The client signs
+// in against the server, changes a setting and creates an order, both of
+// which land in the server's database; other pages get nothing.
+//
+//   node tests/browser/lan.mjs CLIENT_HOST_URL SERVER_HOST_URL LAN_PORT
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { chromium } from 'playwright-core';
+
+const [clientUrl, serverUrl, lanPort] = process.argv.slice(2);
+if (!clientUrl || !serverUrl || !lanPort) {
+  console.error('usage: lan.mjs CLIENT_HOST_URL SERVER_HOST_URL LAN_PORT');
+  process.exit(2);
+}
+const lanUrl = `http://127.0.0.1:${lanPort}`;
+
+const artifacts = resolve(import.meta.dirname, '../../../artifacts/browser');
+mkdirSync(artifacts, { recursive: true });
+const profile = mkdtempSync(join(tmpdir(), 'qs-chromium-'));
+const context = await chromium.launchPersistentContext(profile, {
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  viewport: { width: 1280, height: 800 },
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+});
+const serverPage = context.pages()[0] ?? (await context.newPage());
+const clientPage = await context.newPage();
+const pageErrors = [];
+for (const page of [serverPage, clientPage]) {
+  page.setDefaultTimeout(15000);
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+}
+
+let passed = 0;
+let failed = 0;
+
+async function step(name, body) {
+  try {
+    await body();
+    passed += 1;
+    console.log(`ok   ${name}`);
+  } catch (error) {
+    failed += 1;
+    console.log(`FAIL ${name}\n     ${String(error.message ?? error).split('\n').join('\n     ')}`);
+    for (const [label, page] of [['server', serverPage], ['client', clientPage]]) {
+      await page.screenshot({ path: join(artifacts, `lan-failed-${label}-${name.replace(/\W+/g, '-')}.png`) }).catch(() => {});
+    }
+    throw error;
+  }
+}
+
+function expectEqual(actual, expected, what) {
+  if (JSON.stringify(actual) !== JSON.stringify(expected)) {
+    throw new Error(`${what}: expected ${JSON.stringify(expected)}, got ${JSON.stringify(actual)}`);
+  }
+}
+
+/** A command on a test host's own page door (node acts as its page). */
+async function hostCall(hostUrl, cmd, args = {}) {
+  const response = await fetch(`${hostUrl}/invoke`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ cmd, args }),
+  });
+  const text = await response.text();
+  if (!response.ok) throw new Error(`${cmd}: ${text}`);
+  return JSON.parse(text);
+}
+
+const field = (page, name) => page.locator(`[name="${name}"]`);
+
+async function completeWizard(page, url, company, adminName, password) {
+  await page.goto(url);
+  await page.getByTestId('setup-wizard').waitFor();
+  await field(page, 'companyName').fill(company);
+  await field(page, 'region').selectOption('UAE');
+  await page.getByRole('button', { name: 'Continue Setup' }).click();
+  await field(page, 'adminName').fill(adminName);
+  await field(page, 'password').fill(password);
+  await field(page, 'confirmPassword').fill(password);
+  await page.getByRole('button', { name: 'Complete Setup' }).click();
+  await page.getByTestId('login-screen').waitFor();
+}
+
+async function signIn(page, username, password) {
+  await page.getByTestId('login-screen').waitFor();
+  await field(page, 'username').fill(username);
+  await field(page, 'password').fill(password);
+  await page.getByRole('button', { name: 'Sign In to POS' }).click();
+}
+
+async function openNetworkTab(page) {
+  await page.locator('aside [data-screen="settings"]').click();
+  await page.locator('[data-tab="network"]').click();
+  await page.getByTestId('network-tab').waitFor();
+}
+
+try {
+  await step('the server counter starts its LAN server from the network tab', async () => {
+    await completeWizard(serverPage, serverUrl, 'Server Laundry', 'Sam Server', 'server-pass-1');
+    await signIn(serverPage, 'admin', 'server-pass-1');
+    await serverPage.getByTestId('sidebar').waitFor();
+    await openNetworkTab(serverPage);
+    await field(serverPage, 'local_network_mode').selectOption('SERVER');
+    await field(serverPage, 'server_port').fill(lanPort);
+    await serverPage.getByTestId('save-network').click();
+    await serverPage.getByText('Network configuration saved successfully!').waitFor();
+    await serverPage.getByTestId('server-status').getByText('Running').waitFor();
+    await serverPage.screenshot({ path: join(artifacts, 'lan-01-server-tab.png') });
+    const ping = await (await fetch(`${lanUrl}/api/v1/ping`)).json();
+    expectEqual(ping.app, 'sudvance', 'ping');
+    await hostCall(serverUrl, 'create_user', { name: 'Casey', username: 'casey', passwordCleartext: 'casey-pass', role: 'CASHIER' });
+  });
+
+  await step('another web page gets no answer from the LAN server', async () => {
+    // The server host's own page is not the app's origin, nor a client's.
+    const outcome = await serverPage.evaluate(async (url) => {
+      try {
+        await fetch(`${url}/api/v1/invoke`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{"cmd":"get_settings"}' });
+        return 'answered';
+      } catch (error) {
+        return String(error);
+      }
+    }, lanUrl);
+    expectEqual(outcome, 'TypeError: Failed to fetch', 'foreign page');
+  });
+
+  await step('the client counter tests the connection and becomes a CLIENT', async () => {
+    await completeWizard(clientPage, clientUrl, 'Client Local', 'Cleo Client', 'client-pass-1');
+    await signIn(clientPage, 'admin', 'client-pass-1');
+    await clientPage.getByTestId('sidebar').waitFor();
+    await openNetworkTab(clientPage);
+    await field(clientPage, 'local_network_mode').selectOption('CLIENT');
+    await field(clientPage, 'local_server_ip').fill('127.0.0.1');
+    await field(clientPage, 'client_port').fill(lanPort);
+    await clientPage.getByRole('button', { name: 'Test Connection' }).click();
+    await clientPage.getByText('Connected to Server successfully!').waitFor();
+    await clientPage.getByTestId('save-network').click();
+    await clientPage.getByText('Network configuration saved successfully!').waitFor();
+    await clientPage.screenshot({ path: join(artifacts, 'lan-02-client-tab.png') });
+  });
+
+  await step('the client signs in with the server\'s account', async () => {
+    await clientPage.getByTestId('sign-out').click();
+    await signIn(clientPage, 'admin', 'client-pass-1');
+    // The server's refusal, shown as client terminals show errors.
+    await clientPage.getByRole('alert').getByText('Error: Invalid username or password', { exact: true }).waitFor();
+    await signIn(clientPage, 'admin', 'server-pass-1');
+    await clientPage.getByTestId('sidebar').waitFor();
+    await clientPage.getByTestId('title-bar').getByText('Sudvance Enterprise — Server Laundry').waitFor();
+    const token = await clientPage.evaluate(() => localStorage.getItem('lan_session_token'));
+    if (!token || token.length < 43) throw new Error(`no session token kept: ${token}`);
+  });
+
+  await step('a setting changed on the client persists on the server', async () => {
+    await clientPage.locator('aside [data-screen="settings"]').click();
+    await clientPage.locator('[data-tab="company"]').click();
+    await field(clientPage, 'company_name').fill('Shared Laundry');
+    await clientPage.getByTestId('save-settings').click();
+    await clientPage.getByText('Settings updated successfully!').waitFor();
+    expectEqual((await hostCall(serverUrl, 'get_settings')).company_name, 'Shared Laundry', 'server company name');
+    expectEqual((await hostCall(clientUrl, 'get_settings')).company_name, 'Client Local', 'client company name');
+    expectEqual((await hostCall(clientUrl, 'get_settings')).local_network_mode, 'CLIENT', 'client mode');
+  });
+
+  await step('an order made on the client lands in the server\'s database', async () => {
+    // The client's page calls the server as its call wrapper does: its own
+    // origin, the JSON body, the session token.
+    const created = await clientPage.evaluate(async (url) => {
+      const call = async (cmd, args) => {
+        const response = await fetch(`${url}/api/v1/invoke`, {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${localStorage.getItem('lan_session_token')}` },
+          body: JSON.stringify({ cmd, args }),
+        });
+        const text = await response.text();
+        if (!response.ok) throw new Error(text);
+        return JSON.parse(text);
+      };
+      const pos = await call('get_pos_init_data');
+      const line = { item_name: 'Shirt', service_name: 'Wash', quantity: 2, unit_price_cents: 750 };
+      const input = {
+        customer_id: pos.walkin_customer_id,
+        order_date: '2026-03-01',
+        priority: 'NORMAL',
+        pickup_required: false,
+        delivery_required: false,
+        discount_value: 0,
+        delivery_charge_cents: 0,
+        items: [line],
+        created_by: 999,
+      };
+      return call('create_order', { input });
+    }, lanUrl);
+    const detail = await hostCall(serverUrl, 'get_order_details', { orderId: created.order_id });
+    expectEqual(detail.order_number, created.order_number, 'order on the server');
+    const audit = await hostCall(serverUrl, 'list_audit_logs', { limit: 100, offset: 0 });
+    const made = audit.find((row) => row.action === 'ORDER_CREATED' && row.entity_id === created.order_id);
+    expectEqual(made?.user_id, 1, 'acting user of the order, from the session');
+    const onClient = await hostCall(clientUrl, 'list_orders', { limit: 10, offset: 0 });
+    expectEqual(onClient.length, 0, 'orders in the client\'s own database');
+  });
+
+  await step('a server restart ends the session and the client asks to sign in', async () => {
+    await serverPage.getByRole('button', { name: 'Stop Server' }).click();
+    await serverPage.getByTestId('server-status').getByText('Offline').waitFor();
+    await serverPage.getByRole('button', { name: 'Start Server' }).click();
+    await serverPage.getByTestId('server-status').getByText('Running').waitFor();
+    await clientPage.reload();
+    await clientPage.locator('aside [data-screen="settings"]').click();
+    await clientPage.getByTestId('login-screen').waitFor();
+    const token = await clientPage.evaluate(() => localStorage.getItem('lan_session_token'));
+    expectEqual(token, null, 'token after the refusal');
+    await signIn(clientPage, 'casey', 'casey-pass');
+    await clientPage.getByTestId('sidebar').waitFor();
+    await clientPage.screenshot({ path: join(artifacts, 'lan-03-client-cashier.png') });
+  });
+
+  await step('no uncaught page errors', async () => {
+    expectEqual(pageErrors.join('; '), '', 'page errors');
+  });
+} catch {
+  // The failing step has been reported; the summary follows.
+} finally {
+  await context.close();
+  rmSync(profile, { recursive: true, force: true });
+}
+
+console.log(`browser (LAN): ${passed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);

@@ -1,0 +1,118 @@
+import { act } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { sizeInMegabytes } from '../../settings/BackupTab';
+import { SettingsScreen } from '../../settings/SettingsScreen';
+import { useAuthStore } from '../../shared/stores/useAuthStore';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+const OLD = { filename: 'backup_20260718_120000.zip', size_bytes: 1048576, created_at: '2026-07-18T12:00:00+00:00' };
+const NEW = { filename: 'backup_20260719_120000.zip', size_bytes: 2048, created_at: '2026-07-19T12:00:00+00:00' };
+let settings: Record<string, string>;
+let list: (typeof OLD)[];
+const invoke = vi.fn();
+const send = vi.fn();
+let root: Root;
+let container: HTMLDivElement;
+
+async function openTab(role = 'ADMIN') {
+  useAuthStore.setState({ user: { id: 1, username: 'u', role, name: 'U', phone: null }, isAuthenticated: true });
+  await act(async () => root.render(<SettingsScreen />));
+  const tab = container.querySelector<HTMLElement>('[data-tab="backup"]');
+  if (tab) await act(async () => tab.click());
+}
+
+async function click(element: Element | null) {
+  await act(async () => (element as HTMLElement).click());
+}
+
+beforeEach(() => {
+  settings = { backup_auto_enabled: 'false', backup_frequency: '' };
+  list = [OLD];
+  invoke.mockReset().mockImplementation(async (cmd: string, args: Record<string, unknown>) => {
+    if (cmd === 'get_settings') return { ...settings };
+    if (cmd === 'list_backups') return [...list];
+    if (cmd === 'list_users' || cmd === 'list_audit_logs') return [];
+    if (cmd === 'backup_now') {
+      list = [NEW, OLD];
+      return NEW.filename;
+    }
+    if (cmd === 'delete_backup' && args.filename === 'locked.zip') throw 'Permission denied';
+    return null;
+  });
+  send.mockReset();
+  window.__QS_BRIDGE__ = { invoke, send };
+  window.confirm = vi.fn(() => true);
+  container = document.createElement('div');
+  document.body.append(container);
+  root = createRoot(container);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  container.remove();
+});
+
+describe('Backup tab', () => {
+  it('is shown to administrators only', async () => {
+    await openTab('CASHIER');
+    expect(container.querySelector('[data-tab="backup"]')).toBeNull();
+    expect(container.querySelector('[data-testid="backup-tab"]')).toBeNull();
+  });
+
+  it('shows the schedule controls only while auto-backup is ticked', async () => {
+    await openTab();
+    expect(container.querySelector('[name="backup_frequency"]')).toBeNull();
+    await click(container.querySelector('[name="backup_auto_enabled"]'));
+    const frequency = container.querySelector<HTMLSelectElement>('[name="backup_frequency"]')!;
+    expect(frequency.selectedOptions[0].textContent).toBe('Daily (Every Day)');
+    expect(container.querySelector('[name="backup_day_of_week"]')).toBeNull();
+    expect(container.querySelector<HTMLInputElement>('[name="backup_time"]')!.value).toBe('23:00');
+    expect(container.querySelector<HTMLInputElement>('[name="backup_close_to_tray"]')!.checked).toBe(true);
+    expect(container.querySelector('[data-testid="save-settings"]')).not.toBeNull();
+  });
+
+  it('creates a backup, lists it and reloads the settings', async () => {
+    await openTab();
+    expect(container.textContent).toContain('1.00 MB • Created:');
+    await click(container.querySelector('[data-testid="create-backup"]'));
+    expect(invoke).toHaveBeenCalledWith('backup_now', { externalPath: '', external_path: '' });
+    expect(container.textContent).toContain(`Backup created successfully: ${NEW.filename}`);
+    const rows = [...container.querySelectorAll('[data-backup]')].map((row) => row.getAttribute('data-backup'));
+    expect(rows).toEqual([NEW.filename, OLD.filename]);
+  });
+
+  it('deletes a row without reloading the list, and restores with the filename', async () => {
+    list = [NEW, OLD];
+    await openTab();
+    await click(container.querySelector(`[data-backup="${NEW.filename}"] [data-action="delete"]`));
+    expect(invoke).toHaveBeenCalledWith('delete_backup', { filename: NEW.filename });
+    expect(container.querySelector(`[data-backup="${NEW.filename}"]`)).toBeNull();
+    expect(invoke.mock.calls.filter(([cmd]) => cmd === 'list_backups')).toHaveLength(1);
+    await click(container.querySelector(`[data-backup="${OLD.filename}"] [data-action="restore"]`));
+    expect(invoke).toHaveBeenCalledWith('restore_backup', { filename: OLD.filename });
+    expect(container.textContent).toContain('System restored successfully! Reloading configuration data.');
+  });
+
+  it('calls nothing when the import dialog is cancelled', async () => {
+    send.mockResolvedValue(null);
+    await openTab();
+    await click(container.querySelector('[data-testid="import-backup"]'));
+    expect(send).toHaveBeenCalledWith('dialog.open', expect.objectContaining({ options: expect.anything() }));
+    expect(invoke.mock.calls.some(([cmd]) => cmd === 'restore_from_file_path')).toBe(false);
+    expect(container.querySelector('[role="alert"]')).toBeNull();
+  });
+
+  it('imports a chosen file after confirmation', async () => {
+    send.mockResolvedValue('/media/usb/backup.zip');
+    await openTab();
+    await click(container.querySelector('[data-testid="import-backup"]'));
+    expect(invoke).toHaveBeenCalledWith('restore_from_file_path', { filePath: '/media/usb/backup.zip' });
+  });
+
+  it('formats sizes in mebibytes with two decimals', () => {
+    expect(sizeInMegabytes(1048576)).toBe('1.00');
+    expect(sizeInMegabytes(0)).toBe('0.00');
+  });
+});
