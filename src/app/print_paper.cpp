@@ -41,11 +41,10 @@ double measured_length(const JsonValue& payload) {
 
 }  // namespace
 
-Result<Paper> paper_for_print(const nlohmann::json& payload) {
-  auto form = payload.is_object() ? payload.find("form") : payload.end();
-  const std::string name = payload.is_object() && form != payload.end() && form->is_string()
-                               ? form->get<std::string>()
-                               : "";
+Result<Paper> paper_for_print(const JsonValue& payload) {
+  const JsonValue* form = member(payload, "form");
+  const std::string name =
+      form != nullptr && form->kind == JsonValue::Kind::kString ? form->text : std::string();
   if (name == "receipt") return Paper{"Receipt 80 mm", 80, measured_length(payload), true};
   if (name == "label") return Paper{"Label 75 mm", 75, measured_length(payload), true};
   if (name == "a4") return Paper{"A4", 210, kA4LengthMm, true};
