@@ -19,6 +19,8 @@ nlohmann::json complete_file() {
           {"gdrive_client_secret", "secret"},
           {"gdrive_auth_url", "https://a"},
           {"gdrive_token_url", "https://t"},
+          {"gdrive_userinfo_url", "https://u"},
+          {"gdrive_scopes", "drive"},
           {"gdrive_api_url", "https://api"},
           {"gdrive_upload_url", "https://up"},
           {"tracking_base_url", "https://track.shop.example"}};
