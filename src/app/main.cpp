@@ -1,8 +1,8 @@
 // The process entry: assembles the desktop shell around the program's
 // start-up hook, command handler and window handlers, and gives it the main
 // thread for the rest of the process's life.
-#include "app/memory_release.h"
 #include <memory>
+#include "app/memory_release.h"
 
 #include "app/setup.h"
 #include "app/window_events.h"
@@ -26,10 +26,6 @@ int run(int argc, char** argv) {
     lan = std::make_unique<network::LanServerSlot>(std::move(options));
     if (network.serve) lan->start(network.port);
     return {};
-  };
-  hooks.invoke = [&lan](commands::CallContext& ctx, std::string_view message) {
-    ctx.set_server_control(lan.get());
-    return commands::serve_call(ctx, commands::Door::kPage, message);
   };
   hooks.close_requested = handle_close_requested;
   hooks.second_instance = on_second_instance;

@@ -4,22 +4,10 @@
 #include <memory>
 #include <utility>
 
+#include "platform/linux/gobject_ptr.h"
+
 namespace qs::platform {
 namespace {
-
-// GTK and GLib handles with their own release functions.
-struct PageSetupUnref {
-  void operator()(GtkPageSetup* p) const { g_object_unref(p); }
-};
-struct SettingsUnref {
-  void operator()(GtkPrintSettings* p) const { g_object_unref(p); }
-};
-struct PaperFree {
-  void operator()(GtkPaperSize* p) const { gtk_paper_size_free(p); }
-};
-struct GFree {
-  void operator()(gchar* p) const { g_free(p); }
-};
 
 app::Paper a4() { return *app::paper_for_print(*parse_json(R"({"form":"a4"})")); }
 
@@ -40,11 +28,11 @@ gboolean PagePrinter::on_print(WebKitWebView*, WebKitPrintOperation* operation, 
 
 void PagePrinter::print(WebKitPrintOperation* operation) {
   const app::Paper paper = std::exchange(next_, a4());
-  std::unique_ptr<GtkPaperSize, PaperFree> size(
+  std::unique_ptr<GtkPaperSize, ReleaseWith<gtk_paper_size_free>> size(
       paper.name == "A4" ? gtk_paper_size_new(GTK_PAPER_NAME_A4)
                          : gtk_paper_size_new_custom("sudvance-form", paper.name.c_str(),
                                                      paper.width_mm, paper.height_mm, GTK_UNIT_MM));
-  std::unique_ptr<GtkPageSetup, PageSetupUnref> setup(gtk_page_setup_new());
+  const GObjectPtr<GtkPageSetup> setup(gtk_page_setup_new());
   gtk_page_setup_set_orientation(setup.get(), GTK_PAGE_ORIENTATION_PORTRAIT);
   gtk_page_setup_set_paper_size_and_default_margins(setup.get(), size.get());
   if (paper.zero_margins) {
@@ -53,7 +41,7 @@ void PagePrinter::print(WebKitPrintOperation* operation) {
     gtk_page_setup_set_left_margin(setup.get(), 0, GTK_UNIT_MM);
     gtk_page_setup_set_right_margin(setup.get(), 0, GTK_UNIT_MM);
   }
-  std::unique_ptr<GtkPrintSettings, SettingsUnref> settings(gtk_print_settings_new());
+  const GObjectPtr<GtkPrintSettings> settings(gtk_print_settings_new());
   gtk_print_settings_set_paper_size(settings.get(), size.get());
   gtk_print_settings_set_orientation(settings.get(), GTK_PAGE_ORIENTATION_PORTRAIT);
   webkit_print_operation_set_page_setup(operation, setup.get());
@@ -68,7 +56,7 @@ void PagePrinter::print(WebKitPrintOperation* operation) {
   const std::string file =
       (std::filesystem::path(print_folder_) / ("print-" + std::to_string(printed_) + ".pdf"))
           .string();
-  std::unique_ptr<gchar, GFree> uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
+  const GCharPtr uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
   gtk_print_settings_set_printer(settings.get(), "Print to File");
   gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
   gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
