@@ -14,7 +14,9 @@ using testing::BackupTest;
 class BackupCommandsTest : public BackupTest {
  protected:
   // The network's calls come from a signed-in administrator.
-  InvokeContext ctx() const { return InvokeContext{db_path(), nullptr, ActingUser{1, "ADMIN"}}; }
+  InvokeContext ctx() const {
+    return InvokeContext{db_path(), nullptr, nullptr, ActingUser{1, "ADMIN"}};
+  }
   InvokeReply page(std::string_view cmd, const nlohmann::json& args) {
     return handle_invoke(ctx(), cmd, args.dump());
   }

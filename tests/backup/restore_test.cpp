@@ -194,6 +194,8 @@ TEST_F(RestoreTest, OlderSchemaReachesTodaysSchema) {
   exec("VACUUM INTO '" + older + "'");
   exec("DROP TABLE import_logs", older);
   exec("DROP INDEX idx_customers_name", older);
+  // A backup from before the numbered schema steps.
+  exec("PRAGMA user_version = 0", older);
   ASSERT_TRUE(restore_from_file_path(db_path(), older).ok());
   auto conn = db::Connection::open(db_path());
   EXPECT_EQ(testing::query_count(*conn,

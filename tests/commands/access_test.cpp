@@ -14,8 +14,8 @@ namespace {
 
 // Arguments that name the user a call acts for.
 bool names_a_user(std::string_view key) {
-  return key == "user_id" || key == "created_by" || key == "recorded_by" || key == "changed_by" ||
-         key == "cancelled_by" || key == "voided_by";
+  return key == "user_id" || key == "created_by" || key == "recorded_by" || key == "operator_id" ||
+         key == "changed_by" || key == "cancelled_by" || key == "voided_by";
 }
 
 // Paths of the user-naming integer fields of a record, nested ones included.
