@@ -15,6 +15,7 @@
 
 #include "app/app_handle.h"
 #include "app/window_events.h"
+#include "commands/invoke.h"
 #include "core/result.h"
 
 namespace qs::platform {
@@ -23,6 +24,9 @@ namespace qs::platform {
 struct ShellHooks {
   // Runs once after the main window exists, before any page call is served.
   std::function<Status(app::AppHandle&)> setup;
+  // This program's LAN server, asked once the set-up hook has run; the
+  // page's server commands act on it.
+  std::function<commands::ServerControl*()> lan_server;
   // Decides a close request of the main window.
   std::function<app::CloseOutcome(app::AppHandle&, app::MainWindow&)> close_requested;
   // A later start handed over its arguments and working folder.
