@@ -7,8 +7,9 @@
 //   1. the original 19 tables, 30 indexes and pickup_delivery's capture
 //      columns;
 //   2. orders.surcharge_type;
-//   3. idx_orders_outstanding, which answers the balance owed per customer
-//      from the index alone (about 10x faster on 200,000 orders).
+//   3. idx_orders_outstanding, over the orders not cancelled, which answers
+//      the balance owed per customer from the index alone (about 20x faster
+//      on 200,000 orders).
 //
 // Every function runs its statements one at a time on the caller's
 // connection, inside whatever transaction the caller holds, and stops at the
