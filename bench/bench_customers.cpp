@@ -73,12 +73,17 @@ int main() {
   print("get_customers search \"Customer 42\"", time_calls(100, [&](int) {
           invoke(ctx, "get_customers", R"({"search":"Customer 42","limit":15,"offset":0})");
         }));
-  auto busiest = prepare(conn,
-                         "SELECT customer_id, COUNT(*) FROM orders GROUP BY customer_id ORDER BY "
-                         "COUNT(*) DESC LIMIT 1");
-  check(busiest.step_row(), "busiest");
-  const int64_t busiest_id = *busiest.get_int(0);
-  std::printf("busiest customer: %lld orders\n", static_cast<long long>(*busiest.get_int(1)));
+  int64_t busiest_id = 0;
+  {
+    // Finalised at once: a statement left open would pin this connection to
+    // an old snapshot and refuse its later writes.
+    auto busiest = prepare(conn,
+                           "SELECT customer_id, COUNT(*) FROM orders GROUP BY customer_id ORDER BY "
+                           "COUNT(*) DESC LIMIT 1");
+    check(busiest.step_row(), "busiest");
+    busiest_id = *busiest.get_int(0);
+    std::printf("busiest customer: %lld orders\n", static_cast<long long>(*busiest.get_int(1)));
+  }
   print("get_customer_details, busiest", time_calls(100, [&](int) {
           invoke(ctx, "get_customer_details",
                  R"({"customerId":)" + std::to_string(busiest_id) + "}");

@@ -72,10 +72,14 @@ int main() {
     print(what, time_calls(n, call));
     check(qs::db::execute_sql(conn, undo), undo);
   };
+  const std::string create_outstanding = [&] {
+    auto stmt =
+        prepare(conn, "SELECT sql FROM sqlite_master WHERE name = 'idx_orders_outstanding'");
+    check(stmt.step_row(), "idx_orders_outstanding");
+    return check(stmt.get_text(0), "index sql");
+  }();
   with_change(
-      "DROP INDEX idx_orders_outstanding",
-      "CREATE INDEX idx_orders_outstanding ON orders(customer_id, status, grand_total, "
-      "amount_paid)",
+      "DROP INDEX idx_orders_outstanding", create_outstanding.c_str(),
       "get_outstanding without idx_orders_outstanding",
       [&](int) { invoke(ctx, "get_outstanding", "{}"); }, 10);
   with_change(

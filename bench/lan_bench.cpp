@@ -95,11 +95,16 @@ Json order_input(int64_t price) {
           {"created_by", 1}};
 }
 
-// Each of `terminals` clients creates kOrdersEach orders; the latency of
-// every create_order in milliseconds.
-std::vector<double> order_latencies(uint16_t port, const std::string& token, int terminals) {
+struct OrderRun {
+  std::vector<double> ms;  // the latency of every answered create_order
+  int refused = 0;
+  std::string last_refusal;
+};
+
+// Each of `terminals` clients creates kOrdersEach orders.
+OrderRun order_latencies(uint16_t port, const std::string& token, int terminals) {
   std::mutex mu;
-  std::vector<double> all;
+  OrderRun run;
   std::vector<std::thread> clients;
   const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
   for (int c = 0; c < terminals; ++c) {
@@ -108,21 +113,24 @@ std::vector<double> order_latencies(uint16_t port, const std::string& token, int
       client.set_keep_alive(true);
       client.set_tcp_nodelay(true);
       client.set_read_timeout(std::chrono::seconds(60));
-      std::vector<double> mine;
       for (int i = 0; i < kOrdersEach; ++i) {
         const std::string body =
             Json{{"cmd", "create_order"}, {"args", {{"input", order_input(100 + c + i)}}}}.dump();
         const auto started = Clock::now();
         auto r = client.Post("/api/v1/invoke", auth, body, "application/json");
-        mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
-        if (!r || r->status != 200) fail("create_order refused: " + (r ? r->body : "no answer"));
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        const std::lock_guard<std::mutex> lock(mu);
+        if (r && r->status == 200) {
+          run.ms.push_back(ms);
+        } else {
+          run.refused += 1;
+          run.last_refusal = r ? r->body : httplib::to_string(r.error());
+        }
       }
-      const std::lock_guard<std::mutex> lock(mu);
-      all.insert(all.end(), mine.begin(), mine.end());
     });
   }
   for (auto& t : clients) t.join();
-  return all;
+  return run;
 }
 
 }  // namespace
@@ -172,10 +180,14 @@ int main() {
   std::printf("  ratio             %10.2f\n", ours / theirs);
 
   for (int terminals : {1, kTerminals}) {
-    const qs::bench::Timing t = qs::bench::summarize(order_latencies(port, token, terminals));
+    const OrderRun run = order_latencies(port, token, terminals);
+    if (run.ms.empty()) fail("every create_order was refused: " + run.last_refusal);
+    const qs::bench::Timing t = qs::bench::summarize(run.ms);
     std::printf(
-        "create_order, %d terminal(s) x %d orders: median %.2f ms  p99 %.2f ms  max %.2f ms\n",
-        terminals, kOrdersEach, t.median_ms, t.p99_ms, t.max_ms);
+        "create_order, %d terminal(s) x %d orders: median %.2f ms  p99 %.2f ms  max %.2f ms  "
+        "refused %d%s%s\n",
+        terminals, kOrdersEach, t.median_ms, t.p99_ms, t.max_ms, run.refused,
+        run.refused > 0 ? ", last: " : "", run.last_refusal.c_str());
   }
   return 0;
 }

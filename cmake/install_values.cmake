@@ -1,9 +1,13 @@
 # Installation-supplied values (initial administrator password, backup-key
-# salt and fallback, cloud-drive client and endpoints) live in a file beside
+# salt and fallback, cloud-drive client and endpoints, the public
+# order-tracking site) live in a file beside
 # the executable, never in the code. A development build gets a copy with
 # random values, written once and then kept so existing backups stay
 # readable.
 set(QS_DEV_INSTALL_FILE ${CMAKE_BINARY_DIR}/sudvance-install.json)
+# The public order-tracking site; a reserved name, so a development copy's
+# receipts lead nowhere real.
+set(QS_DEV_TRACKING_BASE_URL "https://track.sudvance.example")
 if(NOT EXISTS ${QS_DEV_INSTALL_FILE})
   string(RANDOM LENGTH 8 ALPHABET "abcdefghjkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789" admin_pw)
   string(RANDOM LENGTH 21 ALPHABET "abcdefghijklmnopqrstuvwxyz0123456789_" id_salt)
@@ -36,7 +40,8 @@ file(READ ${QS_DEV_INSTALL_FILE} qs_install_json)
 set(qs_install_changed FALSE)
 foreach(pair IN ITEMS
         "gdrive_userinfo_url=https://www.googleapis.com/oauth2/v3/userinfo"
-        "gdrive_scopes=https://www.googleapis.com/auth/drive.file https://www.googleapis.com/auth/userinfo.email")
+        "gdrive_scopes=https://www.googleapis.com/auth/drive.file https://www.googleapis.com/auth/userinfo.email"
+        "tracking_base_url=${QS_DEV_TRACKING_BASE_URL}")
   string(FIND "${pair}" "=" eq)
   string(SUBSTRING "${pair}" 0 ${eq} key)
   math(EXPR after "${eq} + 1")

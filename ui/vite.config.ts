@@ -4,14 +4,21 @@ import type { Plugin } from 'vite';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
+import { FALLBACK_FONT, SCRIPT_FONTS } from './shared/print/pdfFonts.ts';
 
 const repoAssets = resolve(import.meta.dirname, '../assets');
+// Debian's Noto fonts (fonts-noto-core), embedded in invoice PDFs for names
+// in scripts that Helvetica cannot draw.
+const notoFolder = '/usr/share/fonts/truetype/noto';
+const pdfFontFiles = [...SCRIPT_FONTS, FALLBACK_FONT].map((f) => f.file);
 
 // The garment pictures, icons and favicons live in the repository's top-level
 // assets/ folder, shared with the desktop shell. This copies whatever of them
 // exists into dist/ after a build and serves them during development, so the
-// page finds them at ./assets/garments/..., ./assets/icons/... and ./favicon.*.
+// page finds them at ./assets/garments/..., ./assets/icons/... and ./favicon.*;
+// the invoice's Noto fonts go to ./assets/fonts/.
 const MIME: Record<string, string> = {
+  ttf: 'font/ttf',
   webp: 'image/webp',
   png: 'image/png',
   svg: 'image/svg+xml',
@@ -39,10 +46,22 @@ function repoAssetsPlugin(): Plugin {
         const from = resolve(repoAssets, file);
         if (existsSync(from)) cpSync(from, resolve(outDir, file));
       }
+      for (const file of pdfFontFiles) {
+        const from = resolve(notoFolder, file);
+        if (!existsSync(from)) continue;
+        mkdirSync(resolve(outDir, 'assets/fonts'), { recursive: true });
+        cpSync(from, resolve(outDir, 'assets/fonts', file));
+      }
     },
     configureServer(server) {
       server.middlewares.use((req, res, next) => {
         const url = (req.url ?? '').split('?')[0];
+        const font = url.match(/^\/assets\/fonts\/([\w.-]+\.ttf)$/);
+        if (font && pdfFontFiles.includes(font[1])) {
+          res.setHeader('Content-Type', 'font/ttf');
+          res.end(readFileSync(resolve(notoFolder, font[1])));
+          return;
+        }
         const match =
           url.match(/^\/assets\/((?:garments|icons)\/[\w.-]+)$/) ?? url.match(/^\/(favicon\.(?:png|ico))$/);
         const file = match && resolve(repoAssets, match[1]);
@@ -61,7 +80,9 @@ function repoAssetsPlugin(): Plugin {
 export default defineConfig({
   base: './',
   plugins: [react(), tailwindcss(), repoAssetsPlugin()],
-  build: { outDir: 'dist', emptyOutDir: true },
+  // The invoice preview's PDF writer and reader (jsPDF, pdf.js) form one chunk
+  // of about 800 kB, loaded only when a preview opens.
+  build: { outDir: 'dist', emptyOutDir: true, chunkSizeWarningLimit: 900 },
   test: {
     environment: 'jsdom',
     include: ['tests/unit/**/*.test.{ts,tsx}'],

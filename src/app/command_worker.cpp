@@ -6,8 +6,9 @@
 
 namespace qs::app {
 
-CommandWorker::CommandWorker(std::string db_path, commands::WindowControl* window)
-    : thread_(&CommandWorker::run, this, std::move(db_path), window) {}
+CommandWorker::CommandWorker(std::string db_path, commands::WindowControl* window,
+                             commands::ServerControl* server)
+    : thread_(&CommandWorker::run, this, std::move(db_path), window, server) {}
 
 CommandWorker::~CommandWorker() { stop(); }
 
@@ -30,9 +31,11 @@ void CommandWorker::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-void CommandWorker::run(std::string db_path, commands::WindowControl* window) {
+void CommandWorker::run(std::string db_path, commands::WindowControl* window,
+                        commands::ServerControl* server) {
   // Made here so that its connection is opened and used on this thread only.
   commands::CallContext ctx(std::move(db_path), window);
+  ctx.set_server_control(server);
   for (;;) {
     Call call;
     {

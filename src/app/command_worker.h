@@ -26,9 +26,11 @@ class CommandWorker {
   // Receives one call's answer, on the worker thread, exactly once.
   using AnswerSink = std::function<void(commands::CallAnswer)>;
 
-  // Starts the thread. The window commands act on `window` (may be null);
-  // it is called on the worker thread and must outlive the worker.
-  CommandWorker(std::string db_path, commands::WindowControl* window);
+  // Starts the thread. The window commands act on `window`, the LAN server
+  // commands on `server` (either may be null); both are called on the
+  // worker thread and must outlive the worker.
+  CommandWorker(std::string db_path, commands::WindowControl* window,
+                commands::ServerControl* server = nullptr);
   // Stops as stop() does.
   ~CommandWorker();
   CommandWorker(const CommandWorker&) = delete;
@@ -52,7 +54,7 @@ class CommandWorker {
     std::size_t message_bytes = 0;
   };
 
-  void run(std::string db_path, commands::WindowControl* window);
+  void run(std::string db_path, commands::WindowControl* window, commands::ServerControl* server);
 
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -2,8 +2,8 @@
 // start-up hook, command handler and window handlers, and gives it the main
 // thread for the rest of the process's life.
 #include <memory>
-#include "app/memory_release.h"
 
+#include "app/memory_release.h"
 #include "app/setup.h"
 #include "app/window_events.h"
 #include "core/install_values.h"
@@ -27,6 +27,7 @@ int run(int argc, char** argv) {
     if (network.serve) lan->start(network.port);
     return {};
   };
+  hooks.lan_server = [&lan]() -> commands::ServerControl* { return lan.get(); };
   hooks.close_requested = handle_close_requested;
   hooks.second_instance = on_second_instance;
   return platform::run_shell(argc, argv, std::move(hooks));

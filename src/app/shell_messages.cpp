@@ -104,6 +104,13 @@ constexpr ShellMessage kShellMessages[] = {
     // The drag region's double click.
     {"window.internal_toggle_maximize", &act<&ShellWindow::toggle_maximize>},
     {"window.start_drag", &act<&ShellWindow::start_drag>},
+    {"print.paper",
+     [](ShellWindow& w, const JsonValue& payload, ShellReply& r) {
+       auto paper = paper_for_print(payload);
+       if (!paper.ok()) return r(paper.error());
+       w.set_print_paper(*std::move(paper));
+       r(std::string(kNull));
+     }},
     {"window.close",
      [](ShellWindow& w, const JsonValue&, ShellReply& r) {
        r(json_text({{"hidden", w.close()}}));

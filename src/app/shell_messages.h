@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/print_paper.h"
 #include "core/json_value.h"
 #include "core/result.h"
 
@@ -57,6 +58,8 @@ class ShellWindow {
   // Returns the system's text when it cannot.
   virtual Status open_url(const std::string& url) = 0;
   // Shows a file dialog and calls `done` once with the outcome, later.
+  // The paper of the next print of the page (print_paper.h).
+  virtual void set_print_paper(Paper paper) = 0;
   virtual void choose_files(const FileDialogRequest& request,
                             std::function<void(ChosenFiles)> done) = 0;
 };

@@ -1,7 +1,9 @@
-// The shell's own commands: the version, the file helpers and the window
-// buttons. The seven that act on this machine's files and window are served
-// to the page only.
+// The shell's own commands: the version, the public tracking site's address,
+// the file helpers and the window buttons. Those that act on this machine's
+// files and window, and the tracking address (an installation value of this
+// machine), are served to the page only.
 #include "commands/command_table.h"
+#include "core/install_values.h"
 #include "shell/shell_files.h"
 
 namespace qs::commands {
@@ -39,6 +41,13 @@ constexpr auto describe_record(std::type_identity<WriteBinaryArgs>) {
 
 Result<std::string> get_app_version_command(Call&, NoArgs) { return shell::get_app_version(); }
 
+// The base of the order-tracking addresses that receipts and labels carry in
+// their QR codes. It is the one installation value the page sees: it holds no
+// secret, and receipts print it.
+Result<std::string> get_tracking_base_url(Call&, NoArgs) {
+  return install_values().tracking_base_url;
+}
+
 Result<std::string> read_app_text_file(Call&, PathArgs args) {
   return shell::read_app_text_file(args.path);
 }
@@ -74,6 +83,8 @@ Status toggle_maximize_app_window(Call& call, NoArgs) {
 
 constexpr CommandRow kRows[] = {
     command<NoArgs, get_app_version_command>("get_app_version", {}, Tx::kNone, open_access()),
+    page_command<NoArgs, get_tracking_base_url>("get_tracking_base_url", {}, Tx::kNone,
+                                                open_access()),
     page_command<PathArgs, read_app_text_file>("read_app_text_file", {}, Tx::kNone, staff()),
     page_command<WriteTextArgs, write_app_text_file>("write_app_text_file", {}, Tx::kNone, staff()),
     page_command<WriteTextArgs, write_text_file>("write_text_file", {}, Tx::kNone, staff()),

@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace qs {
 namespace {
@@ -21,6 +24,26 @@ Result<std::string> required_text(const nlohmann::json& doc, const char* key,
     return Error{"Installation file " + path + " lacks the text \"" + key + "\""};
   }
   return it->get<std::string>();
+}
+
+// "https://" and a host (letters, digits, dots, hyphens) with an optional
+// port: the page builds addresses on it and receipts print it, so nothing
+// else may ride along (path, query, credentials, markup).
+bool is_https_origin(std::string_view url) {
+  constexpr std::string_view kScheme = "https://";
+  if (!url.starts_with(kScheme)) return false;
+  std::string_view rest = url.substr(kScheme.size());
+  const size_t colon = rest.find(':');
+  std::string_view host = rest.substr(0, colon);
+  if (host.empty() || host.front() == '.' || host.front() == '-') return false;
+  for (char c : host) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') return false;
+  }
+  if (colon == std::string_view::npos) return true;
+  std::string_view port = rest.substr(colon + 1);
+  return !port.empty() && port.size() <= 5 && std::all_of(port.begin(), port.end(), [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+  });
 }
 
 }  // namespace
@@ -50,6 +73,11 @@ Result<InstallValues> read_install_values(const std::string& path) {
   QS_ASSIGN_OR_RETURN(v.gdrive_scopes, required_text(doc, "gdrive_scopes", path));
   QS_ASSIGN_OR_RETURN(v.gdrive_api_url, required_text(doc, "gdrive_api_url", path));
   QS_ASSIGN_OR_RETURN(v.gdrive_upload_url, required_text(doc, "gdrive_upload_url", path));
+  QS_ASSIGN_OR_RETURN(v.tracking_base_url, required_text(doc, "tracking_base_url", path));
+  if (!is_https_origin(v.tracking_base_url)) {
+    return Error{"Installation file " + path +
+                 " has no https origin (https://host) in \"tracking_base_url\""};
+  }
   return v;
 }
 

@@ -1,7 +1,7 @@
 // Values supplied with the installation rather than written in the code:
 // secrets and endpoints that differ per installation. They are read once
 // from "sudvance-install.json" beside the executable and are never logged
-// or shown.
+// or shown, except the public tracking site's address, which receipts print.
 //
 // Thread safety: install_values() is safe to call from any thread once
 // load_install_values() has run (or after the first call loads them).
@@ -31,10 +31,14 @@ struct InstallValues {
   std::string gdrive_scopes;
   std::string gdrive_api_url;
   std::string gdrive_upload_url;
+  // The public order-tracking site: an https origin without a path
+  // ("https://track.example.com"); the page adds "/track?d=...".
+  std::string tracking_base_url;
 };
 
 // Reads and checks the installation file at `path`. Fails with a text that
-// names the file and the missing or malformed key.
+// names the file and the missing or malformed key; `tracking_base_url` must
+// be an https origin (scheme and host, optional port, no path).
 Result<InstallValues> read_install_values(const std::string& path);
 
 // The file beside the running executable.

@@ -30,10 +30,4 @@ Status checkpoint_wal(Connection& conn) {
   return Status::Ok();
 }
 
-Status use_rollback_journal(Connection& copy) {
-  QS_ASSIGN_OR_RETURN(const std::string mode, pragma_answer(copy, "PRAGMA journal_mode = DELETE"));
-  if (mode != "delete") return Error{"journal mode stayed " + mode};
-  return Status::Ok();
-}
-
 }  // namespace qs::db

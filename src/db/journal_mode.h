@@ -1,8 +1,8 @@
 // The database runs in SQLite's WAL journal: a commit writes and syncs one
-// file, and readers and the writer do not wait for each other. These are the
-// three places where WAL asks something of the program: switching to it,
-// folding the log back into the database on exit, and turning a backup copy
-// back into a file that opens alone.
+// file, and readers and the writer do not wait for each other. WAL asks three
+// things of the program: switching to it, folding the log back into the
+// database on exit (both here), and turning a backup copy back into a file
+// that opens alone (the backup area's use_rollback_journal).
 //
 // Each function runs on the caller's connection, outside any transaction.
 #pragma once
@@ -26,12 +26,5 @@ void use_wal_journal(Connection& conn);
 // the log from being copied (nothing is lost: the log stays), or with
 // SQLite's text.
 Status checkpoint_wal(Connection& conn);
-
-// Puts the database of `copy` in the rollback journal. A copy written by
-// SQLite's online backup API from a database in WAL is marked WAL like its
-// source, so it would open only with a WAL and an index file beside it, and
-// not at all from a read-only place. Call it on the copy's connection after
-// the last backup step. Fails with SQLite's text.
-Status use_rollback_journal(Connection& copy);
 
 }  // namespace qs::db

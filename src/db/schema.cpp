@@ -16,6 +16,7 @@ struct IndexDef {
   std::string_view name;
   std::string_view table;
   std::string_view columns;
+  std::string_view where = {};  // a partial index's condition; empty: every row
 };
 
 constexpr std::string_view kPickupDeliveryColumns = R"(
@@ -306,8 +307,11 @@ constexpr std::array<IndexDef, kIndexCount> kIndexes = {{
     {"idx_orders_status", "orders", "status"},
     {"idx_orders_pay_status", "orders", "payment_status"},
     {"idx_orders_expected_delivery", "orders", "expected_delivery_date"},
+    // Holds every column that the balance owed per customer and the customer
+    // activity report read, for the orders that count (not cancelled), so
+    // neither question reads the table.
     {"idx_orders_outstanding", "orders",
-     "customer_id, status, grand_total, amount_paid, order_date"},
+     "customer_id, grand_total, amount_paid, status, order_date", "status != 'CANCELLED'"},
     {"idx_order_items_order", "order_items", "order_id"},
     {"idx_status_history_order", "order_status_history", "order_id"},
     {"idx_payments_order", "payments", "order_id"},
@@ -347,6 +351,7 @@ std::string index_sql(const IndexDef& index, Existing existing) {
       .append("(")
       .append(index.columns)
       .append(")");
+  if (!index.where.empty()) sql.append(" WHERE ").append(index.where);
   return sql;
 }
 

@@ -7,8 +7,9 @@
 //   1. the original 19 tables, 30 indexes and pickup_delivery's capture
 //      columns;
 //   2. orders.surcharge_type;
-//   3. idx_orders_outstanding, which answers the balance owed per customer
-//      from the index alone (about 10x faster on 200,000 orders);
+//   3. idx_orders_outstanding, over the orders not cancelled, which answers
+//      the balance owed per customer from the index alone (about 20x faster
+//      on 200,000 orders);
 //   4. idx_orders_outstanding with order_date at its end, so the customer
 //      activity report reads from it alone too, and the report indexes of
 //      db/report_indexes.h.

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "commands/command_table.h"
 #include "commands/door.h"
 #include "core/clock.h"
 #include "core/json_writer.h"
@@ -182,7 +183,15 @@ InvokeAnswer LanApi::invoke(const InvokeRequest& request, const std::string& add
     sessions_.close(token);
     return {200, "null"};
   }
-  CallAnswer answer = serve_as(options_.db_path, request, sessions_.find(token));
+  std::optional<commands::ActingUser> user = sessions_.find(token);
+  const commands::CommandRow* row = commands::find_command(request.cmd);
+  // Writers from several counters take turns here, in the order they came,
+  // instead of polling SQLite's lock: its busy wait sleeps between tries and
+  // lets newcomers overtake, so under load one counter could wait past the
+  // busy timeout and be refused while the others keep writing.
+  std::unique_lock<std::mutex> turn(write_turn_, std::defer_lock);
+  if (row != nullptr && row->tx == commands::Tx::kWrite) turn.lock();
+  CallAnswer answer = serve_as(options_.db_path, request, std::move(user));
   return {commands::http_status(answer.kind), std::move(answer.body)};
 }
 

@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,7 @@ class LanApi {
   OwnHostNames host_names_;
   SessionStore sessions_;
   SignInThrottle throttle_;
+  std::mutex write_turn_;  // held by a call of a row that writes
 };
 
 }  // namespace qs::network

@@ -26,6 +26,7 @@ class FakeWindow final : public ShellWindow {
     calls.push_back("open " + url);
     return open_error.empty() ? Status{} : Status(Error{open_error});
   }
+  void set_print_paper(Paper p) override { paper = std::move(p); }
   void choose_files(const FileDialogRequest& r, std::function<void(ChosenFiles)> done) override {
     request = r;
     pending = std::move(done);
@@ -36,6 +37,7 @@ class FakeWindow final : public ShellWindow {
   std::string open_error;
   std::vector<std::string> calls;
   std::optional<FileDialogRequest> request;
+  std::optional<Paper> paper;
   std::function<void(ChosenFiles)> pending;
 };
 
@@ -58,7 +60,7 @@ TEST(ShellMessagesTest, OneTableGivesAccess) {
   for (const char* op :
        {"window.is_maximized", "window.minimize", "window.maximize", "window.unmaximize",
         "window.toggle_maximize", "window.internal_toggle_maximize", "window.close",
-        "window.start_drag", "shell.open_url", "dialog.open", "dialog.save"}) {
+        "window.start_drag", "shell.open_url", "dialog.open", "dialog.save", "print.paper"}) {
     EXPECT_EQ(shell_op_access(op), ShellOpAccess::kGranted) << op;
   }
   for (const char* op : {"window.show", "window.hide", "window.set_focus", "window.unminimize",
@@ -169,6 +171,19 @@ TEST(ShellMessagesTest, DialogOptionsAreReadAndAnsweredLater) {
   EXPECT_TRUE(save.request->save);
   EXPECT_EQ(save.request->default_path, "/home/r.pdf");
   EXPECT_FALSE(save.request->multiple);
+}
+
+TEST(ShellMessagesTest, PrintPaperSetsTheNextPrintsPaper) {
+  FakeWindow window;
+  EXPECT_EQ(send(window, "print.paper", R"({"payload":{"form":"receipt","heightMm":143}})"),
+            "ok null");
+  ASSERT_TRUE(window.paper.has_value());
+  EXPECT_EQ(window.paper->width_mm, 80);
+  EXPECT_EQ(window.paper->height_mm, 143);
+  window.paper.reset();
+  EXPECT_EQ(send(window, "print.paper", R"({"payload":{"form":"poster"}})"),
+            "error Unknown print form");
+  EXPECT_FALSE(window.paper.has_value());
 }
 
 }  // namespace

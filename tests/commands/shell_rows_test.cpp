@@ -5,6 +5,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "core/install_values.h"
 #include "support/doors.h"
 #include "support/temp_dir.h"
 
@@ -82,10 +83,20 @@ TEST(ShellRowsTest, WindowCommandsActOnTheCallingWindow) {
   EXPECT_EQ(handle_invoke(InvokeContext{}, "close_app_window", "{}").body, "null");
 }
 
+TEST(ShellRowsTest, TrackingBaseUrlIsTheInstallationValue) {
+  InstallValues values;
+  values.tracking_base_url = "https://track.shop.example:8443";
+  values.gdrive_client_secret = "not-for-the-page";
+  const ScopedInstallValues scoped(values);
+  const InvokeReply r = handle_invoke(InvokeContext{}, "get_tracking_base_url", "{}");
+  EXPECT_EQ(r.status, InvokeStatus::kOk);
+  EXPECT_EQ(r.body, "\"https://track.shop.example:8443\"");
+}
+
 TEST(ShellRowsTest, LocalOnlyOnTheNetworkDoor) {
-  for (const char* cmd :
-       {"read_app_text_file", "write_app_text_file", "write_text_file", "write_binary_file",
-        "close_app_window", "minimize_app_window", "toggle_maximize_app_window"}) {
+  for (const char* cmd : {"get_tracking_base_url", "read_app_text_file", "write_app_text_file",
+                          "write_text_file", "write_binary_file", "close_app_window",
+                          "minimize_app_window", "toggle_maximize_app_window"}) {
     const NetworkReply r =
         dispatch_network_command(InvokeContext{}, cmd, R"({"path":"/etc/passwd"})");
     EXPECT_EQ(r.status, 400) << cmd;

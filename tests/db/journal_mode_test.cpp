@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "support/initialized_database.h"
@@ -13,14 +12,6 @@ namespace {
 
 using qs::testing::InitializedDatabaseTest;
 using qs::testing::query_text;
-
-// Bytes 18 and 19 of a database file: 1 for the rollback journal, 2 for WAL.
-std::string format_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char header[20] = {};
-  in.read(header, sizeof header);
-  return std::to_string(header[18]) + std::to_string(header[19]);
-}
 
 class JournalModeTest : public InitializedDatabaseTest {
  protected:
@@ -60,35 +51,6 @@ TEST_F(JournalModeTest, CheckpointLeavesEverythingInTheDatabaseFile) {
   auto copy = Connection::open("file:" + alone + "?immutable=1");
   ASSERT_TRUE(copy.ok());
   EXPECT_EQ(qs::testing::query_count(*copy, "SELECT count(*) FROM orders"), 1);
-}
-
-TEST_F(JournalModeTest, BackupCopyOpensAloneInTheRollbackJournal) {
-  add_order("ORD-000001");
-  // A reader on the live database while the copy is made, as at a shop.
-  auto reader = Connection::open(path());
-  ASSERT_TRUE(reader.ok());
-  ASSERT_TRUE(execute_sql(*reader, "BEGIN").ok());
-  ASSERT_EQ(qs::testing::query_count(*reader, "SELECT count(*) FROM orders"), 1);
-
-  const std::string copy_path = dir_.file("backup.db");
-  {
-    auto copy = Connection::open(copy_path);
-    ASSERT_TRUE(copy.ok());
-    sqlite3_backup* backup = sqlite3_backup_init(copy->handle(), "main", conn().handle(), "main");
-    ASSERT_NE(backup, nullptr);
-    EXPECT_EQ(sqlite3_backup_step(backup, -1), SQLITE_DONE);
-    ASSERT_EQ(sqlite3_backup_finish(backup), SQLITE_OK);
-    EXPECT_EQ(format_bytes(copy_path), "22");  // marked WAL, like its source
-    const Status rollback = use_rollback_journal(*copy);
-    ASSERT_TRUE(rollback.ok()) << rollback.error().text;
-  }
-  EXPECT_EQ(format_bytes(copy_path), "11");
-  auto reopened = Connection::open("file:" + copy_path + "?mode=ro");
-  ASSERT_TRUE(reopened.ok());
-  EXPECT_EQ(qs::testing::query_count(*reopened, "SELECT count(*) FROM orders"), 1);
-  EXPECT_EQ(query_text(*reopened, "PRAGMA journal_mode"), "delete");
-  EXPECT_FALSE(std::filesystem::exists(copy_path + "-wal"));
-  EXPECT_FALSE(std::filesystem::exists(copy_path + "-shm"));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ inline constexpr std::string_view kInitialAdminPassword = "Init-Pw1";
 inline InstallValues test_install_values() {
   InstallValues values;
   values.admin_initial_password = std::string(kInitialAdminPassword);
+  values.tracking_base_url = "https://track.test.example";
   return values;
 }
 

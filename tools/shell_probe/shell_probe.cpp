@@ -1,8 +1,11 @@
 // Test-only program: the desktop program with a script of a smoke test's
 // added to its page after the bridge script, so the test can make the page
-// call commands and shell messages as the front end does. Never installed.
+// call commands and shell messages as the front end does. With
+// QS_PROBE_PRINT_FOLDER set, every print goes to a PDF file in that folder
+// without a dialog. Never installed.
 //
 //   qs_shell_probe <script file> [program arguments...]
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -36,5 +39,6 @@ int main(int argc, char** argv) {
   hooks.close_requested = qs::app::handle_close_requested;
   hooks.second_instance = qs::app::on_second_instance;
   hooks.extra_page_script = std::move(script);
+  if (const char* folder = std::getenv("QS_PROBE_PRINT_FOLDER")) hooks.print_folder = folder;
   return qs::platform::run_shell(argc - 1, argv + 1, std::move(hooks));
 }

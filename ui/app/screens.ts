@@ -64,7 +64,15 @@ export const SCREENS: readonly ScreenEntry[] = [
     narrow: { place: 'menu', position: 1 },
     component: lazyScreen(() => import('../dashboard/DashboardScreen'), (m) => m.DashboardScreen),
   },
-  { id: 'pos', labelKey: 'nav.pos', icon: Zap, sidebar: 'workspace', narrow: { place: 'bar', position: 1, icon: ShoppingBag }, key: 'F1' },
+  {
+    id: 'pos',
+    labelKey: 'nav.pos',
+    icon: Zap,
+    sidebar: 'workspace',
+    narrow: { place: 'bar', position: 1, icon: ShoppingBag },
+    key: 'F1',
+    component: lazyScreen(() => import('../pos/PosScreen'), (m) => m.PosScreen),
+  },
   { id: 'orders', labelKey: 'nav.orders', icon: ShoppingBag, sidebar: 'workspace', narrow: { place: 'bar', position: 2, icon: FileText }, key: 'F2' },
   {
     id: 'payments',

@@ -25,10 +25,11 @@ class DesktopShell final : public app::AppHandle {
                 [this](app::MainWindow& w) { return hooks_.close_requested(*this, w); }),
         tray_(*this) {}
 
-  void create_window() { window_.create(hooks_.extra_page_script); }
+  void create_window() { window_.create(hooks_.extra_page_script, hooks_.print_folder); }
   Status setup() { return hooks_.setup(*this); }
   void start_commands() {
-    window_.bridge().start_commands(try_get_db_path().value_or(""), window_);
+    window_.bridge().start_commands(try_get_db_path().value_or(""), window_,
+                                    hooks_.lan_server ? hooks_.lan_server() : nullptr);
   }
   void stop_commands() { window_.bridge().stop_commands(); }
   void second_instance(const app::InstanceMessage& m) {

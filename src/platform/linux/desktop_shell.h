@@ -2,7 +2,8 @@
 // web view that shows the embedded front end from app://local (the window:
 // main_window.h, the scheme: app_scheme.h), the page's bridge and its
 // command worker (page_bridge.h), native dialogs (dialogs.h), the tray icon
-// (tray.h) and the single-instance hand-over (single_instance.h).
+// (tray.h), printing (print.h) and the single-instance hand-over
+// (single_instance.h).
 //
 // Every GTK and WebKit call of the program lives in src/platform/linux/.
 #pragma once
@@ -14,6 +15,7 @@
 
 #include "app/app_handle.h"
 #include "app/window_events.h"
+#include "commands/invoke.h"
 #include "core/result.h"
 
 namespace qs::platform {
@@ -22,6 +24,9 @@ namespace qs::platform {
 struct ShellHooks {
   // Runs once after the main window exists, before any page call is served.
   std::function<Status(app::AppHandle&)> setup;
+  // This program's LAN server, asked once the set-up hook has run; the
+  // page's server commands act on it.
+  std::function<commands::ServerControl*()> lan_server;
   // Decides a close request of the main window.
   std::function<app::CloseOutcome(app::AppHandle&, app::MainWindow&)> close_requested;
   // A later start handed over its arguments and working folder.
@@ -30,6 +35,9 @@ struct ShellHooks {
   // Added to the page after the bridge script: a test program's way to
   // drive the page. Empty in the program.
   std::string extra_page_script;
+  // A test program's folder that receives every print as a PDF file,
+  // without a dialog. Empty in the program.
+  std::string print_folder;
 };
 
 // Runs the program: single-instance check, display, window, set-up hook,

@@ -207,7 +207,7 @@ WebKitWebView* AppWindow::create_view(const std::string& extra_script) {
   return view;
 }
 
-void AppWindow::create(const std::string& extra_script) {
+void AppWindow::create(const std::string& extra_script, const std::string& print_folder) {
   view_ = create_view(extra_script);
   bridge_.set_view(view_);
 
@@ -224,6 +224,7 @@ void AppWindow::create(const std::string& extra_script) {
   gtk_window_maximize(window);
   install_icon();
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  printer_.attach(view_, window, print_folder);
 
   g_signal_connect(window_, "delete-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {

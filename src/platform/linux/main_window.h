@@ -19,6 +19,7 @@
 #include "app/window_events.h"
 #include "commands/invoke.h"
 #include "platform/linux/page_bridge.h"
+#include "platform/linux/print.h"
 
 namespace qs::platform {
 
@@ -36,8 +37,10 @@ class AppWindow final : public app::MainWindow,
 
   // Makes the window and its web view, shows it and loads the page, with
   // `extra_script` (a test program's; empty in the program) after the bridge.
-  // Ending the window ends the event loop.
-  void create(const std::string& extra_script);
+  // `print_folder` (a test program's; empty in the program) receives every
+  // print as a PDF file instead of the print dialog. Ending the window ends
+  // the event loop.
+  void create(const std::string& extra_script, const std::string& print_folder);
   bool exists() const { return window_ != nullptr; }
   // The folder holding the program's icon for the tray, empty without one.
   const std::string& icon_folder() const { return icon_folder_; }
@@ -58,6 +61,7 @@ class AppWindow final : public app::MainWindow,
   void start_drag() override;
   bool close() override;
   Status open_url(const std::string& url) override;
+  void set_print_paper(app::Paper paper) override { printer_.set_paper(std::move(paper)); }
   void choose_files(const app::FileDialogRequest& request,
                     std::function<void(app::ChosenFiles)> done) override;
   void request_close() override;
@@ -73,6 +77,7 @@ class AppWindow final : public app::MainWindow,
   std::filesystem::path data_folder_;
   std::function<app::CloseOutcome(app::MainWindow&)> decide_close_;
   PageBridge bridge_;
+  PagePrinter printer_;
   GtkWidget* window_ = nullptr;    // owned by GTK (a top-level window); null once destroyed
   WebKitWebView* view_ = nullptr;  // owned by the window
   std::string icon_folder_;

@@ -70,9 +70,10 @@ void PageBridge::attach(WebKitUserContentManager* content, const std::string& ex
   }
 }
 
-void PageBridge::start_commands(std::string db_path, commands::WindowControl& window) {
+void PageBridge::start_commands(std::string db_path, commands::WindowControl& window,
+                                commands::ServerControl* server) {
   window_on_main_ = std::make_unique<WindowOnMain>(window);
-  worker_ = std::make_unique<app::CommandWorker>(std::move(db_path), window_on_main_.get());
+  worker_ = std::make_unique<app::CommandWorker>(std::move(db_path), window_on_main_.get(), server);
 }
 
 void PageBridge::stop_commands() {

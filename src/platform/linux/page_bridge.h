@@ -38,8 +38,10 @@ class PageBridge {
   // The web view whose page may call; null once the window is gone.
   void set_view(WebKitWebView* view) { view_ = view; }
   // Starts the command worker; calls made before are answered with an error.
-  // The window commands act on `window` through the main thread.
-  void start_commands(std::string db_path, commands::WindowControl& window);
+  // The window commands act on `window` through the main thread; the LAN
+  // server commands on `server` (null: none in this program).
+  void start_commands(std::string db_path, commands::WindowControl& window,
+                      commands::ServerControl* server);
   // Stops the command worker as the destructor does.
   void stop_commands();
 

@@ -18,6 +18,9 @@
  *       "window.close"          a close request, as the system's close button
  *       "window.start_drag"     starts moving the window with the pressed
  *                               left button
+ *       "print.paper"           payload {form: "receipt" | "label" | "a4",
+ *                               heightMm}: the paper of the next print
+ *                               (WebKitGTK ignores @page sizes)
  *       "shell.open_url"        payload {url}: opens http, https, mailto
  *                               or tel addresses in the default browser;
  *                               rejects for anything else

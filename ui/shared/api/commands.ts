@@ -101,6 +101,7 @@ export const COMMANDS = {
   // ---- rows_shell.cpp: the shell's own commands; those of this machine's
   // files and window run on this terminal in client mode too ----
   get_app_version: row<NoArgs, string>({ local: true }),
+  get_tracking_base_url: row<NoArgs, string>({ pageOnly: true, local: true }),
   read_app_text_file: row<{ path: string }, string>({ pageOnly: true, local: true }),
   write_app_text_file: row<{ path: string; content: string }>({ pageOnly: true, local: true }),
   write_text_file: row<{ path: string; content: string }>({ pageOnly: true, local: true }),

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The real program prints a 5-line order's 80 mm receipt, its 75 mm QR label
+# and its A4 invoice to PDF files without a dialog; the paper sizes, page
+# counts and texts are checked, and the files and a picture of each page are
+# kept.
+#
+#   print_smoke.sh <qs_shell_probe> <pictures folder>
+# Run it as: dbus-run-session -- xvfb-run -a bash print_smoke.sh ...
+set -uo pipefail
+probe=$1
+pictures=$2
+source "$(dirname "$0")/common.sh"
+
+out=$work/out
+mkdir -p "$out" "$pictures"
+sed "s|@OUT@|$out|" "$(dirname "$0")/print_driver.js" >"$work/driver.js"
+export XDG_DATA_HOME=$work/data
+QS_PROBE_PRINT_FOLDER=$out "$probe" "$work/driver.js" >"$log" 2>&1 &
+pid=$!
+
+wait_for 180 test -e "$out/done.txt" -o -e "$out/error.txt" || fail "the page did not finish printing"
+[ -e "$out/error.txt" ] && fail "the page's driver: $(cat "$out/error.txt")"
+number=$(sed -n 1p "$out/order.txt")
+total=$(sed -n 2p "$out/order.txt")
+[[ $number =~ ^ORD-[0-9]{6}$ ]] || fail "order number '$number'"
+
+# Page size in points, as pdfinfo writes it ("226.772 x 512.4 pts").
+page_size() { pdfinfo "$1" | sed -n 's/^Page size: *\([0-9.]*\) x \([0-9.]*\) pts.*/\1 \2/p'; }
+pages() { pdfinfo "$1" | sed -n 's/^Pages: *//p'; }
+mm() { awk -v pt="$1" 'BEGIN { printf "%.0f", pt * 25.4 / 72 }'; }
+check() {  # check <file> <width mm> <height mm or "any"> <pages> <texts...>
+  local file=$1 width=$2 height=$3 count=$4
+  shift 4
+  [ -s "$file" ] || fail "$file was not printed"
+  read -r w h <<<"$(page_size "$file")"
+  [ "$(mm "$w")" = "$width" ] || fail "$file is $(mm "$w") mm wide, not $width"
+  [ "$height" = any ] || [ "$(mm "$h")" = "$height" ] || fail "$file is $(mm "$h") mm high, not $height"
+  [ "$(pages "$file")" = "$count" ] || fail "$file has $(pages "$file") pages, not $count"
+  local text
+  text=$(pdftotext -layout "$file" -)
+  for t in "$@"; do
+    grep -qF -- "$t" <<<"$text" || fail "$file lacks '$t'"
+  done
+  echo "$(basename "$file"): $(mm "$w") x $(mm "$h") mm, $count page(s)"
+}
+wait_for 30 test -s "$out/print-3.pdf" || fail "three prints expected, got: $(ls "$out")"
+sleep 1
+cp "$out"/print-*.pdf "$pictures"/
+check "$out/print-1.pdf" 80 any 1 "$number" "$total" "GRAND TOTAL"
+check "$out/print-2.pdf" 75 any 1 "#$number" "Total Qty: 5 pcs"
+check "$out/print-3.pdf" 210 297 1 "TAX INVOICE" "$number" "$total"
+
+for form in 1:receipt 2:label 3:invoice; do
+  pdftoppm -png -r 110 "$out/print-${form%%:*}.pdf" "$pictures/${form#*:}"
+done
+echo "pictures in $pictures"

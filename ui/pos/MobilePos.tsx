@@ -1,0 +1,275 @@
+import { Check, Loader2, Minus, Plus, ShoppingBag, Shirt } from 'lucide-react';
+import { useEffect, useMemo, useState } from 'react';
+
+import { printThermalReceipt } from '../shared/print/printForms';
+import { ThermalReceipt } from '../shared/print/ThermalReceipt';
+import { inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
+import { matchCustomers, type DiscountType, type PaymentMethod, type Priority } from './posLogic';
+import { SuccessDialog } from './SuccessDialog';
+import { usePosOrder } from './usePosOrder';
+
+const CHECKS = {
+  noCustomer: 'Please select a customer or Walk-in Customer.',
+  emptyCart: 'Your cart is empty.',
+  overpaid: 'Amount received exceeds grand total.',
+};
+
+/** The narrow-window point of sale: tap a garment to add it with the chosen service; the cart is a sheet. */
+export function MobilePos() {
+  const pos = usePosOrder(1);
+  const [search, setSearch] = useState('');
+  const [categoryId, setCategoryId] = useState<number | null>(null);
+  const [serviceId, setServiceId] = useState<number | null>(null);
+  const [sheetOpen, setSheetOpen] = useState(false);
+  const [pickCustomer, setPickCustomer] = useState(false);
+  const [customerSearch, setCustomerSearch] = useState('');
+  const symbol = pos.currencySymbol;
+  // The amount first on this terminal: "12.50 AED".
+  const money = (cents: number) => `${(cents / 100).toFixed(2)} ${symbol}`;
+
+  // The walk-in customer is preselected once the start data is there, and the first service.
+  useEffect(() => {
+    if (!pos.loading) pos.setCustomerId(pos.walkinId);
+  }, [pos.loading, pos.walkinId]);
+  useEffect(() => {
+    if (serviceId === null && pos.services.length > 0) setServiceId(pos.services[0].id);
+  }, [pos.services, serviceId]);
+
+  const items = useMemo(() => {
+    const q = search.toLowerCase();
+    return pos.items.filter((i) => (categoryId === null || i.category_id === categoryId) && (!q || i.name.toLowerCase().includes(q)));
+  }, [pos.items, search, categoryId]);
+  const sid = serviceId ?? 1;
+  const serviceName = pos.services.find((s) => s.id === sid)?.name ?? 'Service';
+  const pieces = pos.cart.reduce((sum, l) => sum + l.quantity, 0);
+
+  const tap = (itemId: number) => {
+    const item = pos.items.find((i) => i.id === itemId)!;
+    const price = item.prices.find((p) => p.service_id === sid)?.price_cents ?? 0;
+    const key = `${item.id}-${sid}`;
+    pos.setCart((cart) =>
+      cart.some((l) => l.key === key)
+        ? cart.map((l) => (l.key === key ? { ...l, quantity: l.quantity + 1 } : l))
+        : [...cart, { key, item_id: item.id, item_name: item.name, service_id: sid, service_name: serviceName, quantity: 1, unit_price_cents: price }],
+    );
+  };
+  const step = (key: string, delta: number) =>
+    pos.setCart((cart) => cart.map((l) => (l.key === key ? { ...l, quantity: l.quantity + delta } : l)).filter((l) => l.quantity > 0));
+
+  if (pos.loading) {
+    return (
+      <p className="flex items-center justify-center gap-2 p-8 text-sm text-ink-soft">
+        <Loader2 className="h-5 w-5 animate-spin" /> Loading item catalog...
+      </p>
+    );
+  }
+  const totals = pos.totals;
+  const customerName = pos.selectedCustomer?.name ?? 'Walk-in Customer';
+
+  return (
+    <div className="space-y-3" data-testid="mobile-pos">
+      <div className="space-y-2 rounded-xl border border-line bg-white p-3">
+        <input className={inputClass} placeholder="Search garment..." value={search} onChange={(e) => setSearch(e.target.value)} />
+        <select className={inputClass} value={categoryId ?? ''} onChange={(e) => setCategoryId(e.target.value ? Number(e.target.value) : null)}>
+          <option value="">All Categories</option>
+          {pos.categories.map((c) => (
+            <option key={c.id} value={c.id}>
+              {c.name}
+            </option>
+          ))}
+        </select>
+        <div className="no-scrollbar flex gap-1 overflow-x-auto">
+          {pos.services.map((s) => (
+            <button
+              key={s.id}
+              type="button"
+              onClick={() => setServiceId(s.id)}
+              className={`shrink-0 rounded-full border px-3 py-1 text-xs font-semibold ${s.id === sid ? 'border-brand bg-brand text-white' : 'border-line'}`}
+            >
+              {s.name}
+            </button>
+          ))}
+        </div>
+      </div>
+      {items.length === 0 ? (
+        <p className="py-8 text-center text-sm text-ink-soft">No garments found in this category.</p>
+      ) : (
+        <div className="grid grid-cols-3 gap-2">
+          {items.map((item) => {
+            const count = pos.cart.find((l) => l.key === `${item.id}-${sid}`)?.quantity ?? 0;
+            return (
+              <button key={item.id} type="button" onClick={() => tap(item.id)} className="relative flex flex-col items-center gap-1 rounded-lg border border-line bg-white p-2 text-xs">
+                {count > 0 && <span className="absolute top-1 right-1 rounded-full bg-brand px-1.5 text-[10px] font-bold text-white">{count}</span>}
+                {item.image_path ? <img src={item.image_path} alt="" loading="lazy" className="h-10 w-10 object-contain" /> : <Shirt className="h-10 w-10 text-ink-faint" />}
+                <span className="line-clamp-2 font-semibold">{item.name}</span>
+                <span className="text-ink-soft">{money(item.prices.find((p) => p.service_id === sid)?.price_cents ?? 0)}</span>
+              </button>
+            );
+          })}
+        </div>
+      )}
+      {pieces > 0 && !sheetOpen && (
+        <button type="button" onClick={() => setSheetOpen(true)} className="fixed inset-x-3 bottom-20 z-40 flex items-center gap-3 rounded-xl bg-brand px-4 py-3 text-white shadow-lg">
+          <ShoppingBag className="h-5 w-5" />
+          <span className="font-bold">{pieces}</span>
+          <span className="flex-1 text-left text-sm">
+            View Order Cart
+            <br />
+            <span className="text-xs opacity-80">{customerName}</span>
+          </span>
+          <span className="font-bold">{money(pos.grandTotal)}</span>
+        </button>
+      )}
+      {sheetOpen && (
+        <div className="fixed inset-0 z-50 flex items-end bg-black/40">
+          <div className="max-h-[90%] w-full overflow-y-auto rounded-t-2xl bg-white p-4">
+            <h2 className="text-lg font-bold">Mobile Order Cart</h2>
+            <p className="text-xs text-ink-soft">{pieces} items selected</p>
+            <div className="mt-3 rounded-lg border border-line p-2 text-sm">
+              <div className="flex items-center justify-between">
+                <div>
+                  <p className="font-semibold">{customerName}</p>
+                  <p className="text-xs text-ink-soft">{pos.selectedCustomer ? pos.selectedCustomer.mobile : 'Tap Change to select customer'}</p>
+                </div>
+                <button type="button" className={secondaryButtonClass} onClick={() => setPickCustomer((v) => !v)}>
+                  {pickCustomer ? 'Close' : 'Change'}
+                </button>
+              </div>
+              {pickCustomer && (
+                <div className="mt-2 space-y-1">
+                  <input className={inputClass} placeholder="Search customer name or mobile..." value={customerSearch} onChange={(e) => setCustomerSearch(e.target.value)} />
+                  {[{ id: pos.walkinId, name: 'Walk-in Customer', mobile: '' }, ...matchCustomers(pos.customers, customerSearch, 6)].map((c) => (
+                    <button
+                      key={c.id}
+                      type="button"
+                      className="flex w-full items-center justify-between rounded px-2 py-1 text-left hover:bg-page"
+                      onClick={() => {
+                        pos.setCustomerId(c.id);
+                        setPickCustomer(false);
+                        setCustomerSearch('');
+                      }}
+                    >
+                      <span>
+                        {c.name} <span className="text-ink-soft">{c.mobile}</span>
+                      </span>
+                      {c.id === pos.customerId && <Check className="h-4 w-4 text-brand" />}
+                    </button>
+                  ))}
+                </div>
+              )}
+            </div>
+            <ul className="mt-3 space-y-2">
+              {pos.cart.map((l) => (
+                <li key={l.key} className="flex items-center gap-2 text-sm">
+                  <span className="flex-1">
+                    {l.item_name} <span className="text-xs text-ink-soft">· {l.service_name}</span>
+                  </span>
+                  <button type="button" aria-label="Less" className="rounded border border-line p-1" onClick={() => step(l.key, -1)}>
+                    <Minus className="h-3 w-3" />
+                  </button>
+                  <span>{l.quantity}</span>
+                  <button type="button" aria-label="More" className="rounded border border-line p-1" onClick={() => step(l.key, 1)}>
+                    <Plus className="h-3 w-3" />
+                  </button>
+                  <span className="w-20 text-right">{money(l.quantity * l.unit_price_cents)}</span>
+                </li>
+              ))}
+            </ul>
+            <div className="mt-3 grid grid-cols-2 gap-2 text-xs font-semibold text-ink-soft">
+              <label className="col-span-2">
+                Priority
+                <div className="mt-1 grid grid-cols-3 gap-1">
+                  {(['NORMAL', 'EXPRESS', 'URGENT'] as Priority[]).map((p) => (
+                    <button key={p} type="button" onClick={() => pos.setOption('priority', p)} className={`rounded border px-1 py-1 ${pos.options.priority === p ? 'border-brand bg-brand text-white' : 'border-line'}`}>
+                      {p === 'NORMAL' ? 'NORMAL' : p === 'EXPRESS' ? 'EXPRESS +50%' : 'URGENT +100%'}
+                    </button>
+                  ))}
+                </div>
+              </label>
+              <label>
+                Discount
+                <div className="flex gap-1">
+                  <select className={`${inputClass} w-16`} value={pos.options.discountType} onChange={(e) => pos.setOption('discountType', e.target.value as DiscountType)}>
+                    <option value="FIXED">{symbol}</option>
+                    <option value="PERCENT">%</option>
+                  </select>
+                  <input className={inputClass} type="number" min={0} value={pos.options.discountText} onChange={(e) => pos.setOption('discountText', e.target.value)} />
+                </div>
+              </label>
+              <label>
+                Delivery Fee
+                <input className={inputClass} type="number" min={0} value={pos.options.deliveryText} onChange={(e) => pos.setOption('deliveryText', e.target.value)} />
+              </label>
+              <label>
+                Delivery Date
+                <input className={inputClass} type="date" value={pos.options.expectedDelivery} onChange={(e) => pos.setOption('expectedDelivery', e.target.value)} />
+              </label>
+              <label>
+                Payment Method
+                <select className={inputClass} value={pos.options.paymentMethod} onChange={(e) => pos.setOption('paymentMethod', e.target.value as PaymentMethod)}>
+                  {['CASH', 'CARD', 'BANK_TRANSFER', 'OTHER'].map((m) => (
+                    <option key={m}>{m}</option>
+                  ))}
+                </select>
+              </label>
+              <label>
+                Amt Paid
+                <input className={inputClass} type="number" step="0.01" value={pos.options.amountText} onChange={(e) => pos.setOption('amountText', e.target.value)} />
+              </label>
+              <label>
+                Notes
+                <input className={inputClass} placeholder="Instructions..." value={pos.options.notes} onChange={(e) => pos.setOption('notes', e.target.value)} />
+              </label>
+            </div>
+            {pos.amountReceived > pos.grandTotal && <p className="mt-2 text-xs font-semibold text-green-700">Change: {money(pos.amountReceived - pos.grandTotal)}</p>}
+            {totals && (
+              <dl className="mt-3 space-y-1 rounded-lg bg-page p-3 text-sm">
+                <div className="flex justify-between"><dt>Subtotal</dt><dd>{money(totals.subtotal_cents)}</dd></div>
+                {totals.discount_cents > 0 && <div className="flex justify-between"><dt>Discount</dt><dd>-{money(totals.discount_cents)}</dd></div>}
+                {totals.delivery_charge_cents > 0 && <div className="flex justify-between"><dt>Delivery Fee</dt><dd>{money(totals.delivery_charge_cents)}</dd></div>}
+                {totals.tax_cents > 0 && (
+                  <div className="flex justify-between"><dt>Tax ({(pos.settings.tax_rate_basis_points / 100).toFixed(1)}%)</dt><dd>{money(totals.tax_cents)}</dd></div>
+                )}
+                <div className="flex justify-between font-bold"><dt>Grand Total</dt><dd>{money(totals.grand_total_cents)}</dd></div>
+              </dl>
+            )}
+            {pos.error && <p role="alert" className="mt-2 rounded-md border border-red-200 bg-red-50 p-2 text-sm text-red-700">{pos.error}</p>}
+            <div className="mt-3 flex gap-2">
+              <button type="button" className={secondaryButtonClass} onClick={() => setSheetOpen(false)}>
+                Close
+              </button>
+              <button type="button" className={`${primaryButtonClass} flex-1`} disabled={pos.saving} onClick={() => void pos.save(CHECKS)}>
+                {pos.saving ? 'Saving...' : `Save Order · ${money(pos.grandTotal)}`}
+              </button>
+            </div>
+          </div>
+        </div>
+      )}
+      {pos.saved && (
+        <>
+          <ThermalReceipt data={pos.saved.invoice} />
+          <SuccessDialog
+            result={pos.saved.result}
+            customerName={pos.saved.customer?.name ?? 'Walk-in Customer'}
+            totalCents={pos.saved.totalCents}
+            statusLabel="Payment Status:"
+            actions={[
+              { label: 'Send WhatsApp Receipt', onClick: pos.sendWhatsApp, testId: 'send-whatsapp' },
+              { label: 'Print Thermal Receipt (80mm)', onClick: () => void printThermalReceipt(), testId: 'print-receipt' },
+              {
+                label: 'Close & Next Order',
+                primary: true,
+                testId: 'close-next',
+                onClick: () => {
+                  pos.startNext();
+                  setSheetOpen(false);
+                },
+              },
+            ]}
+          />
+        </>
+      )}
+    </div>
+  );
+}
+

@@ -1,0 +1,39 @@
+import { ArrowLeft } from 'lucide-react';
+import type { OrderCreated } from '../shared/api/records';
+import { useIsMobile } from '../shared/helpers/useIsMobile';
+import { useNavigationStore } from '../shared/stores/useNavigationStore';
+import { MobilePos } from './MobilePos';
+import { PosTerminal } from './PosTerminal';
+
+/** The browser session key under which the orders screen finds the last save's banner. */
+export const ORDER_SUCCESS_BANNER_KEY = 'order_success_banner';
+
+export function successBanner(result: OrderCreated): string {
+  const note = result.preview_matched ? '' : ' (Note: actual total differs from preview)';
+  return `Order ${result.order_number} created successfully — ${result.payment_status}${note}`;
+}
+
+/** The "pos" screen: the narrow terminal under 768 px, else the new-order view with the desktop terminal. */
+export function PosScreen() {
+  const isMobile = useIsMobile();
+  const setScreen = useNavigationStore((s) => s.setScreen);
+  if (isMobile) return <MobilePos />;
+  return (
+    <div>
+      <div className="mb-4 flex items-center gap-3">
+        <button type="button" className="flex items-center gap-1 text-sm text-ink-soft hover:text-brand" onClick={() => setScreen('orders')}>
+          <ArrowLeft className="h-4 w-4" /> Back to Orders
+        </button>
+        <h1 className="text-xl font-bold text-ink">New Order — Terminal</h1>
+      </div>
+      <PosTerminal
+        walkinId={1}
+        onCancel={() => setScreen('orders')}
+        onOrderSaved={(result) => {
+          sessionStorage.setItem(ORDER_SUCCESS_BANNER_KEY, successBanner(result));
+          setScreen('orders');
+        }}
+      />
+    </div>
+  );
+}

@@ -1,0 +1,64 @@
+import { CheckCircle2 } from 'lucide-react';
+import type { OrderCreated } from '../shared/api/records';
+import { formatMoney } from '../shared/helpers/formatMoney';
+import { statusForPeople } from '../shared/print/invoiceData';
+
+/** "Order Placed Successfully!" with the number, the customer, the total and the payment, and what to do next. */
+export function SuccessDialog({
+  result,
+  customerName,
+  totalCents,
+  statusLabel = 'Payment:',
+  actions,
+}: {
+  result: OrderCreated;
+  customerName: string;
+  totalCents: number;
+  statusLabel?: string;
+  actions: { label: string; onClick: () => void; primary?: boolean; testId: string }[];
+}) {
+  return (
+    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/40 p-4" role="dialog" aria-label="Order Placed Successfully!">
+      <div className="w-full max-w-sm rounded-xl bg-white p-6 text-center shadow-xl" data-testid="order-success">
+        <CheckCircle2 className="mx-auto h-12 w-12 text-green-700" />
+        <h2 className="mt-2 text-lg font-bold text-ink">Order Placed Successfully!</h2>
+        <p className="text-2xl font-extrabold text-brand" data-testid="order-number">
+          {result.order_number}
+        </p>
+        <dl className="mt-3 space-y-1 text-sm">
+          <div className="flex justify-between">
+            <dt className="text-ink-soft">Customer:</dt>
+            <dd className="font-semibold">{customerName}</dd>
+          </div>
+          <div className="flex justify-between">
+            <dt className="text-ink-soft">Total Amount:</dt>
+            <dd className="font-semibold" data-testid="order-total">
+              {formatMoney(totalCents)}
+            </dd>
+          </div>
+          <div className="flex justify-between">
+            <dt className="text-ink-soft">{statusLabel}</dt>
+            <dd className="font-semibold">{statusForPeople(result.payment_status)}</dd>
+          </div>
+        </dl>
+        <div className="mt-4 grid gap-2">
+          {actions.map((a) => (
+            <button
+              key={a.label}
+              type="button"
+              data-testid={a.testId}
+              onClick={a.onClick}
+              className={
+                a.primary
+                  ? 'rounded-md bg-brand px-4 py-2 text-sm font-semibold text-white hover:bg-brand-dark'
+                  : 'rounded-md border border-line px-4 py-2 text-sm text-ink hover:bg-page'
+              }
+            >
+              {a.label}
+            </button>
+          ))}
+        </div>
+      </div>
+    </div>
+  );
+}
