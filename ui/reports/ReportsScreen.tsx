@@ -1,10 +1,11 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { ArrowLeft, Download, Loader2, Printer, RefreshCw } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import type { Customer, ProfitLoss } from '../shared/api/records';
 import { exportCsv } from '../shared/helpers/exportCsv';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
+import { useLatestRequest } from '../shared/helpers/useLatestRequest';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { useAuthStore } from '../shared/stores/useAuthStore';
 import { inputClass } from '../shared/ui/form';
@@ -73,10 +74,10 @@ export function ReportsScreen() {
   const [loading, setLoading] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [printing, setPrinting] = useState(false);
-  const latest = useRef(0);
+  const beginRequest = useLatestRequest();
 
   const load = useCallback(async (id: ReportId, f: Filters) => {
-    const call = ++latest.current;
+    const isLatest = beginRequest();
     setLoading(true);
     setError(null);
     setRows(null);
@@ -89,14 +90,14 @@ export function ReportsScreen() {
     try {
       const answer = await fetchReport(id, f);
       // A slower answer to an older choice never replaces a newer one.
-      if (call !== latest.current) return;
+      if (!isLatest()) return;
       if (id === 'profit_loss') setProfitLoss(answer as ProfitLoss);
       else setRows(answer as object[]);
     } catch (e) {
-      if (call === latest.current) setError(String(e));
+      if (isLatest()) setError(String(e));
     }
-    if (call === latest.current) setLoading(false);
-  }, []);
+    if (isLatest()) setLoading(false);
+  }, [beginRequest]);
 
   useEffect(() => {
     if (selected) load(selected, filters);
