@@ -1,0 +1,68 @@
+import { useState } from 'react';
+import { callCommand } from '../shared/api/callCommand';
+import type { Driver, PickupDeliveryRow } from '../shared/api/records';
+import { Dialog } from '../shared/ui/Dialog';
+import { Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
+import { errorText } from './scheduleLogic';
+
+/**
+ * Assigns a driver to a task, or unassigns it ("-- Unassigned --" sends no
+ * driver and the task returns to SCHEDULED). A failure is alerted and the
+ * dialog stays open with the choice.
+ */
+export function AssignDialog({
+  task,
+  drivers,
+  userId,
+  onDone,
+  onClose,
+}: {
+  task: PickupDeliveryRow;
+  drivers: readonly Driver[];
+  userId: number;
+  onDone: () => void;
+  onClose: () => void;
+}) {
+  const [driverId, setDriverId] = useState(task.assigned_to === null ? '' : String(task.assigned_to));
+  const [busy, setBusy] = useState(false);
+
+  const save = async () => {
+    setBusy(true);
+    try {
+      await callCommand('assign_pickup_delivery_driver', { id: task.id, driverId: driverId === '' ? null : Number(driverId), userId });
+      setBusy(false);
+      onDone();
+    } catch (error) {
+      setBusy(false);
+      alert(`Error assigning driver: ${errorText(error)}`);
+    }
+  };
+
+  return (
+    <Dialog title="Assign Driver / Handler" onClose={onClose}>
+      <div className="space-y-3 p-5 text-sm">
+        <Field label="Select Assignee">
+          <select name="driverId" value={driverId} onChange={(e) => setDriverId(e.target.value)} className={inputClass}>
+            <option value="">-- Unassigned --</option>
+            {drivers.map((d) => (
+              <option key={d.id} value={d.id}>
+                {d.name} ({d.role})
+              </option>
+            ))}
+          </select>
+        </Field>
+        <p className="text-xs text-ink-soft">
+          Assigning a driver will transition the task's status to <b className="text-indigo-700">ASSIGNED</b>.
+        </p>
+        <div className="flex justify-end gap-2">
+          <button type="button" className={secondaryButtonClass} onClick={onClose}>
+            Cancel
+          </button>
+          <button type="button" disabled={busy} className={primaryButtonClass} onClick={save}>
+            {busy ? 'Assigning…' : 'Save Assignment'}
+          </button>
+        </div>
+      </div>
+    </Dialog>
+  );
+}
