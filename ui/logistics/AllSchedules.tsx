@@ -1,16 +1,17 @@
-import { useCallback, useEffect, useState } from 'react';
-import { RefreshCw, UserPlus } from 'lucide-react';
+import { useCallback, useState } from 'react';
+import { UserPlus } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import type { Driver, PickupDeliveryRow, TimeSlot, User } from '../shared/api/records';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
-import { useLatestRequest } from '../shared/helpers/useLatestRequest';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { ErrorBanner, Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import { DriverFormDialog } from './DriverFormDialog';
 import { DriverPasswordDialog } from './DriverPasswordDialog';
 import { DriversRegistry } from './DriversRegistry';
-import { driverAccounts, errorText, listAllArgs, NO_FILTERS, TASK_STATUSES, type ScheduleFilters } from './scheduleLogic';
+import { driverAccounts, listAllArgs, NO_FILTERS, TASK_STATUSES, type ScheduleFilters } from './scheduleLogic';
 import { TaskTable } from './TaskTable';
+import { RefreshButton, ScheduleHeader } from './ScheduleHeader';
+import { useScheduleLoad } from './useScheduleLoad';
 import { useTaskActions } from './useTaskActions';
 
 type Tab = 'tasks' | 'drivers';
@@ -33,46 +34,26 @@ async function loadDriverAccounts(): Promise<User[]> {
   }
 }
 
+const EMPTY = { tasks: [] as PickupDeliveryRow[], drivers: [] as Driver[], slots: [] as TimeSlot[], accounts: [] as User[] };
+
 /** All logistics: every task under date, type and status filters, and the registry of driver accounts. */
 export function AllSchedules() {
   const t = useLanguageStore((s) => s.t);
   const narrow = useIsMobile();
   const [filters, setFilters] = useState<ScheduleFilters>(NO_FILTERS);
   const [tab, setTab] = useState<Tab>('tasks');
-  const [tasks, setTasks] = useState<PickupDeliveryRow[]>([]);
-  const [drivers, setDrivers] = useState<Driver[]>([]);
-  const [slots, setSlots] = useState<TimeSlot[]>([]);
-  const [accounts, setAccounts] = useState<User[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [error, setError] = useState<string | null>(null);
   const [driverDialog, setDriverDialog] = useState<DriverDialog>(null);
-  const begin = useLatestRequest();
-
-  const load = useCallback(async () => {
-    const isLatest = begin();
-    setLoading(true);
-    setError(null);
-    try {
-      const [list, driverList, slotList, driverUsers] = await Promise.all([
-        callCommand('list_all_pickup_delivery', listAllArgs(filters)),
-        callCommand('get_drivers'),
-        callCommand('get_time_slots'),
-        loadDriverAccounts(),
-      ]);
-      if (!isLatest()) return;
-      setTasks(list);
-      setDrivers(driverList);
-      setSlots(slotList);
-      setAccounts(driverUsers);
-    } catch (e) {
-      if (isLatest()) setError(errorText(e));
-    }
-    if (isLatest()) setLoading(false);
-  }, [begin, filters]);
-
-  useEffect(() => {
-    load();
-  }, [load]);
+  const fetchLists = useCallback(async () => {
+    const [tasks, drivers, slots, accounts] = await Promise.all([
+      callCommand('list_all_pickup_delivery', listAllArgs(filters)),
+      callCommand('get_drivers'),
+      callCommand('get_time_slots'),
+      loadDriverAccounts(),
+    ]);
+    return { tasks, drivers, slots, accounts };
+  }, [filters]);
+  const { data, loading, error, load } = useScheduleLoad(fetchLists, EMPTY);
+  const { tasks, drivers, slots, accounts } = data;
 
   const actions = useTaskActions(drivers, slots, load);
   const setFilter = (patch: Partial<ScheduleFilters>) => setFilters((f) => ({ ...f, ...patch }));
@@ -94,26 +75,20 @@ export function AllSchedules() {
 
   return (
     <div className="space-y-4 p-4 md:p-6" data-testid="all-schedules">
-      <div className="flex flex-wrap items-start justify-between gap-3">
-        <div>
-          <h1 className="text-xl font-bold text-ink">{t('nav.all_schedules')}</h1>
-          <p className="text-sm text-ink-soft">{t('logistics.subtitle')}</p>
-        </div>
+      <ScheduleHeader title={t('nav.all_schedules')} subtitle={t('logistics.subtitle')}>
         {tab === 'tasks' ? (
           <div className="flex gap-2">
             <button type="button" className={secondaryButtonClass} onClick={() => setFilters(NO_FILTERS)}>
               Clear Filters
             </button>
-            <button type="button" className={secondaryButtonClass} onClick={load} disabled={loading}>
-              <RefreshCw size={14} className={`inline ${loading ? 'animate-spin' : ''}`} /> Refresh
-            </button>
+            <RefreshButton loading={loading} onClick={load} />
           </div>
         ) : (
           <button type="button" className={primaryButtonClass} onClick={() => setDriverDialog({ kind: 'form', driver: null })}>
             <UserPlus size={14} className="inline" /> Register Driver
           </button>
         )}
-      </div>
+      </ScheduleHeader>
       <div className="flex gap-2 border-b border-line pb-2">
         {tabButton('tasks', 'Scheduled Tasks')}
         {tabButton('drivers', 'Drivers Registry')}

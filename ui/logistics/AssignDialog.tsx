@@ -1,8 +1,9 @@
-import { useState } from 'react';
+import { useState, type FormEvent } from 'react';
 import { callCommand } from '../shared/api/callCommand';
 import type { Driver, PickupDeliveryRow } from '../shared/api/records';
 import { Dialog } from '../shared/ui/Dialog';
-import { Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
+import { FormFooter } from '../shared/ui/dialogParts';
+import { Field, inputClass } from '../shared/ui/form';
 import { errorText } from './scheduleLogic';
 
 /**
@@ -26,7 +27,8 @@ export function AssignDialog({
   const [driverId, setDriverId] = useState(task.assigned_to === null ? '' : String(task.assigned_to));
   const [busy, setBusy] = useState(false);
 
-  const save = async () => {
+  const save = async (e: FormEvent) => {
+    e.preventDefault();
     setBusy(true);
     try {
       await callCommand('assign_pickup_delivery_driver', { id: task.id, driverId: driverId === '' ? null : Number(driverId), userId });
@@ -40,7 +42,7 @@ export function AssignDialog({
 
   return (
     <Dialog title="Assign Driver / Handler" onClose={onClose}>
-      <div className="space-y-3 p-5 text-sm">
+      <form onSubmit={save} className="space-y-3 p-5 text-sm">
         <Field label="Select Assignee">
           <select name="driverId" value={driverId} onChange={(e) => setDriverId(e.target.value)} className={inputClass}>
             <option value="">-- Unassigned --</option>
@@ -54,15 +56,8 @@ export function AssignDialog({
         <p className="text-xs text-ink-soft">
           Assigning a driver will transition the task's status to <b className="text-indigo-700">ASSIGNED</b>.
         </p>
-        <div className="flex justify-end gap-2">
-          <button type="button" className={secondaryButtonClass} onClick={onClose}>
-            Cancel
-          </button>
-          <button type="button" disabled={busy} className={primaryButtonClass} onClick={save}>
-            {busy ? 'Assigning…' : 'Save Assignment'}
-          </button>
-        </div>
-      </div>
+        <FormFooter onCancel={onClose} busy={busy} submitLabel={busy ? 'Assigning…' : 'Save Assignment'} />
+      </form>
     </Dialog>
   );
 }

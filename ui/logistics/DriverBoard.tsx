@@ -1,13 +1,13 @@
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { CheckCircle2, MapPin, Phone, RefreshCw, RotateCcw, Search } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import type { PickupDeliveryRow } from '../shared/api/records';
 import { openExternalUrl } from '../shared/helpers/openExternalUrl';
-import { useLatestRequest } from '../shared/helpers/useLatestRequest';
 import { useAuthStore } from '../shared/stores/useAuthStore';
 import { inputClass } from '../shared/ui/form';
 import { BOARD_TABS, boardCounts, boardStatusLabel, boardTasks, mapsSearchUrl, type BoardTab } from './scheduleLogic';
 import { SignatureDialog } from './SignatureDialog';
+import { useScheduleLoad } from './useScheduleLoad';
 
 const cardButton = 'flex flex-1 items-center justify-center gap-1 rounded-md border border-line py-2 text-xs font-semibold';
 
@@ -48,6 +48,9 @@ function BoardCard({ task, onDone, onReopen }: { task: PickupDeliveryRow; onDone
   );
 }
 
+const NO_TASKS: PickupDeliveryRow[] = [];
+const loadTodayTasks = () => callCommand('list_today_pickup_delivery');
+
 /**
  * The driver board: today's pickups and deliveries as touch-friendly cards,
  * searched and split by tab on the page, with call, map and the customer's
@@ -55,35 +58,21 @@ function BoardCard({ task, onDone, onReopen }: { task: PickupDeliveryRow; onDone
  */
 export function DriverBoard() {
   const userId = useAuthStore((s) => s.user?.id ?? 1);
-  const [tasks, setTasks] = useState<PickupDeliveryRow[]>([]);
   const [search, setSearch] = useState('');
   const [tab, setTab] = useState<BoardTab>('ALL');
-  const [loading, setLoading] = useState(true);
   const [signing, setSigning] = useState<PickupDeliveryRow | null>(null);
-  const begin = useLatestRequest();
-
-  const load = useCallback(async () => {
-    const isLatest = begin();
-    setLoading(true);
-    try {
-      const list = await callCommand('list_today_pickup_delivery');
-      if (isLatest()) setTasks(list);
-    } catch (error) {
-      console.error('Failed to load driver assignments:', error);
-    }
-    if (isLatest()) setLoading(false);
-  }, [begin]);
+  const { data: tasks, loading, error, load } = useScheduleLoad(loadTodayTasks, NO_TASKS);
 
   useEffect(() => {
-    load();
-  }, [load]);
+    if (error) console.error('Failed to load driver assignments:', error);
+  }, [error]);
 
   const reopen = async (task: PickupDeliveryRow) => {
     try {
       await callCommand('update_pickup_delivery_status', { id: task.id, status: 'SCHEDULED', userId });
       load();
-    } catch (error) {
-      console.error('Failed to reopen the task:', error);
+    } catch (e) {
+      console.error('Failed to reopen the task:', e);
     }
   };
 

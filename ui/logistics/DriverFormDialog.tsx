@@ -2,7 +2,8 @@ import { useState, type FormEvent } from 'react';
 import { callCommand } from '../shared/api/callCommand';
 import type { User } from '../shared/api/records';
 import { Dialog } from '../shared/ui/Dialog';
-import { Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
+import { FormFooter } from '../shared/ui/dialogParts';
+import { Field, inputClass } from '../shared/ui/form';
 import { errorText, trimmedOrNull } from './scheduleLogic';
 
 /**
@@ -83,14 +84,7 @@ export function DriverFormDialog({ driver, onSaved, onClose }: { driver: User | 
             Active Status
           </label>
         )}
-        <div className="flex justify-end gap-2 pt-2">
-          <button type="button" className={secondaryButtonClass} onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" disabled={busy} className={primaryButtonClass}>
-            {busy ? 'Saving…' : 'Save Profile'}
-          </button>
-        </div>
+        <FormFooter onCancel={onClose} busy={busy} submitLabel={busy ? 'Saving…' : 'Save Profile'} />
       </form>
     </Dialog>
   );

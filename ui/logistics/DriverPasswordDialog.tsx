@@ -2,7 +2,8 @@ import { useState, type FormEvent } from 'react';
 import { callCommand } from '../shared/api/callCommand';
 import type { User } from '../shared/api/records';
 import { Dialog } from '../shared/ui/Dialog';
-import { Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
+import { FormFooter } from '../shared/ui/dialogParts';
+import { Field, inputClass } from '../shared/ui/form';
 import { errorText } from './scheduleLogic';
 
 /** Sets a driver's new password; a blank one does nothing, a failure is alerted and the dialog stays. */
@@ -32,14 +33,7 @@ export function DriverPasswordDialog({ driver, onDone, onClose }: { driver: User
         <Field label="New Password *">
           <input name="newDriverPassword" type="password" value={password} onChange={(e) => setPassword(e.target.value)} className={inputClass} />
         </Field>
-        <div className="flex justify-end gap-2 pt-2">
-          <button type="button" className={secondaryButtonClass} onClick={onClose}>
-            Cancel
-          </button>
-          <button type="submit" disabled={busy} className={primaryButtonClass}>
-            {busy ? 'Updating…' : 'Update Password'}
-          </button>
-        </div>
+        <FormFooter onCancel={onClose} busy={busy} submitLabel={busy ? 'Updating…' : 'Update Password'} />
       </form>
     </Dialog>
   );

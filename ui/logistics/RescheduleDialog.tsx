@@ -1,8 +1,9 @@
-import { useState } from 'react';
+import { useState, type FormEvent } from 'react';
 import { callCommand } from '../shared/api/callCommand';
 import type { PickupDeliveryRow, TimeSlot } from '../shared/api/records';
 import { Dialog } from '../shared/ui/Dialog';
-import { Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
+import { FormFooter } from '../shared/ui/dialogParts';
+import { Field, inputClass } from '../shared/ui/form';
 import {
   CUSTOM_SLOT_CHOICE,
   CUSTOM_SLOT_ORDER,
@@ -45,7 +46,8 @@ export function RescheduleDialog({
   const [busy, setBusy] = useState(false);
   const set = (patch: Partial<RescheduleValues>) => setValues((v) => ({ ...v, ...patch }));
 
-  const confirm = async () => {
+  const confirm = async (e: FormEvent) => {
+    e.preventDefault();
     const problem = rescheduleProblem(values);
     if (problem) {
       alert(problem);
@@ -72,7 +74,7 @@ export function RescheduleDialog({
 
   return (
     <Dialog title="Reschedule Task" onClose={onClose}>
-      <div className="space-y-3 p-5 text-sm">
+      <form onSubmit={confirm} className="space-y-3 p-5 text-sm">
         <Field label="Date">
           <input name="scheduledDate" type="date" value={values.date} onChange={(e) => set({ date: e.target.value })} className={inputClass} />
         </Field>
@@ -111,15 +113,8 @@ export function RescheduleDialog({
             className={inputClass}
           />
         </Field>
-        <div className="flex justify-end gap-2">
-          <button type="button" className={secondaryButtonClass} onClick={onClose}>
-            Cancel
-          </button>
-          <button type="button" disabled={busy} className={primaryButtonClass} onClick={confirm}>
-            {busy ? 'Rescheduling…' : 'Confirm Reschedule'}
-          </button>
-        </div>
-      </div>
+        <FormFooter onCancel={onClose} busy={busy} submitLabel={busy ? 'Rescheduling…' : 'Confirm Reschedule'} />
+      </form>
     </Dialog>
   );
 }

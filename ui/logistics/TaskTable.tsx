@@ -1,10 +1,9 @@
-import type { ReactNode } from 'react';
 import { CalendarClock, CheckCircle2, Package, Truck, UserCheck, XCircle } from 'lucide-react';
 import type { PickupDeliveryRow } from '../shared/api/records';
 import { VirtualList, VirtualTable, type TableColumn } from '../shared/ui/VirtualTable';
 import { isOpenTask, mediumDate } from './scheduleLogic';
 import { StatusBadge } from './StatusBadge';
-import { TaskCardActions } from './TaskCardActions';
+import { IconButton, TaskCardActions } from './TaskCardActions';
 import type { TaskActions } from './useTaskActions';
 
 function TypeIcon({ type }: { type: string }) {
@@ -16,14 +15,6 @@ function TypeIcon({ type }: { type: string }) {
     <span title="Order Delivery">
       <Truck size={14} className="inline text-violet-700" />
     </span>
-  );
-}
-
-function IconButton({ title, onClick, className, children }: { title: string; onClick: () => void; className: string; children: ReactNode }) {
-  return (
-    <button type="button" title={title} aria-label={title} onClick={onClick} className={`rounded-md p-1 ${className}`}>
-      {children}
-    </button>
   );
 }
 

@@ -1,13 +1,12 @@
-import { useCallback, useEffect, useState } from 'react';
-import { RefreshCw } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import type { Driver, PickupDeliveryRow, TimeSlot } from '../shared/api/records';
-import { useLatestRequest } from '../shared/helpers/useLatestRequest';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
-import { ErrorBanner, secondaryButtonClass } from '../shared/ui/form';
-import { errorText, isOpenTask, localHoursMinutes, slotLabel, splitByType } from './scheduleLogic';
+import { ErrorBanner } from '../shared/ui/form';
+import { isOpenTask, localHoursMinutes, slotLabel, splitByType } from './scheduleLogic';
 import { StatusBadge } from './StatusBadge';
 import { TaskCardActions } from './TaskCardActions';
+import { RefreshButton, ScheduleHeader } from './ScheduleHeader';
+import { useScheduleLoad } from './useScheduleLoad';
 import { useTaskActions, type TaskActions } from './useTaskActions';
 
 function TodayCard({ task, actions }: { task: PickupDeliveryRow; actions: TaskActions }) {
@@ -48,54 +47,31 @@ function TaskColumn({ title, tasks, actions, testId }: { title: string; tasks: P
   );
 }
 
+const EMPTY = { tasks: [] as PickupDeliveryRow[], drivers: [] as Driver[], slots: [] as TimeSlot[] };
+
+async function loadToday() {
+  const [tasks, drivers, slots] = await Promise.all([
+    callCommand('list_today_pickup_delivery'),
+    callCommand('get_drivers'),
+    callCommand('get_time_slots'),
+  ]);
+  return { tasks, drivers, slots };
+}
+
 /** Today's tasks: the day's pickups and deliveries in two columns, with their actions. */
 export function TodaySchedule() {
   const t = useLanguageStore((s) => s.t);
-  const [tasks, setTasks] = useState<PickupDeliveryRow[]>([]);
-  const [drivers, setDrivers] = useState<Driver[]>([]);
-  const [slots, setSlots] = useState<TimeSlot[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [error, setError] = useState<string | null>(null);
-  const begin = useLatestRequest();
-
-  const load = useCallback(async () => {
-    const isLatest = begin();
-    setLoading(true);
-    setError(null);
-    try {
-      const [today, driverList, slotList] = await Promise.all([
-        callCommand('list_today_pickup_delivery'),
-        callCommand('get_drivers'),
-        callCommand('get_time_slots'),
-      ]);
-      if (!isLatest()) return;
-      setTasks(today);
-      setDrivers(driverList);
-      setSlots(slotList);
-    } catch (e) {
-      if (isLatest()) setError(errorText(e));
-    }
-    if (isLatest()) setLoading(false);
-  }, [begin]);
-
-  useEffect(() => {
-    load();
-  }, [load]);
+  const { data, loading, error, load } = useScheduleLoad(loadToday, EMPTY);
+  const { tasks, drivers, slots } = data;
 
   const actions = useTaskActions(drivers, slots, load);
   const { pickups, deliveries } = splitByType(tasks);
 
   return (
     <div className="space-y-4 p-4 md:p-6" data-testid="today-schedule">
-      <div className="flex flex-wrap items-start justify-between gap-3">
-        <div>
-          <h1 className="text-xl font-bold text-ink">{t('logistics.title_today')}</h1>
-          <p className="text-sm text-ink-soft">{t('logistics.subtitle')}</p>
-        </div>
-        <button type="button" className={secondaryButtonClass} onClick={load} disabled={loading}>
-          <RefreshCw size={14} className={`inline ${loading ? 'animate-spin' : ''}`} /> Refresh
-        </button>
-      </div>
+      <ScheduleHeader title={t('logistics.title_today')} subtitle={t('logistics.subtitle')}>
+        <RefreshButton loading={loading} onClick={load} />
+      </ScheduleHeader>
       <ErrorBanner text={error} />
       <div className="grid gap-4 md:grid-cols-2">
         <TaskColumn title="Garment Pickups" tasks={pickups} actions={actions} testId="pickup-column" />

@@ -112,7 +112,7 @@ try {
     await field('driverPassword').fill('drive-pass-1');
     await field('driverMobile').fill('0551112222');
     await page.getByRole('button', { name: 'Save Profile' }).click();
-    const row = page.locator('[data-driver="dev"]');
+    const row = page.locator('tr:has([data-driver="dev"])');
     await row.waitFor();
     expectEqual(await row.getByText('0551112222').count(), 1, 'driver mobile');
     expectEqual(await row.getByText('No email configured').count(), 1, 'driver e-mail');
@@ -160,9 +160,9 @@ try {
 
     await openScreen('all_schedules', 'all-schedules');
     await field('startDate').fill(tomorrow);
+    await page.waitForFunction(() => document.querySelectorAll('[data-testid="task-table"] tbody tr').length === 1);
     const row = page.getByTestId('task-table').locator('tbody tr', { hasText: pickupOrder });
     await row.waitFor();
-    expectEqual(await page.getByTestId('task-table').locator('tbody tr').count(), 1, 'rows from tomorrow');
     await row.getByRole('button', { name: 'Reschedule Task' }).click();
     expectEqual(await field('timeSlot').inputValue(), 'CUSTOM', 'a custom slot reopens on the custom choice');
     expectEqual(await field('customTime').inputValue(), '18:15', 'with its time');

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import type { PickupDeliveryRow } from '../../shared/api/records';
 import { AllSchedules } from '../../logistics/AllSchedules';
 import { TodaySchedule } from '../../logistics/TodaySchedule';
+import { taskRow } from './scheduleFixtures';
 import { mount } from './screenHarness';
 
 type Mounted = Awaited<ReturnType<typeof mount>>;
@@ -11,32 +12,7 @@ afterEach(() => {
   screen = null;
 });
 
-function task(id: number, orderNumber: string, type = 'DELIVERY'): PickupDeliveryRow {
-  return {
-    id,
-    order_id: id,
-    order_number: orderNumber,
-    customer_id: 1,
-    customer_name: 'Maya Rao',
-    customer_mobile: '0501234567',
-    type,
-    scheduled_date: '2024-03-10',
-    time_slot_id: null,
-    time_slot_name: null,
-    time_slot_start: null,
-    time_slot_end: null,
-    address: null,
-    assigned_to: null,
-    assigned_driver_name: null,
-    status: 'SCHEDULED',
-    notes: null,
-    completed_at: null,
-    signature_path: null,
-    coordinates: null,
-    created_at: '2024-03-01T10:00:00+00:00',
-    updated_at: '2024-03-01T10:00:00+00:00',
-  };
-}
+const task = (id: number, orderNumber: string, type = 'DELIVERY') => taskRow({ id, order_id: id, order_number: orderNumber, type });
 
 describe('all logistics', () => {
   it('sends the filters under both keys and shows only the answer to the latest request', async () => {
