@@ -25,7 +25,7 @@ const TYPE_OPTIONS = [
 
 const titleCase = (word: string) => word.charAt(0) + word.slice(1).toLowerCase();
 
-/** The driver accounts, or none when the list cannot be read (a cashier's terminal): no error is shown for them. */
+/** The driver accounts, or none when the list cannot be read (a client terminal signed in below administrator): no error is shown. */
 async function loadDriverAccounts(): Promise<User[]> {
   try {
     return driverAccounts(await callCommand('list_users'));
