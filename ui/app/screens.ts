@@ -83,10 +83,29 @@ export const SCREENS: readonly ScreenEntry[] = [
     key: 'F4',
   },
   { id: 'outstanding', labelKey: 'nav.outstanding', icon: Wallet, sidebar: 'workspace', narrow: { place: 'menu', position: 3 } },
-  { id: 'today_schedule', labelKey: 'nav.today_schedule', icon: CalendarDays, sidebar: 'logistics' },
-  { id: 'all_schedules', labelKey: 'nav.all_schedules', icon: Truck, sidebar: 'logistics', narrow: { place: 'menu', position: 7 } },
+  {
+    id: 'today_schedule',
+    labelKey: 'nav.today_schedule',
+    icon: CalendarDays,
+    sidebar: 'logistics',
+    component: lazyScreen(() => import('../logistics/TodaySchedule'), (m) => m.TodaySchedule),
+  },
+  {
+    id: 'all_schedules',
+    labelKey: 'nav.all_schedules',
+    icon: Truck,
+    sidebar: 'logistics',
+    narrow: { place: 'menu', position: 7 },
+    component: lazyScreen(() => import('../logistics/AllSchedules'), (m) => m.AllSchedules),
+  },
   // The driver board: reached from the narrow layout's bar only.
-  { id: 'logistics', labelKey: 'nav.logistics', icon: Truck, narrow: { place: 'bar', position: 3 } },
+  {
+    id: 'logistics',
+    labelKey: 'nav.logistics',
+    icon: Truck,
+    narrow: { place: 'bar', position: 3 },
+    component: lazyScreen(() => import('../logistics/DriverBoard'), (m) => m.DriverBoard),
+  },
   {
     id: 'customers',
     labelKey: 'nav.customers',
