@@ -1,0 +1,65 @@
+import { useState } from 'react';
+import { callCommand } from '../shared/api/callCommand';
+import type { OrderPaymentEntry } from '../shared/api/records';
+import { ErrorBanner, Field, inputClass } from '../shared/ui/form';
+import { Modal } from '../shared/ui/Modal';
+import { DialogButtons } from './DialogButtons';
+import { useDialogAction } from './useDialogAction';
+
+/** "Cancel Payment Details": an administrator voids one payment with a required reason. */
+export function VoidPaymentDialog({
+  payment,
+  userId,
+  money,
+  onClose,
+  onDone,
+}: {
+  payment: OrderPaymentEntry;
+  userId: number;
+  money: (cents: number) => string;
+  onClose: () => void;
+  onDone: () => void;
+}) {
+  const [reason, setReason] = useState('');
+  const { busy, error, setError, run } = useDialogAction();
+  const submit = () => {
+    const trimmed = reason.trim();
+    if (!trimmed) {
+      setError('Cancellation reason is required.');
+      return;
+    }
+    void run(() => callCommand('void_payment', { paymentId: payment.id, voidedBy: userId, voidReason: trimmed }), onDone);
+  };
+  return (
+    <Modal title="Cancel Payment Details" onClose={onClose}>
+      <div className="space-y-3 p-5 text-sm" data-testid="void-dialog">
+        <dl className="space-y-1 rounded-md bg-page px-3 py-2 text-xs">
+          <div className="flex justify-between">
+            <dt>Method:</dt>
+            <dd className="font-semibold">{payment.payment_method}</dd>
+          </div>
+          <div className="flex justify-between">
+            <dt>Amount:</dt>
+            <dd className="font-semibold">{money(payment.amount_cents)}</dd>
+          </div>
+          <div className="flex justify-between">
+            <dt>Recorded:</dt>
+            <dd className="font-semibold">{payment.payment_date}</dd>
+          </div>
+        </dl>
+        <ErrorBanner text={error} />
+        <Field label="Reason for Cancellation *">
+          <textarea
+            name="voidReason"
+            rows={3}
+            className={inputClass}
+            placeholder="Provide a mandatory audit reason for cancelling this payment..."
+            value={reason}
+            onChange={(e) => setReason(e.target.value)}
+          />
+        </Field>
+        <DialogButtons onCancel={onClose} actionLabel="Cancel Payment" onAction={submit} disabled={busy || !reason.trim()} danger testId="confirm-void-payment" />
+      </div>
+    </Modal>
+  );
+}
