@@ -1,5 +1,6 @@
 import type { CommandArgs } from '../shared/api/commands';
 import type { CatalogItem, OrderDetail, OrderFinancials, OrderItemRow, OrderListRow, TimeSlot } from '../shared/api/records';
+import { storedFigures } from '../pos/posLogic';
 import type { CsvCell } from '../shared/helpers/exportCsv';
 import { decimalTextToHundredths } from '../shared/helpers/hundredths';
 import { calculateFinancials } from '../shared/orders/financials';
@@ -245,14 +246,7 @@ export function invoiceDataOf(d: OrderDetail, company: InvoiceCompany): InvoiceD
     customerCode: d.customer_code,
     customerMobile: d.customer_mobile,
     items: d.items.map((i) => ({ id: i.id, itemName: i.item_name, serviceName: i.service_name, qty: i.quantity, unitPriceCents: i.unit_price_cents })),
-    subtotalCents: d.subtotal_cents,
-    surchargeCents: d.priority_surcharge_amount_cents,
-    discountCents: d.discount_amount_cents,
-    taxableBaseCents: d.subtotal_cents + d.priority_surcharge_amount_cents - d.discount_amount_cents,
-    deliveryChargeCents: d.delivery_charge_cents,
-    taxCents: d.tax_amount_cents,
-    grandTotalCents: d.grand_total_cents,
-    amountPaidCents: d.amount_paid_cents,
+    ...storedFigures(d),
     paymentStatus: d.payment_status,
     notes: d.order_notes || undefined,
     company,

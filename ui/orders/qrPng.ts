@@ -1,6 +1,7 @@
 import { isInsideShell } from '../shared/api/bridge';
 import { callCommand } from '../shared/api/callCommand';
 import { saveFileDialog } from '../shared/api/shellDialogs';
+import { downloadUrl } from '../shared/helpers/downloadText';
 
 const SIZE = 300;
 const MARGIN = 20;
@@ -25,15 +26,6 @@ export async function qrPngDataUrl(picture: HTMLImageElement): Promise<string> {
   context.fillRect(0, 0, SIZE, SIZE);
   context.drawImage(picture, MARGIN, MARGIN, SIZE - 2 * MARGIN, SIZE - 2 * MARGIN);
   return canvas.toDataURL('image/png');
-}
-
-function download(dataUrl: string, fileName: string) {
-  const link = document.createElement('a');
-  link.href = dataUrl;
-  link.download = fileName;
-  document.body.appendChild(link);
-  link.click();
-  link.remove();
 }
 
 /**
@@ -62,5 +54,5 @@ export async function saveQrPng(picture: HTMLImageElement | null, orderNumber: s
       console.warn('Saving the QR picture through the shell failed; downloading it instead:', error);
     }
   }
-  download(dataUrl, fileName);
+  downloadUrl(fileName, dataUrl);
 }

@@ -6,7 +6,7 @@
 // message and cancels the order with a reason; a cashier sees no void button.
 //
 //   node tests/browser/orders.mjs http://127.0.0.1:PORT
-import { expectEqual, openBrowser } from './harness.mjs';
+import { expectEqual, hostInvoker, openBrowser } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -14,16 +14,7 @@ if (!baseUrl) {
   process.exit(2);
 }
 
-async function invoke(cmd, args = {}) {
-  const response = await fetch(`${baseUrl}/invoke`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ cmd, args }),
-  });
-  const text = await response.text();
-  if (!response.ok) throw new Error(`${cmd}: ${text}`);
-  return JSON.parse(text);
-}
+const invoke = hostInvoker(baseUrl);
 
 // The page's print and window.open reach these counters instead of a dialog or a tab.
 const stubs = `

@@ -1,9 +1,10 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { OrderDetails } from '../../orders/OrderDetails';
 import { OrdersList } from '../../orders/OrdersList';
-import type { OrderDetail, OrderListRow } from '../../shared/api/records';
+import type { OrderListRow } from '../../shared/api/records';
 import { useAuthStore } from '../../shared/stores/useAuthStore';
 import { useCompanyStore } from '../../shared/stores/useCompanyStore';
+import { orderDetail } from './orderFixtures';
 import { mount } from './screenHarness';
 
 const row = (id: number, customer = 'Omar'): OrderListRow => ({
@@ -20,27 +21,11 @@ const row = (id: number, customer = 'Omar'): OrderListRow => ({
   amount_paid_cents: 0,
 });
 
-const DETAIL: OrderDetail = {
-  ...row(7),
-  customer_code: 'CUST-000002',
+const DETAIL = orderDetail({
+  status: 'RECEIVED',
   customer_mobile: '0501112233',
-  pickup_required: false,
-  delivery_required: false,
-  order_notes: null,
-  garment_instructions: null,
-  subtotal_cents: 2000,
-  priority_surcharge_pct: 0,
-  priority_surcharge_amount_cents: 0,
-  discount_type: 'FIXED',
-  discount_value: 0,
-  discount_amount_cents: 0,
-  tax_enabled: true,
-  tax_rate_basis_points: 500,
-  tax_amount_cents: 100,
-  delivery_charge_cents: 0,
   amount_paid_cents: 500,
   payment_status: 'PARTIALLY_PAID',
-  is_editable: false,
   items: [{ id: 1, item_id: null, item_name: 'Shirt', service_id: null, service_name: 'Wash', quantity: 2, unit_price_cents: 1000, line_total_cents: 2000 }],
   payments: [
     {
@@ -56,9 +41,7 @@ const DETAIL: OrderDetail = {
       void_reason: null,
     },
   ],
-  status_history: [],
-  surcharge_type: 'PERCENT',
-};
+});
 
 let screen: Awaited<ReturnType<typeof mount>> | undefined;
 afterEach(() => {
