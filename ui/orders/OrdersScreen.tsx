@@ -9,7 +9,9 @@ const OrderDetails = lazy(() => import('./OrderDetails').then((m) => ({ default:
 /**
  * The orders screen: the list, or the new-order terminal, with the details
  * drawer of a chosen order over the list. Raising `refresh` rebuilds the
- * list (back to its default filter) and the open drawer.
+ * list (back to its default filter); the drawer has reloaded its order
+ * itself before it asks for that, so it stays as it is instead of flashing
+ * empty while it loads the same order again.
  */
 export function OrdersScreen({ initialView = 'list' }: { initialView?: 'list' | 'pos' }) {
   const [view, setView] = useState(initialView);
@@ -33,9 +35,9 @@ export function OrdersScreen({ initialView = 'list' }: { initialView?: 'list' | 
     );
   }
   return (
-    <div key={refresh}>
+    <div>
       {/* The compact terminal lives on its own screen. */}
-      <OrdersList onNewOrder={() => (narrow ? setScreen('pos') : setView('pos'))} onSelectOrder={setOrderId} />
+      <OrdersList key={refresh} onNewOrder={() => (narrow ? setScreen('pos') : setView('pos'))} onSelectOrder={setOrderId} />
       {orderId !== null && (
         <Suspense fallback={null}>
           <OrderDetails orderId={orderId} onClose={() => setOrderId(null)} onOrderUpdated={rebuild} />
