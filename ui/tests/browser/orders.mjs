@@ -3,7 +3,8 @@
 // status, payment and search and pages by fifteen; the drawer of one order
 // changes its status, records and voids a payment, edits its items and shows
 // the stored total, prints the receipt and the QR sticker, opens the WhatsApp
-// message and cancels the order with a reason; a cashier sees no void button.
+// message and the invoice, schedules a delivery and cancels the order with a
+// reason; a cashier sees no void button.
 //
 //   node tests/browser/orders.mjs http://127.0.0.1:PORT
 import { expectEqual, hostInvoker, openBrowser } from './harness.mjs';
@@ -189,6 +190,27 @@ try {
     const url = new URL(opened);
     expectEqual(url.origin + url.pathname, 'https://wa.me/971501112233', 'chat address');
     expectIncludes(url.searchParams.get('text'), `Your order *#${fatimaOrder}* is currently in status: *PROCESSING*.`, 'message');
+  });
+
+  await step('previews the invoice and schedules a delivery', async () => {
+    await testId('order-actions').click();
+    await testId('print-invoice-action').click();
+    await page.locator('.invoice-sheet canvas').first().waitFor();
+    await page.getByRole('button', { name: `Download PDF (Invoice-${fatimaOrder}.pdf)` }).waitFor();
+    await page.getByRole('button', { name: 'Close Preview' }).click();
+    await testId('add-task').click();
+    await testId('logistics-dialog').waitFor();
+    await page.waitForFunction(() => document.querySelector('[name="taskAddress"]')?.value === 'Villa 9, Jumeirah');
+    await page.locator('[name="taskDate"]').fill('2026-03-16');
+    await page.locator('[name="taskSlot"] option').nth(1).waitFor({ state: 'attached' });
+    await page.locator('[name="taskSlot"]').selectOption({ index: 1 });
+    const slotName = (await page.locator('[name="taskSlot"] option').nth(1).innerText()).split(' (')[0];
+    await page.locator('[name="taskNotes"]').fill('Ring twice');
+    await testId('schedule-task').click();
+    await testId('logistics-dialog').waitFor({ state: 'detached' });
+    const task = testId('order-task');
+    await task.waitFor();
+    for (const part of ['DELIVERY', 'SCHEDULED', `2026-03-16 ${slotName}`, 'Villa 9, Jumeirah', '"Ring twice"']) expectIncludes(await task.innerText(), part, 'task');
   });
 
   await step('cancels the order with a reason', async () => {
