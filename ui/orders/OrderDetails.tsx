@@ -308,7 +308,7 @@ export function OrderDetails({ orderId, onClose, onOrderUpdated }: { orderId: nu
   }
 
   return (
-    <div className="fixed inset-0 z-40 flex justify-end">
+    <div className="fixed inset-0 z-[60] flex justify-end">
       <div className="absolute inset-0 bg-black/40" onClick={onClose} data-testid="drawer-backdrop" />
       <aside role="dialog" aria-label="Order Details" className="relative flex h-full w-full max-w-xl flex-col bg-page shadow-2xl" data-testid="order-details">
         <header className="flex items-center gap-2 border-b border-line bg-white p-3">
