@@ -2,9 +2,8 @@ import { AlertTriangle } from 'lucide-react';
 import { useState } from 'react';
 import { callCommand } from '../shared/api/callCommand';
 import type { OrderDetail } from '../shared/api/records';
-import { ErrorBanner, Field, inputClass } from '../shared/ui/form';
 import { Modal } from '../shared/ui/Modal';
-import { DialogButtons } from './DialogButtons';
+import { DialogButtons, ReasonField } from './dialogParts';
 import { useDialogAction } from './useDialogAction';
 
 /** "Cancel Order": a reason is required; a paid order warns first. */
@@ -44,17 +43,7 @@ export function CancelOrderDialog({
             </p>
           </div>
         )}
-        <ErrorBanner text={error} />
-        <Field label="Reason for Cancellation">
-          <textarea
-            name="cancelReason"
-            rows={3}
-            className={inputClass}
-            placeholder="Provide detailed reason for cancellation..."
-            value={reason}
-            onChange={(e) => setReason(e.target.value)}
-          />
-        </Field>
+        <ReasonField error={error} label="Reason for Cancellation" name="cancelReason" placeholder="Provide detailed reason for cancellation..." value={reason} onChange={setReason} />
         <DialogButtons
           cancelLabel="Keep Order"
           onCancel={onClose}

@@ -4,7 +4,7 @@ import type { Driver, OrderDetail, TimeSlot } from '../shared/api/records';
 import { localDate } from '../shared/helpers/localDate';
 import { ErrorBanner, Field, inputClass } from '../shared/ui/form';
 import { Modal } from '../shared/ui/Modal';
-import { DialogButtons } from './DialogButtons';
+import { DialogButtons } from './dialogParts';
 import { customSlotFor, listedSlots, taskAddress, trimmedOrNull } from './orderLogic';
 import { useDialogAction } from './useDialogAction';
 

@@ -3,7 +3,7 @@ import { callCommand } from '../shared/api/callCommand';
 import type { OrderDetail } from '../shared/api/records';
 import { ErrorBanner, Field, inputClass } from '../shared/ui/form';
 import { Modal } from '../shared/ui/Modal';
-import { DialogButtons } from './DialogButtons';
+import { DialogButtons } from './dialogParts';
 import { nextStatus, statusTargets } from './orderLogic';
 import { useDialogAction } from './useDialogAction';
 

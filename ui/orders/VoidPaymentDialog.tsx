@@ -1,9 +1,8 @@
 import { useState } from 'react';
 import { callCommand } from '../shared/api/callCommand';
 import type { OrderPaymentEntry } from '../shared/api/records';
-import { ErrorBanner, Field, inputClass } from '../shared/ui/form';
 import { Modal } from '../shared/ui/Modal';
-import { DialogButtons } from './DialogButtons';
+import { DialogButtons, ReasonField } from './dialogParts';
 import { useDialogAction } from './useDialogAction';
 
 /** "Cancel Payment Details": an administrator voids one payment with a required reason. */
@@ -47,17 +46,7 @@ export function VoidPaymentDialog({
             <dd className="font-semibold">{payment.payment_date}</dd>
           </div>
         </dl>
-        <ErrorBanner text={error} />
-        <Field label="Reason for Cancellation *">
-          <textarea
-            name="voidReason"
-            rows={3}
-            className={inputClass}
-            placeholder="Provide a mandatory audit reason for cancelling this payment..."
-            value={reason}
-            onChange={(e) => setReason(e.target.value)}
-          />
-        </Field>
+        <ReasonField error={error} label="Reason for Cancellation *" name="voidReason" placeholder="Provide a mandatory audit reason for cancelling this payment..." value={reason} onChange={setReason} />
         <DialogButtons onCancel={onClose} actionLabel="Cancel Payment" onAction={submit} disabled={busy || !reason.trim()} danger testId="confirm-void-payment" />
       </div>
     </Modal>

@@ -1,4 +1,4 @@
-import { primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
+import { ErrorBanner, Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 
 /** A dialog's last row: its dismiss button and its action. */
 export function DialogButtons({
@@ -36,5 +36,31 @@ export function DialogButtons({
         {actionLabel}
       </button>
     </div>
+  );
+}
+
+/** A dialog's failure text over its required reason. */
+export function ReasonField({
+  error,
+  label,
+  name,
+  placeholder,
+  value,
+  onChange,
+}: {
+  error: string;
+  label: string;
+  name: string;
+  placeholder: string;
+  value: string;
+  onChange: (value: string) => void;
+}) {
+  return (
+    <>
+      <ErrorBanner text={error} />
+      <Field label={label}>
+        <textarea name={name} rows={3} className={inputClass} placeholder={placeholder} value={value} onChange={(e) => onChange(e.target.value)} />
+      </Field>
+    </>
   );
 }
