@@ -22,6 +22,7 @@ cleanup() {
   rm -rf "$work"
   return "$status"
 }
+trap 'status=$?; cleanup' EXIT
 
 # start_host <name> [host options...]: starts a host on a fresh data folder
 # and sets $url to its address.
