@@ -23,6 +23,7 @@ cleanup() {
   rm -rf "$work"
   return "$status"
 }
+trap 'status=$?; cleanup' EXIT
 
 # start_host <name> [host options...]: starts a host on a fresh data folder
 # and sets $url to its address.
@@ -53,6 +54,8 @@ start_host pos
 (cd ui && node tests/browser/pos.mjs "$url")
 start_host logistics
 (cd ui && node tests/browser/logistics.mjs "$url")
+start_host orders
+(cd ui && node tests/browser/orders.mjs "$url")
 # The cloud-drive card runs on a host of its own, pointed at a fake Google.
 host_path=$(realpath "$host")
 (cd ui && node tests/browser/gdrive.mjs "$host_path")

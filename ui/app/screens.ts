@@ -73,7 +73,15 @@ export const SCREENS: readonly ScreenEntry[] = [
     key: 'F1',
     component: lazyScreen(() => import('../pos/PosScreen'), (m) => m.PosScreen),
   },
-  { id: 'orders', labelKey: 'nav.orders', icon: ShoppingBag, sidebar: 'workspace', narrow: { place: 'bar', position: 2, icon: FileText }, key: 'F2' },
+  {
+    id: 'orders',
+    labelKey: 'nav.orders',
+    icon: ShoppingBag,
+    sidebar: 'workspace',
+    narrow: { place: 'bar', position: 2, icon: FileText },
+    key: 'F2',
+    component: lazyScreen(() => import('../orders/OrdersScreen'), (m) => m.OrdersScreen),
+  },
   {
     id: 'payments',
     labelKey: 'nav.payments',
