@@ -47,8 +47,11 @@ int main() {
               door.median_ms / bare.median_ms, door.p99_ms / bare.p99_ms);
 
   std::mt19937 rng(7);
+  static constexpr const char* kActiveFirstPage = R"({"status":"ACTIVE","limit":15,"offset":0})";
   print("list_orders first page, no search",
         time_calls(200, [&](int) { invoke(ctx, "list_orders", R"({"limit":15,"offset":0})"); }));
+  print("list_orders first page, ACTIVE (the screen's default)",
+        time_calls(200, [&](int) { invoke(ctx, "list_orders", kActiveFirstPage); }));
   print("list_orders first page, search \"Customer 12\"", time_calls(50, [&](int) {
           invoke(ctx, "list_orders", R"({"search":"Customer 12","limit":15,"offset":0})");
         }));
@@ -70,28 +73,26 @@ int main() {
                  R"({"startDate":"2025-06-01","endDate":"2025-06-30"})");
         }));
 
-  // Each index against its absence: idx_orders_outstanding is in the schema;
-  // an index on payments(payment_timestamp), list_payments' order, is not,
-  // because walking it costs more than sorting the rows.
-  auto with_change = [&](const char* change, const char* undo, const char* what,
-                         const std::function<void(int)>& call, int n) {
-    check(qs::db::execute_sql(conn, change), change);
+  // Each index of the lists against its absence (the ACTIVE list names its
+  // index, so it cannot run without it).
+  auto without_index = [&](const char* index, const char* what,
+                           const std::function<void(int)>& call, int n) {
+    // The statement ends before the schema changes.
+    const std::string create = [&] {
+      auto stmt = prepare(conn, "SELECT sql FROM sqlite_master WHERE name = ?");
+      check(stmt.bind_all(std::string(index)), "bind");
+      check(stmt.step_row(), index);
+      return check(stmt.get_text(0), "index sql");
+    }();
+    check(qs::db::execute_sql(conn, std::string("DROP INDEX ") + index), index);
     print(what, time_calls(n, call));
-    check(qs::db::execute_sql(conn, undo), undo);
+    check(qs::db::execute_sql(conn, create), create.c_str());
   };
-  const std::string create_outstanding = [&] {
-    auto stmt =
-        prepare(conn, "SELECT sql FROM sqlite_master WHERE name = 'idx_orders_outstanding'");
-    check(stmt.step_row(), "idx_orders_outstanding");
-    return check(stmt.get_text(0), "index sql");
-  }();
-  with_change(
-      "DROP INDEX idx_orders_outstanding", create_outstanding.c_str(),
-      "get_outstanding without idx_orders_outstanding",
+  without_index(
+      "idx_orders_outstanding", "get_outstanding without idx_orders_outstanding",
       [&](int) { invoke(ctx, "get_outstanding", "{}"); }, 10);
-  with_change(
-      "CREATE INDEX bench_payments_ts ON payments(payment_timestamp)",
-      "DROP INDEX bench_payments_ts", "list_payments + index payments(payment_timestamp)",
+  without_index(
+      "idx_payments_time", "list_payments without idx_payments_time",
       [&](int) { invoke(ctx, "list_payments", "{}"); }, 5);
   return 0;
 }

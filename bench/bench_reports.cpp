@@ -8,7 +8,7 @@
 // Usage: bench_reports [runs] [--without-report-indexes]
 //   runs: default 30, all-time runs a third of them; the option takes the
 //   database back to schema step 3 after seeding (without the indexes of
-//   db/report_indexes.h and with the narrower balance index), to measure
+//   db/added_indexes.h and with the narrower balance index), to measure
 //   what step 4 does.
 #include <algorithm>
 #include <chrono>

@@ -103,6 +103,7 @@ Result<Connection> Connection::open(const std::string& path) {
   // journal, and large sorts spill to temporary tables: in memory instead of
   // temporary files, a 10,000-row import takes about 2.5x less time.
   QS_TRY(execute_sql(conn, "PRAGMA temp_store = MEMORY;"));
+  sqlite3_exec(conn.db_, "PRAGMA mmap_size = 268435456;", nullptr, nullptr, nullptr);
   return conn;
 }
 

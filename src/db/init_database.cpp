@@ -9,13 +9,13 @@
 #include "core/clock.h"
 #include "core/install_values.h"
 #include "core/password.h"
+#include "db/added_indexes.h"
 #include "db/catalogue_corrections.h"
 #include "db/catalogue_seed.h"
 #include "db/default_settings.h"
 #include "db/default_time_slots.h"
 #include "db/journal_mode.h"
 #include "db/query_value.h"
-#include "db/report_indexes.h"
 #include "db/schema.h"
 
 namespace qs::db {
@@ -122,7 +122,7 @@ Status record_schema_version(Connection& conn) {
 Status create_fresh(Connection& conn) {
   QS_ASSIGN_OR_RETURN(auto tx, Transaction::begin(conn, Transaction::Mode::kImmediate));
   QS_TRY(create_schema(conn));
-  QS_TRY(create_report_indexes(conn));
+  QS_TRY(create_added_indexes(conn, 0));
   const std::string now = format_rfc3339_utc(now_utc());
 
   QS_ASSIGN_OR_RETURN(auto insert_setting, Statement::prepare(conn, kInsertSetting));
@@ -165,10 +165,10 @@ Status upgrade(Connection& conn) {
   if (version < 1) QS_TRY(create_missing_order_tables(conn));
   // Step 4 widens idx_orders_outstanding: the old one goes, and the original
   // indexes (step 1) with the widened one (steps 3 and 4) are made where
-  // missing, then the report indexes (step 4).
+  // missing, then the indexes added by steps 4 and 5.
   if (version == 3) QS_TRY(execute_sql(conn, "DROP INDEX IF EXISTS idx_orders_outstanding"));
   if (version < 4) QS_TRY(create_missing_indexes(conn));
-  if (version < 4) QS_TRY(create_report_indexes(conn));
+  if (version < 5) QS_TRY(create_added_indexes(conn, version));
   if (version < 1) add_pickup_delivery_columns(conn);
   if (version < 2) add_order_columns(conn);
 

@@ -12,7 +12,9 @@
 //      on 200,000 orders);
 //   4. idx_orders_outstanding with order_date at its end, so the customer
 //      activity report reads from it alone too, and the report indexes of
-//      db/report_indexes.h.
+//      db/added_indexes.h;
+//   5. the list indexes of db/added_indexes.h (the payment register, the
+//      orders list's default view).
 //
 // Every function runs its statements one at a time on the caller's
 // connection, inside whatever transaction the caller holds, and stops at the
@@ -28,7 +30,7 @@ namespace qs::db {
 
 inline constexpr int kTableCount = 19;
 inline constexpr int kIndexCount = 31;
-inline constexpr int64_t kSchemaVersion = 4;
+inline constexpr int64_t kSchemaVersion = 5;
 
 // Creates every table, each followed by its indexes, with plain CREATE
 // statements: fails on the first object that exists already.

@@ -117,10 +117,15 @@ Result<StatusHistoryEntry> map_history_entry(const db::Statement& s) {
 
 Result<std::vector<OrderListRow>> list_orders(db::Connection& conn, const OrderListFilter& filter,
                                               int64_t limit, int64_t offset) {
+  const bool active = given(filter.status) && *filter.status == "ACTIVE";
   std::string sql =
       "SELECT o.id, o.order_number, o.customer_id, c.name, o.order_date, "
       "o.expected_delivery_date, o.priority, o.status, o.payment_status, o.grand_total, "
-      "o.amount_paid FROM orders o JOIN customers c ON o.customer_id = c.id WHERE 1=1";
+      "o.amount_paid FROM orders o";
+  // Without it SQLite gathers every active order from the status indexes and
+  // sorts them; the index walks them newest first and stops at the page.
+  if (active) sql += " INDEXED BY idx_orders_active";
+  sql += " JOIN customers c ON o.customer_id = c.id WHERE 1=1";
   std::vector<std::string> params;
   if (given(filter.search)) {
     sql += " AND (o.order_number LIKE ? OR c.name LIKE ? OR c.mobile LIKE ?)";
@@ -128,7 +133,8 @@ Result<std::vector<OrderListRow>> list_orders(db::Connection& conn, const OrderL
     params.insert(params.end(), 3, pattern);
   }
   if (given(filter.status) && *filter.status != "ALL") {
-    if (*filter.status == "ACTIVE") {
+    if (active) {
+      // The index's own condition, word for word.
       sql +=
           " AND (o.status IN ('RECEIVED', 'PROCESSING', 'READY') OR o.payment_status IN "
           "('UNPAID', 'PARTIALLY_PAID'))";

@@ -1,5 +1,5 @@
 #include "db/init_database.h"
-#include "db/report_indexes.h"
+#include "db/added_indexes.h"
 #include "db/schema.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +54,7 @@ TEST_F(FreshDatabaseTest, HoldsTheSchemaAndStartingRows) {
                   "'sqlite_%'"),
             19);
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"),
-            kIndexCount + kReportIndexCount);
+            kIndexCount + kAddedIndexCount);
   EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);
   EXPECT_EQ(count("SELECT count(*) FROM settings"), 49);
   EXPECT_EQ(count("SELECT count(*) FROM item_categories"), 12);

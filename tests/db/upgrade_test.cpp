@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/password.h"
+#include "db/added_indexes.h"
 #include "db/init_database.h"
-#include "db/report_indexes.h"
 #include "db/schema.h"
 #include "support/initialized_database.h"
 
@@ -75,7 +75,7 @@ TEST_F(OlderFileTest, GetsWhatIsMissingAndKeepsWhatIsStored) {
                   "'sqlite_%'"),
             19);
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"),
-            kIndexCount + kReportIndexCount);
+            kIndexCount + kAddedIndexCount);
   EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);
   // Stored settings stay as they are, the empty text included; of the
   // backup-schedule keys only the stored one exists.
@@ -176,8 +176,9 @@ TEST_F(RestartTest, RunsTheSchemaStepsAfterTheRecordedOne) {
 TEST_F(RestartTest, StepFourWidensTheBalanceIndexAndAddsTheReportIndexes) {
   exec("DROP INDEX idx_orders_outstanding");
   exec("DROP INDEX idx_orders_open");
-  exec("CREATE INDEX idx_orders_outstanding ON orders(customer_id, status, grand_total, "
-       "amount_paid)");
+  exec(
+      "CREATE INDEX idx_orders_outstanding ON orders(customer_id, status, grand_total, "
+      "amount_paid)");
   exec("PRAGMA user_version = 3");
   ASSERT_TRUE(init_database(conn()).ok());
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'idx_orders_outstanding' AND "
@@ -185,7 +186,19 @@ TEST_F(RestartTest, StepFourWidensTheBalanceIndexAndAddsTheReportIndexes) {
             1);
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name IN ('idx_payments_day', "
                   "'idx_orders_date_totals', 'idx_orders_unpaid', 'idx_orders_open')"),
-            kReportIndexCount);
+            4);
+}
+
+// Step 5 adds the list indexes to a file that has step 4.
+TEST_F(RestartTest, StepFiveAddsTheListIndexes) {
+  exec("DROP INDEX idx_payments_time");
+  exec("DROP INDEX idx_orders_active");
+  exec("PRAGMA user_version = 4");
+  ASSERT_TRUE(init_database(conn()).ok());
+  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name IN ('idx_payments_time', "
+                  "'idx_orders_active')"),
+            2);
+  EXPECT_EQ(count("PRAGMA user_version"), 5);
 }
 
 // The initial password must not come back beside an administrator that has
