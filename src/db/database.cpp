@@ -1,7 +1,9 @@
 #include "db/database.h"
 
 #include <cerrno>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace qs::db {
 namespace {
@@ -72,6 +74,51 @@ std::string with_index_in_memory(const std::string& path) {
 
 }  // namespace
 
+// The most recently used statements of one connection, by their text. A
+// statement is out of the cache while a Statement holds it; two holders of
+// one text each get their own. Belongs to the connection's thread.
+class StatementCache {
+ public:
+  StatementCache() = default;
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+  ~StatementCache() {
+    for (const Kept& kept : kept_) sqlite3_finalize(kept.stmt);
+  }
+
+  // A kept statement of exactly `sql`, now the caller's; null when none.
+  sqlite3_stmt* take(std::string_view sql) {
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+      if (it->sql == sql) {
+        sqlite3_stmt* stmt = it->stmt;
+        kept_.erase(std::next(it).base());
+        return stmt;
+      }
+    }
+    return nullptr;
+  }
+
+  // Resets `stmt` (ending any read it holds open) and keeps it; the least
+  // recently used one is finalised beyond the bound.
+  void give_back(sqlite3_stmt* stmt) {
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (kept_.size() == kMaxKept) {
+      sqlite3_finalize(kept_.front().stmt);
+      kept_.erase(kept_.begin());
+    }
+    kept_.push_back({sqlite3_sql(stmt), stmt});
+  }
+
+ private:
+  static constexpr std::size_t kMaxKept = 64;
+  struct Kept {
+    std::string_view sql;  // SQLite's copy, alive as long as the statement
+    sqlite3_stmt* stmt;
+  };
+  std::vector<Kept> kept_;
+};
+
 Result<Connection> Connection::open_file(const std::string& name) {
   sqlite3* db = nullptr;
   const int flags =
@@ -107,42 +154,73 @@ Result<Connection> Connection::open(const std::string& path) {
   return conn;
 }
 
+Connection::Connection(sqlite3* db) : db_(db), cache_(std::make_unique<StatementCache>()) {}
+
+Connection::Connection(Connection&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), cache_(std::move(other.cache_)) {}
+
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
-    sqlite3_close(db_);
+    close();
     db_ = std::exchange(other.db_, nullptr);
+    cache_ = std::move(other.cache_);
   }
   return *this;
 }
 
-Connection::~Connection() { sqlite3_close(db_); }
+Connection::~Connection() { close(); }
+
+void Connection::close() {
+  cache_.reset();
+  sqlite3_close(db_);
+  db_ = nullptr;
+}
 
 Error Connection::last_error() const { return sqlite_error(db_, sqlite3_errcode(db_)); }
 
 bool Connection::opened_without_room() const { return without_room(db_); }
 
 Result<Statement> Statement::prepare(const Connection& conn, std::string_view sql) {
+  StatementCache* cache = conn.cache_.get();
+  if (cache != nullptr) {
+    if (sqlite3_stmt* kept = cache->take(sql)) return Statement(kept, conn.handle(), cache);
+  }
   sqlite3_stmt* stmt = nullptr;
-  const int rc =
-      sqlite3_prepare_v2(conn.handle(), sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v3(conn.handle(), sql.data(), static_cast<int>(sql.size()),
+                                    SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(stmt);
     return sqlite_error(conn.handle(), rc);
   }
   if (stmt == nullptr) return Error{"Statement is empty"};
-  return Statement(stmt, conn.handle());
+  // Kept only when the statement is the whole text, so that the text it is
+  // kept under (SQLite's copy of it) is the text a later call asks for.
+  if (tail != sql.data() + sql.size()) cache = nullptr;
+  return Statement(stmt, conn.handle(), cache);
 }
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
-    sqlite3_finalize(stmt_);
+    release();
     stmt_ = std::exchange(other.stmt_, nullptr);
     db_ = other.db_;
+    cache_ = other.cache_;
   }
   return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() { release(); }
+
+void Statement::release() {
+  if (stmt_ == nullptr) return;
+  if (cache_ != nullptr) {
+    cache_->give_back(stmt_);
+  } else {
+    sqlite3_finalize(stmt_);
+  }
+  stmt_ = nullptr;
+}
 
 Status Statement::bind_result(int rc) const {
   if (rc == SQLITE_OK) return Status::Ok();

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,12 +26,16 @@ inline constexpr const char* kNoRowsText = "Query returned no rows";
 // SQLite's own text for a write that found no room on the disk.
 inline constexpr const char* kDiskFullText = "database or disk is full";
 
+// A connection's prepared statements kept for reuse (database.cpp).
+class StatementCache;
+
 class Connection {
  public:
   // Opens (creating when missing) the database at `path` read-write, with
   // URI names, extended result codes, a 5000 ms busy timeout, foreign keys
-  // on and synchronous FULL (a commit that returned is on the disk). Returns
-  // SQLite's error text on failure.
+  // on, synchronous FULL (a commit that returned is on the disk), temporary
+  // tables in memory and reads through a memory map. Returns SQLite's error
+  // text on failure.
   //
   // A database in WAL cannot even be read while the disk has no room for
   // its shared-memory index file. It is then opened read-only instead, with
@@ -39,7 +44,7 @@ class Connection {
   // freed; see opened_without_room().
   static Result<Connection> open(const std::string& path);
 
-  Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  Connection(Connection&& other) noexcept;
   Connection& operator=(Connection&& other) noexcept;
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -57,19 +62,29 @@ class Connection {
   bool opened_without_room() const;
 
  private:
-  explicit Connection(sqlite3* db) : db_(db) {}
+  explicit Connection(sqlite3* db);
   // Opens `name` (a path or a URI) with the error codes and busy timeout.
   static Result<Connection> open_file(const std::string& name);
+  // Finalises the kept statements, then closes.
+  void close();
+
+  friend class Statement;
   sqlite3* db_;
+  std::unique_ptr<StatementCache> cache_;
 };
 
 class Statement {
  public:
   // Prepares one statement. Returns SQLite's error text on failure.
+  //
+  // The connection keeps the statements of its most recent texts: preparing
+  // a text again reuses one (reset, its bindings cleared) instead of
+  // compiling it anew. A Statement must therefore not outlive its
+  // Connection.
   static Result<Statement> prepare(const Connection& conn, std::string_view sql);
 
   Statement(Statement&& other) noexcept
-      : stmt_(std::exchange(other.stmt_, nullptr)), db_(other.db_) {}
+      : stmt_(std::exchange(other.stmt_, nullptr)), db_(other.db_), cache_(other.cache_) {}
   Statement& operator=(Statement&& other) noexcept;
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -129,7 +144,10 @@ class Statement {
   sqlite3_stmt* handle() const { return stmt_; }
 
  private:
-  Statement(sqlite3_stmt* stmt, sqlite3* db) : stmt_(stmt), db_(db) {}
+  Statement(sqlite3_stmt* stmt, sqlite3* db, StatementCache* cache)
+      : stmt_(stmt), db_(db), cache_(cache) {}
+  // Hands the statement back to its cache, or finalises it.
+  void release();
   Status check_parameter_count(int given) const;
   Status check_column(int col) const;
   Error column_type_error(int col) const;
@@ -137,6 +155,7 @@ class Statement {
 
   sqlite3_stmt* stmt_;
   sqlite3* db_;
+  StatementCache* cache_;  // null: finalised when done
 };
 
 // Reads one column as an optional 64-bit integer (NULL gives absent).

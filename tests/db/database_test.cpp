@@ -78,6 +78,38 @@ TEST_F(DatabaseTest, MissingRowAndBindCount) {
             "Wrong number of parameters passed to query. Got 2, needed 1");
 }
 
+// A text prepared again reuses the statement, reset and unbound; one held
+// elsewhere is never handed out twice, and a returned reader ends its read.
+TEST_F(DatabaseTest, PreparedStatementsAreReusedSafely) {
+  ASSERT_TRUE(execute(*conn_, "INSERT INTO c (t) VALUES ('a'), ('b')").ok());
+  constexpr std::string_view kSql = "SELECT t, ? FROM c ORDER BY id";
+  sqlite3_stmt* first = nullptr;
+  {
+    auto stmt = Statement::prepare(*conn_, kSql);
+    ASSERT_TRUE(stmt.ok());
+    first = stmt->handle();
+    ASSERT_TRUE(stmt->bind(1, int64_t{7}).ok());
+    ASSERT_TRUE(stmt->step_row().ok());  // left mid-way, holding a read open
+    auto other = Statement::prepare(*conn_, kSql);
+    ASSERT_TRUE(other.ok());
+    EXPECT_NE(other->handle(), first);
+  }
+  // The read ended: another connection can write and this one sees it.
+  auto writer = Connection::open(dir_.file("t.db"));
+  ASSERT_TRUE(writer.ok());
+  ASSERT_TRUE(execute(*writer, "INSERT INTO c (t) VALUES ('z')").ok());
+
+  auto again = Statement::prepare(*conn_, kSql);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again->handle(), first);
+  ASSERT_TRUE(again->step_row().ok());
+  EXPECT_EQ(*again->get_text(0), "a");                   // from the first row again
+  EXPECT_EQ(*again->get_optional_int(1), std::nullopt);  // the old binding is gone
+  ASSERT_TRUE(again->step_row().ok());
+  ASSERT_TRUE(again->step_row().ok());
+  EXPECT_EQ(*again->get_text(0), "z");
+}
+
 TEST_F(DatabaseTest, TransactionRollsBackUnlessCommitted) {
   {
     auto tx = Transaction::begin(*conn_, Transaction::Mode::kImmediate);
