@@ -81,8 +81,16 @@ export const SCREENS: readonly ScreenEntry[] = [
     sidebar: 'workspace',
     narrow: { place: 'menu', position: 2, icon: BadgeDollarSign },
     key: 'F4',
+    component: lazyScreen(() => import('../payments/PaymentsScreen'), (m) => m.PaymentsScreen),
   },
-  { id: 'outstanding', labelKey: 'nav.outstanding', icon: Wallet, sidebar: 'workspace', narrow: { place: 'menu', position: 3 } },
+  {
+    id: 'outstanding',
+    labelKey: 'nav.outstanding',
+    icon: Wallet,
+    sidebar: 'workspace',
+    narrow: { place: 'menu', position: 3 },
+    component: lazyScreen(() => import('../payments/OutstandingScreen'), (m) => m.OutstandingScreen),
+  },
   { id: 'today_schedule', labelKey: 'nav.today_schedule', icon: CalendarDays, sidebar: 'logistics' },
   { id: 'all_schedules', labelKey: 'nav.all_schedules', icon: Truck, sidebar: 'logistics', narrow: { place: 'menu', position: 7 } },
   // The driver board: reached from the narrow layout's bar only.
