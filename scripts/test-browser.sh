@@ -50,6 +50,8 @@ start_host reports
 (cd ui && node tests/browser/reports.mjs "$url")
 start_host pos
 (cd ui && node tests/browser/pos.mjs "$url")
+start_host payments
+(cd ui && node tests/browser/payments.mjs "$url")
 # The cloud-drive card runs on a host of its own, pointed at a fake Google.
 host_path=$(realpath "$host")
 (cd ui && node tests/browser/gdrive.mjs "$host_path")
