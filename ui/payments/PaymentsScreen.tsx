@@ -207,35 +207,39 @@ export function PaymentsScreen() {
       </div>
 
       <div className="flex flex-wrap items-end gap-3 rounded-xl border border-line bg-white p-3">
-        <input
-          name="search"
-          aria-label="Search payments"
-          placeholder="Search by order #, customer, ref #..."
-          value={filters.search}
-          onChange={(e) => setFilter({ search: e.target.value })}
-          className={`${inputClass} min-w-48 flex-1`}
-        />
-        <select
-          name="method"
-          aria-label="Payment method"
-          value={filters.method}
-          onChange={(e) => setFilter({ method: e.target.value })}
-          className={`${inputClass} w-auto`}
-        >
-          {METHOD_OPTIONS.map((m) => (
-            <option key={m.value} value={m.value}>
-              {m.label}
-            </option>
-          ))}
-        </select>
-        <div className="flex items-center gap-2 text-xs text-ink-soft">
+        <div className="min-w-48 flex-1">
+          <input
+            name="search"
+            aria-label="Search payments"
+            placeholder="Search by order #, customer, ref #..."
+            value={filters.search}
+            onChange={(e) => setFilter({ search: e.target.value })}
+            className={inputClass}
+          />
+        </div>
+        <div className="w-44">
+          <select
+            name="method"
+            aria-label="Payment method"
+            value={filters.method}
+            onChange={(e) => setFilter({ method: e.target.value })}
+            className={inputClass}
+          >
+            {METHOD_OPTIONS.map((m) => (
+              <option key={m.value} value={m.value}>
+                {m.label}
+              </option>
+            ))}
+          </select>
+        </div>
+        <div className="grid grid-cols-[10rem_auto_10rem] items-center gap-2 text-xs text-ink-soft">
           <input
             type="date"
             name="startDate"
             aria-label="Start date"
             value={filters.startDate}
             onChange={(e) => setFilter({ startDate: e.target.value })}
-            className={`${inputClass} w-auto`}
+            className={inputClass}
           />
           to
           <input
@@ -244,7 +248,7 @@ export function PaymentsScreen() {
             aria-label="End date"
             value={filters.endDate}
             onChange={(e) => setFilter({ endDate: e.target.value })}
-            className={`${inputClass} w-auto`}
+            className={inputClass}
           />
         </div>
         {filtered && (
