@@ -123,5 +123,38 @@ TEST_F(CommandWorkerTest, WindowCommandsReachTheWindowFromTheWorkerThread) {
   EXPECT_EQ(answers.got.size(), 3u);
 }
 
+// Records what the page's server commands asked of this terminal's server.
+struct FakeServerControl final : commands::ServerControl {
+  std::vector<std::string> calls;
+  bool serving = false;
+  void start(uint16_t port) override {
+    calls.push_back("start " + std::to_string(port));
+    serving = true;
+  }
+  void stop() override {
+    calls.emplace_back("stop");
+    serving = false;
+  }
+  bool running() const override { return serving; }
+};
+
+TEST_F(CommandWorkerTest, ServerCommandsActOnTheProgramsServer) {
+  FakeServerControl server;
+  Answers answers;
+  {
+    CommandWorker worker(path(), nullptr, &server);
+    for (const char* text : {R"({"cmd":"start_network_server","args":{"port":8123}})",
+                             R"({"cmd":"get_network_server_status","args":{}})",
+                             R"({"cmd":"stop_network_server","args":{}})",
+                             R"({"cmd":"get_network_server_status","args":{}})"}) {
+      ASSERT_TRUE(worker.post(call(text), answers.sink()));
+    }
+  }
+  EXPECT_EQ(server.calls, (std::vector<std::string>{"start 8123", "stop"}));
+  const std::string ok = kind(CallAnswer::Kind::kOk);
+  EXPECT_EQ(answers.got,
+            (std::vector<std::string>{ok + "null", ok + "true", ok + "null", ok + "false"}));
+}
+
 }  // namespace
 }  // namespace qs::app
