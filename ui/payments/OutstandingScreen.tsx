@@ -1,12 +1,13 @@
 import { useEffect, useMemo, useState } from 'react';
-import { ArrowDown, ArrowUp, Download, Loader2 } from 'lucide-react';
+import { ArrowDown, ArrowUp, Loader2 } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import type { OutstandingCustomer } from '../shared/api/records';
 import { exportCsv } from '../shared/helpers/exportCsv';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
-import { ErrorBanner, inputClass, secondaryButtonClass } from '../shared/ui/form';
+import { ErrorBanner, inputClass } from '../shared/ui/form';
+import { ExportCsvButton, ScreenHeader } from '../shared/ui/ScreenHeader';
 import { VirtualList, VirtualTable, type TableColumn } from '../shared/ui/VirtualTable';
 import {
   DEFAULT_SORT,
@@ -137,15 +138,9 @@ export function OutstandingScreen() {
 
   return (
     <div className="space-y-4 p-4 md:p-6" data-testid="outstanding-screen">
-      <div className="flex flex-wrap items-start justify-between gap-2">
-        <div>
-          <h1 className="text-xl font-bold text-ink">{t('outstanding.title')}</h1>
-          <p className="text-sm text-ink-soft">{t('outstanding.subtitle')}</p>
-        </div>
-        <button type="button" title="Export CSV" onClick={exportList} className={`${secondaryButtonClass} flex items-center gap-1`}>
-          <Download className="h-4 w-4" /> {t('common.export')} CSV
-        </button>
-      </div>
+      <ScreenHeader title={t('outstanding.title')} subtitle={t('outstanding.subtitle')}>
+        <ExportCsvButton onExport={exportList} />
+      </ScreenHeader>
 
       <div className="grid grid-cols-2 gap-3 md:grid-cols-4">
         <SummaryCard title="Total Receivables" value={money(totals.total)} note="Across active accounts" testId="card-total" />

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from 'react';
-import { Download, Loader2, ShieldAlert } from 'lucide-react';
+import { Loader2, ShieldAlert } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import type { PaymentListRow } from '../shared/api/records';
 import { exportCsv } from '../shared/helpers/exportCsv';
@@ -9,6 +9,7 @@ import { useLatestRequest } from '../shared/helpers/useLatestRequest';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { useAuthStore } from '../shared/stores/useAuthStore';
 import { ErrorBanner, inputClass, secondaryButtonClass } from '../shared/ui/form';
+import { ExportCsvButton, ScreenHeader } from '../shared/ui/ScreenHeader';
 import { VirtualList, VirtualTable, type TableColumn } from '../shared/ui/VirtualTable';
 import {
   filterPayments,
@@ -191,20 +192,12 @@ export function PaymentsScreen() {
 
   return (
     <div className="space-y-4 p-4 md:p-6" data-testid="payments-screen">
-      <div className="flex flex-wrap items-start justify-between gap-2">
-        <div>
-          <h1 className="text-xl font-bold text-ink">{t('payments.title')}</h1>
-          <p className="text-sm text-ink-soft">{t('payments.subtitle')}</p>
-        </div>
-        <div className="flex items-center gap-2">
-          <span className="rounded-full bg-page px-3 py-1 text-[11px] font-bold text-ink-soft uppercase" data-testid="role-badge">
-            Role: {user?.role ?? 'Cashier'}
-          </span>
-          <button type="button" title="Export CSV" onClick={exportList} className={`${secondaryButtonClass} flex items-center gap-1`}>
-            <Download className="h-4 w-4" /> {t('common.export')} CSV
-          </button>
-        </div>
-      </div>
+      <ScreenHeader title={t('payments.title')} subtitle={t('payments.subtitle')}>
+        <span className="rounded-full bg-page px-3 py-1 text-[11px] font-bold text-ink-soft uppercase" data-testid="role-badge">
+          Role: {user?.role ?? 'Cashier'}
+        </span>
+        <ExportCsvButton onExport={exportList} />
+      </ScreenHeader>
 
       <div className="flex flex-wrap items-end gap-3 rounded-xl border border-line bg-white p-3">
         <div className="min-w-48 flex-1">

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { OutstandingCustomer, PaymentListRow } from '../../shared/api/records';
+import type { OutstandingCustomer } from '../../shared/api/records';
 import {
   filterOutstanding,
   initials,
@@ -16,25 +16,7 @@ import {
   NO_FILTERS,
   paymentExportRows,
 } from '../../payments/paymentLogic';
-
-const payment = (over: Partial<PaymentListRow>): PaymentListRow => ({
-  id: 1,
-  order_id: 1,
-  order_number: 'ORD-000001',
-  customer_name: 'Walk-in',
-  payment_date: '2024-05-01',
-  payment_timestamp: '2024-05-01T10:00:00+00:00',
-  amount_cents: 1250,
-  payment_method: 'CASH',
-  reference_number: null,
-  notes: null,
-  recorded_by_name: 'Asha',
-  is_void: false,
-  voided_by_name: '',
-  voided_at: null,
-  void_reason: null,
-  ...over,
-});
+import { paymentRow } from './paymentFixtures';
 
 const debtor = (customer_id: number, name: string, opening: number, orders: number, over: Partial<OutstandingCustomer> = {}): OutstandingCustomer => ({
   customer_id,
@@ -63,9 +45,9 @@ describe('payment register filters', () => {
 
   it('filters the loaded rows again by search, method and inclusive dates', () => {
     const rows = [
-      payment({ id: 1, order_number: 'ORD-000101', payment_date: '2024-04-30' }),
-      payment({ id: 2, customer_name: 'Noor Salem', payment_method: 'CARD', payment_date: '2024-05-01' }),
-      payment({ id: 3, reference_number: 'TX-77', payment_method: 'ONLINE', payment_date: '2024-05-02' }),
+      paymentRow({ id: 1, order_number: 'ORD-000101', payment_date: '2024-04-30' }),
+      paymentRow({ id: 2, customer_name: 'Noor Salem', payment_method: 'CARD', payment_date: '2024-05-01' }),
+      paymentRow({ id: 3, reference_number: 'TX-77', payment_method: 'ONLINE', payment_date: '2024-05-02' }),
     ];
     const ids = (f: Partial<typeof NO_FILTERS>) => filterPayments(rows, { ...NO_FILTERS, ...f }).map((p) => p.id);
     expect(ids({})).toEqual([1, 2, 3]);
@@ -79,8 +61,8 @@ describe('payment register filters', () => {
 
   it('writes export rows with plain amounts and the void state', () => {
     const rows = paymentExportRows([
-      payment({ amount_cents: 5005, reference_number: 'R-1' }),
-      payment({ id: 2, is_void: true, void_reason: 'Typed twice', voided_by_name: 'Asha', payment_method: 'CHEQUE' }),
+      paymentRow({ amount_cents: 5005, reference_number: 'R-1' }),
+      paymentRow({ id: 2, is_void: true, void_reason: 'Typed twice', voided_by_name: 'Asha', payment_method: 'CHEQUE' }),
     ]);
     expect(rows).toEqual([
       ['ORD-000001', 'Walk-in', '2024-05-01', '50.05', 'CASH', 'R-1', 'Asha', 'VALID', ''],

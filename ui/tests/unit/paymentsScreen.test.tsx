@@ -5,27 +5,12 @@ import { OutstandingScreen } from '../../payments/OutstandingScreen';
 import type { OutstandingCustomer, PaymentListRow } from '../../shared/api/records';
 import { exportCsv } from '../../shared/helpers/exportCsv';
 import { useAuthStore } from '../../shared/stores/useAuthStore';
+import { paymentRow } from './paymentFixtures';
 import { mount } from './screenHarness';
 
 vi.mock('../../shared/helpers/exportCsv', () => ({ exportCsv: vi.fn() }));
 
-const ROW: PaymentListRow = {
-  id: 7,
-  order_id: 3,
-  order_number: 'ORD-000003',
-  customer_name: 'Noor Salem',
-  payment_date: '2024-05-01',
-  payment_timestamp: '2024-05-01T10:00:00+00:00',
-  amount_cents: 4000,
-  payment_method: 'CASH',
-  reference_number: null,
-  notes: null,
-  recorded_by_name: 'Asha',
-  is_void: false,
-  voided_by_name: '',
-  voided_at: null,
-  void_reason: null,
-};
+const ROW = paymentRow({ id: 7, order_id: 3, order_number: 'ORD-000003', customer_name: 'Noor Salem', amount_cents: 4000 });
 
 const signIn = (role: string) => useAuthStore.setState({ user: { id: 4, username: 'u', role, name: 'U', phone: null }, isAuthenticated: true });
 const cancelButton = (s: Awaited<ReturnType<typeof mount>>) =>
