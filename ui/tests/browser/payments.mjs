@@ -128,6 +128,14 @@ try {
     await row.getByText('"Entered twice"').waitFor();
     expectEqual(await row.getByRole('button', { name: 'Cancel Payment' }).count(), 0, 'cancel button on a void row');
     await shot('41-payment-voided');
+    // A narrow window shows one card per payment.
+    await page.setViewportSize({ width: 600, height: 900 });
+    const cards = page.getByTestId('payment-cards');
+    await cards.getByText('Void Reason: "Entered twice" (by Asha Admin)').waitFor();
+    expectEqual(await cards.getByRole('button', { name: 'Cancel Payment' }).count(), 3, 'cancel buttons on the valid cards');
+    await shot('44-payment-cards');
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await waitForRows(4);
   });
 
   await step('the CSV export carries the headers and the void', async () => {
