@@ -62,6 +62,13 @@ int main() {
   print("get_outstanding", time_calls(10, [&](int) { invoke(ctx, "get_outstanding", "{}"); }));
   print("list_payments (whole database)",
         time_calls(5, [&](int) { invoke(ctx, "list_payments", "{}"); }));
+  // What all logistics loads when it opens (no filter) and with one month's dates.
+  print("list_all_pickup_delivery (whole database)",
+        time_calls(5, [&](int) { invoke(ctx, "list_all_pickup_delivery", "{}"); }));
+  print("list_all_pickup_delivery (one month)", time_calls(50, [&](int) {
+          invoke(ctx, "list_all_pickup_delivery",
+                 R"({"startDate":"2025-06-01","endDate":"2025-06-30"})");
+        }));
 
   // Each index against its absence: idx_orders_outstanding is in the schema;
   // an index on payments(payment_timestamp), list_payments' order, is not,

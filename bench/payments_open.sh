@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Opening the payment register (all payments) and the outstanding balances on
-# the benchmark shop (200,000 orders, 150,000+ payments, 5,000 customers):
+# the benchmark shop (200,000 orders, 150,000+ payments, 5,000 customers,
+# written by build/seed_shop_database):
 # time from choosing each screen to its first rows, in Debian's chromium
 # against the headless test host. Prints figures; never fails a test run.
 #
@@ -11,7 +12,7 @@ build=${1:-build}
 work=$(mktemp -d)
 pid=""
 trap '[ -n "$pid" ] && { kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true; }; rm -rf "$work"' EXIT
-"$build/payments_shop_db" "$work/data"
+"$build/seed_shop_database" "$work/data"
 "$build/qs_test_host" 0 "$work/data" >"$work/log" 2>&1 &
 pid=$!
 url=""

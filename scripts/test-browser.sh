@@ -2,7 +2,8 @@
 # Runs the browser tests of the front end in Debian's chromium against the
 # headless test host: the walk (ui/tests/browser/walk.mjs) on a fresh
 # database, the catalogue and customer screens and the dashboard, reports and
-# expenses (reports.mjs) each on a fresh database of their own, then LAN mode
+# expenses (reports.mjs) and the schedule screens (logistics.mjs) each on a
+# fresh database of their own, then LAN mode
 # (ui/tests/browser/lan.mjs) with two hosts, one
 # serving its database and one acting as a client terminal.
 #
@@ -22,6 +23,7 @@ cleanup() {
   rm -rf "$work"
   return "$status"
 }
+trap 'status=$?; cleanup' EXIT
 
 # start_host <name> [host options...]: starts a host on a fresh data folder
 # and sets $url to its address.
@@ -50,6 +52,10 @@ start_host reports
 (cd ui && node tests/browser/reports.mjs "$url")
 start_host pos
 (cd ui && node tests/browser/pos.mjs "$url")
+start_host logistics
+(cd ui && node tests/browser/logistics.mjs "$url")
+start_host orders
+(cd ui && node tests/browser/orders.mjs "$url")
 start_host payments
 (cd ui && node tests/browser/payments.mjs "$url")
 # The cloud-drive card runs on a host of its own, pointed at a fake Google.

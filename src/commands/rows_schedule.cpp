@@ -45,12 +45,13 @@ struct TaskListArgs {
   std::optional<std::string> end_date;
   std::optional<std::string> type_filter;
   std::optional<std::string> status_filter;
+  std::optional<int64_t> order_id;
 };
 constexpr auto describe_record(std::type_identity<TaskListArgs>) {
   using R = TaskListArgs;
   return record<R>("Args", field<&R::start_date>("start_date"), field<&R::end_date>("end_date"),
-                   field<&R::type_filter>("type_filter"),
-                   field<&R::status_filter>("status_filter"));
+                   field<&R::type_filter>("type_filter"), field<&R::status_filter>("status_filter"),
+                   field<&R::order_id>("order_id"));
 }
 
 // The page names the new date and slot "scheduledDate" and "timeSlotId".
@@ -135,7 +136,7 @@ Result<std::vector<orders::PickupDeliveryRow>> today_tasks(Call& call, NoArgs) {
 Result<std::vector<orders::PickupDeliveryRow>> all_tasks(Call& call, TaskListArgs a) {
   return orders::list_all_pickup_delivery(
       call.conn(), {std::move(a.start_date), std::move(a.end_date), std::move(a.type_filter),
-                    std::move(a.status_filter)});
+                    std::move(a.status_filter), a.order_id});
 }
 
 Status reschedule(Call& call, RescheduleArgs a) {

@@ -53,6 +53,8 @@ Result<OrderDetail> map_detail_head(const db::Statement& s) {
   QS_ASSIGN_OR_RETURN(d.amount_paid_cents, s.get_int(24));
   QS_ASSIGN_OR_RETURN(d.payment_status, s.get_text(25));
   QS_ASSIGN_OR_RETURN(d.status, s.get_text(26));
+  QS_ASSIGN_OR_RETURN(const auto surcharge_type, s.get_optional_text(27));
+  d.surcharge_type = surcharge_type.value_or("PERCENT");
   return d;
 }
 
@@ -178,7 +180,8 @@ Result<OrderDetail> get_order_details(db::Connection& conn, int64_t order_id) {
           "o.delivery_required, o.order_notes, o.garment_instructions, o.subtotal, "
           "o.priority_surcharge_pct, o.priority_surcharge_amount, o.discount_type, "
           "o.discount_value, o.discount_amount, o.tax_enabled, o.tax_rate, o.tax_amount, "
-          "o.delivery_charge, o.grand_total, o.amount_paid, o.payment_status, o.status FROM "
+          "o.delivery_charge, o.grand_total, o.amount_paid, o.payment_status, o.status, "
+          "o.surcharge_type FROM "
           "orders o JOIN customers c ON o.customer_id = c.id WHERE o.id = ?"));
   QS_TRY(head.bind(1, order_id));
   QS_TRY(head.step_row());

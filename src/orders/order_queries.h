@@ -140,6 +140,10 @@ struct OrderDetail {
   std::vector<OrderItemRow> items;
   std::vector<OrderPaymentEntry> payments;  // void ones included
   std::vector<StatusHistoryEntry> status_history;
+  // How priority_surcharge_pct reads ("PERCENT": basis points, "FIXED":
+  // cents), so a screen can price edited lines as the item edit will;
+  // "PERCENT" for orders made before the type was kept.
+  std::string surcharge_type;
 };
 constexpr auto describe_record(std::type_identity<OrderDetail>) {
   using R = OrderDetail;
@@ -165,7 +169,8 @@ constexpr auto describe_record(std::type_identity<OrderDetail>) {
       field<&R::amount_paid_cents>("amount_paid_cents"),
       field<&R::payment_status>("payment_status"), field<&R::status>("status"),
       field<&R::is_editable>("is_editable"), field<&R::items>("items"),
-      field<&R::payments>("payments"), field<&R::status_history>("status_history"));
+      field<&R::payments>("payments"), field<&R::status_history>("status_history"),
+      field<&R::surcharge_type>("surcharge_type"));
 }
 
 // Newest first. A limit of 0 gives nothing; a negative limit gives every

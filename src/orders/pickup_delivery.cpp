@@ -113,6 +113,10 @@ Result<std::vector<PickupDeliveryRow>> list_all_pickup_delivery(
     where += " AND pd.status = ?";
     params.push_back(*filter.status_filter);
   }
+  if (filter.order_id) {
+    where += " AND pd.order_id = CAST(? AS INTEGER)";
+    params.push_back(std::to_string(*filter.order_id));
+  }
   where += " ORDER BY pd.scheduled_date DESC, pd.id DESC";
   return query_pickup_delivery_rows(conn, where, params);
 }

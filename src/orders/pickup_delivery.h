@@ -62,6 +62,7 @@ struct PickupDeliveryFilter {
   std::optional<std::string> end_date;
   std::optional<std::string> type_filter;    // "ALL": any
   std::optional<std::string> status_filter;  // "ALL": any
+  std::optional<int64_t> order_id;           // one order's tasks only
 };
 
 // Inserts a task, ASSIGNED when a driver is given, else SCHEDULED. An id

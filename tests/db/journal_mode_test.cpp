@@ -23,7 +23,7 @@ class JournalModeTest : public InitializedDatabaseTest {
   }
 };
 
-TEST_F(JournalModeTest, NewAndOlderFilesRunInWalWithFullSync) {
+TEST_F(JournalModeTest, NewAndOlderFilesRunInWalWithFullSyncAndTemporariesInMemory) {
   EXPECT_EQ(query_text(conn(), "PRAGMA journal_mode"), "wal");
   // As a file from before WAL.
   EXPECT_EQ(query_text(conn(), "PRAGMA journal_mode = DELETE"), "delete");
@@ -35,6 +35,7 @@ TEST_F(JournalModeTest, NewAndOlderFilesRunInWalWithFullSync) {
   EXPECT_EQ(query_text(*other, "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(count("PRAGMA synchronous"), 2);  // FULL
   EXPECT_EQ(qs::testing::query_count(*other, "PRAGMA synchronous"), 2);
+  EXPECT_EQ(qs::testing::query_count(*other, "PRAGMA temp_store"), 2);  // MEMORY
   EXPECT_FALSE(other->opened_without_room());
 }
 

@@ -115,13 +115,15 @@ TEST_F(OrderQueriesTest, Details) {
                                          "is_editable",
                                          "items",
                                          "payments",
-                                         "status_history"};
+                                         "status_history",
+                                         "surcharge_type"};
   std::vector<std::string> seen;
   const auto ordered = nlohmann::ordered_json::parse(reply.body);
   for (const auto& [key, value] : ordered.items()) seen.push_back(key);
   EXPECT_EQ(seen, keys);
   EXPECT_EQ(d["customer_code"], "C-Amal");
   EXPECT_EQ(d["discount_type"], "FIXED");
+  EXPECT_EQ(d["surcharge_type"], "PERCENT");
   EXPECT_EQ(d["delivery_required"], true);
   EXPECT_EQ(d["is_editable"], false);
   EXPECT_EQ(d["payment_status"], "PARTIALLY_PAID");
@@ -132,6 +134,12 @@ TEST_F(OrderQueriesTest, Details) {
   ASSERT_EQ(d["status_history"].size(), 2u);
   EXPECT_TRUE(d["status_history"][0]["previous_status"].is_null());
   EXPECT_EQ(d["status_history"][1]["new_status"], "READY");
+
+  // The type the stored surcharge figure reads in; orders older than the column read as rates.
+  sql("UPDATE orders SET surcharge_type = 'FIXED'");
+  EXPECT_EQ(call("get_order_details", {{"orderId", order}})["surcharge_type"], "FIXED");
+  sql("UPDATE orders SET surcharge_type = NULL");
+  EXPECT_EQ(call("get_order_details", {{"orderId", order}})["surcharge_type"], "PERCENT");
 
   sql("UPDATE order_status_history SET changed_by = NULL");
   EXPECT_TRUE(

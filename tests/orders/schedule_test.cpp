@@ -163,6 +163,17 @@ TEST_F(ScheduleTest, Lists) {
   EXPECT_EQ(ids(call("list_all_pickup_delivery", {{"endDate", ""}})), "");
   EXPECT_EQ(ids(net_ok("list_all_pickup_delivery", {{"status_filter", "SCHEDULED"}})), "4 3 2 1 ");
   EXPECT_EQ(ids(net_ok("list_today_pickup_delivery", nullptr)), "3 2 1 ");
+
+  // One order's tasks, as the order's own screen asks for them.
+  const int64_t other = create(order_input(customer_, Json::array({line(1, 100)})))["order_id"];
+  Json c = task("PICKUP", "2026-03-10");
+  c["order_id"] = other;
+  call("create_pickup_delivery", {{"input", c}});
+  EXPECT_EQ(ids(call("list_all_pickup_delivery", {{"orderId", other}})), "5 ");
+  EXPECT_EQ(ids(call("list_all_pickup_delivery", {{"orderId", order_}, {"typeFilter", "ALL"}})),
+            "4 3 2 1 ");
+  EXPECT_EQ(ids(net_ok("list_all_pickup_delivery", {{"order_id", other}})), "5 ");
+  EXPECT_EQ(ids(call("list_all_pickup_delivery", {{"orderId", 999}})), "");
 }
 
 TEST_F(ScheduleTest, TimeSlots) {

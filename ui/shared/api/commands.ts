@@ -168,7 +168,7 @@ export const COMMANDS = {
   assign_pickup_delivery_driver: row<{ id: number; driverId?: Opt<number>; userId: number }>(),
   list_today_pickup_delivery: row<NoArgs, PickupDeliveryRow[]>(),
   list_all_pickup_delivery: row<
-    { startDate?: Opt<string>; endDate?: Opt<string>; typeFilter?: Opt<string>; statusFilter?: Opt<string> },
+    { startDate?: Opt<string>; endDate?: Opt<string>; typeFilter?: Opt<string>; statusFilter?: Opt<string>; orderId?: Opt<number> },
     PickupDeliveryRow[]
   >(),
   reschedule_pickup_delivery: row<{

@@ -351,6 +351,8 @@ export interface OrderDetail {
   /** Void ones included. */
   payments: OrderPaymentEntry[];
   status_history: StatusHistoryEntry[];
+  /** How `priority_surcharge_pct` reads: "PERCENT" (basis points) or "FIXED" (cents). */
+  surcharge_type: string;
 }
 
 /** `get_order_payments`. */

@@ -43,8 +43,8 @@ function Sheet({ page, forPrint }: { page: RenderedPage; forPrint: boolean }) {
   return <div ref={holder} className={forPrint ? 'invoice-print-page' : 'invoice-sheet'} style={{ aspectRatio: `${page.widthPx} / ${page.heightPx}` }} />;
 }
 
-/** The full-screen invoice preview: the PDF drawn page by page, with print, save and close. */
-export function InvoicePreview({ invoice, onClose }: { invoice: InvoiceData; onClose: () => void }) {
+/** The full-screen invoice preview: the PDF drawn page by page, with print, save (`saveLabel`) and close. */
+export function InvoicePreview({ invoice, onClose, saveLabel = 'Save PDF' }: { invoice: InvoiceData; onClose: () => void; saveLabel?: string }) {
   const [pages, setPages] = useState<RenderedPage[] | null>(null);
   const [bytes, setBytes] = useState<Uint8Array | null>(null);
   const [error, setError] = useState('');
@@ -76,7 +76,7 @@ export function InvoicePreview({ invoice, onClose }: { invoice: InvoiceData; onC
           Print
         </button>
         <button type="button" className="rounded-md border border-line px-3 py-1.5 text-sm" disabled={!bytes} onClick={() => bytes && void saveInvoicePdf(data, bytes)}>
-          Save PDF
+          {saveLabel}
         </button>
         <button type="button" className="flex items-center gap-1 rounded-md bg-brand px-3 py-1.5 text-sm font-semibold text-white" onClick={onClose}>
           <X className="h-4 w-4" /> Close Preview

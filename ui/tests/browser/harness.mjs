@@ -95,3 +95,17 @@ export async function signInToBackupTab(page, baseUrl, companyName) {
   await page.locator('[data-tab="backup"]').click();
   await page.getByTestId('backup-tab').waitFor();
 }
+
+/** Calls one command through the host's invoke route, as the page's bridge sends it; rejects with the host's text. */
+export function hostInvoker(baseUrl) {
+  return async (cmd, args = {}) => {
+    const response = await fetch(`${baseUrl}/invoke`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ cmd, args }),
+    });
+    const text = await response.text();
+    if (!response.ok) throw new Error(`${cmd}: ${text}`);
+    return JSON.parse(text);
+  };
+}

@@ -7,7 +7,7 @@
 // one. Screenshots go to the repository's artifacts/browser/ folder.
 //
 //   node tests/browser/pos.mjs http://127.0.0.1:PORT
-import { expectEqual, openBrowser } from './harness.mjs';
+import { expectEqual, hostInvoker, openBrowser } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -15,17 +15,7 @@ if (!baseUrl) {
   process.exit(2);
 }
 
-/** One command through the host's invoke route, as the page's bridge sends it. */
-async function invoke(cmd, args = {}) {
-  const response = await fetch(`${baseUrl}/invoke`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ cmd, args }),
-  });
-  const text = await response.text();
-  if (!response.ok) throw new Error(`${cmd}: ${text}`);
-  return JSON.parse(text);
-}
+const invoke = hostInvoker(baseUrl);
 
 const { page, step, shot, pageErrors, finish } = await openBrowser('pos');
 

@@ -1,0 +1,45 @@
+// Writes the benchmarks' shop database (200,000 orders over three years,
+// bench/shop_database.h) as the database of a data folder, for the browser
+// benchmarks that run the headless test host on it. The shop is left before
+// its first-run set-up, so the caller sets the administrator's password with
+// complete_setup.
+//
+//   seed_shop_database <data folder>   (writes <data folder>/database/laundry.db)
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "core/install_values.h"
+#include "db/database.h"
+#include "db/init_database.h"
+#include "shop_database.h"
+
+using namespace qs::bench;
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: seed_shop_database <data folder>\n");
+    return 2;
+  }
+  const std::filesystem::path folder = std::filesystem::path(argv[1]) / "database";
+  const std::filesystem::path file = folder / "laundry.db";
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error || std::filesystem::exists(file)) {
+    std::fprintf(stderr, "seed_shop_database: %s exists or cannot be made\n", file.c_str());
+    return 1;
+  }
+  // Replaced by complete_setup before anyone signs in.
+  qs::InstallValues values;
+  values.admin_initial_password = "bench-only-password";
+  qs::ScopedInstallValues install(values);
+
+  Connection conn = check(Connection::open(file.string()), "open");
+  check(qs::db::init_database(conn), "init");
+  const auto started = Clock::now();
+  seed(conn);
+  std::printf("seeded %d orders into %s in %.1f s\n", kOrders, file.c_str(),
+              std::chrono::duration<double>(Clock::now() - started).count());
+  return 0;
+}

@@ -1,0 +1,63 @@
+import { useState, type FormEvent } from 'react';
+import { callCommand } from '../shared/api/callCommand';
+import type { Driver, PickupDeliveryRow } from '../shared/api/records';
+import { Dialog } from '../shared/ui/Dialog';
+import { FormFooter } from '../shared/ui/dialogParts';
+import { Field, inputClass } from '../shared/ui/form';
+import { errorText } from './scheduleLogic';
+
+/**
+ * Assigns a driver to a task, or unassigns it ("-- Unassigned --" sends no
+ * driver and the task returns to SCHEDULED). A failure is alerted and the
+ * dialog stays open with the choice.
+ */
+export function AssignDialog({
+  task,
+  drivers,
+  userId,
+  onDone,
+  onClose,
+}: {
+  task: PickupDeliveryRow;
+  drivers: readonly Driver[];
+  userId: number;
+  onDone: () => void;
+  onClose: () => void;
+}) {
+  const [driverId, setDriverId] = useState(task.assigned_to === null ? '' : String(task.assigned_to));
+  const [busy, setBusy] = useState(false);
+
+  const save = async (e: FormEvent) => {
+    e.preventDefault();
+    setBusy(true);
+    try {
+      await callCommand('assign_pickup_delivery_driver', { id: task.id, driverId: driverId === '' ? null : Number(driverId), userId });
+      setBusy(false);
+      onDone();
+    } catch (error) {
+      setBusy(false);
+      alert(`Error assigning driver: ${errorText(error)}`);
+    }
+  };
+
+  return (
+    <Dialog title="Assign Driver / Handler" onClose={onClose}>
+      <form onSubmit={save} className="space-y-3 p-5 text-sm">
+        <Field label="Select Assignee">
+          <select name="driverId" value={driverId} onChange={(e) => setDriverId(e.target.value)} className={inputClass}>
+            <option value="">-- Unassigned --</option>
+            {drivers.map((d) => (
+              <option key={d.id} value={d.id}>
+                {d.name} ({d.role})
+              </option>
+            ))}
+          </select>
+        </Field>
+        <p className="text-xs text-ink-soft">
+          Assigning a driver will transition the task's status to <b className="text-indigo-700">ASSIGNED</b>.
+        </p>
+        <FormFooter onCancel={onClose} busy={busy} submitLabel={busy ? 'Assigning…' : 'Save Assignment'} />
+      </form>
+    </Dialog>
+  );
+}

@@ -1,0 +1,40 @@
+import { useState, type FormEvent } from 'react';
+import { callCommand } from '../shared/api/callCommand';
+import type { User } from '../shared/api/records';
+import { Dialog } from '../shared/ui/Dialog';
+import { FormFooter } from '../shared/ui/dialogParts';
+import { Field, inputClass } from '../shared/ui/form';
+import { errorText } from './scheduleLogic';
+
+/** Sets a driver's new password; a blank one does nothing, a failure is alerted and the dialog stays. */
+export function DriverPasswordDialog({ driver, onDone, onClose }: { driver: User; onDone: () => void; onClose: () => void }) {
+  const [password, setPassword] = useState('');
+  const [busy, setBusy] = useState(false);
+
+  const update = async (e: FormEvent) => {
+    e.preventDefault();
+    if (!password) return;
+    setBusy(true);
+    try {
+      await callCommand('change_user_password', { id: driver.id, newPasswordCleartext: password });
+      setBusy(false);
+      alert(`Password updated successfully for driver ${driver.name}`);
+      onDone();
+    } catch (error) {
+      setBusy(false);
+      alert(`Error resetting password: ${errorText(error)}`);
+    }
+  };
+
+  return (
+    <Dialog title="Reset Password" onClose={onClose}>
+      <form onSubmit={update} className="space-y-3 p-5 text-sm">
+        <p className="text-ink">Assign a new password for driver {driver.name}</p>
+        <Field label="New Password *">
+          <input name="newDriverPassword" type="password" value={password} onChange={(e) => setPassword(e.target.value)} className={inputClass} />
+        </Field>
+        <FormFooter onCancel={onClose} busy={busy} submitLabel={busy ? 'Updating…' : 'Update Password'} />
+      </form>
+    </Dialog>
+  );
+}

@@ -1,0 +1,136 @@
+import { CalendarClock, CheckCircle2, Package, Truck, UserCheck, XCircle } from 'lucide-react';
+import type { PickupDeliveryRow } from '../shared/api/records';
+import { VirtualList, VirtualTable, type TableColumn } from '../shared/ui/VirtualTable';
+import { isOpenTask, mediumDate } from './scheduleLogic';
+import { StatusBadge } from './StatusBadge';
+import { IconButton, TaskCardActions } from './TaskCardActions';
+import type { TaskActions } from './useTaskActions';
+
+function TypeIcon({ type }: { type: string }) {
+  return type === 'PICKUP' ? (
+    <span title="Garment Pickup">
+      <Package size={14} className="inline text-sky-700" />
+    </span>
+  ) : (
+    <span title="Order Delivery">
+      <Truck size={14} className="inline text-violet-700" />
+    </span>
+  );
+}
+
+function RowActions({ task, actions }: { task: PickupDeliveryRow; actions: TaskActions }) {
+  if (!isOpenTask(task)) {
+    return <span className="text-xs text-ink-soft">{task.status === 'COMPLETED' ? 'Archived' : 'Cancelled'}</span>;
+  }
+  return (
+    <div className="flex gap-1">
+      <IconButton title="Assign Driver" onClick={() => actions.assign(task)} className="text-indigo-700 hover:bg-indigo-50">
+        <UserCheck size={16} />
+      </IconButton>
+      <IconButton title="Reschedule Task" onClick={() => actions.reschedule(task)} className="text-amber-700 hover:bg-amber-50">
+        <CalendarClock size={16} />
+      </IconButton>
+      <IconButton title="Mark Completed" onClick={() => actions.changeStatus(task, 'COMPLETED')} className="text-green-700 hover:bg-green-50">
+        <CheckCircle2 size={16} />
+      </IconButton>
+      <IconButton title="Cancel Task" onClick={() => actions.changeStatus(task, 'CANCELLED')} className="text-red-700 hover:bg-red-50">
+        <XCircle size={16} />
+      </IconButton>
+    </div>
+  );
+}
+
+function columns(actions: TaskActions): TableColumn<PickupDeliveryRow>[] {
+  return [
+    {
+      key: 'task',
+      header: 'Task ID / Type',
+      cell: (t) => (
+        <>
+          <div className="font-bold">#{t.id}</div>
+          <div className="text-[11px] text-ink-soft">
+            <TypeIcon type={t.type} /> {t.type}
+          </div>
+        </>
+      ),
+    },
+    { key: 'order', header: 'Order #', cell: (t) => t.order_number },
+    {
+      key: 'customer',
+      header: 'Customer',
+      cell: (t) => (
+        <>
+          <div>{t.customer_name}</div>
+          <div className="text-[11px] text-ink-soft">{t.customer_mobile}</div>
+        </>
+      ),
+    },
+    {
+      key: 'date',
+      header: 'Scheduled Date & Slot',
+      cell: (t) => (
+        <>
+          <div>{mediumDate(t.scheduled_date)}</div>
+          <div className="text-[11px] text-ink-soft">{t.time_slot_name ?? 'Standard Delivery'}</div>
+        </>
+      ),
+    },
+    {
+      key: 'driver',
+      header: 'Driver / Address',
+      cell: (t) => (
+        <>
+          <div>{t.assigned_driver_name ?? 'Unassigned'}</div>
+          {t.address && <div className="text-[11px] text-ink-soft">{t.address}</div>}
+        </>
+      ),
+    },
+    { key: 'status', header: 'Status', cell: (t) => <StatusBadge status={t.status} /> },
+    { key: 'actions', header: 'Actions', cell: (t) => <RowActions task={t} actions={actions} /> },
+  ];
+}
+
+function TaskCard({ task, actions }: { task: PickupDeliveryRow; actions: TaskActions }) {
+  return (
+    <div className="rounded-lg border border-line bg-white p-3 text-xs" data-task={task.id}>
+      <div className="flex items-start justify-between">
+        <div className="font-bold text-ink">
+          #{task.id} <TypeIcon type={task.type} /> {task.type} · {task.order_number}
+        </div>
+        <StatusBadge status={task.status} />
+      </div>
+      <div className="mt-1">
+        <span className="text-ink-soft">Customer</span> {task.customer_name} · {task.customer_mobile}
+      </div>
+      <div>
+        <span className="text-ink-soft">Schedule</span> {mediumDate(task.scheduled_date)} · {task.time_slot_name ?? 'Standard Delivery'}
+      </div>
+      <div>
+        <span className="text-ink-soft">Driver:</span> {task.assigned_driver_name ?? 'Unassigned'}
+      </div>
+      {task.address && (
+        <div>
+          <span className="text-ink-soft">Address:</span> {task.address}
+        </div>
+      )}
+      {task.notes && (
+        <div>
+          <span className="text-ink-soft">Notes:</span> "{task.notes}"
+        </div>
+      )}
+      {isOpenTask(task) && <TaskCardActions task={task} actions={actions} />}
+    </div>
+  );
+}
+
+/** Every task under the filters: a table on wide windows, cards on narrow ones; long lists are virtualised. */
+export function TaskTable({ tasks, actions, narrow }: { tasks: readonly PickupDeliveryRow[]; actions: TaskActions; narrow: boolean }) {
+  if (narrow) {
+    return <VirtualList rows={tasks} rowKey={(t) => t.id} render={(t) => <TaskCard task={t} actions={actions} />} testId="task-cards" />;
+  }
+  return (
+    <div className="rounded-lg border border-line bg-white">
+      <VirtualTable rows={tasks} columns={columns(actions)} rowKey={(t) => t.id} testId="task-table" />
+    </div>
+  );
+}

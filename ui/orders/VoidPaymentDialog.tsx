@@ -1,0 +1,54 @@
+import { useState } from 'react';
+import { callCommand } from '../shared/api/callCommand';
+import type { OrderPaymentEntry } from '../shared/api/records';
+import { Modal } from '../shared/ui/Modal';
+import { DialogButtons, ReasonField } from './dialogParts';
+import { useDialogAction } from './useDialogAction';
+
+/** "Cancel Payment Details": an administrator voids one payment with a required reason. */
+export function VoidPaymentDialog({
+  payment,
+  userId,
+  money,
+  onClose,
+  onDone,
+}: {
+  payment: OrderPaymentEntry;
+  userId: number;
+  money: (cents: number) => string;
+  onClose: () => void;
+  onDone: () => void;
+}) {
+  const [reason, setReason] = useState('');
+  const { busy, error, setError, run } = useDialogAction();
+  const submit = () => {
+    const trimmed = reason.trim();
+    if (!trimmed) {
+      setError('Cancellation reason is required.');
+      return;
+    }
+    void run(() => callCommand('void_payment', { paymentId: payment.id, voidedBy: userId, voidReason: trimmed }), onDone);
+  };
+  return (
+    <Modal title="Cancel Payment Details" onClose={onClose}>
+      <div className="space-y-3 p-5 text-sm" data-testid="void-dialog">
+        <dl className="space-y-1 rounded-md bg-page px-3 py-2 text-xs">
+          <div className="flex justify-between">
+            <dt>Method:</dt>
+            <dd className="font-semibold">{payment.payment_method}</dd>
+          </div>
+          <div className="flex justify-between">
+            <dt>Amount:</dt>
+            <dd className="font-semibold">{money(payment.amount_cents)}</dd>
+          </div>
+          <div className="flex justify-between">
+            <dt>Recorded:</dt>
+            <dd className="font-semibold">{payment.payment_date}</dd>
+          </div>
+        </dl>
+        <ReasonField error={error} label="Reason for Cancellation *" name="voidReason" placeholder="Provide a mandatory audit reason for cancelling this payment..." value={reason} onChange={setReason} />
+        <DialogButtons onCancel={onClose} actionLabel="Cancel Payment" onAction={submit} disabled={busy || !reason.trim()} danger testId="confirm-void-payment" />
+      </div>
+    </Modal>
+  );
+}

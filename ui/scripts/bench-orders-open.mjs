@@ -1,0 +1,45 @@
+// Figures of bench/orders_list_open.sh: on a host whose database holds the
+// benchmark shop (200,000 orders), the time from choosing the orders screen
+// to its first rows, and from choosing an order to its drawer with the
+// order's figures. The first opening loads the screen's code; the median is
+// over the five after it.
+import { chromium } from 'playwright-core';
+
+const baseUrl = process.argv[2];
+const invoke = async (cmd, args = {}) => {
+  const response = await fetch(`${baseUrl}/invoke`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ cmd, args }) });
+  if (!response.ok) throw new Error(`${cmd}: ${await response.text()}`);
+  return response.json();
+};
+
+await invoke('complete_setup', { settings: { company_name: 'Bench Laundry', region: 'UAE' }, adminName: 'Bench', adminPassword: 'bench-pass-1' });
+
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--disable-gpu'] });
+const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+await page.goto(baseUrl);
+await page.locator('[name="username"]').fill('admin');
+await page.locator('[name="password"]').fill('bench-pass-1');
+await page.getByRole('button', { name: 'Sign In to POS' }).click();
+await page.locator('aside [data-screen="about"]').waitFor();
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const opens = [];
+const drawers = [];
+for (let run = 0; run < 6; run++) {
+  await page.locator('aside [data-screen="about"]').click();
+  await page.getByTestId('orders-list').waitFor({ state: 'detached' });
+  const started = Date.now();
+  await page.locator('aside [data-screen="orders"]').click();
+  await page.getByTestId('order-row').first().waitFor();
+  opens.push(Date.now() - started);
+  const chosen = Date.now();
+  await page.getByTestId('order-row').nth(run).click();
+  await page.getByTestId('grand-total').waitFor();
+  drawers.push(Date.now() - chosen);
+  await page.getByTestId('drawer-backdrop').click({ position: { x: 10, y: 10 } });
+  await page.getByTestId('order-details').waitFor({ state: 'detached' });
+}
+const rows = await page.getByTestId('order-row').count();
+console.log(`orders screen to first rows (200,000 orders, ${rows} rows shown): first ${opens[0]} ms, then median ${median(opens.slice(1))} ms (${opens.slice(1).join(', ')})`);
+console.log(`order chosen to its drawer: first ${drawers[0]} ms, then median ${median(drawers.slice(1))} ms (${drawers.slice(1).join(', ')})`);
+await browser.close();

@@ -1,0 +1,40 @@
+import type { OrderDetail } from '../../shared/api/records';
+
+/** A READY order of 2 000 cents with 5 % tax (2 100 in all), nothing paid; `over` changes any field. */
+export function orderDetail(over: Partial<OrderDetail> = {}): OrderDetail {
+  return {
+    id: 7,
+    order_number: 'ORD-000007',
+    customer_id: 3,
+    customer_name: 'Fatima Rahman',
+    customer_code: 'CUST-000003',
+    customer_mobile: '+971 50-111 2233',
+    order_date: '2026-03-14',
+    expected_delivery_date: '2026-03-16',
+    priority: 'NORMAL',
+    pickup_required: false,
+    delivery_required: false,
+    order_notes: null,
+    garment_instructions: null,
+    subtotal_cents: 2000,
+    priority_surcharge_pct: 0,
+    priority_surcharge_amount_cents: 0,
+    discount_type: 'FIXED',
+    discount_value: 0,
+    discount_amount_cents: 0,
+    tax_enabled: true,
+    tax_rate_basis_points: 500,
+    tax_amount_cents: 100,
+    delivery_charge_cents: 0,
+    grand_total_cents: 2100,
+    amount_paid_cents: 0,
+    payment_status: 'UNPAID',
+    status: 'READY',
+    is_editable: false,
+    items: [],
+    payments: [],
+    status_history: [],
+    surcharge_type: 'PERCENT',
+    ...over,
+  };
+}
