@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Opening the payment register (all payments) and the outstanding balances on
 # the benchmark shop (200,000 orders, 150,000+ payments, 5,000 customers,
-# written by build/seed_shop_database):
-# time from choosing each screen to its first rows, in Debian's chromium
-# against the headless test host. Prints figures; never fails a test run.
+# written by build/seed_shop_database): time from choosing each screen to its
+# first rows, in Debian's chromium against the headless test host. Prints
+# figures; never fails a test run.
 #
 #   bench/payments_open.sh [build folder]
 set -euo pipefail
