@@ -1,16 +1,10 @@
 import type { PaymentListRow } from '../shared/api/records';
 import type { CsvCell } from '../shared/helpers/exportCsv';
 import { centsToDecimalText } from '../shared/helpers/formatMoney';
+import { PAYMENT_METHODS } from '../shared/orders/paymentMethods';
 
 /** The method filter's choices; `ALL` sends no method. */
-export const METHOD_OPTIONS = [
-  { value: 'ALL', label: 'All Methods' },
-  { value: 'CASH', label: 'Cash' },
-  { value: 'CARD', label: 'Card' },
-  { value: 'BANK_TRANSFER', label: 'Bank Transfer' },
-  { value: 'ONLINE', label: 'Online' },
-  { value: 'OTHER', label: 'Other' },
-] as const;
+export const METHOD_OPTIONS = [{ value: 'ALL', label: 'All Methods' }, ...PAYMENT_METHODS] as const;
 
 /** The register's filters as the user set them; dates are "YYYY-MM-DD" or empty. */
 export interface PaymentFilters {

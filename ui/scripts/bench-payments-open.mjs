@@ -3,13 +3,10 @@
 // outstanding balances to their first rows, and the answer times of the two
 // commands alone. Median of five openings each.
 import { chromium } from 'playwright-core';
+import { hostInvoker } from '../tests/browser/harness.mjs';
 
 const baseUrl = process.argv[2];
-const invoke = async (cmd, args = {}) => {
-  const response = await fetch(`${baseUrl}/invoke`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ cmd, args }) });
-  if (!response.ok) throw new Error(`${cmd}: ${await response.text()}`);
-  return response.json();
-};
+const invoke = hostInvoker(baseUrl);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const timed = async (body) => {
   const started = Date.now();
