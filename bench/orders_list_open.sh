@@ -1,25 +1,8 @@
 #!/usr/bin/env bash
-# Opening the orders screen on the shop database of 200,000 orders
-# (bench/shop_database.h, written by build/seed_shop_database): time from
+# Opening the orders screen on the shop database of 200,000 orders: time from
 # choosing the screen to its first rows, and from choosing an order to its
 # drawer, in Debian's chromium against the headless test host. Prints
 # figures; never fails a test run.
 #
 #   bench/orders_list_open.sh [build folder]
-set -euo pipefail
-cd "$(dirname "$0")/.."
-build=${1:-build}
-work=$(mktemp -d)
-pid=""
-trap '[ -n "$pid" ] && { kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true; }; rm -rf "$work"' EXIT
-"$build/seed_shop_database" "$work/data"
-"$build/qs_test_host" 0 "$work/data" >"$work/log" 2>&1 &
-pid=$!
-url=""
-for _ in $(seq 1 300); do
-  url=$(grep -o "http://127.0.0.1:[0-9]*" "$work/log" || true)
-  [ -n "$url" ] && break
-  sleep 0.1
-done
-[ -n "$url" ] || { echo "the test host did not start" >&2; exit 1; }
-(cd ui && node scripts/bench-orders-open.mjs "$url")
+exec "$(dirname "$0")/on_shop_host.sh" ui/scripts/bench-orders-open.mjs "$@"

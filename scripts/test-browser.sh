@@ -56,6 +56,8 @@ start_host logistics
 (cd ui && node tests/browser/logistics.mjs "$url")
 start_host orders
 (cd ui && node tests/browser/orders.mjs "$url")
+start_host payments
+(cd ui && node tests/browser/payments.mjs "$url")
 # The cloud-drive card runs on a host of its own, pointed at a fake Google.
 host_path=$(realpath "$host")
 (cd ui && node tests/browser/gdrive.mjs "$host_path")

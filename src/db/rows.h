@@ -77,10 +77,12 @@ Status read_row(const Statement& s, R& out) {
 }
 
 // Reads the remaining rows of `stmt`. Returns the first error; never a
-// partial list.
+// partial list. `expected` (an upper bound of the row count, or 0) is
+// reserved up front: a long list then never moves its rows while it grows.
 template <DescribedRecord R>
-Result<std::vector<R>> collect_rows(Statement& stmt) {
+Result<std::vector<R>> collect_rows(Statement& stmt, size_t expected = 0) {
   std::vector<R> rows;
+  rows.reserve(expected);
   for (;;) {
     QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
     if (!has_row) return rows;
@@ -115,14 +117,15 @@ Result<std::vector<R>> query_rows(const Connection& conn, std::string_view sql,
 }
 
 // The same with parameters bound from a list of texts (filters built at run
-// time).
+// time); `expected` as for collect_rows.
 template <DescribedRecord R>
 Result<std::vector<R>> query_rows_bound(const Connection& conn, std::string_view sql,
-                                        const std::vector<std::string>& params) {
+                                        const std::vector<std::string>& params,
+                                        size_t expected = 0) {
   QS_ASSIGN_OR_RETURN(auto stmt, Statement::prepare(conn, sql));
   int index = 0;
   for (const std::string& p : params) QS_TRY(stmt.bind(++index, p));
-  return collect_rows<R>(stmt);
+  return collect_rows<R>(stmt, expected);
 }
 
 // The first row; fails with "Query returned no rows" when there is none.

@@ -11,6 +11,7 @@
 #include "commands/door.h"
 #include "core/clock.h"
 #include "core/json_writer.h"
+#include "network/json_answer.h"
 
 namespace qs::network {
 namespace {
@@ -20,7 +21,6 @@ using Kind = commands::CallAnswer::Kind;
 
 constexpr const char* kPingPath = "/api/v1/ping";
 constexpr const char* kInvokePath = "/api/v1/invoke";
-constexpr const char* kJsonType = "application/json";
 constexpr const char* kTextType = "text/plain; charset=utf-8";
 
 constexpr const char* kForeignHostText =
@@ -134,8 +134,7 @@ void LanApi::install(httplib::Server& server) {
     res.set_header("Vary", "Origin, Access-Control-Request-Method, Access-Control-Request-Headers");
   });
 
-  server.Get(kPingPath,
-             [](const Request&, Response& res) { res.set_content(ping_body(), kJsonType); });
+  server.Get(kPingPath, [](const Request&, Response& res) { set_json_answer(res, ping_body()); });
 
   server.Post(
       kInvokePath, [this](const Request& req, Response& res, const httplib::ContentReader& read) {
@@ -165,10 +164,14 @@ void LanApi::install(httplib::Server& server) {
           res.set_content(refusal->text, kTextType);
           return;
         }
-        const InvokeAnswer answer = invoke(std::get<InvokeRequest>(request), req.remote_addr,
-                                           bearer_token(req.get_header_value("Authorization")));
+        InvokeAnswer answer = invoke(std::get<InvokeRequest>(request), req.remote_addr,
+                                     bearer_token(req.get_header_value("Authorization")));
         res.status = answer.status;
-        res.set_content(answer.body, answer.status == 200 ? kJsonType : kTextType);
+        if (answer.status == 200) {
+          set_json_answer(res, std::move(answer.body));
+        } else {
+          res.set_content(answer.body, kTextType);
+        }
         if (answer.status == 401) res.set_header("WWW-Authenticate", "Bearer");
         if (answer.retry_after > 0)
           res.set_header("Retry-After", std::to_string(answer.retry_after));

@@ -143,7 +143,10 @@ Result<std::vector<PaymentListRow>> list_payments(const db::Connection& conn,
     params.push_back(*filter.end_date);
   }
   sql += " ORDER BY p.payment_timestamp DESC";
-  return db::query_rows_bound<PaymentListRow>(conn, sql, params);
+  // Every payment at most: the whole register is a few hundred thousand rows,
+  // and growing the list step by step moved each row several times.
+  QS_ASSIGN_OR_RETURN(const int64_t payments, db::query_int(conn, "SELECT COUNT(*) FROM payments"));
+  return db::query_rows_bound<PaymentListRow>(conn, sql, params, static_cast<size_t>(payments));
 }
 
 }  // namespace qs::orders

@@ -46,6 +46,23 @@ TEST_F(LanServerTest, PingAndRouteAnswers) {
   }
 }
 
+// A large answer compressed with brotli at httplib's quality took minutes of
+// a worker; JSON goes out as it is, whatever the client accepts.
+TEST_F(LanServerTest, JsonAnswersAreSentUncompressed) {
+  client_->set_decompress(false);
+  const httplib::Headers accepts = {{"Accept-Encoding", "gzip, deflate, br"}};
+  const HttpAnswer ping = answer_of(client_->Get("/api/v1/ping", accepts));
+  const HttpAnswer settings = post(R"({"cmd":"get_settings"})", accepts);
+  for (const HttpAnswer& a : {ping, settings}) {
+    ASSERT_EQ(a.status, 200) << a.body;
+    EXPECT_EQ(a.header("Content-Encoding"), "<none>");
+    EXPECT_EQ(a.header("Content-Type"), "application/json");
+    EXPECT_EQ(a.header("Content-Length"), std::to_string(a.body.size()));
+    EXPECT_TRUE(Json::accept(a.body)) << a.body;
+  }
+  EXPECT_TRUE(Json::parse(settings.body).contains("company_name")) << settings.body;
+}
+
 TEST_F(LanServerTest, CrossOriginPermissionOnlyForTheAppsOwnPage) {
   httplib::Request preflight;
   preflight.method = "OPTIONS";

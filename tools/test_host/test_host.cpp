@@ -36,6 +36,7 @@
 #include "core/install_values.h"
 #include "db/database.h"
 #include "db/init_database.h"
+#include "network/json_answer.h"
 #include "network/lan_server.h"
 
 namespace {
@@ -74,12 +75,15 @@ std::string with_bridge(std::string html) {
 
 void answer_invoke(qs::commands::CallContext& ctx, const httplib::Request& req,
                    httplib::Response& res) {
-  const qs::commands::CallAnswer reply =
+  qs::commands::CallAnswer reply =
       qs::commands::serve_call(ctx, qs::commands::Door::kPage, req.body);
-  res.status = reply.kind == qs::commands::CallAnswer::Kind::kOk ? 200 : 400;
-  res.set_content(reply.body, reply.kind == qs::commands::CallAnswer::Kind::kOk
-                                  ? "application/json"
-                                  : "text/plain; charset=utf-8");
+  if (reply.kind == qs::commands::CallAnswer::Kind::kOk) {
+    res.status = 200;
+    qs::network::set_json_answer(res, std::move(reply.body));
+  } else {
+    res.status = 400;
+    res.set_content(reply.body, "text/plain; charset=utf-8");
+  }
 }
 
 // The host writes files and accounts for whoever calls it, so only this

@@ -89,8 +89,16 @@ export const SCREENS: readonly ScreenEntry[] = [
     sidebar: 'workspace',
     narrow: { place: 'menu', position: 2, icon: BadgeDollarSign },
     key: 'F4',
+    component: lazyScreen(() => import('../payments/PaymentsScreen'), (m) => m.PaymentsScreen),
   },
-  { id: 'outstanding', labelKey: 'nav.outstanding', icon: Wallet, sidebar: 'workspace', narrow: { place: 'menu', position: 3 } },
+  {
+    id: 'outstanding',
+    labelKey: 'nav.outstanding',
+    icon: Wallet,
+    sidebar: 'workspace',
+    narrow: { place: 'menu', position: 3 },
+    component: lazyScreen(() => import('../payments/OutstandingScreen'), (m) => m.OutstandingScreen),
+  },
   {
     id: 'today_schedule',
     labelKey: 'nav.today_schedule',

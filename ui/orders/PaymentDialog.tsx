@@ -3,8 +3,9 @@ import { callCommand } from '../shared/api/callCommand';
 import type { OrderDetail } from '../shared/api/records';
 import { ErrorBanner, Field, inputClass } from '../shared/ui/form';
 import { Modal } from '../shared/ui/Modal';
+import { PAYMENT_METHODS } from '../shared/orders/paymentMethods';
 import { DialogButtons } from './dialogParts';
-import { outstandingCents, PAYMENT_METHODS, paymentAmountCheck, trimmedOrNull } from './orderLogic';
+import { outstandingCents, paymentAmountCheck, trimmedOrNull } from './orderLogic';
 import { useDialogAction } from './useDialogAction';
 
 /** "Record Order Payment": opens with the outstanding amount; more than it is refused before any call. */

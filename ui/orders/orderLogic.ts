@@ -109,14 +109,6 @@ export const canCancel = (status: string) => status !== 'CANCELLED' && status !=
 
 export const outstandingCents = (d: Pick<OrderDetail, 'grand_total_cents' | 'amount_paid_cents'>) => d.grand_total_cents - d.amount_paid_cents;
 
-export const PAYMENT_METHODS = [
-  { value: 'CASH', label: 'Cash' },
-  { value: 'CARD', label: 'Card' },
-  { value: 'BANK_TRANSFER', label: 'Bank Transfer' },
-  { value: 'ONLINE', label: 'Online' },
-  { value: 'OTHER', label: 'Other' },
-] as const;
-
 /** A typed amount as cents, halves rounded up on the decimal text itself; null when it is not a number. */
 export function typedCents(text: string): number | null {
   const read = decimalTextToHundredths(text, 'Amount');

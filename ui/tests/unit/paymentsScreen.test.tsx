@@ -1,0 +1,113 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { act } from 'react';
+import { PaymentsScreen } from '../../payments/PaymentsScreen';
+import { OutstandingScreen } from '../../payments/OutstandingScreen';
+import type { OutstandingCustomer, PaymentListRow } from '../../shared/api/records';
+import { exportCsv } from '../../shared/helpers/exportCsv';
+import { useAuthStore } from '../../shared/stores/useAuthStore';
+import { paymentRow } from './paymentFixtures';
+import { mount } from './screenHarness';
+
+vi.mock('../../shared/helpers/exportCsv', () => ({ exportCsv: vi.fn() }));
+
+const ROW = paymentRow({ id: 7, order_id: 3, order_number: 'ORD-000003', customer_name: 'Noor Salem', amount_cents: 4000 });
+
+const signIn = (role: string) => useAuthStore.setState({ user: { id: 4, username: 'u', role, name: 'U', phone: null }, isAuthenticated: true });
+const cancelButton = (s: Awaited<ReturnType<typeof mount>>) =>
+  [...s.container.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent === 'Cancel Payment')!;
+
+let screen: Awaited<ReturnType<typeof mount>> | null = null;
+afterEach(() => {
+  screen?.unmount();
+  screen = null;
+  vi.restoreAllMocks();
+  vi.mocked(exportCsv).mockClear();
+});
+
+describe('PaymentsScreen', () => {
+  it('shows only the answer to the newest request when an older one arrives late', async () => {
+    signIn('ADMIN');
+    const pending: Array<(rows: PaymentListRow[]) => void> = [];
+    screen = await mount(<PaymentsScreen />, (cmd) => (cmd === 'list_payments' ? new Promise((resolve) => pending.push(resolve)) : null));
+    await screen.type('[name="method"]', 'OTHER');
+    expect(screen.calls('list_payments').at(-1)).toEqual({
+      search: null,
+      method: 'OTHER',
+      payment_method: 'OTHER',
+      startDate: null,
+      start_date: null,
+      endDate: null,
+      end_date: null,
+    });
+    await act(async () => pending[1]([{ ...ROW, order_number: 'ORD-NEW' }]));
+    await act(async () => pending[0]([{ ...ROW, order_number: 'ORD-OLD' }]));
+    expect(screen.text()).toContain('ORD-NEW');
+    expect(screen.text()).not.toContain('ORD-OLD');
+  });
+
+  it('gives a manager a disabled cancel button with the administrator tooltip', async () => {
+    signIn('MANAGER');
+    screen = await mount(<PaymentsScreen />, (cmd) => (cmd === 'list_payments' ? [ROW] : null));
+    expect(cancelButton(screen).disabled).toBe(true);
+    expect(cancelButton(screen).title).toBe('Administrator role required to cancel');
+  });
+
+  it('voids with the trimmed reason, keeps the dialog open on a refusal and reloads after success', async () => {
+    signIn('admin');
+    let refuse = true;
+    screen = await mount(<PaymentsScreen />, (cmd) => {
+      if (cmd === 'list_payments') return [ROW];
+      if (cmd === 'void_payment' && refuse) throw 'Access Denied: Only Administrators are allowed to void payments';
+      return null;
+    });
+    await act(async () => cancelButton(screen!).click());
+    expect(screen.text()).toContain('Void Payment: ORD-000003');
+    const confirm = () => [...screen!.container.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent === 'Confirm Void')!;
+    await screen.type('[name="voidReason"]', '   ');
+    expect(confirm().disabled).toBe(true);
+    await screen.type('[name="voidReason"]', '  Typed twice ');
+    await act(async () => confirm().click());
+    expect(screen.text()).toContain('Access Denied: Only Administrators are allowed to void payments');
+    refuse = false;
+    await act(async () => confirm().click());
+    expect(screen.calls('void_payment').at(-1)).toEqual({ paymentId: 7, payment_id: 7, voidedBy: 4, voided_by: 4, voidReason: 'Typed twice', reason: 'Typed twice' });
+    expect(screen.text()).not.toContain('Void Payment:');
+    expect(screen.calls('list_payments')).toHaveLength(2);
+  });
+
+  it('exports the rows the filters keep, or alerts when none', async () => {
+    signIn('CASHIER');
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    screen = await mount(<PaymentsScreen />, (cmd) => (cmd === 'list_payments' ? [ROW, { ...ROW, id: 8, payment_method: 'CARD' }] : null));
+    await screen.clickText('Export CSV');
+    expect(exportCsv).toHaveBeenCalledWith('payments_export.csv', expect.any(Array), [
+      ['ORD-000003', 'Noor Salem', '2024-05-01', '40.00', 'CASH', '', 'Asha', 'VALID', ''],
+      ['ORD-000003', 'Noor Salem', '2024-05-01', '40.00', 'CARD', '', 'Asha', 'VALID', ''],
+    ]);
+    await screen.type('[name="search"]', 'nobody');
+    await screen.clickText('Export CSV');
+    expect(alert).toHaveBeenCalledWith('No payments available to export.');
+    expect(exportCsv).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('OutstandingScreen', () => {
+  const debtors: OutstandingCustomer[] = [
+    { customer_id: 2, customer_code: 'CUST-000002', name: 'Amira Khan', mobile: '0501', opening_balance_cents: 0, order_outstanding_cents: 500, total_outstanding_cents: 500 },
+    { customer_id: 3, customer_code: 'CUST-000003', name: 'Zaid Omar', mobile: '0502', opening_balance_cents: 1000, order_outstanding_cents: 2000, total_outstanding_cents: 3000 },
+  ];
+  const shownNames = () => [...screen!.container.querySelectorAll('tbody tr td:first-child .font-semibold')].map((n) => n.textContent);
+
+  it('opens with the largest debtor first, sorts by name on click and totals the filter', async () => {
+    screen = await mount(<OutstandingScreen />, (cmd) => (cmd === 'get_outstanding' ? debtors : null));
+    expect(shownNames()).toEqual(['Zaid Omar', 'Amira Khan']);
+    await screen.click('[data-sort="name"]');
+    expect(shownNames()).toEqual(['Zaid Omar', 'Amira Khan']);
+    await screen.click('[data-sort="name"]');
+    expect(shownNames()).toEqual(['Amira Khan', 'Zaid Omar']);
+    expect(screen.container.querySelector('[data-testid="card-total"]')!.textContent).toContain('AED 35.00');
+    await screen.type('[name="filter"]', 'zaid');
+    expect(screen.container.querySelector('[data-testid="card-debtors"]')!.textContent).toContain('1');
+    expect(screen.container.querySelector('[data-testid="card-ledger"]')!.textContent).toContain('AED 10.00');
+  });
+});
