@@ -91,8 +91,5 @@ int main() {
   without_index(
       "idx_orders_outstanding", "get_outstanding without idx_orders_outstanding",
       [&](int) { invoke(ctx, "get_outstanding", "{}"); }, 10);
-  without_index(
-      "idx_payments_time", "list_payments without idx_payments_time",
-      [&](int) { invoke(ctx, "list_payments", "{}"); }, 5);
   return 0;
 }

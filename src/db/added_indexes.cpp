@@ -25,7 +25,6 @@ constexpr std::array<AddedIndex, kAddedIndexCount> kAddedIndexes = {{
     {4,
      "CREATE INDEX IF NOT EXISTS idx_orders_open ON orders(expected_delivery_date, status) "
      "WHERE status NOT IN ('COMPLETED', 'CANCELLED')"},
-    {5, "CREATE INDEX IF NOT EXISTS idx_payments_time ON payments(payment_timestamp)"},
     {5,
      "CREATE INDEX IF NOT EXISTS idx_orders_active ON orders(id) WHERE status IN ('RECEIVED', "
      "'PROCESSING', 'READY') OR payment_status IN ('UNPAID', 'PARTIALLY_PAID')"},

@@ -10,11 +10,10 @@
 //     balance and the number of customers who owe it;
 //   - idx_orders_open: only the orders neither completed nor cancelled, by
 //     expected date, for the overdue queue.
-// Step 5, for the lists that open first:
-//   - idx_payments_time: the payment register in its order, without sorting
-//     every payment first;
+// Step 5, for the list that opens first:
 //   - idx_orders_active: the orders list's default "ACTIVE" view, newest
-//     first, without collecting every active order first.
+//     first, without collecting and sorting every active order first (an
+//     index on the payment register's order was measured too: no gain).
 // The partial indexes state their conditions in the queries' own words;
 // SQLite uses such an index only for a query whose WHERE repeats them.
 //
@@ -28,7 +27,7 @@
 
 namespace qs::db {
 
-inline constexpr int kAddedIndexCount = 6;
+inline constexpr int kAddedIndexCount = 5;
 
 // Creates, where missing, each index added by a step after `version` (0: all
 // of them); fails with SQLite's text.

@@ -13,8 +13,7 @@
 //   4. idx_orders_outstanding with order_date at its end, so the customer
 //      activity report reads from it alone too, and the report indexes of
 //      db/added_indexes.h;
-//   5. the list indexes of db/added_indexes.h (the payment register, the
-//      orders list's default view).
+//   5. the orders list's index of db/added_indexes.h.
 //
 // Every function runs its statements one at a time on the caller's
 // connection, inside whatever transaction the caller holds, and stops at the

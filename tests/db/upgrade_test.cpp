@@ -189,15 +189,12 @@ TEST_F(RestartTest, StepFourWidensTheBalanceIndexAndAddsTheReportIndexes) {
             4);
 }
 
-// Step 5 adds the list indexes to a file that has step 4.
-TEST_F(RestartTest, StepFiveAddsTheListIndexes) {
-  exec("DROP INDEX idx_payments_time");
+// Step 5 adds the orders list's index to a file that has step 4.
+TEST_F(RestartTest, StepFiveAddsTheOrdersListIndex) {
   exec("DROP INDEX idx_orders_active");
   exec("PRAGMA user_version = 4");
   ASSERT_TRUE(init_database(conn()).ok());
-  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name IN ('idx_payments_time', "
-                  "'idx_orders_active')"),
-            2);
+  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'idx_orders_active'"), 1);
   EXPECT_EQ(count("PRAGMA user_version"), 5);
 }
 
