@@ -10,6 +10,10 @@ app=$1
 source "$(dirname "$0")/common.sh"
 export XDG_DATA_HOME=$work/data HOME=$work/home
 mkdir -p "$HOME"
+# The daily backup is due from 23:00 local time and a new database has none:
+# the scheduler would make one at start-up. The program runs in a time zone
+# where it is still earlier in the day.
+if [ "$(date -u +%-H)" -ge 12 ]; then export TZ=UTC+12; else export TZ=UTC0; fi
 folder=$XDG_DATA_HOME/com.quorvel.sudvance
 menu=/org/ayatana/NotificationItem/com_quorvel_sudvance/Menu
 
