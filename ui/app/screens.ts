@@ -36,8 +36,8 @@ export interface ScreenEntry {
   key?: string;
   /** The roles that may open it; absent: every signed-in user. */
   roles?: readonly string[];
-  /** Its component; absent: a placeholder showing its title until its screen exists. */
-  component?: ComponentType;
+  /** Its component, loaded when first shown. */
+  component: ComponentType;
 }
 
 export const SIDEBAR_GROUPS = [

@@ -3,7 +3,6 @@ import { createRoot } from 'react-dom/client';
 import { describe, expect, it } from 'vitest';
 import { narrowItems, SCREENS, screenAllowed, screenForKey, sidebarGroups, type ScreenEntry } from '../../app/screens';
 import { ScreenSwitch } from '../../app/ScreenSwitch';
-import { useLanguageStore } from '../../shared/i18n/useLanguageStore';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -60,16 +59,6 @@ describe('screen registry', () => {
     expect(screenAllowed(gated, 'CASHIER')).toBe(false);
     expect(screenAllowed(gated, undefined)).toBe(false);
     expect(screenAllowed(SCREENS[0], undefined)).toBe(true);
-  });
-
-  // Screens get their components one by one; while one has none, it shows its title.
-  const placeholder = SCREENS.find((s) => !s.component);
-  it.runIf(placeholder)('shows a screen without a component as its title', () => {
-    const container = document.createElement('div');
-    const root = createRoot(container);
-    act(() => root.render(<ScreenSwitch screen={placeholder!.id} />));
-    expect(container.querySelector('[data-testid="screen-title"]')?.textContent).toBe(useLanguageStore.getState().t(placeholder!.labelKey));
-    act(() => root.unmount());
   });
 
   it('shows nothing for an unknown id', () => {
