@@ -4,8 +4,9 @@ import { useEffect, useMemo, useState } from 'react';
 import { printThermalReceipt } from '../shared/print/printForms';
 import { ThermalReceipt } from '../shared/print/ThermalReceipt';
 import { inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
-import { matchCustomers, type DiscountType, type PaymentMethod, type Priority } from './posLogic';
+import { type DiscountType, type PaymentMethod, type Priority } from './posLogic';
 import { SuccessDialog } from './SuccessDialog';
+import { useCustomerSearch } from './useCustomerSearch';
 import { usePosOrder } from './usePosOrder';
 
 const CHECKS = {
@@ -23,6 +24,7 @@ export function MobilePos() {
   const [sheetOpen, setSheetOpen] = useState(false);
   const [pickCustomer, setPickCustomer] = useState(false);
   const [customerSearch, setCustomerSearch] = useState('');
+  const matches = useCustomerSearch(pos.customers, customerSearch, 6);
   const symbol = pos.currencySymbol;
   // The amount first on this terminal: "12.50 AED".
   const money = (cents: number) => `${(cents / 100).toFixed(2)} ${symbol}`;
@@ -138,21 +140,22 @@ export function MobilePos() {
               {pickCustomer && (
                 <div className="mt-2 space-y-1">
                   <input className={inputClass} placeholder="Search customer name or mobile..." value={customerSearch} onChange={(e) => setCustomerSearch(e.target.value)} />
-                  {[{ id: pos.walkinId, name: 'Walk-in Customer', mobile: '' }, ...matchCustomers(pos.customers, customerSearch, 6)].map((c) => (
+                  {[null, ...matches].map((c) => (
                     <button
-                      key={c.id}
+                      key={c?.id ?? 'walk-in'}
                       type="button"
                       className="flex w-full items-center justify-between rounded px-2 py-1 text-left hover:bg-page"
                       onClick={() => {
-                        pos.setCustomerId(c.id);
+                        if (c) pos.chooseCustomer(c);
+                        else pos.setCustomerId(pos.walkinId);
                         setPickCustomer(false);
                         setCustomerSearch('');
                       }}
                     >
                       <span>
-                        {c.name} <span className="text-ink-soft">{c.mobile}</span>
+                        {c?.name ?? 'Walk-in Customer'} <span className="text-ink-soft">{c?.mobile}</span>
                       </span>
-                      {c.id === pos.customerId && <Check className="h-4 w-4 text-brand" />}
+                      {(c?.id ?? pos.walkinId) === pos.customerId && <Check className="h-4 w-4 text-brand" />}
                     </button>
                   ))}
                 </div>

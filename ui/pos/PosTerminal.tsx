@@ -216,7 +216,7 @@ export function PosTerminal({
                         type="button"
                         className="w-full px-3 py-2 text-left text-sm hover:bg-page"
                         onClick={() => {
-                          pos.setCustomerId(c.id);
+                          pos.chooseCustomer(c);
                           setCustomerSearch(c.name);
                           setListOpen(false);
                         }}
@@ -412,7 +412,7 @@ export function PosTerminal({
           initialMobile={formMobile}
           onClose={() => setFormMobile(null)}
           onSaved={(customer) => {
-            pos.addCustomer(customer);
+            pos.chooseCustomer(customer);
             setCustomerSearch(customer.name);
             setFormMobile(null);
           }}

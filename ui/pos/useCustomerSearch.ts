@@ -1,6 +1,7 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { callCommand } from '../shared/api/callCommand';
 import type { Customer } from '../shared/api/records';
+import { useLatestRequest } from '../shared/helpers/useLatestRequest';
 import { matchCustomers } from './posLogic';
 
 const SEARCH_DELAY_MS = 150;
@@ -13,20 +14,20 @@ const SEARCH_DELAY_MS = 150;
  */
 export function useCustomerSearch(customers: readonly Customer[], search: string, limit: number): Customer[] {
   const [found, setFound] = useState<{ search: string; rows: Customer[] }>({ search: '', rows: [] });
-  const latest = useRef(0);
+  const begin = useLatestRequest();
   useEffect(() => {
     const text = search.trim();
     if (!text) return;
-    const ticket = ++latest.current;
+    const isLatest = begin();
     const timer = setTimeout(() => {
       callCommand('get_customers', { search: text, activeOnly: true, limit, offset: 0 })
         .then((rows) => {
-          if (ticket === latest.current) setFound({ search, rows });
+          if (isLatest()) setFound({ search, rows });
         })
         .catch(() => undefined);
     }, SEARCH_DELAY_MS);
     return () => clearTimeout(timer);
-  }, [search, limit]);
+  }, [search, limit, begin]);
 
   const local = matchCustomers(customers, search, limit);
   if (found.search !== search || local.length >= limit) return local;

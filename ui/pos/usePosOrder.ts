@@ -113,7 +113,12 @@ export function usePosOrder(startWalkinId: number) {
     setOptions((o) => ({ ...o, [key]: value }));
   }, []);
 
-  const addCustomer = useCallback((customer: Customer) => {
+  /**
+   * Selects a customer and keeps it in the terminal's list: one found by the
+   * search of the whole customer book or made in the form is not among the
+   * start data's, and the saved order's forms must still name it.
+   */
+  const chooseCustomer = useCallback((customer: Customer) => {
     setCustomers((list) => [customer, ...list.filter((c) => c.id !== customer.id)]);
     setCustomerId(customer.id);
   }, []);
@@ -206,7 +211,7 @@ export function usePosOrder(startWalkinId: number) {
     customerId,
     setCustomerId,
     selectedCustomer,
-    addCustomer,
+    chooseCustomer,
     cart,
     setCart,
     options,

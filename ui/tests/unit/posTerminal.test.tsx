@@ -1,0 +1,106 @@
+import { act } from 'react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { PosTerminal } from '../../pos/PosTerminal';
+import type { CatalogItem, Customer, OrderCreated, PosInitData } from '../../shared/api/records';
+import { mount } from './screenHarness';
+
+const SHIRT: CatalogItem = {
+  id: 7,
+  item_code: 'SHIRT',
+  name: 'Shirt',
+  category_id: 1,
+  category_name: 'Men',
+  image_path: null,
+  description: null,
+  display_order: 1,
+  is_active: true,
+  prices: [{ service_id: 3, service_name: 'Wash', price_cents: 1000 }],
+};
+
+// Not among the start data's customers: found only by the search of the whole book.
+const FAR: Customer = {
+  id: 4242,
+  customer_code: 'CUST-4242',
+  name: 'Zara Farouk',
+  mobile: '0509998877',
+  alternate_mobile: null,
+  email: null,
+  address: null,
+  area: null,
+  customer_type: 'REGULAR',
+  notes: null,
+  is_system: false,
+  is_active: true,
+  opening_balance_cents: 0,
+  outstanding_balance_cents: 0,
+  created_at: '2026-01-01T00:00:00Z',
+};
+
+const INIT: PosInitData = {
+  items: [SHIRT],
+  customers: [],
+  time_slots: [],
+  settings: {
+    tax_enabled: false,
+    tax_rate_basis_points: 0,
+    surcharge_type: 'PERCENTAGE',
+    express_surcharge_basis_points: 5000,
+    urgent_surcharge_basis_points: 2500,
+    default_delivery_charge_cents: 0,
+    currency_symbol: 'AED',
+  },
+  walkin_customer_id: 1,
+};
+
+const CREATED: OrderCreated = {
+  order_id: 9,
+  order_number: 'ORD-000009',
+  grand_total_cents: 1000,
+  payment_status: 'UNPAID',
+  preview_matched: true,
+  client_preview_cents: 1000,
+};
+
+let screen: Awaited<ReturnType<typeof mount>> | undefined;
+afterEach(() => {
+  screen?.unmount();
+  screen = undefined;
+  vi.restoreAllMocks();
+});
+
+describe('the terminal', () => {
+  it('names a customer found by the search of the whole book on the saved order', async () => {
+    screen = await mount(<PosTerminal walkinId={1} onCancel={() => {}} onOrderSaved={() => {}} />, (cmd) => {
+      switch (cmd) {
+        case 'get_pos_init_data':
+          return INIT;
+        case 'get_customers':
+          return [FAR];
+        case 'create_order':
+          return CREATED;
+        case 'get_tracking_base_url':
+          return 'https://track.example';
+        case 'get_categories':
+        case 'get_services':
+          return [];
+        default:
+          return {};
+      }
+    });
+    await screen.type('[aria-label="Customer"]', 'Zara');
+    // The search of the whole book waits for the typing to pause.
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 250)));
+    expect(screen.calls('get_customers')[0]).toMatchObject({ search: 'Zara' });
+    const found = [...screen.container.querySelectorAll<HTMLElement>('[data-testid="customer-list"] button')].find((b) => b.textContent?.includes('Zara Farouk'));
+    await act(async () => found!.click());
+    expect(screen.text()).toContain('CUST-4242');
+
+    await screen.click('[data-testid="pos-item"]');
+    await screen.clickText('Save');
+    await screen.click('[data-testid="save-order"]');
+    expect(screen.calls('create_order')[0]).toMatchObject({ input: { customer_id: 4242 } });
+    const dialog = screen.container.querySelector('[data-testid="order-success"]')!;
+    expect(dialog.textContent).toContain('Zara Farouk');
+    expect(dialog.textContent).not.toContain('Walk-in');
+  });
+});
