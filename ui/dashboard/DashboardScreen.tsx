@@ -4,6 +4,7 @@ import { callCommand } from '../shared/api/callCommand';
 import type { DashboardKpis, StatusSlice } from '../shared/api/records';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
+import { useLatestRequest } from '../shared/helpers/useLatestRequest';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { useCompanyStore } from '../shared/stores/useCompanyStore';
 import { useNavigationStore } from '../shared/stores/useNavigationStore';
@@ -67,16 +68,23 @@ export function DashboardScreen() {
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState<string | null>(null);
 
-  const load = useCallback(async (which: Period) => {
-    setLoading(true);
-    setError(null);
-    try {
-      setKpis(await callCommand('get_dashboard_kpis', { period: which }));
-    } catch (e) {
-      setError(String(e));
-    }
-    setLoading(false);
-  }, []);
+  const begin = useLatestRequest();
+  // A quick switch of period keeps the figures of the period shown last.
+  const load = useCallback(
+    async (which: Period) => {
+      const isLatest = begin();
+      setLoading(true);
+      setError(null);
+      try {
+        const figures = await callCommand('get_dashboard_kpis', { period: which });
+        if (isLatest()) setKpis(figures);
+      } catch (e) {
+        if (isLatest()) setError(String(e));
+      }
+      if (isLatest()) setLoading(false);
+    },
+    [begin],
+  );
 
   useEffect(() => {
     load(period);

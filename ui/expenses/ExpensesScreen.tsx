@@ -5,6 +5,7 @@ import type { Expense, ExpenseCategory } from '../shared/api/records';
 import { exportCsv } from '../shared/helpers/exportCsv';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
+import { useLatestRequest } from '../shared/helpers/useLatestRequest';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { useAuthStore } from '../shared/stores/useAuthStore';
 import { useCompanyStore } from '../shared/stores/useCompanyStore';
@@ -53,23 +54,30 @@ export function ExpensesScreen() {
   const [recording, setRecording] = useState(false);
   const [voiding, setVoiding] = useState<Expense | null>(null);
 
+  const begin = useLatestRequest();
+  // Dates and category change quickly: only the newest list is shown.
   const load = useCallback(async () => {
+    const isLatest = begin();
     setLoading(true);
     setError(null);
     try {
-      setCategories(await callCommand('get_expense_categories'));
-      setExpenses(
-        await callCommand('list_expenses', {
+      const [categoryRows, expenseRows] = await Promise.all([
+        callCommand('get_expense_categories'),
+        callCommand('list_expenses', {
           startDate: from || null,
           endDate: to || null,
           categoryId: category === 'ALL' ? null : Number(category),
         }),
-      );
+      ]);
+      if (isLatest()) {
+        setCategories(categoryRows);
+        setExpenses(expenseRows);
+      }
     } catch (e) {
-      setError(String(e));
+      if (isLatest()) setError(String(e));
     }
-    setLoading(false);
-  }, [from, to, category]);
+    if (isLatest()) setLoading(false);
+  }, [from, to, category, begin]);
 
   useEffect(() => {
     load();

@@ -52,12 +52,12 @@ const KPIS: DashboardKpis = {
 };
 
 let screen: Awaited<ReturnType<typeof mount>>;
-let answer: () => unknown;
+let answer: (args: Record<string, unknown>) => unknown;
 
 beforeEach(async () => {
   useCompanyStore.setState({ currencySymbol: '₹', name: '' });
   answer = () => KPIS;
-  screen = await mount(<DashboardScreen />, (cmd) => (cmd === 'get_dashboard_kpis' ? answer() : null));
+  screen = await mount(<DashboardScreen />, (cmd, args) => (cmd === 'get_dashboard_kpis' ? answer(args) : null));
 });
 
 afterEach(() => {
@@ -94,5 +94,17 @@ describe('DashboardScreen', () => {
     await screen.click('[data-testid="dashboard-refresh"]');
     expect(screen.container.querySelector('[role="alert"]')?.textContent).toContain('database is locked');
     expect(screen.text()).toContain('₹ 1234.56');
+  });
+
+  it('keeps the newest period’s figures when an older answer arrives late', async () => {
+    const pending: Record<string, (kpis: DashboardKpis) => void> = {};
+    answer = (args) => new Promise((resolve) => (pending[String(args.period)] = resolve));
+    await screen.click('[data-period="this_week"]');
+    await screen.click('[data-period="this_month"]');
+    pending.this_month({ ...KPIS, today_sales: 200 });
+    await screen.settle();
+    pending.this_week({ ...KPIS, today_sales: 100 });
+    await screen.settle();
+    expect(screen.container.querySelector('[data-testid="card-value"]')?.textContent).toBe('₹ 2.00');
   });
 });

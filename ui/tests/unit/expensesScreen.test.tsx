@@ -27,15 +27,17 @@ const FUEL: Expense = {
 
 let screen: Awaited<ReturnType<typeof mount>>;
 let voidAnswer: () => unknown;
+let listAnswer: (args: Record<string, unknown>) => unknown;
 
 beforeEach(async () => {
   vi.useFakeTimers({ toFake: ['Date'] });
   vi.setSystemTime(new Date(2026, 2, 4, 23, 30));
   useAuthStore.setState({ user: { id: 3, username: 'c', role: 'CASHIER', name: 'C', phone: null }, isAuthenticated: true });
   voidAnswer = () => null;
-  screen = await mount(<ExpensesScreen />, (cmd) => {
+  listAnswer = () => [FUEL];
+  screen = await mount(<ExpensesScreen />, (cmd, args) => {
     if (cmd === 'get_expense_categories') return [{ id: 2, name: 'Fuel', is_active: 1 }];
-    if (cmd === 'list_expenses') return [FUEL];
+    if (cmd === 'list_expenses') return listAnswer(args);
     if (cmd === 'void_expense') return voidAnswer();
     return null;
   });
@@ -59,6 +61,19 @@ describe('ExpensesScreen', () => {
     await screen.type('[name="categoryFilter"]', '2');
     expect(screen.calls('list_expenses').at(-1)).toMatchObject({ categoryId: 2, category_id: 2 });
     expect(screen.container.querySelector('[data-testid="today-total"]')?.textContent).toContain('1 transactions');
+  });
+
+  it('keeps the newest dates’ list when an older answer arrives late', async () => {
+    const pending: Record<string, (rows: Expense[]) => void> = {};
+    listAnswer = (args) => new Promise((resolve) => (pending[String(args.startDate)] = resolve));
+    await screen.type('[name="fromDate"]', '2026-03-01');
+    await screen.type('[name="fromDate"]', '2026-03-02');
+    pending['2026-03-02']([{ ...FUEL, description: 'Newest list' }]);
+    await screen.settle();
+    pending['2026-03-01']([{ ...FUEL, description: 'Older list' }]);
+    await screen.settle();
+    expect(screen.text()).toContain('Newest list');
+    expect(screen.text()).not.toContain('Older list');
   });
 
   it('records an expense on the local date in cents', async () => {
