@@ -62,7 +62,17 @@ export function BackupTab({ map, setField, backups, setBackups, replaceSettings,
     setCreating(true);
     try {
       const name = await callCommand('backup_now', { externalPath: '' });
-      showSuccess(`Backup created successfully: ${name}`);
+      if (map.gdrive_connected === 'true') {
+        // The local archive stands whatever the upload does; a failed copy is said beside it.
+        try {
+          await callCommand('upload_backup_to_gdrive', { filename: name });
+          showSuccess(`Backup created & uploaded to Google Drive: ${name}`);
+        } catch (e) {
+          showSuccess(`Backup created locally (${name}), but cloud upload failed: ${String(e)}`);
+        }
+      } else {
+        showSuccess(`Backup created successfully: ${name}`);
+      }
       setBackups(await callCommand('list_backups'));
       replaceSettings(await callCommand('get_settings'));
     } catch (e) {

@@ -39,6 +39,7 @@ beforeEach(() => {
       return NEW.filename;
     }
     if (cmd === 'delete_backup' && args.filename === 'locked.zip') throw 'Permission denied';
+    if (cmd === 'upload_backup_to_gdrive' && settings.gdrive_email === 'broken@example.com') throw 'Google Drive upload failed: 500';
     return null;
   });
   send.mockReset();
@@ -81,6 +82,18 @@ describe('Backup tab', () => {
     expect(container.textContent).toContain(`Backup created successfully: ${NEW.filename}`);
     const rows = [...container.querySelectorAll('[data-backup]')].map((row) => row.getAttribute('data-backup'));
     expect(rows).toEqual([NEW.filename, OLD.filename]);
+  });
+
+  it.each([
+    ['shop@example.com', `Backup created & uploaded to Google Drive: ${NEW.filename}`],
+    ['broken@example.com', `Backup created locally (${NEW.filename}), but cloud upload failed: Google Drive upload failed: 500`],
+  ])('copies a new backup to the linked drive (%s)', async (email, banner) => {
+    settings = { ...settings, gdrive_connected: 'true', gdrive_email: email };
+    await openTab();
+    await click(container.querySelector('[data-testid="create-backup"]'));
+    expect(invoke).toHaveBeenCalledWith('upload_backup_to_gdrive', { filename: NEW.filename });
+    expect(container.textContent).toContain(banner);
+    expect(container.querySelectorAll('[data-backup]')).toHaveLength(2);
   });
 
   it('deletes a row without reloading the list, and restores with the filename', async () => {
