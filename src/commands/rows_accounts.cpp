@@ -114,11 +114,21 @@ Result<db::SettingsMap> run_get_settings(Call& call, NoArgs) {
   return db::get_settings(call.conn());
 }
 
+// The sealed drive tokens are written by the drive's own link and upload: a
+// value set through the settings commands would be stored in the clear and
+// then sent to the drive as a token.
+Status refuse_secret_setting(std::string_view key) {
+  if (!db::is_secret_setting(key)) return Status::Ok();
+  return make_error("Setting " + std::string(key) + " cannot be changed from the settings");
+}
+
 Status run_update_setting(Call& call, UpdateSettingArgs a) {
+  QS_TRY(refuse_secret_setting(a.key));
   return db::update_setting(call.conn(), a.key, a.value);
 }
 
 Status run_update_settings(Call& call, UpdateSettingsArgs a) {
+  for (const auto& entry : a.settings) QS_TRY(refuse_secret_setting(entry.first));
   return db::update_settings(call.conn(), a.settings);
 }
 

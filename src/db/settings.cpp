@@ -17,16 +17,16 @@ std::optional<std::string> read_utf8_text(const Statement& stmt, int col) {
   return std::move(text).value();
 }
 
-bool is_secret(std::string_view key) {
-  return std::find(kSecretSettingKeys.begin(), kSecretSettingKeys.end(), key) !=
-         kSecretSettingKeys.end();
-}
-
 constexpr std::string_view kUpsertSql =
     "INSERT INTO settings (key, value, updated_at) VALUES (?, ?, ?)\n"
     "ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at";
 
 }  // namespace
+
+bool is_secret_setting(std::string_view key) {
+  return std::find(kSecretSettingKeys.begin(), kSecretSettingKeys.end(), key) !=
+         kSecretSettingKeys.end();
+}
 
 std::string get_setting_or(const Connection& conn, std::string_view key,
                            std::string_view fallback) {
@@ -50,7 +50,7 @@ Result<SettingsMap> get_settings(Connection& conn) {
     if (!has_row.ok() || !*has_row) break;
     auto key = read_utf8_text(stmt, 0);
     auto value = read_utf8_text(stmt, 1);
-    if (!key || !value || is_secret(*key)) continue;
+    if (!key || !value || is_secret_setting(*key)) continue;
     settings.insert_or_assign(std::move(*key), std::move(*value));
   }
   return settings;

@@ -27,6 +27,9 @@ namespace qs::db {
 inline constexpr std::array<std::string_view, 2> kSecretSettingKeys = {"gdrive_access_token",
                                                                        "gdrive_refresh_token"};
 
+// Whether `key` is one of the secret settings above.
+bool is_secret_setting(std::string_view key);
+
 // Key to text value. Keys are unique; their order carries no meaning.
 using SettingsMap = std::map<std::string, std::string>;
 

@@ -170,6 +170,14 @@ TEST_F(AccountCommandsTest, Settings) {
     const auto space = call.find(' ');
     EXPECT_EQ(net(call.substr(0, space), call.substr(space + 1)), want) << call;
   }
+  // The sealed drive tokens are never written through the settings commands.
+  EXPECT_EQ(page("update_setting", R"({"key":"gdrive_access_token","value":"plain"})"),
+            "rejected: Setting gdrive_access_token cannot be changed from the settings");
+  EXPECT_EQ(net("update_settings", R"({"settings":{"a":"7","gdrive_refresh_token":"plain"}})"),
+            "500 Setting gdrive_refresh_token cannot be changed from the settings");
+  EXPECT_EQ(query_text(conn(), "SELECT value FROM settings WHERE key = 'a'"), "1");
+  EXPECT_EQ(count("SELECT count(*) FROM settings WHERE key LIKE 'gdrive_%_token'"), 0);
+
   EXPECT_EQ(page("list_audit_logs", R"({"limit":50})"),
             "rejected: invalid args `offset` for command `list_audit_logs`: command "
             "list_audit_logs missing required key offset");
