@@ -160,6 +160,11 @@ int main(int argc, char** argv) {
   // connections open, and a single server thread would sit on one of them
   // while the page's next request waits for the keep-alive timeout.
   std::mutex invoke_mutex;
+  // Every open connection holds a server thread until its keep-alive
+  // timeout, and a browser opens several besides the test's own: with the
+  // library's eight threads a new connection could wait in the queue longer
+  // than a test waits for its answer.
+  server.new_task_queue = [] { return new httplib::ThreadPool(64); };
   // A body above the door's limit is refused before it is read into memory.
   server.set_payload_max_length(qs::commands::kMaxPageMessageBytes);
   server.set_error_handler(
