@@ -130,6 +130,7 @@ export function DriverBoard() {
       {signing && (
         <SignatureDialog
           task={signing}
+          userId={userId}
           onClose={() => setSigning(null)}
           onDone={() => {
             setSigning(null);

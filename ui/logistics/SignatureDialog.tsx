@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import SignaturePad from 'signature_pad';
 import { callCommand } from '../shared/api/callCommand';
+import { isClientTerminal } from '../shared/api/networkStorage';
 import type { PickupDeliveryRow } from '../shared/api/records';
 import { ErrorBanner, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import { Modal } from '../shared/ui/Modal';
@@ -9,6 +10,8 @@ import { errorText } from './scheduleLogic';
 const PAD_HEIGHT = 160;
 const PAD_FALLBACK_WIDTH = 300;
 export const UNSIGNED_TEXT = 'Please sign inside the box before saving.';
+export const CLIENT_SIGNATURE_TEXT =
+  'Signatures are stored only on the serving counter: Save & Complete marks this task completed without the drawing.';
 
 /**
  * Sizes the canvas's drawing surface to the size it is shown at: the pad
@@ -26,8 +29,22 @@ function fitCanvas(canvas: HTMLCanvasElement) {
  * The customer's signature on the driver board: saving stores the drawing
  * as a PNG data URL and completes the task. An untouched pad is not saved,
  * and a failed save shows its error and keeps the dialog and the drawing.
+ *
+ * The serving counter takes no signatures from its clients (a drawing is
+ * stored by the counter that holds the database), so on a client terminal
+ * the dialog says so and completes the task without one.
  */
-export function SignatureDialog({ task, onDone, onClose }: { task: PickupDeliveryRow; onDone: () => void; onClose: () => void }) {
+export function SignatureDialog({
+  task,
+  userId,
+  onDone,
+  onClose,
+}: {
+  task: PickupDeliveryRow;
+  userId: number;
+  onDone: () => void;
+  onClose: () => void;
+}) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const padRef = useRef<SignaturePad | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -50,16 +67,20 @@ export function SignatureDialog({ task, onDone, onClose }: { task: PickupDeliver
     setError(null);
   };
 
+  const onClient = isClientTerminal();
+
   const save = async () => {
     const pad = padRef.current;
-    if (!pad || pad.isEmpty()) {
+    const drawing = pad && !pad.isEmpty() ? pad.toDataURL('image/png') : null;
+    if (!onClient && drawing === null) {
       setError(UNSIGNED_TEXT);
       return;
     }
     setBusy(true);
     setError(null);
     try {
-      await callCommand('save_driver_signature', { id: task.id, signatureBase64: pad.toDataURL('image/png'), coordinates: null });
+      if (onClient || drawing === null) await callCommand('update_pickup_delivery_status', { id: task.id, status: 'COMPLETED', userId });
+      else await callCommand('save_driver_signature', { id: task.id, signatureBase64: drawing, coordinates: null });
       setBusy(false);
       onDone();
     } catch (e) {
@@ -79,6 +100,11 @@ export function SignatureDialog({ task, onDone, onClose }: { task: PickupDeliver
             style={{ height: PAD_HEIGHT }}
           />
           <p className="text-center text-xs text-ink-soft">Sign with finger inside box above</p>
+          {onClient && (
+            <p className="rounded-md bg-amber-50 p-2 text-xs text-amber-800" data-testid="client-signature-note">
+              {CLIENT_SIGNATURE_TEXT}
+            </p>
+          )}
           <ErrorBanner text={error} />
           <div className="flex justify-end gap-2">
             <button type="button" className={secondaryButtonClass} onClick={clear}>

@@ -1,8 +1,9 @@
 // Two counters on loopback: a SERVER (one headless test host, whose page
 // starts its LAN server from the network tab) and a CLIENT (another test
 // host, whose page forwards its commands to that server). The client signs
-// in against the server, changes a setting and creates an order, both of
-// which land in the server's database; other pages get nothing.
+// in against the server, changes a setting, creates an order and completes
+// its delivery from the driver board, all of which land in the server's
+// database; other pages get nothing.
 //
 //   node tests/browser/lan.mjs CLIENT_HOST_URL SERVER_HOST_URL LAN_PORT
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
@@ -34,6 +35,7 @@ for (const page of [serverPage, clientPage]) {
   page.on('pageerror', (error) => pageErrors.push(error.message));
 }
 
+let clientOrder = { id: 0, customerId: 0 };
 let passed = 0;
 let failed = 0;
 
@@ -197,11 +199,33 @@ try {
     }, lanUrl);
     const detail = await hostCall(serverUrl, 'get_order_details', { orderId: created.order_id });
     expectEqual(detail.order_number, created.order_number, 'order on the server');
+    clientOrder = { id: created.order_id, customerId: detail.customer_id };
     const audit = await hostCall(serverUrl, 'list_audit_logs', { limit: 100, offset: 0 });
     const made = audit.find((row) => row.action === 'ORDER_CREATED' && row.entity_id === created.order_id);
     expectEqual(made?.user_id, 1, 'acting user of the order, from the session');
     const onClient = await hostCall(clientUrl, 'list_orders', { limit: 10, offset: 0 });
     expectEqual(onClient.length, 0, 'orders in the client\'s own database');
+  });
+
+  await step("the client's driver board completes a delivery on the server, without a signature", async () => {
+    const today = await clientPage.evaluate(() => {
+      const d = new Date();
+      return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+    });
+    const input = { order_id: clientOrder.id, customer_id: clientOrder.customerId, type: 'DELIVERY', scheduled_date: today, address: 'Shop 4, Karama' };
+    await hostCall(serverUrl, 'create_pickup_delivery', { input });
+    const task = (await hostCall(serverUrl, 'list_all_pickup_delivery', {})).find((t) => t.order_id === clientOrder.id);
+    await clientPage.setViewportSize({ width: 390, height: 844 });
+    await clientPage.getByTestId('bottom-nav').locator('[data-screen="logistics"]').click();
+    const card = clientPage.getByTestId('driver-board').locator(`[data-task="${task.id}"]`);
+    await card.getByRole('button', { name: 'Done' }).click();
+    await clientPage.getByTestId('client-signature-note').waitFor();
+    await clientPage.getByRole('button', { name: 'Save & Complete' }).click();
+    await clientPage.getByTestId('signature-dialog').waitFor({ state: 'detached' });
+    await card.getByRole('button', { name: 'Reopen' }).waitFor();
+    const stored = (await hostCall(serverUrl, 'list_all_pickup_delivery', {})).find((t) => t.id === task.id);
+    expectEqual(stored.status, 'COMPLETED', 'task on the server');
+    await clientPage.setViewportSize({ width: 1280, height: 800 });
   });
 
   await step('a server restart ends the session and the client asks to sign in', async () => {
