@@ -86,9 +86,7 @@ Result<std::vector<R>> collect_rows(Statement& stmt, size_t expected = 0) {
   for (;;) {
     QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
     if (!has_row) return rows;
-    R row{};
-    QS_TRY(read_row(stmt, row));
-    rows.push_back(std::move(row));
+    QS_TRY(read_row(stmt, rows.emplace_back()));
   }
 }
 

@@ -1,5 +1,9 @@
 #include "orders/payments.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
 #include "core/clock.h"
 #include "core/money.h"
 #include "core/utf8.h"
@@ -12,6 +16,46 @@
 
 namespace qs::orders {
 namespace {
+
+// The first 24 bytes of a timestamp as three big-endian words (zeros past
+// its end): comparing them orders as the bytes do, so the sort below rarely
+// has to look at the strings themselves.
+struct TimestampPrefix {
+  uint64_t words[3] = {};
+  explicit TimestampPrefix(std::string_view text) {
+    for (size_t i = 0; i < std::min<size_t>(text.size(), 24); ++i) {
+      words[i / 8] |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * (7 - i % 8));
+    }
+  }
+  auto operator<=>(const TimestampPrefix&) const = default;
+};
+
+// The register newest first (ties: the later payment first). Sorted here
+// rather than by ORDER BY: the database's sorter took most of the call,
+// while the rows themselves come out of the table in a fraction of it.
+// std::string orders bytes as unsigned values, as the column's BINARY
+// collation does.
+std::vector<PaymentListRow> newest_first(std::vector<PaymentListRow> rows) {
+  struct Key {
+    TimestampPrefix prefix;
+    uint32_t index;
+  };
+  std::vector<Key> keys;
+  keys.reserve(rows.size());
+  for (uint32_t i = 0; i < rows.size(); ++i)
+    keys.push_back({TimestampPrefix(rows[i].payment_timestamp), i});
+  std::sort(keys.begin(), keys.end(), [&rows](const Key& a, const Key& b) {
+    if (a.prefix != b.prefix) return a.prefix > b.prefix;
+    const PaymentListRow& x = rows[a.index];
+    const PaymentListRow& y = rows[b.index];
+    const int by_time = x.payment_timestamp.compare(y.payment_timestamp);
+    return by_time != 0 ? by_time > 0 : x.id > y.id;
+  });
+  std::vector<PaymentListRow> sorted;
+  sorted.reserve(rows.size());
+  for (const Key& key : keys) sorted.push_back(std::move(rows[key.index]));
+  return sorted;
+}
 
 // The columns of PaymentRow and PaymentListRow after their own leading ones,
 // in field order.
@@ -142,11 +186,12 @@ Result<std::vector<PaymentListRow>> list_payments(const db::Connection& conn,
     sql += " AND p.payment_date <= ?";
     params.push_back(*filter.end_date);
   }
-  sql += " ORDER BY p.payment_timestamp DESC";
   // Every payment at most: the whole register is a few hundred thousand rows,
   // and growing the list step by step moved each row several times.
   QS_ASSIGN_OR_RETURN(const int64_t payments, db::query_int(conn, "SELECT COUNT(*) FROM payments"));
-  return db::query_rows_bound<PaymentListRow>(conn, sql, params, static_cast<size_t>(payments));
+  QS_ASSIGN_OR_RETURN(auto rows, db::query_rows_bound<PaymentListRow>(
+                                     conn, sql, params, static_cast<size_t>(payments)));
+  return newest_first(std::move(rows));
 }
 
 }  // namespace qs::orders

@@ -160,6 +160,9 @@ TEST_F(PaymentsTest, PaymentList) {
   EXPECT_EQ(ids({{"search", "txn"}}), "2 ");
   EXPECT_EQ(ids({{"search", "amal"}}), "1 ");
   EXPECT_EQ(ids({{"startDate", "2024-05-01"}, {"endDate", "2024-05-01"}}), "1 ");
+  // Payments taken in the same instant: the later one first.
+  sql("UPDATE payments SET payment_timestamp = '2024-05-01T10:00:00+00:00'");
+  EXPECT_EQ(ids(Json::object()), "2 1 ");
   Json rows = net_ok("list_payments", {{"payment_method", "CARD"}});
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]["customer_name"], "Bilal");
