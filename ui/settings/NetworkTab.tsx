@@ -140,7 +140,7 @@ export function NetworkTab({ stored, running, setRunning, saving, setSaving, sho
             <ol className="mt-1 list-decimal space-y-1 ps-5">
               <li>Ensure this server PC and all client PCs are on the same local router network (Wi-Fi or LAN cable).</li>
               <li>
-                Find this PC's local IP address (open Command Prompt and type <code>ipconfig</code>).
+                Find this PC's local IP address (open a terminal and type <code>hostname -I</code>).
               </li>
               <li>Under Client settings on other PCs, input this IP address and the port configured above.</li>
             </ol>
