@@ -84,8 +84,15 @@ Status replace_live_database(const std::string& db_path, const fs::path& temp) {
   const Status copied = copy_database(content, live);
   (void)db::execute_sql(live, "PRAGMA foreign_keys = ON;");
   QS_TRY(copied);
-  // An older backup reaches today's schema now, not at the next start.
-  return db::init_database(live);
+  // An older backup reaches today's schema now, not at the next start; when
+  // that fails the restored data is in place all the same, and the next
+  // start tries again.
+  const Status upgraded = db::init_database(live);
+  if (!upgraded.ok()) {
+    return Error{"The backup was restored, but it could not be brought up to date yet: " +
+                 upgraded.error().text};
+  }
+  return Status::Ok();
 }
 
 Status restore_from(const std::string& db_path, const std::string& source, fs::path temp_path) {

@@ -204,6 +204,25 @@ TEST_F(RestoreTest, OlderSchemaReachesTodaysSchema) {
             2);
 }
 
+TEST_F(RestoreTest, RestoredDataThatCannotBeBroughtUpToDateSaysSo) {
+  const std::string older = (dir_.path() / "older.db").string();
+  exec("VACUUM INTO '" + older + "'");
+  exec("DROP INDEX idx_orders_active", older);
+  // A table of the same name stands in the way of today's last schema step.
+  exec("CREATE TABLE idx_orders_active (x)", older);
+  exec("PRAGMA user_version = 4", older);
+  const Status restored = restore_from_file_path(db_path(), older);
+  ASSERT_FALSE(restored.ok());
+  EXPECT_TRUE(restored.error().text.starts_with(
+      "The backup was restored, but it could not be brought up to date yet: "))
+      << restored.error().text;
+  auto conn = db::Connection::open(db_path());
+  EXPECT_EQ(testing::query_count(*conn,
+                                 "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
+                                 "name = 'idx_orders_active'"),
+            1);
+}
+
 TEST_F(RestoreTest, LiveDatabaseThatCannotBeSavedIsNotReplaced) {
   const fs::path bare = file("shop.db", snapshot());
   write_bytes(db_path(), std::string(8192, 'x'));  // the live file cannot be copied
