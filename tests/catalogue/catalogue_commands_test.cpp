@@ -60,7 +60,7 @@ TEST_F(CatalogueCommandsTest, CategoriesAndServicesTakeTheNextDisplayOrder) {
   const std::string next_id = scalar(
       "SELECT COALESCE(MAX(seq), 0) + 1 FROM sqlite_sequence WHERE name = 'item_categories'");
   EXPECT_EQ(invoke("create_category", {{"name", "Shirts"}}).body, next_id);
-  category("bedding");
+  net_ok("create_category", {{"name", "bedding"}});
   category("");
   EXPECT_EQ(refuse("create_category", {{"name", ""}}),
             "UNIQUE constraint failed: item_categories.name");
