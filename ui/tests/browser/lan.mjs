@@ -168,43 +168,28 @@ try {
     expectEqual((await hostCall(clientUrl, 'get_settings')).local_network_mode, 'CLIENT', 'client mode');
   });
 
-  await step('an order made on the client lands in the server\'s database', async () => {
-    // The client's page calls the server as its call wrapper does: its own
-    // origin, the JSON body, the session token.
-    const created = await clientPage.evaluate(async (url) => {
-      const call = async (cmd, args) => {
-        const response = await fetch(`${url}/api/v1/invoke`, {
-          method: 'POST',
-          headers: { 'Content-Type': 'application/json', Authorization: `Bearer ${localStorage.getItem('lan_session_token')}` },
-          body: JSON.stringify({ cmd, args }),
-        });
-        const text = await response.text();
-        if (!response.ok) throw new Error(text);
-        return JSON.parse(text);
-      };
-      const pos = await call('get_pos_init_data');
-      const line = { item_name: 'Shirt', service_name: 'Wash', quantity: 2, unit_price_cents: 750 };
-      const input = {
-        customer_id: pos.walkin_customer_id,
-        order_date: '2026-03-01',
-        priority: 'NORMAL',
-        pickup_required: false,
-        delivery_required: false,
-        discount_value: 0,
-        delivery_charge_cents: 0,
-        items: [line],
-        created_by: 999,
-      };
-      return call('create_order', { input });
-    }, lanUrl);
-    const detail = await hostCall(serverUrl, 'get_order_details', { orderId: created.order_id });
-    expectEqual(detail.order_number, created.order_number, 'order on the server');
-    clientOrder = { id: created.order_id, customerId: detail.customer_id };
+  await step("an order taken at the client's terminal lands in the server's database", async () => {
+    await clientPage.locator('aside [data-screen="pos"]').click();
+    await clientPage.getByTestId('pos-item').first().click();
+    await clientPage.getByRole('dialog').getByRole('button', { name: 'Save', exact: true }).click();
+    await clientPage.getByRole('button', { name: 'Walk-in', exact: true }).click();
+    await clientPage.keyboard.press('Control+Enter');
+    await clientPage.getByTestId('order-success').waitFor();
+    const orderNumber = (await clientPage.getByTestId('order-number').innerText()).trim();
+    await clientPage.getByTestId('close-next').click();
+    const found = await hostCall(serverUrl, 'list_orders', { search: orderNumber, limit: 10, offset: 0 });
+    expectEqual(
+      found.map((o) => o.order_number),
+      [orderNumber],
+      'order on the server',
+    );
+    const detail = await hostCall(serverUrl, 'get_order_details', { orderId: found[0].id });
     const audit = await hostCall(serverUrl, 'list_audit_logs', { limit: 100, offset: 0 });
-    const made = audit.find((row) => row.action === 'ORDER_CREATED' && row.entity_id === created.order_id);
+    const made = audit.find((row) => row.action === 'ORDER_CREATED' && row.entity_id === found[0].id);
     expectEqual(made?.user_id, 1, 'acting user of the order, from the session');
     const onClient = await hostCall(clientUrl, 'list_orders', { limit: 10, offset: 0 });
-    expectEqual(onClient.length, 0, 'orders in the client\'s own database');
+    expectEqual(onClient.length, 0, "orders in the client's own database");
+    clientOrder = { id: found[0].id, customerId: detail.customer_id };
   });
 
   await step("the client's driver board completes a delivery on the server, without a signature", async () => {
