@@ -25,6 +25,7 @@ import {
 } from './orderLogic';
 
 const BANNER_MS = 4500;
+const NO_ROWS: OrderListRow[] = [];
 
 function FilterButton({ value, label, active, onPick }: { value: string; label: string; active: boolean; onPick: (value: string) => void }) {
   return (
@@ -60,17 +61,22 @@ export function OrdersList({ onNewOrder, onSelectOrder }: { onNewOrder: () => vo
   const begin = useLatestRequest();
   const banner = useSuccessBanner();
   const [filters, setFilters] = useState<ListFilters>(DEFAULT_FILTERS);
-  const [rows, setRows] = useState<OrderListRow[]>([]);
-  const [loading, setLoading] = useState(true);
+  // The rows with the filters they were loaded for: a render under new
+  // filters shows "Loading orders..." at once, never the previous answer's
+  // rows under the new filter. A failed load keeps the rows it had.
+  const [loaded, setLoaded] = useState<{ filters: ListFilters; rows: OrderListRow[] } | null>(null);
+  const rows = loaded?.rows ?? NO_ROWS;
+  const loading = loaded?.filters !== filters;
   const [filtersOpen, setFiltersOpen] = useState(false);
 
   useEffect(() => {
     const isLatest = begin();
-    setLoading(true);
     callCommand('list_orders', listOrdersArgs(filters))
-      .then((page) => isLatest() && setRows(page))
-      .catch((error: unknown) => console.error('Failed to load orders:', error))
-      .finally(() => isLatest() && setLoading(false));
+      .then((page) => isLatest() && setLoaded({ filters, rows: page }))
+      .catch((error: unknown) => {
+        console.error('Failed to load orders:', error);
+        if (isLatest()) setLoaded((last) => ({ filters, rows: last?.rows ?? NO_ROWS }));
+      });
   }, [filters, begin]);
 
   // Any change of search, filter or date starts again at the first page.
