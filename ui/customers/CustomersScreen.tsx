@@ -1,10 +1,11 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useState } from 'react';
 import { BookOpen, Pencil, Trash2 } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import type { Customer } from '../shared/api/records';
 import { exportCsv } from '../shared/helpers/exportCsv';
 import { formatMoney } from '../shared/helpers/formatMoney';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
+import { useLatestLoad } from '../shared/helpers/useLatestLoad';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { inputClass, secondaryButtonClass } from '../shared/ui/form';
 import { ListScreenHeader } from '../shared/ui/ListScreenHeader';
@@ -14,6 +15,13 @@ import { CustomerImport } from './CustomerImport';
 import { CustomerLedgerView } from './CustomerLedgerView';
 
 const PAGE_SIZE = 15;
+const NO_CUSTOMERS: Customer[] = [];
+
+// A failed load keeps the page there was; the console says why.
+function logLoadFailure(error: unknown): string {
+  console.error('Failed to load customers:', error);
+  return String(error);
+}
 const FILTERS = ['all', 'active', 'outstanding'] as const;
 type Filter = (typeof FILTERS)[number];
 
@@ -52,35 +60,24 @@ type Dialog =
 export function CustomersScreen() {
   const t = useLanguageStore((s) => s.t);
   const isMobile = useIsMobile();
-  const [customers, setCustomers] = useState<Customer[]>([]);
-  const [loading, setLoading] = useState(true);
   const [search, setSearch] = useState('');
   const [filter, setFilter] = useState<Filter>('all');
   const [page, setPage] = useState(0);
   const [dialog, setDialog] = useState<Dialog>(null);
 
-  const load = useCallback(async () => {
-    setLoading(true);
-    try {
-      setCustomers(
-        await callCommand('get_customers', {
-          search: search || null,
-          activeOnly: filter === 'active' ? true : null,
-          hasOutstanding: filter === 'outstanding' ? true : null,
-          limit: PAGE_SIZE,
-          offset: page * PAGE_SIZE,
-        }),
-      );
-    } catch (e) {
-      // The previous page stays on screen.
-      console.error('Failed to load customers:', e);
-    } finally {
-      setLoading(false);
-    }
-  }, [search, filter, page]);
-  useEffect(() => {
-    void load();
-  }, [load]);
+  const fetchPage = useCallback(
+    () =>
+      callCommand('get_customers', {
+        search: search || null,
+        activeOnly: filter === 'active' ? true : null,
+        hasOutstanding: filter === 'outstanding' ? true : null,
+        limit: PAGE_SIZE,
+        offset: page * PAGE_SIZE,
+      }),
+    [search, filter, page],
+  );
+  // Typing in the search asks again at every key: only the newest answer stands.
+  const { data: customers, loading, load } = useLatestLoad(fetchPage, NO_CUSTOMERS, logLoadFailure);
 
   const exportPage = () => {
     if (customers.length === 0) {
@@ -111,7 +108,7 @@ export function CustomersScreen() {
     try {
       await callCommand('delete_customer', { customerId: dialog.customer.id });
       setDialog(null);
-      void load();
+      load();
     } catch (e) {
       setDialog({ ...dialog, busy: false, error: e instanceof Error ? e.message : String(e) });
     }
@@ -254,12 +251,12 @@ export function CustomersScreen() {
           onClose={() => setDialog(null)}
           onSaved={() => {
             setDialog(null);
-            void load();
+            load();
           }}
           onDeleteRequested={(customer) => setDialog({ kind: 'delete', customer, busy: false, error: '' })}
         />
       )}
-      {dialog?.kind === 'import' && <CustomerImport onClose={() => setDialog(null)} onImported={() => void load()} />}
+      {dialog?.kind === 'import' && <CustomerImport onClose={() => setDialog(null)} onImported={() => load()} />}
       {dialog?.kind === 'ledger' && <CustomerLedgerView customerId={dialog.customerId} onClose={() => setDialog(null)} />}
       {dialog?.kind === 'delete' && (
         <ConfirmDeleteDialog

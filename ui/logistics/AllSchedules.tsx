@@ -8,10 +8,10 @@ import { ErrorBanner, Field, inputClass, primaryButtonClass, secondaryButtonClas
 import { DriverFormDialog } from './DriverFormDialog';
 import { DriverPasswordDialog } from './DriverPasswordDialog';
 import { DriversRegistry } from './DriversRegistry';
-import { driverAccounts, listAllArgs, NO_FILTERS, TASK_STATUSES, type ScheduleFilters } from './scheduleLogic';
+import { driverAccounts, errorText, listAllArgs, NO_FILTERS, TASK_STATUSES, type ScheduleFilters } from './scheduleLogic';
 import { TaskTable } from './TaskTable';
 import { RefreshButton, ScheduleHeader } from './ScheduleHeader';
-import { useScheduleLoad } from './useScheduleLoad';
+import { useLatestLoad } from '../shared/helpers/useLatestLoad';
 import { useTaskActions } from './useTaskActions';
 
 type Tab = 'tasks' | 'drivers';
@@ -52,7 +52,7 @@ export function AllSchedules() {
     ]);
     return { tasks, drivers, slots, accounts };
   }, [filters]);
-  const { data, loading, error, load } = useScheduleLoad(fetchLists, EMPTY);
+  const { data, loading, error, load } = useLatestLoad(fetchLists, EMPTY, errorText);
   const { tasks, drivers, slots, accounts } = data;
 
   const actions = useTaskActions(drivers, slots, load);

@@ -5,9 +5,9 @@ import type { PickupDeliveryRow } from '../shared/api/records';
 import { openExternalUrl } from '../shared/helpers/openExternalUrl';
 import { useAuthStore } from '../shared/stores/useAuthStore';
 import { inputClass } from '../shared/ui/form';
-import { BOARD_TABS, boardCounts, boardStatusLabel, boardTasks, mapsSearchUrl, type BoardTab } from './scheduleLogic';
+import { BOARD_TABS, boardCounts, boardStatusLabel, boardTasks, errorText, mapsSearchUrl, type BoardTab } from './scheduleLogic';
 import { SignatureDialog } from './SignatureDialog';
-import { useScheduleLoad } from './useScheduleLoad';
+import { useLatestLoad } from '../shared/helpers/useLatestLoad';
 
 const cardButton = 'flex flex-1 items-center justify-center gap-1 rounded-md border border-line py-2 text-xs font-semibold';
 
@@ -61,7 +61,7 @@ export function DriverBoard() {
   const [search, setSearch] = useState('');
   const [tab, setTab] = useState<BoardTab>('ALL');
   const [signing, setSigning] = useState<PickupDeliveryRow | null>(null);
-  const { data: tasks, loading, error, load } = useScheduleLoad(loadTodayTasks, NO_TASKS);
+  const { data: tasks, loading, error, load } = useLatestLoad(loadTodayTasks, NO_TASKS, errorText);
 
   useEffect(() => {
     if (error) console.error('Failed to load driver assignments:', error);

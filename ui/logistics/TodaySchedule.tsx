@@ -2,11 +2,11 @@ import { callCommand } from '../shared/api/callCommand';
 import type { Driver, PickupDeliveryRow, TimeSlot } from '../shared/api/records';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { ErrorBanner } from '../shared/ui/form';
-import { isOpenTask, localHoursMinutes, slotLabel, splitByType } from './scheduleLogic';
+import { errorText, isOpenTask, localHoursMinutes, slotLabel, splitByType } from './scheduleLogic';
 import { StatusBadge } from './StatusBadge';
 import { TaskCardActions } from './TaskCardActions';
 import { RefreshButton, ScheduleHeader } from './ScheduleHeader';
-import { useScheduleLoad } from './useScheduleLoad';
+import { useLatestLoad } from '../shared/helpers/useLatestLoad';
 import { useTaskActions, type TaskActions } from './useTaskActions';
 
 function TodayCard({ task, actions }: { task: PickupDeliveryRow; actions: TaskActions }) {
@@ -61,7 +61,7 @@ async function loadToday() {
 /** Today's tasks: the day's pickups and deliveries in two columns, with their actions. */
 export function TodaySchedule() {
   const t = useLanguageStore((s) => s.t);
-  const { data, loading, error, load } = useScheduleLoad(loadToday, EMPTY);
+  const { data, loading, error, load } = useLatestLoad(loadToday, EMPTY, errorText);
   const { tasks, drivers, slots } = data;
 
   const actions = useTaskActions(drivers, slots, load);

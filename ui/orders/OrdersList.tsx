@@ -1,12 +1,12 @@
 import { ChevronLeft, ChevronRight, Download, Filter, Plus, Search } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { ORDER_SUCCESS_BANNER_KEY } from '../pos/PosScreen';
 import { callCommand } from '../shared/api/callCommand';
 import type { OrderListRow } from '../shared/api/records';
 import { exportCsv } from '../shared/helpers/exportCsv';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
-import { useLatestRequest } from '../shared/helpers/useLatestRequest';
+import { useLatestLoad } from '../shared/helpers/useLatestLoad';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { statusForPeople } from '../shared/print/invoiceData';
 import { inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
@@ -26,6 +26,12 @@ import {
 
 const BANNER_MS = 4500;
 const NO_ROWS: OrderListRow[] = [];
+
+// A failed load keeps the rows there were; the console says why.
+function logLoadFailure(error: unknown): string {
+  console.error('Failed to load orders:', error);
+  return String(error);
+}
 
 function FilterButton({ value, label, active, onPick }: { value: string; label: string; active: boolean; onPick: (value: string) => void }) {
   return (
@@ -58,26 +64,11 @@ export function OrdersList({ onNewOrder, onSelectOrder }: { onNewOrder: () => vo
   const t = useLanguageStore((s) => s.t);
   const money = useFormatMoney();
   const narrow = useIsMobile();
-  const begin = useLatestRequest();
   const banner = useSuccessBanner();
   const [filters, setFilters] = useState<ListFilters>(DEFAULT_FILTERS);
-  // The rows with the filters they were loaded for: a render under new
-  // filters shows "Loading orders..." at once, never the previous answer's
-  // rows under the new filter. A failed load keeps the rows it had.
-  const [loaded, setLoaded] = useState<{ filters: ListFilters; rows: OrderListRow[] } | null>(null);
-  const rows = loaded?.rows ?? NO_ROWS;
-  const loading = loaded?.filters !== filters;
+  const fetchPage = useCallback(() => callCommand('list_orders', listOrdersArgs(filters)), [filters]);
+  const { data: rows, loading } = useLatestLoad(fetchPage, NO_ROWS, logLoadFailure);
   const [filtersOpen, setFiltersOpen] = useState(false);
-
-  useEffect(() => {
-    const isLatest = begin();
-    callCommand('list_orders', listOrdersArgs(filters))
-      .then((page) => isLatest() && setLoaded({ filters, rows: page }))
-      .catch((error: unknown) => {
-        console.error('Failed to load orders:', error);
-        if (isLatest()) setLoaded((last) => ({ filters, rows: last?.rows ?? NO_ROWS }));
-      });
-  }, [filters, begin]);
 
   // Any change of search, filter or date starts again at the first page.
   const change = (patch: Partial<Omit<ListFilters, 'page'>>) => setFilters((f) => ({ ...f, ...patch, page: 0 }));

@@ -1,11 +1,11 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useState } from 'react';
 import { Loader2, ShieldAlert } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import type { PaymentListRow } from '../shared/api/records';
 import { exportCsv } from '../shared/helpers/exportCsv';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
-import { useLatestRequest } from '../shared/helpers/useLatestRequest';
+import { useLatestLoad } from '../shared/helpers/useLatestLoad';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { useAuthStore } from '../shared/stores/useAuthStore';
 import { ErrorBanner, inputClass, secondaryButtonClass } from '../shared/ui/form';
@@ -26,6 +26,11 @@ import {
 import { VoidPaymentDialog } from './VoidPaymentDialog';
 
 const badgeClass = 'inline-block rounded px-1.5 py-0.5 text-[10px] font-bold';
+const NO_PAYMENTS: PaymentListRow[] = [];
+
+function paymentsErrorText(e: unknown): string {
+  return `Error loading payments: ${e instanceof Error ? e.message : String(e)}`;
+}
 
 function MethodBadge({ method }: { method: string }) {
   return <span className={`${badgeClass} bg-slate-100 text-slate-700`}>{method}</span>;
@@ -45,31 +50,12 @@ export function PaymentsScreen() {
   const user = useAuthStore((s) => s.user);
   const money = useFormatMoney();
   const narrow = useIsMobile();
-  const beginRequest = useLatestRequest();
   const admin = isAdminRole(user?.role);
 
-  const [rows, setRows] = useState<PaymentListRow[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [error, setError] = useState<string | null>(null);
   const [filters, setFilters] = useState<PaymentFilters>(NO_FILTERS);
   const [voiding, setVoiding] = useState<PaymentListRow | null>(null);
-
-  const load = useCallback(async () => {
-    const isLatest = beginRequest();
-    setLoading(true);
-    setError(null);
-    try {
-      const answer = await callCommand('list_payments', listPaymentsArgs(filters));
-      if (isLatest()) setRows(answer);
-    } catch (e) {
-      if (isLatest()) setError(`Error loading payments: ${e instanceof Error ? e.message : String(e)}`);
-    }
-    if (isLatest()) setLoading(false);
-  }, [filters, beginRequest]);
-
-  useEffect(() => {
-    load();
-  }, [load]);
+  const fetchPayments = useCallback(() => callCommand('list_payments', listPaymentsArgs(filters)), [filters]);
+  const { data: rows, loading, error, load } = useLatestLoad(fetchPayments, NO_PAYMENTS, paymentsErrorText);
 
   const setFilter = (change: Partial<PaymentFilters>) => setFilters((f) => ({ ...f, ...change }));
   const filtered = filtersSet(filters);
