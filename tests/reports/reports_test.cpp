@@ -128,12 +128,12 @@ TEST_F(ReportTest, CustomerActivityListsEveryCustomer) {
   add_order(amal_, "2024-05-03", 1001, "COMPLETED");
   add_order(amal_, "2024-06-01", 9999, "CANCELLED");
   const Json rows = both("get_report_customer_activity");
-  ASSERT_EQ(rows.size(), 3u);  // the walk-in customer too; equal spends in the engine's order
+  ASSERT_EQ(rows.size(), 3u);  // the walk-in customer too; equal spends by name
   EXPECT_EQ(rows[0], Json::parse(R"({"customer_id":2,"name":"Amal","mobile":"0501",
       "total_orders":2,"total_spend":2001,"average_order_value":1000,
       "last_order_date":"2024-05-03"})"));
-  const Json bilal = rows[1]["name"] == "Bilal" ? rows[1] : rows[2];
-  EXPECT_EQ(bilal, Json::parse(R"({"customer_id":3,"name":"Bilal","mobile":"0502",
+  EXPECT_EQ(rows[2]["name"], "Walk-in Customer");
+  EXPECT_EQ(rows[1], Json::parse(R"({"customer_id":3,"name":"Bilal","mobile":"0502",
       "total_orders":0,"total_spend":0,"average_order_value":0,"last_order_date":null})"));
 }
 
