@@ -5,4 +5,4 @@
 # figures; never fails a test run.
 #
 #   bench/orders_list_open.sh [build folder]
-exec "$(dirname "$0")/on_shop_host.sh" ui/scripts/bench-orders-open.mjs "$@"
+exec "$(dirname "$0")/on_test_host.sh" --shop ui/scripts/bench-orders-open.mjs "$@"

@@ -5,4 +5,4 @@
 # fails a test run.
 #
 #   bench/payments_open.sh [build folder]
-exec "$(dirname "$0")/on_shop_host.sh" ui/scripts/bench-payments-open.mjs "$@"
+exec "$(dirname "$0")/on_test_host.sh" --shop ui/scripts/bench-payments-open.mjs "$@"

@@ -3,26 +3,12 @@
 // to its first rows, and from choosing an order to its drawer with the
 // order's figures. The first opening loads the screen's code; the median is
 // over the five after it.
-import { chromium } from 'playwright-core';
+import { median, openSignedIn, setUpShop } from './benchShop.mjs';
 
 const baseUrl = process.argv[2];
-const invoke = async (cmd, args = {}) => {
-  const response = await fetch(`${baseUrl}/invoke`, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ cmd, args }) });
-  if (!response.ok) throw new Error(`${cmd}: ${await response.text()}`);
-  return response.json();
-};
+await setUpShop(baseUrl);
+const { browser, page } = await openSignedIn(baseUrl);
 
-await invoke('complete_setup', { settings: { company_name: 'Bench Laundry', region: 'UAE' }, adminName: 'Bench', adminPassword: 'bench-pass-1' });
-
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--disable-gpu'] });
-const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-await page.goto(baseUrl);
-await page.locator('[name="username"]').fill('admin');
-await page.locator('[name="password"]').fill('bench-pass-1');
-await page.getByRole('button', { name: 'Sign In to POS' }).click();
-await page.locator('aside [data-screen="about"]').waitFor();
-
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const opens = [];
 const drawers = [];
 for (let run = 0; run < 6; run++) {

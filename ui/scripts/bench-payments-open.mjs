@@ -2,19 +2,16 @@
 // choosing the payment register (no filter: every payment) and the
 // outstanding balances to their first rows, and the answer times of the two
 // commands alone. Median of five openings each.
-import { chromium } from 'playwright-core';
-import { hostInvoker } from '../tests/browser/harness.mjs';
+import { median, openSignedIn, setUpShop } from './benchShop.mjs';
 
 const baseUrl = process.argv[2];
-const invoke = hostInvoker(baseUrl);
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const invoke = await setUpShop(baseUrl);
 const timed = async (body) => {
   const started = Date.now();
   const value = await body();
   return [Date.now() - started, value];
 };
 
-await invoke('complete_setup', { settings: { company_name: 'Bench Laundry', region: 'UAE' }, adminName: 'Bench', adminPassword: 'bench-pass-1' });
 const payments = [];
 const debtors = [];
 let counts = {};
@@ -28,14 +25,7 @@ for (let run = 0; run < 5; run++) {
 console.log(`list_payments (${counts.payments} rows) over HTTP: median ${median(payments)} ms (${payments.join(', ')})`);
 console.log(`get_outstanding (${counts.debtors} rows) over HTTP: median ${median(debtors)} ms (${debtors.join(', ')})`);
 
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--disable-gpu'] });
-const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-page.setDefaultTimeout(120000);
-await page.goto(baseUrl);
-await page.locator('[name="username"]').fill('admin');
-await page.locator('[name="password"]').fill('bench-pass-1');
-await page.getByRole('button', { name: 'Sign In to POS' }).click();
-await page.locator('aside [data-screen="dashboard"]').waitFor();
+const { browser, page } = await openSignedIn(baseUrl, 120000);
 
 const openings = async (screen, firstRow) => {
   const times = [];

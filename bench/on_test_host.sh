@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# Runs a browser benchmark of ui/scripts on the benchmark shop (200,000
-# orders, 150,000+ payments, 5,000 customers; written by
-# build/seed_shop_database into a fresh data folder) served by the headless
-# test host; the script gets the host's address.
+# Runs a browser benchmark of ui/scripts against the headless test host on a
+# fresh data folder; the script gets the host's address. With --shop the
+# folder first gets the benchmark shop (200,000 orders, 150,000+ payments,
+# 5,000 customers; written by build/seed_shop_database), else the host
+# creates a new database.
 #
-#   bench/on_shop_host.sh <ui/scripts/...mjs> [build folder]
+#   bench/on_test_host.sh [--shop] <ui/scripts/...mjs> [build folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+shop=false
+if [ "${1:-}" = "--shop" ]; then
+  shop=true
+  shift
+fi
 script=$1
 build=${2:-build}
 work=$(mktemp -d)
 pid=""
 trap '[ -n "$pid" ] && { kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true; }; rm -rf "$work"' EXIT
-"$build/seed_shop_database" "$work/data"
+if $shop; then "$build/seed_shop_database" "$work/data"; fi
 "$build/qs_test_host" 0 "$work/data" >"$work/log" 2>&1 &
 pid=$!
 url=""
