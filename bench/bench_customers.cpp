@@ -8,9 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/install_values.h"
 #include "customers/customer_import.h"
-#include "db/init_database.h"
 #include "shop_database.h"
 
 namespace {
@@ -49,18 +47,9 @@ double seconds_since(Clock::time_point start) {
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  qs::InstallValues values;
-  values.admin_initial_password = "bench-only-password";
-  qs::ScopedInstallValues install(values);
-  const ScratchDir dir;
-  if (!dir.ok()) return 1;
-  qs::commands::CallContext ctx(dir.file("laundry.db"));
-  Connection conn = check(Connection::open(ctx.db_path()), "open");
-  check(qs::db::init_database(conn), "init");
-  const auto seeded = Clock::now();
-  seed(conn);
-  std::printf("seeded %d customers and %d orders in %.1f s\n", kCustomers, kOrders,
-              seconds_since(seeded));
+  SeededShop shop;
+  qs::commands::CallContext& ctx = shop.ctx;
+  Connection& conn = shop.conn;
 
   print("get_customers first page",
         time_calls(200, [&](int) { invoke(ctx, "get_customers", R"({"limit":15,"offset":0})"); }));

@@ -9,27 +9,15 @@
 #include <random>
 #include <string>
 
-#include "core/install_values.h"
 #include "db/database.h"
-#include "db/init_database.h"
 #include "shop_database.h"
 
 using namespace qs::bench;
 
 int main() {
-  qs::InstallValues values;
-  values.admin_initial_password = "bench-only-password";
-  qs::ScopedInstallValues install(values);
-  const qs::bench::ScratchDir dir;
-  if (!dir.ok()) return 1;
-  qs::commands::CallContext ctx(dir.file("laundry.db"));
-
-  Connection conn = check(Connection::open(ctx.db_path()), "open");
-  check(qs::db::init_database(conn), "init");
-  const auto seed_start = Clock::now();
-  seed(conn);
-  std::printf("seeded %d orders in %.1f s\n", kOrders,
-              std::chrono::duration<double>(Clock::now() - seed_start).count());
+  SeededShop shop;
+  qs::commands::CallContext& ctx = shop.ctx;
+  Connection& conn = shop.conn;
   for (const char* table : {"order_items", "payments", "pickup_delivery", "order_status_history"}) {
     auto count = prepare(conn, (std::string("SELECT COUNT(*) FROM ") + table).c_str());
     check(count.step_row(), "count");

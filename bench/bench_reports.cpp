@@ -18,9 +18,7 @@
 #include <string_view>
 
 #include "core/clock.h"
-#include "core/install_values.h"
 #include "db/database.h"
-#include "db/init_database.h"
 #include "page_door.h"
 #include "shop_database.h"
 
@@ -57,30 +55,18 @@ int main(int argc, char** argv) {
       runs = std::max(3, std::atoi(argv[i]));
     }
   }
-  qs::InstallValues values;
-  values.admin_initial_password = "bench-only-password";
-  qs::ScopedInstallValues install(values);
-  const ScratchDir dir;
-  if (!dir.ok()) return 1;
-  qs::commands::CallContext ctx(dir.file("laundry.db"));
-  {
-    Connection conn = check(Connection::open(ctx.db_path()), "open");
-    check(qs::db::init_database(conn), "init");
-    const auto start = Clock::now();
-    seed(conn);
-    std::printf("seeded %d orders over %d days in %.1f s\n", kOrders, kDays,
-                std::chrono::duration<double>(Clock::now() - start).count());
-    if (without_indexes) {
-      for (const char* sql :
-           {"DROP INDEX idx_payments_day", "DROP INDEX idx_orders_date_totals",
-            "DROP INDEX idx_orders_unpaid", "DROP INDEX idx_orders_open",
-            "DROP INDEX idx_orders_outstanding",
-            "CREATE INDEX idx_orders_outstanding ON orders(customer_id, status, grand_total, "
-            "amount_paid)"}) {
-        check(qs::db::execute_sql(conn, sql), sql);
-      }
-      std::printf("without the report indexes\n");
+  SeededShop shop;
+  qs::commands::CallContext& ctx = shop.ctx;
+  if (without_indexes) {
+    for (const char* sql :
+         {"DROP INDEX idx_payments_day", "DROP INDEX idx_orders_date_totals",
+          "DROP INDEX idx_orders_unpaid", "DROP INDEX idx_orders_open",
+          "DROP INDEX idx_orders_outstanding",
+          "CREATE INDEX idx_orders_outstanding ON orders(customer_id, status, grand_total, "
+          "amount_paid)"}) {
+      check(qs::db::execute_sql(shop.conn, sql), sql);
     }
+    std::printf("without the report indexes\n");
   }
   // Noon of the last seeded day, in UTC and so in any zone within 12 hours.
   const qs::ScopedClockOverride clock(

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/install_values.h"
 #include "db/database.h"
+#include "db/init_database.h"
 #include "page_door.h"
 #include "timing.h"
 
@@ -270,5 +272,33 @@ inline std::string create_order_args() {
                           {"created_by", 1}};
   return nlohmann::json{{"input", input}}.dump();
 }
+
+// One benchmark's shop: installation values of its own, a scratch folder
+// whose database is set up and seeded (the seeding time printed), the
+// context that calls commands on it, and a connection for the benchmark's
+// own statements. Ends the program when a step fails.
+struct SeededShop {
+  SeededShop()
+      : install(bench_install_values()),
+        ctx(dir.file("laundry.db")),
+        conn(check(Connection::open(ctx.db_path()), "open")) {
+    check(qs::db::init_database(conn), "init");
+    const auto start = Clock::now();
+    seed(conn);
+    std::printf("seeded %d customers and %d orders over %d days in %.1f s\n", kCustomers, kOrders,
+                kDays, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+
+  static qs::InstallValues bench_install_values() {
+    qs::InstallValues values;
+    values.admin_initial_password = "bench-only-password";
+    return values;
+  }
+
+  qs::ScopedInstallValues install;
+  ScratchDir dir;
+  qs::commands::CallContext ctx;
+  Connection conn;
+};
 
 }  // namespace qs::bench
