@@ -3,7 +3,8 @@ import { callCommand } from '../shared/api/callCommand';
 import type { Driver, PickupDeliveryRow } from '../shared/api/records';
 import { Dialog } from '../shared/ui/Dialog';
 import { FormFooter } from '../shared/ui/dialogParts';
-import { Field, inputClass } from '../shared/ui/form';
+import { DriverSelect } from '../shared/ui/DriverSelect';
+import { Field } from '../shared/ui/form';
 import { errorText } from './scheduleLogic';
 
 /**
@@ -44,14 +45,7 @@ export function AssignDialog({
     <Dialog title="Assign Driver / Handler" onClose={onClose}>
       <form onSubmit={save} className="space-y-3 p-5 text-sm">
         <Field label="Select Assignee">
-          <select name="driverId" value={driverId} onChange={(e) => setDriverId(e.target.value)} className={inputClass}>
-            <option value="">-- Unassigned --</option>
-            {drivers.map((d) => (
-              <option key={d.id} value={d.id}>
-                {d.name} ({d.role})
-              </option>
-            ))}
-          </select>
+          <DriverSelect name="driverId" drivers={drivers} value={driverId} onChange={setDriverId} />
         </Field>
         <p className="text-xs text-ink-soft">
           Assigning a driver will transition the task's status to <b className="text-indigo-700">ASSIGNED</b>.

@@ -3,6 +3,7 @@ import { callCommand } from '../shared/api/callCommand';
 import type { Driver, OrderDetail, TimeSlot } from '../shared/api/records';
 import { localDate } from '../shared/helpers/localDate';
 import { ErrorBanner, Field, inputClass } from '../shared/ui/form';
+import { DriverSelect } from '../shared/ui/DriverSelect';
 import { Modal } from '../shared/ui/Modal';
 import { DialogButtons } from './dialogParts';
 import { customSlotFor, listedSlots, taskAddress, trimmedOrNull } from './orderLogic';
@@ -96,14 +97,7 @@ export function LogisticsTaskDialog({ order, onClose, onDone }: { order: OrderDe
           </Field>
         )}
         <Field label="Assign Driver / Handler">
-          <select name="taskDriver" className={inputClass} value={driver} onChange={(e) => setDriver(e.target.value)}>
-            <option value="">-- Unassigned --</option>
-            {drivers.map((d) => (
-              <option key={d.id} value={d.id}>
-                {d.name} ({d.role})
-              </option>
-            ))}
-          </select>
+          <DriverSelect name="taskDriver" drivers={drivers} value={driver} onChange={setDriver} />
         </Field>
         <Field label="Address">
           <input name="taskAddress" className={inputClass} placeholder="E.g. Flat 101, building name, street name" value={address} onChange={(e) => setAddress(e.target.value)} />
