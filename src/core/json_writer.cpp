@@ -1,12 +1,23 @@
 #include "core/json_writer.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace qs {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
+
+// Bytes copied into a JSON string as they are, without a look at what
+// follows: printable ASCII but the quote and the backslash.
+constexpr auto kPlainAscii = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  return plain;
+}();
 
 // Length of the well-formed UTF-8 sequence starting at `i`, or 0.
 std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
@@ -28,39 +39,30 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-void JsonWriter::before_value() {
-  if (after_key_) {
-    after_key_ = false;
-    return;
-  }
-  if (!has_element_.empty()) {
-    if (has_element_.back()) out_ += ',';
-    has_element_.back() = true;
-  }
-}
+void JsonWriter::grow(std::size_t n) { out_.resize(std::max(out_.size() * 2, length_ + n)); }
 
 void JsonWriter::null() {
   before_value();
-  out_ += "null";
+  put("null");
 }
 
 void JsonWriter::boolean(bool value) {
   before_value();
-  out_ += value ? "true" : "false";
+  put(value ? "true" : "false");
 }
 
 void JsonWriter::integer(int64_t value) {
   before_value();
   char buf[24];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  out_.append(buf, end);
+  put(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
 
 void JsonWriter::unsigned_integer(uint64_t value) {
   before_value();
   char buf[24];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  out_.append(buf, end);
+  put(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
 
 void JsonWriter::number(double value) {
@@ -69,17 +71,34 @@ void JsonWriter::number(double value) {
   char buf[32];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
   const std::string_view text(buf, static_cast<std::size_t>(end - buf));
-  out_ += text;
-  if (text.find_first_of(".eE") == std::string_view::npos) out_ += ".0";
+  put(text);
+  if (text.find_first_of(".eE") == std::string_view::npos) put(".0");
 }
 
 void JsonWriter::string(std::string_view value) {
   before_value();
-  out_ += '"';
+  write_string(value);
+}
+
+void JsonWriter::write_string(std::string_view value) {
+  std::size_t i = 0;
+  while (i < value.size() && kPlainAscii[static_cast<unsigned char>(value[i])]) ++i;
+  if (i == value.size()) {  // most texts: copied in one piece
+    char* at = room(value.size() + 2);
+    at[0] = '"';
+    std::memcpy(at + 1, value.data(), value.size());
+    at[value.size() + 1] = '"';
+    return;
+  }
+  put('"');
   std::size_t plain = 0;  // start of the run of bytes copied as they are
-  auto flush = [&](std::size_t end) { out_.append(value.data() + plain, end - plain); };
-  for (std::size_t i = 0; i < value.size();) {
+  auto flush = [&](std::size_t end) { put(value.substr(plain, end - plain)); };
+  while (i < value.size()) {
     const auto c = static_cast<unsigned char>(value[i]);
+    if (kPlainAscii[c]) {
+      ++i;
+      continue;
+    }
     if (c >= 0x80) {
       const std::size_t n = utf8_sequence_length(value, i);
       if (n != 0) {
@@ -87,89 +106,86 @@ void JsonWriter::string(std::string_view value) {
         continue;
       }
       flush(i);
-      out_ += "\xEF\xBF\xBD";
+      put("\xEF\xBF\xBD");
       plain = ++i;
-      continue;
-    }
-    if (c >= 0x20 && c != '"' && c != '\\') {
-      ++i;
       continue;
     }
     flush(i);
     switch (c) {
       case '"':
-        out_ += "\\\"";
+        put("\\\"");
         break;
       case '\\':
-        out_ += "\\\\";
+        put("\\\\");
         break;
       case '\b':
-        out_ += "\\b";
+        put("\\b");
         break;
       case '\f':
-        out_ += "\\f";
+        put("\\f");
         break;
       case '\n':
-        out_ += "\\n";
+        put("\\n");
         break;
       case '\r':
-        out_ += "\\r";
+        put("\\r");
         break;
       case '\t':
-        out_ += "\\t";
+        put("\\t");
         break;
       default:
-        out_ += "\\u00";
-        out_ += kHex[c >> 4];
-        out_ += kHex[c & 0xF];
+        put("\\u00");
+        put(kHex[c >> 4]);
+        put(kHex[c & 0xF]);
     }
     plain = ++i;
   }
   flush(value.size());
-  out_ += '"';
+  put('"');
 }
 
 void JsonWriter::raw(std::string_view json) {
   before_value();
-  out_ += json;
+  put(json);
 }
 
 void JsonWriter::begin_object() {
   before_value();
-  out_ += '{';
-  has_element_.push_back(false);
+  put('{');
+  need_comma_ = false;
 }
 
 void JsonWriter::key(std::string_view key) {
   before_value();
-  after_key_ = true;  // the key's own string() must not count as an element
-  string(key);
-  out_ += ':';
-  after_key_ = true;
+  write_string(key);
+  put(':');
+  need_comma_ = false;
 }
 
 void JsonWriter::plain_key(std::string_view key) {
   before_value();
-  out_ += '"';
-  out_ += key;
-  out_ += "\":";
-  after_key_ = true;
+  char* at = room(key.size() + 3);
+  at[0] = '"';
+  std::memcpy(at + 1, key.data(), key.size());
+  at[key.size() + 1] = '"';
+  at[key.size() + 2] = ':';
+  need_comma_ = false;
 }
 
 void JsonWriter::end_object() {
-  has_element_.pop_back();
-  out_ += '}';
+  put('}');
+  need_comma_ = true;
 }
 
 void JsonWriter::begin_array() {
   before_value();
-  out_ += '[';
-  has_element_.push_back(false);
+  put('[');
+  need_comma_ = false;
 }
 
 void JsonWriter::end_array() {
-  has_element_.pop_back();
-  out_ += ']';
+  put(']');
+  need_comma_ = true;
 }
 
 }  // namespace qs

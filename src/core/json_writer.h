@@ -11,9 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace qs {
 
@@ -21,7 +21,7 @@ class JsonWriter {
  public:
   enum class KeyOrder : uint8_t { kFields, kSorted };
 
-  explicit JsonWriter(KeyOrder order = KeyOrder::kFields) : order_(order) { out_.reserve(256); }
+  explicit JsonWriter(KeyOrder order = KeyOrder::kFields) : order_(order) { out_.resize(256); }
 
   KeyOrder key_order() const { return order_; }
 
@@ -44,17 +44,49 @@ class JsonWriter {
   void begin_array();
   void end_array();
 
-  const std::string& text() const { return out_; }
-  std::string take() { return std::move(out_); }
+  // Makes room for `bytes` more text, so a long answer whose size is known
+  // roughly is not copied each time the text outgrows its buffer.
+  void reserve_more(std::size_t bytes) {
+    if (out_.size() - length_ < bytes) out_.resize(length_ + bytes);
+  }
+
+  std::size_t size() const { return length_; }
+  std::string_view text() const { return {out_.data(), length_}; }
+  // The text written; the writer is empty afterwards.
+  std::string take() {
+    out_.resize(length_);
+    length_ = 0;
+    return std::move(out_);
+  }
 
  private:
-  void before_value();
+  // Appends go through room(): the buffer is kept at its full size and
+  // length_ says how much of it is text, so an append is one bounds check
+  // and a copy (answers of tens of megabytes are made of millions of them).
+  char* room(std::size_t n) {
+    if (out_.size() - length_ < n) grow(n);
+    char* at = out_.data() + length_;
+    length_ += n;
+    return at;
+  }
+  void grow(std::size_t n);
+  void put(char c) { *room(1) = c; }
+  void put(std::string_view text) {
+    if (!text.empty()) std::memcpy(room(text.size()), text.data(), text.size());
+  }
+  // A value that follows another value of the same container gets a comma;
+  // a value after a key, or first in its container, does not.
+  void before_value() {
+    if (need_comma_) put(',');
+    need_comma_ = true;
+  }
+  // The quoted, escaped text without the comma rule.
+  void write_string(std::string_view value);
 
   KeyOrder order_;
   std::string out_;
-  // One entry per open container: whether it has an element yet.
-  std::vector<bool> has_element_;
-  bool after_key_ = false;
+  std::size_t length_ = 0;
+  bool need_comma_ = false;
 };
 
 }  // namespace qs

@@ -271,7 +271,17 @@ void write_value(JsonWriter& out, const T& value) {
     out.null();
   } else if constexpr (detail::IsVector<T>::value) {
     out.begin_array();
-    for (const auto& element : value) write_value(out, element);
+    // A long list reserves its text from the size of its first elements.
+    constexpr size_t kSample = 16;
+    const size_t start = out.size();
+    size_t written = 0;
+    for (const auto& element : value) {
+      write_value(out, element);
+      if (++written == kSample && value.size() > 4 * kSample) {
+        const size_t per_element = (out.size() - start) / kSample;
+        out.reserve_more(per_element * (value.size() - kSample) / 8 * 9);
+      }
+    }
     out.end_array();
   } else if constexpr (detail::IsStringMap<T>::value) {
     out.begin_object();

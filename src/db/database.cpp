@@ -275,11 +275,11 @@ void Statement::reset() {
   sqlite3_clear_bindings(stmt_);
 }
 
-Status Statement::check_column(int col) const {
+Result<sqlite3_value*> Statement::column_value(int col) const {
   if (col < 0 || col >= sqlite3_column_count(stmt_)) {
     return Error{"Invalid column index: " + std::to_string(col)};
   }
-  return Status::Ok();
+  return sqlite3_column_value(stmt_, col);
 }
 
 Error Statement::column_type_error(int col) const {
@@ -289,44 +289,68 @@ Error Statement::column_type_error(int col) const {
 }
 
 Result<int64_t> Statement::get_int(int col) const {
-  QS_TRY(check_column(col));
-  if (sqlite3_column_type(stmt_, col) != SQLITE_INTEGER) return column_type_error(col);
-  return static_cast<int64_t>(sqlite3_column_int64(stmt_, col));
+  QS_ASSIGN_OR_RETURN(sqlite3_value* const value, column_value(col));
+  if (sqlite3_value_type(value) != SQLITE_INTEGER) return column_type_error(col);
+  return static_cast<int64_t>(sqlite3_value_int64(value));
 }
 
 Result<std::optional<int64_t>> Statement::get_optional_int(int col) const {
-  QS_TRY(check_column(col));
-  if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::optional<int64_t>();
-  QS_ASSIGN_OR_RETURN(const int64_t v, get_int(col));
-  return std::optional<int64_t>(v);
+  QS_ASSIGN_OR_RETURN(sqlite3_value* const value, column_value(col));
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+      return std::optional<int64_t>();
+    case SQLITE_INTEGER:
+      return std::optional<int64_t>(sqlite3_value_int64(value));
+    default:
+      return column_type_error(col);
+  }
 }
 
 Result<double> Statement::get_double(int col) const {
-  QS_TRY(check_column(col));
-  const int type = sqlite3_column_type(stmt_, col);
+  QS_ASSIGN_OR_RETURN(sqlite3_value* const value, column_value(col));
+  const int type = sqlite3_value_type(value);
   if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) return column_type_error(col);
-  return sqlite3_column_double(stmt_, col);
+  return sqlite3_value_double(value);
 }
 
 Result<std::optional<double>> Statement::get_optional_double(int col) const {
-  QS_TRY(check_column(col));
-  if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::optional<double>();
+  QS_ASSIGN_OR_RETURN(sqlite3_value* const value, column_value(col));
+  if (sqlite3_value_type(value) == SQLITE_NULL) return std::optional<double>();
   QS_ASSIGN_OR_RETURN(const double v, get_double(col));
   return std::optional<double>(v);
 }
 
 Result<std::string> Statement::get_text(int col) const {
-  QS_TRY(check_column(col));
-  if (sqlite3_column_type(stmt_, col) != SQLITE_TEXT) return column_type_error(col);
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-  return std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
+  std::string text;
+  QS_TRY(read_text(col, text));
+  return text;
 }
 
 Result<std::optional<std::string>> Statement::get_optional_text(int col) const {
-  QS_TRY(check_column(col));
-  if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::optional<std::string>();
-  QS_ASSIGN_OR_RETURN(std::string v, get_text(col));
-  return std::optional<std::string>(std::move(v));
+  std::optional<std::string> text;
+  QS_TRY(read_optional_text(col, text));
+  return text;
+}
+
+Status Statement::read_text(int col, std::string& out) const {
+  QS_ASSIGN_OR_RETURN(sqlite3_value* const value, column_value(col));
+  if (sqlite3_value_type(value) != SQLITE_TEXT) return column_type_error(col);
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+  out.assign(text, static_cast<size_t>(sqlite3_value_bytes(value)));
+  return Status::Ok();
+}
+
+Status Statement::read_optional_text(int col, std::optional<std::string>& out) const {
+  QS_ASSIGN_OR_RETURN(sqlite3_value* const value, column_value(col));
+  if (sqlite3_value_type(value) == SQLITE_NULL) {
+    out.reset();
+    return Status::Ok();
+  }
+  if (out) return read_text(col, *out);
+  std::string text;
+  QS_TRY(read_text(col, text));
+  out = std::move(text);
+  return Status::Ok();
 }
 
 Result<bool> Statement::get_bool(int col) const {

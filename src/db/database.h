@@ -140,6 +140,11 @@ class Statement {
   Result<std::optional<std::string>> get_optional_text(int col) const;
   // 0/1 integer column as a flag (any non-zero is true).
   Result<bool> get_bool(int col) const;
+  // get_text and get_optional_text into an existing value, whose buffer is
+  // reused: row readers call these for every text column of long lists.
+  // On failure `out` is left as it was.
+  Status read_text(int col, std::string& out) const;
+  Status read_optional_text(int col, std::optional<std::string>& out) const;
 
   sqlite3_stmt* handle() const { return stmt_; }
 
@@ -149,7 +154,10 @@ class Statement {
   // Hands the statement back to its cache, or finalises it.
   void release();
   Status check_parameter_count(int given) const;
-  Status check_column(int col) const;
+  // The column's value in the current row (valid until the next step), or
+  // "Invalid column index: <i>". One call instead of one per question asked
+  // of the column: the row readers ask several of every column of long lists.
+  Result<sqlite3_value*> column_value(int col) const;
   Error column_type_error(int col) const;
   Status bind_result(int rc) const;
 

@@ -39,7 +39,7 @@ Status read_column(const Statement& s, int col, T& out) {
   } else if constexpr (std::is_same_v<T, double>) {
     QS_ASSIGN_OR_RETURN(out, s.get_double(col));
   } else if constexpr (std::is_same_v<T, std::string>) {
-    QS_ASSIGN_OR_RETURN(out, s.get_text(col));
+    QS_TRY(s.read_text(col, out));
   } else if constexpr (std::is_same_v<T, std::optional<int64_t>>) {
     QS_ASSIGN_OR_RETURN(out, s.get_optional_int(col));
   } else if constexpr (std::is_same_v<T, std::optional<double>>) {
@@ -48,7 +48,7 @@ Status read_column(const Statement& s, int col, T& out) {
     QS_ASSIGN_OR_RETURN(const auto v, s.get_optional_int(col));
     out = v ? std::optional<bool>(*v != 0) : std::nullopt;
   } else {
-    QS_ASSIGN_OR_RETURN(out, s.get_optional_text(col));
+    QS_TRY(s.read_optional_text(col, out));
   }
   return Status::Ok();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/clock.h"
 #include "core/money.h"
@@ -17,52 +18,92 @@
 namespace qs::orders {
 namespace {
 
-// The first 24 bytes of a timestamp as three big-endian words (zeros past
-// its end): comparing them orders as the bytes do, so the sort below rarely
-// has to look at the strings themselves.
-struct TimestampPrefix {
-  uint64_t words[3] = {};
-  explicit TimestampPrefix(std::string_view text) {
-    for (size_t i = 0; i < std::min<size_t>(text.size(), 24); ++i) {
+// A payment's place in the register: its timestamp's first 32 bytes as four
+// big-endian words (zeros past its end) and its length, then its id. For
+// timestamps of up to 32 bytes (every form the program writes), comparing
+// these orders exactly as comparing the texts (bytes as unsigned values, as
+// the column's BINARY collation does) and then the ids, so the sort does not
+// reach into the wide rows; longer ones that share 32 bytes are compared as
+// texts.
+struct RegisterKey {
+  uint64_t words[4] = {};
+  uint64_t length = 0;
+  int64_t id = 0;
+  uint32_t index = 0;  // the row's position before the sort
+
+  RegisterKey(const PaymentListRow& row, uint32_t at)
+      : length(row.payment_timestamp.size()), id(row.id), index(at) {
+    const std::string& text = row.payment_timestamp;
+    for (size_t i = 0; i < std::min<size_t>(text.size(), 32); ++i) {
       words[i / 8] |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * (7 - i % 8));
     }
   }
-  auto operator<=>(const TimestampPrefix&) const = default;
 };
 
 // The register newest first (ties: the later payment first). Sorted here
 // rather than by ORDER BY: the database's sorter took most of the call,
-// while the rows themselves come out of the table in a fraction of it.
-// std::string orders bytes as unsigned values, as the column's BINARY
-// collation does.
-std::vector<PaymentListRow> newest_first(std::vector<PaymentListRow> rows) {
-  struct Key {
-    TimestampPrefix prefix;
-    uint32_t index;
-  };
-  std::vector<Key> keys;
+// while the rows themselves come out of the table in a fraction of it. The
+// rows are put in place by following the permutation's cycles, so each wide
+// row moves once and no second list is allocated.
+void sort_newest_first(std::vector<PaymentListRow>& rows) {
+  std::vector<RegisterKey> keys;
   keys.reserve(rows.size());
-  for (uint32_t i = 0; i < rows.size(); ++i)
-    keys.push_back({TimestampPrefix(rows[i].payment_timestamp), i});
-  std::sort(keys.begin(), keys.end(), [&rows](const Key& a, const Key& b) {
-    if (a.prefix != b.prefix) return a.prefix > b.prefix;
-    const PaymentListRow& x = rows[a.index];
-    const PaymentListRow& y = rows[b.index];
-    const int by_time = x.payment_timestamp.compare(y.payment_timestamp);
-    return by_time != 0 ? by_time > 0 : x.id > y.id;
-  });
-  std::vector<PaymentListRow> sorted;
-  sorted.reserve(rows.size());
-  for (const Key& key : keys) sorted.push_back(std::move(rows[key.index]));
-  return sorted;
+  for (uint32_t i = 0; i < rows.size(); ++i) keys.emplace_back(rows[i], i);
+  auto later = [&rows](const RegisterKey& a, const RegisterKey& b) {
+    for (int w = 0; w < 4; ++w) {
+      if (a.words[w] != b.words[w]) return a.words[w] > b.words[w];
+    }
+    if (a.length > 32 && b.length > 32) {
+      const int by_time = rows[a.index].payment_timestamp.compare(rows[b.index].payment_timestamp);
+      if (by_time != 0) return by_time > 0;
+    } else if (a.length != b.length) {
+      return a.length > b.length;
+    }
+    return a.id > b.id;
+  };
+  std::sort(keys.begin(), keys.end(), later);
+  // Position i takes the row at keys[i].index; a position whose key points
+  // at itself is done.
+  for (uint32_t start = 0; start < keys.size(); ++start) {
+    if (keys[start].index == start) continue;
+    PaymentListRow held = std::move(rows[start]);
+    uint32_t at = start;
+    for (;;) {
+      const uint32_t from = keys[at].index;
+      keys[at].index = at;
+      if (from == start) {
+        rows[at] = std::move(held);
+        break;
+      }
+      rows[at] = std::move(rows[from]);
+      at = from;
+    }
+  }
 }
 
-// The columns of PaymentRow and PaymentListRow after their own leading ones,
-// in field order.
-constexpr const char* kPaymentColumnsTail =
-    "p.payment_date, p.payment_timestamp, p.amount, p.payment_method, p.reference_number, "
-    "p.notes, COALESCE(u.name, 'Unknown') AS recorded_by_name, p.is_void, COALESCE(v.name, '') "
-    "AS voided_by_name, p.voided_at, p.void_reason ";
+using NameMap = std::unordered_map<int64_t, std::string>;
+
+// Id to name of every row of `sql` (an id and a name column); a NULL name
+// counts as no row, as a join's NULL would.
+Result<NameMap> read_names(const db::Connection& conn, std::string_view sql) {
+  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
+  NameMap names;
+  for (;;) {
+    QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
+    if (!has_row) return names;
+    QS_ASSIGN_OR_RETURN(const int64_t id, stmt.get_int(0));
+    QS_ASSIGN_OR_RETURN(auto name, stmt.get_optional_text(1));
+    if (name) names.emplace(id, std::move(*name));
+  }
+}
+
+// The name of `id` in `names`, or `otherwise` when there is none.
+std::string_view name_or(const NameMap& names, const std::optional<int64_t>& id,
+                         std::string_view otherwise) {
+  if (!id) return otherwise;
+  const auto found = names.find(*id);
+  return found == names.end() ? otherwise : std::string_view(found->second);
+}
 
 struct OrderMoney {
   int64_t grand_total = 0;
@@ -152,26 +193,37 @@ Status void_payment(db::Connection& conn, int64_t payment_id, int64_t voided_by,
 }
 
 Result<std::vector<PaymentRow>> get_order_payments(const db::Connection& conn, int64_t order_id) {
-  std::string sql = "SELECT p.id, p.order_id, p.customer_id, ";
-  sql += kPaymentColumnsTail;
-  sql +=
-      "FROM payments p LEFT JOIN users u ON p.recorded_by = u.id LEFT JOIN users v ON "
-      "p.voided_by = v.id WHERE p.order_id = ? ORDER BY p.payment_timestamp ASC";
-  return db::query_rows<PaymentRow>(conn, sql, order_id);
+  return db::query_rows<PaymentRow>(
+      conn,
+      "SELECT p.id, p.order_id, p.customer_id, p.payment_date, p.payment_timestamp, p.amount, "
+      "p.payment_method, p.reference_number, p.notes, COALESCE(u.name, 'Unknown') AS "
+      "recorded_by_name, p.is_void, COALESCE(v.name, '') AS voided_by_name, p.voided_at, "
+      "p.void_reason FROM payments p LEFT JOIN users u ON p.recorded_by = u.id LEFT JOIN users v "
+      "ON p.voided_by = v.id WHERE p.order_id = ? ORDER BY p.payment_timestamp ASC",
+      order_id);
 }
 
 Result<std::vector<PaymentListRow>> list_payments(const db::Connection& conn,
                                                   const PaymentListFilter& filter) {
-  std::string sql = "SELECT p.id, p.order_id, o.order_number, c.name AS customer_name, ";
-  sql += kPaymentColumnsTail;
-  sql +=
-      "FROM payments p JOIN orders o ON p.order_id = o.id JOIN customers c ON p.customer_id = "
-      "c.id LEFT JOIN users u ON p.recorded_by = u.id LEFT JOIN users v ON p.voided_by = v.id "
-      "WHERE 1=1";
+  // The names of customers and users come from maps read first rather than
+  // from joins: a payment's customer is a random row of its table, and
+  // looking it up took a tenth of the call over the whole register. The rows
+  // carry empty texts in those columns, and the ids after the record's own
+  // columns.
+  QS_ASSIGN_OR_RETURN(const NameMap customers, read_names(conn, "SELECT id, name FROM customers"));
+  QS_ASSIGN_OR_RETURN(const NameMap users, read_names(conn, "SELECT id, name FROM users"));
+  std::string sql =
+      "SELECT p.id, p.order_id, o.order_number, '' AS customer_name, p.payment_date, "
+      "p.payment_timestamp, p.amount, p.payment_method, p.reference_number, p.notes, '' AS "
+      "recorded_by_name, p.is_void, '' AS voided_by_name, p.voided_at, p.void_reason, "
+      "p.customer_id, p.recorded_by, p.voided_by FROM payments p JOIN orders o ON p.order_id = "
+      "o.id WHERE 1=1";
   std::vector<std::string> params;
   auto given = [](const std::optional<std::string>& v) { return v && !v->empty(); };
   if (given(filter.search)) {
-    sql += " AND (o.order_number LIKE ? OR c.name LIKE ? OR p.reference_number LIKE ?)";
+    sql +=
+        " AND (o.order_number LIKE ? OR p.customer_id IN (SELECT id FROM customers WHERE name "
+        "LIKE ?) OR p.reference_number LIKE ?)";
     params.insert(params.end(), 3, "%" + *filter.search + "%");
   }
   if (given(filter.payment_method) && *filter.payment_method != "ALL") {
@@ -186,12 +238,30 @@ Result<std::vector<PaymentListRow>> list_payments(const db::Connection& conn,
     sql += " AND p.payment_date <= ?";
     params.push_back(*filter.end_date);
   }
+  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
+  for (int i = 0; i < static_cast<int>(params.size()); ++i) QS_TRY(stmt.bind(i + 1, params[i]));
+  constexpr int kIds = static_cast<int>(record_description<PaymentListRow>.fields.size());
   // Every payment at most: the whole register is a few hundred thousand rows,
   // and growing the list step by step moved each row several times.
   QS_ASSIGN_OR_RETURN(const int64_t payments, db::query_int(conn, "SELECT COUNT(*) FROM payments"));
-  QS_ASSIGN_OR_RETURN(auto rows, db::query_rows_bound<PaymentListRow>(
-                                     conn, sql, params, static_cast<size_t>(payments)));
-  return newest_first(std::move(rows));
+  std::vector<PaymentListRow> rows;
+  rows.reserve(static_cast<size_t>(payments));
+  for (;;) {
+    QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
+    if (!has_row) break;
+    QS_ASSIGN_OR_RETURN(const int64_t customer_id, stmt.get_int(kIds));
+    const auto customer = customers.find(customer_id);
+    if (customer == customers.end()) continue;  // as the join with customers left it out
+    PaymentListRow& row = rows.emplace_back();
+    QS_TRY(db::read_row(stmt, row));
+    row.customer_name = customer->second;
+    QS_ASSIGN_OR_RETURN(const auto recorded_by, stmt.get_optional_int(kIds + 1));
+    row.recorded_by_name = name_or(users, recorded_by, "Unknown");
+    QS_ASSIGN_OR_RETURN(const auto voided_by, stmt.get_optional_int(kIds + 2));
+    row.voided_by_name = name_or(users, voided_by, "");
+  }
+  sort_newest_first(rows);
+  return rows;
 }
 
 }  // namespace qs::orders

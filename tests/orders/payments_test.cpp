@@ -1,5 +1,6 @@
 #include <atomic>
 #include <thread>
+#include <tuple>
 
 #include "orders_fixture.h"
 
@@ -163,11 +164,42 @@ TEST_F(PaymentsTest, PaymentList) {
   // Payments taken in the same instant: the later one first.
   sql("UPDATE payments SET payment_timestamp = '2024-05-01T10:00:00+00:00'");
   EXPECT_EQ(ids(Json::object()), "2 1 ");
+  // Timestamps order as texts, also past their first 32 bytes and where one
+  // is the start of the other.
+  const std::string t32 = "2024-05-01T10:00:00.12345678901+";  // 32 bytes
+  const std::vector<std::tuple<std::string, std::string, std::string>> orders = {
+      {"2024-05-01T10:00:00.5+00:00", "2024-05-01T10:00:00+00:00", "1 2 "},
+      {t32 + "00:01", t32 + "00:02", "2 1 "},
+      {t32, t32 + "0", "2 1 "},
+      {t32 + "0", t32, "1 2 "},
+      {"2024-05-01", "2024-05-01T", "2 1 "},
+  };
+  for (const auto& [first, second, expected] : orders) {
+    sql("UPDATE payments SET payment_timestamp = '" + first + "' WHERE id = 1");
+    sql("UPDATE payments SET payment_timestamp = '" + second + "' WHERE id = 2");
+    EXPECT_EQ(ids(Json::object()), expected) << first << " / " << second;
+  }
   Json rows = net_ok("list_payments", {{"payment_method", "CARD"}});
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0]["customer_name"], "Bilal");
   EXPECT_EQ(rows[0]["voided_by_name"], "");
   EXPECT_EQ(rows[0].size(), 15u);
+
+  // Names: the order's number finds it; a user who is gone reads "Unknown";
+  // the user who voided a payment is named.
+  EXPECT_EQ(ids({{"search",
+                  scalar("SELECT order_number FROM orders WHERE id = " + std::to_string(order2))}}),
+            "2 ");
+  sql("UPDATE payments SET recorded_by = NULL WHERE id = 2");
+  sql("UPDATE payments SET is_void = 1, voided_by = 1 WHERE id = 1");
+  const std::string admin = scalar("SELECT name FROM users WHERE id = 1");
+  rows = call("list_payments", {{"method", "ALL"}});
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0]["recorded_by_name"], "Unknown");
+  EXPECT_EQ(rows[0]["customer_name"], "Bilal");
+  EXPECT_EQ(rows[1]["recorded_by_name"], admin);
+  EXPECT_EQ(rows[1]["voided_by_name"], admin);
+  EXPECT_EQ(rows[1]["customer_name"], "Amal");
 }
 
 TEST_F(PaymentsTest, Outstanding) {
