@@ -44,11 +44,9 @@ struct RegisterKey {
 // rather than by ORDER BY: the database's sorter took most of the call,
 // while the rows themselves come out of the table in a fraction of it. The
 // rows are put in place by following the permutation's cycles, so each wide
-// row moves once and no second list is allocated.
-void sort_newest_first(std::vector<PaymentListRow>& rows) {
-  std::vector<RegisterKey> keys;
-  keys.reserve(rows.size());
-  for (uint32_t i = 0; i < rows.size(); ++i) keys.emplace_back(rows[i], i);
+// row moves once and no second list is allocated. `keys` holds one key per
+// row, made while the row was read and still in the cache.
+void sort_newest_first(std::vector<PaymentListRow>& rows, std::vector<RegisterKey> keys) {
   auto later = [&rows](const RegisterKey& a, const RegisterKey& b) {
     for (int w = 0; w < 4; ++w) {
       if (a.words[w] != b.words[w]) return a.words[w] > b.words[w];
@@ -246,6 +244,8 @@ Result<std::vector<PaymentListRow>> list_payments(const db::Connection& conn,
   QS_ASSIGN_OR_RETURN(const int64_t payments, db::query_int(conn, "SELECT COUNT(*) FROM payments"));
   std::vector<PaymentListRow> rows;
   rows.reserve(static_cast<size_t>(payments));
+  std::vector<RegisterKey> keys;
+  keys.reserve(static_cast<size_t>(payments));
   for (;;) {
     QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
     if (!has_row) break;
@@ -259,8 +259,9 @@ Result<std::vector<PaymentListRow>> list_payments(const db::Connection& conn,
     row.recorded_by_name = name_or(users, recorded_by, "Unknown");
     QS_ASSIGN_OR_RETURN(const auto voided_by, stmt.get_optional_int(kIds + 2));
     row.voided_by_name = name_or(users, voided_by, "");
+    keys.emplace_back(row, static_cast<uint32_t>(rows.size() - 1));
   }
-  sort_newest_first(rows);
+  sort_newest_first(rows, std::move(keys));
   return rows;
 }
 
