@@ -3,10 +3,12 @@
 #include "core/clock.h"
 #include "db/audit_log.h"
 #include "db/database.h"
+#include "db/rows.h"
 
 namespace qs::orders {
 namespace {
 
+// The columns of PickupDeliveryRow in field order.
 constexpr const char* kTaskQueryBase =
     "SELECT pd.id, pd.order_id, o.order_number, pd.customer_id, c.name, c.mobile, pd.type, "
     "pd.scheduled_date, pd.time_slot_id, ts.slot_name, ts.start_time, ts.end_time, pd.address, "
@@ -15,46 +17,9 @@ constexpr const char* kTaskQueryBase =
     "pd.order_id = o.id JOIN customers c ON pd.customer_id = c.id LEFT JOIN time_slots ts ON "
     "pd.time_slot_id = ts.id LEFT JOIN users u ON pd.assigned_to = u.id WHERE 1=1 ";
 
-Result<PickupDeliveryRow> map_task_row(const db::Statement& s) {
-  PickupDeliveryRow r;
-  QS_ASSIGN_OR_RETURN(r.id, s.get_int(0));
-  QS_ASSIGN_OR_RETURN(r.order_id, s.get_int(1));
-  QS_ASSIGN_OR_RETURN(r.order_number, s.get_text(2));
-  QS_ASSIGN_OR_RETURN(r.customer_id, s.get_int(3));
-  QS_ASSIGN_OR_RETURN(r.customer_name, s.get_text(4));
-  QS_ASSIGN_OR_RETURN(r.customer_mobile, s.get_text(5));
-  QS_ASSIGN_OR_RETURN(r.type, s.get_text(6));
-  QS_ASSIGN_OR_RETURN(r.scheduled_date, s.get_text(7));
-  QS_ASSIGN_OR_RETURN(r.time_slot_id, s.get_optional_int(8));
-  QS_ASSIGN_OR_RETURN(r.time_slot_name, s.get_optional_text(9));
-  QS_ASSIGN_OR_RETURN(r.time_slot_start, s.get_optional_text(10));
-  QS_ASSIGN_OR_RETURN(r.time_slot_end, s.get_optional_text(11));
-  QS_ASSIGN_OR_RETURN(r.address, s.get_optional_text(12));
-  QS_ASSIGN_OR_RETURN(r.assigned_to, s.get_optional_int(13));
-  QS_ASSIGN_OR_RETURN(r.assigned_driver_name, s.get_optional_text(14));
-  QS_ASSIGN_OR_RETURN(r.status, s.get_text(15));
-  QS_ASSIGN_OR_RETURN(r.notes, s.get_optional_text(16));
-  QS_ASSIGN_OR_RETURN(r.completed_at, s.get_optional_text(17));
-  QS_ASSIGN_OR_RETURN(r.signature_path, s.get_optional_text(18));
-  QS_ASSIGN_OR_RETURN(r.coordinates, s.get_optional_text(19));
-  QS_ASSIGN_OR_RETURN(r.created_at, s.get_text(20));
-  QS_ASSIGN_OR_RETURN(r.updated_at, s.get_text(21));
-  return r;
-}
-
 Result<std::vector<PickupDeliveryRow>> query_pickup_delivery_rows(
     const db::Connection& conn, const std::string& filter, const std::vector<std::string>& params) {
-  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, kTaskQueryBase + filter));
-  int index = 0;
-  for (const std::string& p : params) QS_TRY(stmt.bind(++index, p));
-  std::vector<PickupDeliveryRow> out;
-  for (;;) {
-    QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
-    if (!has_row) break;
-    QS_ASSIGN_OR_RETURN(auto row, map_task_row(stmt));
-    out.push_back(std::move(row));
-  }
-  return out;
+  return db::query_rows_bound<PickupDeliveryRow>(conn, kTaskQueryBase + filter, params);
 }
 
 // Runs one task UPDATE and its audit row together: both or neither. An id

@@ -2,6 +2,7 @@
 
 #include "db/default_time_slots.h"
 #include "db/query_value.h"
+#include "db/rows.h"
 
 namespace qs::orders {
 namespace {
@@ -9,17 +10,6 @@ namespace {
 constexpr const char* kActiveSlotsSql =
     "SELECT id, slot_name, start_time, end_time, display_order, is_active\n"
     "         FROM time_slots WHERE is_active = 1 ORDER BY display_order ASC";
-
-Result<TimeSlot> map_time_slot(const db::Statement& row) {
-  TimeSlot s;
-  QS_ASSIGN_OR_RETURN(s.id, row.get_int(0));
-  QS_ASSIGN_OR_RETURN(s.slot_name, row.get_text(1));
-  QS_ASSIGN_OR_RETURN(s.start_time, row.get_text(2));
-  QS_ASSIGN_OR_RETURN(s.end_time, row.get_text(3));
-  QS_ASSIGN_OR_RETURN(s.display_order, row.get_int(4));
-  QS_ASSIGN_OR_RETURN(s.is_active, row.get_bool(5));
-  return s;
-}
 
 // Re-inserts the default slots when, under the write lock, no slot is active.
 Status restore_default_slots(db::Connection& conn) {
@@ -35,15 +25,7 @@ Status restore_default_slots(db::Connection& conn) {
 }  // namespace
 
 Result<std::vector<TimeSlot>> query_active_time_slots(const db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, kActiveSlotsSql));
-  std::vector<TimeSlot> out;
-  for (;;) {
-    QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
-    if (!has_row) break;
-    QS_ASSIGN_OR_RETURN(auto slot, map_time_slot(stmt));
-    out.push_back(std::move(slot));
-  }
-  return out;
+  return db::query_rows<TimeSlot>(conn, kActiveSlotsSql);
 }
 
 Result<std::vector<TimeSlot>> get_time_slots(db::Connection& conn) {

@@ -3,24 +3,9 @@
 #include "core/clock.h"
 #include "core/password.h"
 #include "db/database.h"
+#include "db/rows.h"
 
 namespace qs::users {
-namespace {
-
-Result<User> read_user(const db::Statement& stmt) {
-  User user;
-  QS_ASSIGN_OR_RETURN(user.id, stmt.get_int(0));
-  QS_ASSIGN_OR_RETURN(user.name, stmt.get_text(1));
-  QS_ASSIGN_OR_RETURN(user.username, stmt.get_text(2));
-  QS_ASSIGN_OR_RETURN(user.mobile, stmt.get_optional_text(3));
-  QS_ASSIGN_OR_RETURN(user.email, stmt.get_optional_text(4));
-  QS_ASSIGN_OR_RETURN(user.role, stmt.get_text(5));
-  QS_ASSIGN_OR_RETURN(user.is_active, stmt.get_bool(6));
-  QS_ASSIGN_OR_RETURN(user.is_system, stmt.get_bool(7));
-  return user;
-}
-
-}  // namespace
 
 Result<std::string> role_of(const db::Connection& conn, int64_t user_id) {
   QS_ASSIGN_OR_RETURN(auto stmt,
@@ -55,7 +40,8 @@ Result<std::vector<User>> list_users(db::Connection& conn) {
   while (true) {
     auto has_row = stmt.step();
     if (!has_row.ok() || !*has_row) break;
-    if (auto user = read_user(stmt); user.ok()) users.push_back(std::move(user).value());
+    User user;
+    if (db::read_row(stmt, user).ok()) users.push_back(std::move(user));
   }
   return users;
 }
