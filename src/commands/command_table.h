@@ -100,7 +100,8 @@ struct CommandRow {
   Access access;
   bool served = true;  // false: the page only
   Runner run = nullptr;
-  std::span<const FieldSpec> (*args)() = nullptr;  // the arguments' fields
+  std::span<const FieldSpec> (*args)() = nullptr;    // the arguments' fields
+  void (*result_shape)(std::string& out) = nullptr;  // the answer's (write_shape)
 };
 
 // The arguments of a command that takes none.
@@ -121,12 +122,14 @@ struct BodyResult<Result<T>> {
   static std::string json(const Result<T>& r, JsonWriter::KeyOrder order) {
     return to_json_text(r.value(), order);
   }
+  static void shape(std::string& out) { write_shape<T>(out); }
 };
 template <>
 struct BodyResult<Status> {
   static bool ok(const Status& s) { return s.ok(); }
   static std::string error(Status& s) { return s.error().text; }
   static std::string json(const Status&, JsonWriter::KeyOrder) { return "null"; }
+  static void shape(std::string& out) { out += "null"; }
 };
 
 }  // namespace detail
@@ -164,6 +167,11 @@ CommandOutcome run_command(Call& call, const CommandRow& row, bool network, cons
   return {CommandOutcome::Kind::kOk, R::json(result, order)};
 }
 
+template <class Args, auto Body>
+void result_shape(std::string& out) {
+  detail::BodyResult<decltype(Body(std::declval<Call&>(), std::declval<Args>()))>::shape(out);
+}
+
 template <class Args>
 std::span<const FieldSpec> args_fields() {
   if constexpr (std::is_same_v<Args, NoArgs>) {
@@ -177,14 +185,28 @@ std::span<const FieldSpec> args_fields() {
 template <class Args, auto Body>
 constexpr CommandRow command(std::string_view name, std::string_view state_key, Tx tx,
                              Access access) {
-  return {name, state_key, tx, access, true, &run_command<Args, Body>, &args_fields<Args>};
+  return {name,
+          state_key,
+          tx,
+          access,
+          true,
+          &run_command<Args, Body>,
+          &args_fields<Args>,
+          &result_shape<Args, Body>};
 }
 
 // A row served to the app's own page only.
 template <class Args, auto Body>
 constexpr CommandRow page_command(std::string_view name, std::string_view state_key, Tx tx,
                                   Access access) {
-  return {name, state_key, tx, access, false, &run_command<Args, Body>, &args_fields<Args>};
+  return {name,
+          state_key,
+          tx,
+          access,
+          false,
+          &run_command<Args, Body>,
+          &args_fields<Args>,
+          &result_shape<Args, Body>};
 }
 
 // The row whose name equals `name` byte for byte, or null.

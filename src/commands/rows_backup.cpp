@@ -84,7 +84,7 @@ Status restore_from_file_path(Call& call, FilePathArgs a) {
 constexpr CommandRow kRows[] = {
     command<NoArgs, list_backups>("list_backups", "dbPath", Tx::kNone, admin()),
     CommandRow{"backup_now", "dbPath", Tx::kNone, admin(), true, &run_backup_now,
-               &args_fields<BackupNowArgs>},
+               &args_fields<BackupNowArgs>, &result_shape<BackupNowArgs, backup_now>},
     command<FilenameArgs, delete_backup>("delete_backup", "dbPath", Tx::kNone, admin()),
     command<FilenameArgs, restore_backup>("restore_backup", "dbPath", Tx::kNone, admin()),
     page_command<ExportBackupArgs, export_backup_file>("export_backup_file", "dbPath", Tx::kNone,

@@ -76,6 +76,7 @@ struct FieldSpec {
   void (*write)(JsonWriter& out, const void* record) = nullptr;
   void* (*address)(void* record) = nullptr;
   std::span<const FieldSpec> (*nested)() = nullptr;  // kRecord: the inner fields
+  void (*shape)(std::string& out) = nullptr;         // see write_shape
 };
 
 // Text that is already one JSON value; written as it stands.
@@ -332,6 +333,47 @@ void* member_address(void* record) {
   return &(static_cast<Record*>(record)->*Member);
 }
 
+// Appends the shape of a T as JSON writes it, for the check that keeps the
+// page's record types in step with these descriptions: "number", "string",
+// "boolean", "null", "any" (text that is already JSON), "map" (texts by key),
+// "[T]" (a list), "T|null" (an optional) and "{key:T,...}" (a record, its
+// keys in field order).
+template <class T>
+void write_shape(std::string& out) {
+  if constexpr (detail::IsOptional<T>::value) {
+    write_shape<typename T::value_type>(out);
+    out += "|null";
+  } else if constexpr (std::is_same_v<T, bool>) {
+    out += "boolean";
+  } else if constexpr (std::is_arithmetic_v<T>) {
+    out += "number";
+  } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+    out += "string";
+  } else if constexpr (std::is_same_v<T, RawJson>) {
+    out += "any";
+  } else if constexpr (std::is_same_v<T, std::nullptr_t>) {
+    out += "null";
+  } else if constexpr (detail::IsVector<T>::value) {
+    out += '[';
+    write_shape<typename T::value_type>(out);
+    out += ']';
+  } else if constexpr (detail::IsStringMap<T>::value) {
+    out += "map";
+  } else {
+    static_assert(DescribedRecord<T>, "a value with a shape needs a description");
+    out += '{';
+    bool first = true;
+    for (const FieldSpec& f : fields_of<T>()) {
+      if (!first) out += ',';
+      first = false;
+      out += f.key;
+      out += ':';
+      f.shape(out);
+    }
+    out += '}';
+  }
+}
+
 template <class T>
 std::span<const FieldSpec> nested_fields() {
   return fields_of<T>();
@@ -403,6 +445,7 @@ constexpr TypedField<Member> field(std::string_view key) {
   spec.read = &read_member<Member>;
   spec.write = &write_member<Member>;
   spec.address = &member_address<Member>;
+  spec.shape = &write_shape<Type>;
   return {spec};
 }
 

@@ -18,7 +18,8 @@
  * added. Rows marked `local` run on this terminal even in client mode.
  *
  * Adding a command: one row below, in its area's block and in the order of
- * the C++ rows (src/commands/rows_*.cpp), with its record types in records.ts.
+ * the C++ rows (src/commands/rows_*.cpp), with its record types in records.ts
+ * (tests/unit/resultShapes.test.ts holds the result types to the C++ records).
  * Results: `null` for a command without a value (a C++ `Status`).
  */
 import type {
