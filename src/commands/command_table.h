@@ -199,14 +199,9 @@ constexpr CommandRow command(std::string_view name, std::string_view state_key, 
 template <class Args, auto Body>
 constexpr CommandRow page_command(std::string_view name, std::string_view state_key, Tx tx,
                                   Access access) {
-  return {name,
-          state_key,
-          tx,
-          access,
-          false,
-          &run_command<Args, Body>,
-          &args_fields<Args>,
-          &result_shape<Args, Body>};
+  CommandRow row = command<Args, Body>(name, state_key, tx, access);
+  row.served = false;
+  return row;
 }
 
 // The row whose name equals `name` byte for byte, or null.
