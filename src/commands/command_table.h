@@ -101,7 +101,7 @@ struct CommandRow {
   bool served = true;  // false: the page only
   Runner run = nullptr;
   std::span<const FieldSpec> (*args)() = nullptr;    // the arguments' fields
-  void (*result_shape)(std::string& out) = nullptr;  // the answer's (write_shape)
+  void (*result_shape)(std::string& out) = nullptr;  // the answer's, as written (write_shape)
 };
 
 // The arguments of a command that takes none.
@@ -122,7 +122,7 @@ struct BodyResult<Result<T>> {
   static std::string json(const Result<T>& r, JsonWriter::KeyOrder order) {
     return to_json_text(r.value(), order);
   }
-  static void shape(std::string& out) { write_shape<T>(out); }
+  static void shape(std::string& out) { write_shape<T>(out, ShapeUse::kWritten); }
 };
 template <>
 struct BodyResult<Status> {

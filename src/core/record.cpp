@@ -129,6 +129,19 @@ std::string page_key_of(const FieldSpec& field) {
   return std::string(page_key_in(field, buf));
 }
 
+void write_fields_shape(std::string& out, std::span<const FieldSpec> fields, ShapeUse use,
+                        bool page_keys) {
+  out += '{';
+  for (const FieldSpec& f : fields) {
+    if (&f != fields.data()) out += ',';
+    out += page_keys ? page_key_of(f) : std::string(f.key);
+    if (use == ShapeUse::kRead && f.presence != Presence::kRequired) out += '?';
+    out += ':';
+    f.shape(out, use);
+  }
+  out += '}';
+}
+
 Status read_record(const JsonValue& value, std::string_view name, std::span<const FieldSpec> fields,
                    void* out, ReadMode mode) {
   switch (value.kind) {

@@ -59,6 +59,10 @@ enum class Presence : uint8_t {
 
 enum class FieldKind : uint8_t { kValue, kInt64, kOptionalInt64, kRecord };
 
+// Whether a shape is of a value as JSON writes it or as a reader takes it;
+// read shapes mark the keys that may be left out with "?".
+enum class ShapeUse : uint8_t { kWritten, kRead };
+
 struct FieldSpec {
   std::string_view key;       // the record's key: JSON key, network key, column
   std::string_view alias;     // a second key that fills the same field, or empty
@@ -75,8 +79,8 @@ struct FieldSpec {
   Status (*read)(const JsonValue& value, void* record) = nullptr;
   void (*write)(JsonWriter& out, const void* record) = nullptr;
   void* (*address)(void* record) = nullptr;
-  std::span<const FieldSpec> (*nested)() = nullptr;  // kRecord: the inner fields
-  void (*shape)(std::string& out) = nullptr;         // see write_shape
+  std::span<const FieldSpec> (*nested)() = nullptr;         // kRecord: the inner fields
+  void (*shape)(std::string& out, ShapeUse use) = nullptr;  // see write_shape
 };
 
 // Text that is already one JSON value; written as it stands.
@@ -333,15 +337,20 @@ void* member_address(void* record) {
   return &(static_cast<Record*>(record)->*Member);
 }
 
-// Appends the shape of a T as JSON writes it, for the check that keeps the
-// page's record types in step with these descriptions: "number", "string",
-// "boolean", "null", "any" (text that is already JSON), "map" (texts by key),
-// "[T]" (a list), "T|null" (an optional) and "{key:T,...}" (a record, its
-// keys in field order).
+// The shape of a record with these fields: their keys, or for the page's
+// arguments (`page_keys`) the keys the page sends them under.
+void write_fields_shape(std::string& out, std::span<const FieldSpec> fields, ShapeUse use,
+                        bool page_keys);
+
+// Appends the shape of a T, for the check that keeps the page's record types
+// in step with these descriptions: "number", "string", "boolean", "null",
+// "any" (text that is already JSON), "map" (texts by key), "[T]" (a list),
+// "T|null" (an optional) and "{key:T,...}" (a record, its keys in field
+// order; for kRead, "key?:T" where the key may be left out).
 template <class T>
-void write_shape(std::string& out) {
+void write_shape(std::string& out, ShapeUse use) {
   if constexpr (detail::IsOptional<T>::value) {
-    write_shape<typename T::value_type>(out);
+    write_shape<typename T::value_type>(out, use);
     out += "|null";
   } else if constexpr (std::is_same_v<T, bool>) {
     out += "boolean";
@@ -355,22 +364,13 @@ void write_shape(std::string& out) {
     out += "null";
   } else if constexpr (detail::IsVector<T>::value) {
     out += '[';
-    write_shape<typename T::value_type>(out);
+    write_shape<typename T::value_type>(out, use);
     out += ']';
   } else if constexpr (detail::IsStringMap<T>::value) {
     out += "map";
   } else {
     static_assert(DescribedRecord<T>, "a value with a shape needs a description");
-    out += '{';
-    bool first = true;
-    for (const FieldSpec& f : fields_of<T>()) {
-      if (!first) out += ',';
-      first = false;
-      out += f.key;
-      out += ':';
-      f.shape(out);
-    }
-    out += '}';
+    write_fields_shape(out, fields_of<T>(), use, false);
   }
 }
 

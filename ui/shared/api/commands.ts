@@ -19,7 +19,8 @@
  *
  * Adding a command: one row below, in its area's block and in the order of
  * the C++ rows (src/commands/rows_*.cpp), with its record types in records.ts
- * (tests/unit/resultShapes.test.ts holds the result types to the C++ records).
+ * (tests/unit/commandShapes.test.ts holds argument and result types to the
+ * C++ records).
  * Results: `null` for a command without a value (a C++ `Status`).
  */
 import type {
@@ -120,11 +121,11 @@ export const COMMANDS = {
     name: string;
     username: string;
     passwordCleartext: string;
-    mobile: string | null;
-    email: string | null;
+    mobile?: Opt<string>;
+    email?: Opt<string>;
     role: string;
   }>(),
-  update_user: row<{ id: number; name: string; mobile: string | null; email: string | null; role: string; isActive: boolean }>(),
+  update_user: row<{ id: number; name: string; mobile?: Opt<string>; email?: Opt<string>; role: string; isActive: boolean }>(),
   change_user_password: row<{ id: number; newPasswordCleartext: string }>({ networkKeys: { newPasswordCleartext: null } }),
   get_settings: row<NoArgs, SettingsMap>(),
   update_setting: row<{ key: string; value: string }>(),

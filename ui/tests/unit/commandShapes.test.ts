@@ -1,22 +1,30 @@
-// The command map's result types (records.ts) against the shapes the C++
-// record descriptions give every answer (tests/data/result_shapes.json, held
-// to the C++ side by the ResultShapes test): a field the page reads that the
-// program does not write, or writes as null, fails here.
+// The command map's argument and result types (commands.ts, records.ts)
+// against the shapes the C++ record descriptions give every command
+// (tests/data/command_shapes.json, held to the C++ side by the CommandShapes
+// test): a field the page reads that the program does not write or writes as
+// null, an argument under a key the program does not read, or one sent as
+// null where the program refuses null, fails here.
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import ts from 'typescript';
 import { describe, expect, it } from 'vitest';
 
 const uiRoot = resolve(import.meta.dirname, '../..');
-const written = JSON.parse(
-  readFileSync(resolve(uiRoot, '../tests/data/result_shapes.json'), 'utf8'),
-) as Record<string, string>;
+interface Shapes {
+  args: string;
+  result: string;
+}
+const program = JSON.parse(readFileSync(resolve(uiRoot, '../tests/data/command_shapes.json'), 'utf8')) as Record<
+  string,
+  Shapes
+>;
 
-/** Each command's result type as the page declares it, in the C++ side's notation. */
-function pageResultShapes(): Record<string, string> {
+/** Each command's argument and result types as the page declares them, in the C++ side's notation. */
+function pageShapes(): Record<string, Shapes> {
   const probe = resolve(uiRoot, 'shared/api/resultShapesProbe.ts');
   const probeText =
-    "import type { CommandName, CommandResult } from './commands';\n" +
+    "import type { CommandArgs, CommandName, CommandResult } from './commands';\n" +
+    'export type AllArgs = { [C in CommandName]: CommandArgs<C> };\n' +
     'export type AllResults = { [C in CommandName]: CommandResult<C> };\n';
   const options: ts.CompilerOptions = {
     strict: true,
@@ -33,14 +41,17 @@ function pageResultShapes(): Record<string, string> {
     resolve(name) === probe ? ts.createSourceFile(name, probeText, language) : getSourceFile(name, language, ...rest);
   const fileExists = host.fileExists.bind(host);
   host.fileExists = (name) => resolve(name) === probe || fileExists(name);
-  const program = ts.createProgram([probe], options, host);
-  const checker = program.getTypeChecker();
-  const alias = program.getSourceFile(probe)!.statements.find(ts.isTypeAliasDeclaration)!;
+  const compiled = ts.createProgram([probe], options, host);
+  const checker = compiled.getTypeChecker();
+  const [argsAlias, resultsAlias] = compiled.getSourceFile(probe)!.statements.filter(ts.isTypeAliasDeclaration);
+  const alias = resultsAlias;
 
   const typeOf = (symbol: ts.Symbol) => checker.getTypeOfSymbolAtLocation(symbol, alias);
   const shapeOf = (type: ts.Type): string => {
     if (type.isUnion()) {
+      // An optional key's `undefined` is said by its "?".
       const parts = new Set(type.types.map((t) => (t.flags & ts.TypeFlags.BooleanLiteral ? 'boolean' : shapeOf(t))));
+      parts.delete('undefined');
       const nullable = parts.delete('null');
       return [...parts].join('|') + (nullable ? '|null' : '');
     }
@@ -52,14 +63,17 @@ function pageResultShapes(): Record<string, string> {
     if (type.flags & (ts.TypeFlags.Any | ts.TypeFlags.Unknown)) return 'any';
     if (checker.isArrayType(type)) return `[${shapeOf(checker.getTypeArguments(type as ts.TypeReference)[0])}]`;
     const properties = checker.getPropertiesOfType(type);
-    if (properties.length === 0 && checker.getIndexInfoOfType(type, ts.IndexKind.String)) return 'map';
-    return `{${properties.map((p) => `${p.name}:${shapeOf(typeOf(p))}`).join(',')}}`;
+    const index = checker.getIndexInfoOfType(type, ts.IndexKind.String);
+    if (properties.length === 0 && index) return index.type.flags & ts.TypeFlags.Never ? '{}' : 'map';
+    const key = (p: ts.Symbol) => p.name + (p.flags & ts.SymbolFlags.Optional ? '?' : '');
+    return `{${properties.map((p) => `${key(p)}:${shapeOf(typeOf(p))}`).join(',')}}`;
   };
 
-  const shapes: Record<string, string> = {};
-  for (const command of checker.getPropertiesOfType(checker.getTypeAtLocation(alias.name))) {
-    shapes[command.name] = shapeOf(typeOf(command));
-  }
+  const shapes: Record<string, Shapes> = {};
+  const commandsOf = (declaration: ts.TypeAliasDeclaration) =>
+    checker.getPropertiesOfType(checker.getTypeAtLocation(declaration.name));
+  for (const command of commandsOf(resultsAlias)) shapes[command.name] = { args: '', result: shapeOf(typeOf(command)) };
+  for (const command of commandsOf(argsAlias)) shapes[command.name].args = shapeOf(typeOf(command));
   return shapes;
 }
 
@@ -105,15 +119,25 @@ function sortedKeys(shape: string): string {
   return union();
 }
 
-describe('command results', () => {
-  it('are declared on the page as the program writes them', () => {
-    const declared = pageResultShapes();
-    const same = (name: string) =>
-      written[name] !== undefined && declared[name] !== undefined && sortedKeys(written[name]) === sortedKeys(declared[name]);
-    const differing = Object.keys({ ...written, ...declared })
-      .sort()
-      .filter((name) => !same(name))
-      .map((name) => `${name}\n  program: ${written[name] ?? '(no such command)'}\n  page:    ${declared[name] ?? '(not in the map)'}`);
-    expect(differing).toEqual([]);
+describe('the command map', () => {
+  const declared = pageShapes();
+  const names = Object.keys({ ...program, ...declared }).sort();
+  const differing = (part: keyof Shapes) =>
+    names
+      .filter((name) => {
+        const [ours, theirs] = [program[name]?.[part], declared[name]?.[part]];
+        return ours === undefined || theirs === undefined || sortedKeys(ours) !== sortedKeys(theirs);
+      })
+      .map(
+        (name) =>
+          `${name}\n  program: ${program[name]?.[part] ?? '(no such command)'}\n  page:    ${declared[name]?.[part] ?? '(not in the map)'}`,
+      );
+
+  it('declares each result as the program writes it', () => {
+    expect(differing('result')).toEqual([]);
+  });
+
+  it('sends each argument under a key the program reads, null only where it takes null', () => {
+    expect(differing('args')).toEqual([]);
   });
 });
