@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include "core/money.h"
+#include "customers/customer_ledger.h"
+#include "orders/balances.h"
 #include "support/initialized_database.h"
 
 namespace qs::testing {
@@ -80,6 +85,24 @@ TEST_F(QueryCustomersTest, FiltersBalancesAndPaging) {
                 R"("address":null,"area":null,"customer_type":"Regular","notes":null,)"
                 R"("is_system":false,"is_active":true,"opening_balance_cents":-500,)"
                 R"("outstanding_balance_cents":-200,"created_at":"t"})");
+}
+
+// A balance whose parts add past 64 bits is refused with the shared text
+// wherever it is summed, never wrapped into a small or negative figure.
+TEST_F(QueryCustomersTest, BalancesTooLargeToAddAreRefused) {
+  add("CUST-000001", "Huge", "0501111111");
+  opening("Huge", std::numeric_limits<int64_t>::max() - 10);
+  order("Huge", 1000, 0, "RECEIVED");
+  const std::string refusal = kAmountsTooLargeText;
+  auto list = customers::query_customers(conn(), {});
+  ASSERT_FALSE(list.ok());
+  EXPECT_EQ(list.error().text, refusal);
+  auto details = customers::get_customer_details(conn(), id_of("Huge"));
+  ASSERT_FALSE(details.ok());
+  EXPECT_EQ(details.error().text, refusal);
+  auto owing = orders::get_outstanding(conn());
+  ASSERT_FALSE(owing.ok());
+  EXPECT_EQ(owing.error().text, refusal);
 }
 
 }  // namespace
