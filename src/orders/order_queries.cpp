@@ -23,7 +23,11 @@ Result<std::vector<OrderListRow>> list_orders(db::Connection& conn, const OrderL
   sql += " JOIN customers c ON o.customer_id = c.id WHERE 1=1";
   std::vector<std::string> params;
   if (given(filter.search)) {
-    sql += " AND (o.order_number LIKE ? OR c.name LIKE ? OR c.mobile LIKE ?)";
+    // The customers that match are gathered once, so the orders that do not
+    // match are passed over without looking up their customer.
+    sql +=
+        " AND (o.order_number LIKE ? OR o.customer_id IN (SELECT id FROM customers WHERE name "
+        "LIKE ? OR mobile LIKE ?))";
     const std::string pattern = "%" + *filter.search + "%";
     params.insert(params.end(), 3, pattern);
   }

@@ -41,6 +41,8 @@ TEST_F(OrderQueriesTest, ListFilters) {
   EXPECT_EQ(ids(page({{"status", "completed"}})), "");
   EXPECT_EQ(ids(page({{"paymentStatus", "PAID"}})), "2 ");
   EXPECT_EQ(ids(page({{"search", "0559"}})), "4 2 ");
+  EXPECT_EQ(ids(page({{"search", "AMAL"}})), "3 1 ");
+  EXPECT_EQ(ids(page({{"search", "zzz"}})), "");
   EXPECT_EQ(ids(page({{"search", "ord-000001"}})), "1 ");
   EXPECT_EQ(ids(page({{"fromDate", "2026-02-10"}, {"toDate", "2026-02-10"}})), "3 ");
   EXPECT_EQ(ids(page({{"expectedDeliveryDate", "2026-02-12"}})), "3 ");
