@@ -29,13 +29,15 @@ class RestoreTest : public BackupTest {
     return testing::query_count(
                *conn, "SELECT count(*) FROM expense_categories WHERE name = '" + name + "'") == 1;
   }
-  // A copy of the live database as it is now, as plain bytes.
-  std::string snapshot() {
-    const std::string copy = (dir_.path() / "snapshot.db").string();
+  // A copy of the live database as it is now, as a file of this folder.
+  std::string copy_of_live(const std::string& name) {
+    const std::string copy = (dir_.path() / name).string();
     fs::remove(copy);
     exec("VACUUM INTO '" + copy + "'");
-    return read_bytes(copy);
+    return copy;
   }
+  // The same as plain bytes.
+  std::string snapshot() { return read_bytes(copy_of_live("snapshot.db")); }
   fs::path file(const std::string& name, std::string_view bytes) {
     const fs::path path = dir_.path() / name;
     write_bytes(path, bytes);
@@ -190,8 +192,7 @@ TEST_F(RestoreTest, FirstRestoreOfAnInstallationCreatesTheBackupsFolder) {
 }
 
 TEST_F(RestoreTest, OlderSchemaReachesTodaysSchema) {
-  const std::string older = (dir_.path() / "older.db").string();
-  exec("VACUUM INTO '" + older + "'");
+  const std::string older = copy_of_live("older.db");
   exec("DROP TABLE import_logs", older);
   exec("DROP INDEX idx_customers_name", older);
   // A backup from before the numbered schema steps.
@@ -205,8 +206,7 @@ TEST_F(RestoreTest, OlderSchemaReachesTodaysSchema) {
 }
 
 TEST_F(RestoreTest, RestoredDataThatCannotBeBroughtUpToDateSaysSo) {
-  const std::string older = (dir_.path() / "older.db").string();
-  exec("VACUUM INTO '" + older + "'");
+  const std::string older = copy_of_live("older.db");
   exec("DROP INDEX idx_orders_active", older);
   // A table of the same name stands in the way of today's last schema step.
   exec("CREATE TABLE idx_orders_active (x)", older);

@@ -43,17 +43,12 @@ const DETAIL = orderDetail({
   ],
 });
 
-let screen: Awaited<ReturnType<typeof mount>> | undefined;
-afterEach(() => {
-  screen?.unmount();
-  screen = undefined;
-  vi.restoreAllMocks();
-});
+afterEach(() => vi.restoreAllMocks());
 
 describe('the orders list', () => {
   it('shows the terminal’s banner once and sends the filter as its arguments', async () => {
     sessionStorage.setItem('order_success_banner', 'Order ORD-000009 created successfully — PAID');
-    screen = await mount(<OrdersList onNewOrder={() => {}} onSelectOrder={() => {}} />, () => [row(1)]);
+    const screen = await mount(<OrdersList onNewOrder={() => {}} onSelectOrder={() => {}} />, () => [row(1)]);
     expect(screen.text()).toContain('Order ORD-000009 created successfully — PAID');
     expect(sessionStorage.getItem('order_success_banner')).toBeNull();
     expect(screen.calls('list_orders')[0]).toMatchObject({ status: 'ACTIVE', payment_status: null, limit: 15, offset: 0 });
@@ -63,7 +58,7 @@ describe('the orders list', () => {
 
   it('keeps the newest search’s rows when an older answer arrives late', async () => {
     const answers: Record<string, (rows: OrderListRow[]) => void> = {};
-    screen = await mount(<OrdersList onNewOrder={() => {}} onSelectOrder={() => {}} />, (_cmd, args) =>
+    const screen = await mount(<OrdersList onNewOrder={() => {}} onSelectOrder={() => {}} />, (_cmd, args) =>
       new Promise((resolve) => {
         answers[String(args.search)] = resolve;
       }),
@@ -92,7 +87,7 @@ describe('the order drawer', () => {
   };
 
   it('offers voids to an administrator only', async () => {
-    screen = await open('admin');
+    let screen = await open('admin');
     expect(screen.container.ownerDocument.querySelector('[data-testid="void-payment"]')).not.toBeNull();
     screen.unmount();
     screen = await open('CASHIER');
@@ -100,7 +95,7 @@ describe('the order drawer', () => {
   });
 
   it('refuses a payment above the outstanding amount and an empty item list without calling', async () => {
-    screen = await open('ADMIN');
+    const screen = await open('ADMIN');
     await screen.click('[data-testid="record-payment"]');
     const amount = document.querySelector<HTMLInputElement>('[name="paymentAmount"]')!;
     expect(amount.value).toBe('16');

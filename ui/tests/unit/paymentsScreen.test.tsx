@@ -16,10 +16,7 @@ const signIn = (role: string) => useAuthStore.setState({ user: { id: 4, username
 const cancelButton = (s: Awaited<ReturnType<typeof mount>>) =>
   [...s.container.querySelectorAll<HTMLButtonElement>('button')].find((b) => b.textContent === 'Cancel Payment')!;
 
-let screen: Awaited<ReturnType<typeof mount>> | null = null;
 afterEach(() => {
-  screen?.unmount();
-  screen = null;
   vi.restoreAllMocks();
   vi.mocked(exportCsv).mockClear();
 });
@@ -28,7 +25,7 @@ describe('PaymentsScreen', () => {
   it('shows only the answer to the newest request when an older one arrives late', async () => {
     signIn('ADMIN');
     const pending: Array<(rows: PaymentListRow[]) => void> = [];
-    screen = await mount(<PaymentsScreen />, (cmd) => (cmd === 'list_payments' ? new Promise((resolve) => pending.push(resolve)) : null));
+    const screen = await mount(<PaymentsScreen />, (cmd) => (cmd === 'list_payments' ? new Promise((resolve) => pending.push(resolve)) : null));
     await screen.type('[name="method"]', 'OTHER');
     expect(screen.calls('list_payments').at(-1)).toEqual({
       search: null,
@@ -47,7 +44,7 @@ describe('PaymentsScreen', () => {
 
   it('gives a manager a disabled cancel button with the administrator tooltip', async () => {
     signIn('MANAGER');
-    screen = await mount(<PaymentsScreen />, (cmd) => (cmd === 'list_payments' ? [ROW] : null));
+    const screen = await mount(<PaymentsScreen />, (cmd) => (cmd === 'list_payments' ? [ROW] : null));
     expect(cancelButton(screen).disabled).toBe(true);
     expect(cancelButton(screen).title).toBe('Administrator role required to cancel');
   });
@@ -55,7 +52,7 @@ describe('PaymentsScreen', () => {
   it('voids with the trimmed reason, keeps the dialog open on a refusal and reloads after success', async () => {
     signIn('admin');
     let refuse = true;
-    screen = await mount(<PaymentsScreen />, (cmd) => {
+    const screen = await mount(<PaymentsScreen />, (cmd) => {
       if (cmd === 'list_payments') return [ROW];
       if (cmd === 'void_payment' && refuse) throw 'Access Denied: Only Administrators are allowed to void payments';
       return null;
@@ -78,7 +75,7 @@ describe('PaymentsScreen', () => {
   it('exports the rows the filters keep, or alerts when none', async () => {
     signIn('CASHIER');
     const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
-    screen = await mount(<PaymentsScreen />, (cmd) => (cmd === 'list_payments' ? [ROW, { ...ROW, id: 8, payment_method: 'CARD' }] : null));
+    const screen = await mount(<PaymentsScreen />, (cmd) => (cmd === 'list_payments' ? [ROW, { ...ROW, id: 8, payment_method: 'CARD' }] : null));
     await screen.clickText('Export CSV');
     expect(exportCsv).toHaveBeenCalledWith('payments_export.csv', expect.any(Array), [
       ['ORD-000003', 'Noor Salem', '2024-05-01', '40.00', 'CASH', '', 'Asha', 'VALID', ''],
@@ -96,15 +93,16 @@ describe('OutstandingScreen', () => {
     { customer_id: 2, customer_code: 'CUST-000002', name: 'Amira Khan', mobile: '0501', opening_balance_cents: 0, order_outstanding_cents: 500, total_outstanding_cents: 500 },
     { customer_id: 3, customer_code: 'CUST-000003', name: 'Zaid Omar', mobile: '0502', opening_balance_cents: 1000, order_outstanding_cents: 2000, total_outstanding_cents: 3000 },
   ];
-  const shownNames = () => [...screen!.container.querySelectorAll('tbody tr td:first-child .font-semibold')].map((n) => n.textContent);
+  const shownNames = (screen: { container: HTMLElement }) =>
+    [...screen.container.querySelectorAll('tbody tr td:first-child .font-semibold')].map((n) => n.textContent);
 
   it('opens with the largest debtor first, sorts by name on click and totals the filter', async () => {
-    screen = await mount(<OutstandingScreen />, (cmd) => (cmd === 'get_outstanding' ? debtors : null));
-    expect(shownNames()).toEqual(['Zaid Omar', 'Amira Khan']);
+    const screen = await mount(<OutstandingScreen />, (cmd) => (cmd === 'get_outstanding' ? debtors : null));
+    expect(shownNames(screen)).toEqual(['Zaid Omar', 'Amira Khan']);
     await screen.click('[data-sort="name"]');
-    expect(shownNames()).toEqual(['Zaid Omar', 'Amira Khan']);
+    expect(shownNames(screen)).toEqual(['Zaid Omar', 'Amira Khan']);
     await screen.click('[data-sort="name"]');
-    expect(shownNames()).toEqual(['Amira Khan', 'Zaid Omar']);
+    expect(shownNames(screen)).toEqual(['Amira Khan', 'Zaid Omar']);
     expect(screen.container.querySelector('[data-testid="card-total"]')!.textContent).toContain('AED 35.00');
     await screen.type('[name="filter"]', 'zaid');
     expect(screen.container.querySelector('[data-testid="card-debtors"]')!.textContent).toContain('1');

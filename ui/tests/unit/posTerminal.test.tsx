@@ -61,16 +61,11 @@ const CREATED: OrderCreated = {
   client_preview_cents: 1000,
 };
 
-let screen: Awaited<ReturnType<typeof mount>> | undefined;
-afterEach(() => {
-  screen?.unmount();
-  screen = undefined;
-  vi.restoreAllMocks();
-});
+afterEach(() => vi.restoreAllMocks());
 
 describe('the terminal', () => {
   it('names a customer found by the search of the whole book on the saved order', async () => {
-    screen = await mount(<PosTerminal walkinId={1} onCancel={() => {}} onOrderSaved={() => {}} />, (cmd) => {
+    const screen = await mount(<PosTerminal walkinId={1} onCancel={() => {}} onOrderSaved={() => {}} />, (cmd) => {
       switch (cmd) {
         case 'get_pos_init_data':
           return INIT;

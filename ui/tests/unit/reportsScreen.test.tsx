@@ -13,7 +13,6 @@ const EXPENSES: ExpenseReportRow[] = [
   { id: 1, expense_date: '2026-03-01', category_name: 'Rent', description: 'March', amount: 5000, payment_method: null, reference: 'R-1', is_void: 0 },
 ];
 
-let screen: Awaited<ReturnType<typeof mount>>;
 let alertSpy: ReturnType<typeof vi.spyOn>;
 const open = (handler: Handler) => mount(<ReportsScreen />, handler);
 
@@ -25,7 +24,6 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  screen?.unmount();
   vi.useRealTimers();
   vi.restoreAllMocks();
   useCompanyStore.setState({ currencySymbol: 'AED' });
@@ -34,7 +32,7 @@ afterEach(() => {
 describe('ReportsScreen', () => {
   it('shows administrators ten cards and everyone else eight', async () => {
     signIn('CASHIER');
-    screen = await open(() => []);
+    let screen = await open(() => []);
     expect(screen.container.querySelectorAll('[data-report]')).toHaveLength(8);
     screen.unmount();
     signIn('ADMIN');
@@ -44,7 +42,7 @@ describe('ReportsScreen', () => {
 
   it('runs the orders report on the current month with ALL, and again at once when a filter changes', async () => {
     signIn('CASHIER');
-    screen = await open(() => []);
+    const screen = await open(() => []);
     await screen.click('[data-report="orders"]');
     expect(screen.calls('get_report_orders')).toEqual([
       { startDate: '2024-02-01', start_date: '2024-02-01', endDate: '2024-02-29', end_date: '2024-02-29', status: 'ALL' },
@@ -59,7 +57,7 @@ describe('ReportsScreen', () => {
 
   it('totals the expense report over active rows and strikes out void ones', async () => {
     signIn('ADMIN');
-    screen = await open((cmd) => (cmd === 'get_report_expense' ? EXPENSES : []));
+    const screen = await open((cmd) => (cmd === 'get_report_expense' ? EXPENSES : []));
     await screen.click('[data-report="expense"]');
     const totals = screen.container.querySelector('[data-testid="report-totals"]')!;
     expect(totals.textContent).toContain('Total Active Expenses:');
@@ -73,7 +71,7 @@ describe('ReportsScreen', () => {
 
   it('asks for a customer before a statement when none can be listed', async () => {
     signIn('CASHIER');
-    screen = await open((cmd) => {
+    const screen = await open((cmd) => {
       if (cmd === 'get_customers') throw 'Command get_customers not found';
       return [];
     });
@@ -84,7 +82,7 @@ describe('ReportsScreen', () => {
 
   it('runs the statement for the first listed customer', async () => {
     signIn('CASHIER');
-    screen = await open((cmd) =>
+    const screen = await open((cmd) =>
       cmd === 'get_customers'
         ? [{ id: 7, name: 'Amal', mobile: '0501' }]
         : [{ date: '2024-05-01', tx_type: 'ORDER', reference: 'ORD-1', debit: 100, credit: 0, running_balance: 100 }],
@@ -100,7 +98,7 @@ describe('ReportsScreen', () => {
   it('prints through the page’s print request with every row drawn', async () => {
     signIn('ADMIN');
     const many = Array.from({ length: 150 }, (_, i) => ({ ...EXPENSES[1], id: i + 1 }));
-    screen = await open((cmd) => (cmd === 'get_report_expense' ? many : []));
+    const screen = await open((cmd) => (cmd === 'get_report_expense' ? many : []));
     const print = vi.spyOn(window, 'print').mockImplementation(() => {});
     await screen.click('[data-report="expense"]');
     const drawn = () => screen.container.querySelectorAll('[data-testid="report-table"] tbody tr[data-index]').length;
@@ -116,7 +114,7 @@ describe('ReportsScreen', () => {
 
   it('shows profit and loss as figures and a margin', async () => {
     signIn('ADMIN');
-    screen = await open((cmd) => (cmd === 'get_report_profit_loss' ? { gross_sales: 10000, total_expenses: 12500, net_profit: -2500 } : []));
+    const screen = await open((cmd) => (cmd === 'get_report_profit_loss' ? { gross_sales: 10000, total_expenses: 12500, net_profit: -2500 } : []));
     await screen.click('[data-report="profit_loss"]');
     expect(screen.text()).toContain('€ -25.00');
     expect(screen.text()).toContain('Current Profit Margin: -25%');

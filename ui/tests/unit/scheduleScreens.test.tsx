@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { PickupDeliveryRow } from '../../shared/api/records';
 import { AllSchedules } from '../../logistics/AllSchedules';
 import { RescheduleDialog } from '../../logistics/RescheduleDialog';
@@ -6,19 +6,13 @@ import { TodaySchedule } from '../../logistics/TodaySchedule';
 import { taskRow } from './scheduleFixtures';
 import { mount } from './screenHarness';
 
-type Mounted = Awaited<ReturnType<typeof mount>>;
-let screen: Mounted | null = null;
-afterEach(() => {
-  screen?.unmount();
-  screen = null;
-});
 
 const task = (id: number, orderNumber: string, type = 'DELIVERY') => taskRow({ id, order_id: id, order_number: orderNumber, type });
 
 describe('all logistics', () => {
   it('sends the filters under both keys and shows only the answer to the latest request', async () => {
     const pending: ((rows: PickupDeliveryRow[]) => void)[] = [];
-    screen = await mount(<AllSchedules />, (cmd) => {
+    const screen = await mount(<AllSchedules />, (cmd) => {
       if (cmd === 'list_all_pickup_delivery') {
         if (pending.length === 0) {
           pending.push(() => {});
@@ -58,7 +52,7 @@ describe('all logistics', () => {
 describe("today's tasks", () => {
   it('shows a failed reload in the banner and keeps the columns it had', async () => {
     let fail = false;
-    screen = await mount(<TodaySchedule />, (cmd) => {
+    let screen = await mount(<TodaySchedule />, (cmd) => {
       if (cmd !== 'list_today_pickup_delivery') return [];
       if (fail) throw 'database is locked';
       return [task(1, 'ORD-A', 'PICKUP'), task(2, 'ORD-B'), task(3, 'ORD-C', 'RETURN')];
@@ -84,7 +78,7 @@ describe('the reschedule dialog', () => {
     ['makes a custom slot for a new time and uses its id', '18:15', 1, 42],
   ])('%s', async (_, time, created, slotId) => {
     const onDone = vi.fn();
-    screen = await mount(
+    const screen = await mount(
       <RescheduleDialog task={taskRow({ id: 5, address: 'Villa 4' })} slots={slots} userId={3} onDone={onDone} onClose={() => {}} />,
       (cmd) => (cmd === 'create_time_slot' ? 42 : null),
     );
@@ -108,7 +102,7 @@ describe('the reschedule dialog', () => {
   it('alerts a failure and stays open with its entries', async () => {
     const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
     const onDone = vi.fn();
-    screen = await mount(<RescheduleDialog task={taskRow()} slots={slots} userId={1} onDone={onDone} onClose={() => {}} />, () => {
+    const screen = await mount(<RescheduleDialog task={taskRow()} slots={slots} userId={1} onDone={onDone} onClose={() => {}} />, () => {
       throw 'FOREIGN KEY constraint failed';
     });
     await screen.type('[name="address"]', 'Tower 2');

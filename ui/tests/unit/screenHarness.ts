@@ -1,6 +1,6 @@
 import { act, type ReactElement } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
-import { vi } from 'vitest';
+import { afterEach, vi } from 'vitest';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 // Charts and virtual lists measure and watch their size; jsdom lays nothing
@@ -20,6 +20,13 @@ console.warn = (...args: unknown[]) => {
 
 export type Handler = (cmd: string, args: Record<string, unknown>) => unknown;
 
+// Every screen a test mounts is unmounted after the test, so the next one
+// starts on an empty page with no bridge.
+const mounted = new Set<() => void>();
+afterEach(() => {
+  for (const unmount of [...mounted]) unmount();
+});
+
 /** A screen mounted on a stand-in bridge whose answers `handler` gives. */
 export async function mount(element: ReactElement, handler: Handler) {
   const invoke = vi.fn(async (cmd: string, args: Record<string, unknown>) => handler(cmd, args));
@@ -27,6 +34,14 @@ export async function mount(element: ReactElement, handler: Handler) {
   const container = document.createElement('div');
   document.body.append(container);
   const root: Root = createRoot(container);
+  // Safe to call more than once: a test may unmount before the cleanup does.
+  const unmount = () => {
+    if (!mounted.delete(unmount)) return;
+    act(() => root.unmount());
+    container.remove();
+    delete window.__QS_BRIDGE__;
+  };
+  mounted.add(unmount);
   await act(async () => root.render(element));
   return {
     container,
@@ -46,10 +61,6 @@ export async function mount(element: ReactElement, handler: Handler) {
         input.dispatchEvent(new Event(input instanceof HTMLSelectElement ? 'change' : 'input', { bubbles: true }));
       }),
     settle: async () => act(async () => {}),
-    unmount: () => {
-      act(() => root.unmount());
-      container.remove();
-      delete window.__QS_BRIDGE__;
-    },
+    unmount,
   };
 }
