@@ -20,7 +20,7 @@ Result<std::vector<OutstandingReportRow>> get_report_outstanding(const db::Conne
 Result<std::vector<CustomerActivityRow>> get_report_customer_activity(const db::Connection& conn) {
   // The orders are summed per customer in one pass over their covering index
   // and then joined to every customer, instead of one index search per
-  // customer: 40 ms instead of 70 on 200,000 orders, the same rows. Equal
+  // customer: about half the time on 200,000 orders, the same rows. Equal
   // spends list by name. SQLite's integer division truncates toward zero.
   return db::query_rows<CustomerActivityRow>(
       conn,

@@ -1,10 +1,10 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useState } from 'react';
 import { AlertCircle, ArrowRight, CalendarClock, ClipboardList, Clock, RefreshCw, TrendingUp, Truck, Wallet, type LucideIcon } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import type { DashboardKpis, StatusSlice } from '../shared/api/records';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
-import { useLatestRequest } from '../shared/helpers/useLatestRequest';
+import { useLatestLoad } from '../shared/helpers/useLatestLoad';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { useCompanyStore } from '../shared/stores/useCompanyStore';
 import { useNavigationStore } from '../shared/stores/useNavigationStore';
@@ -64,31 +64,9 @@ export function DashboardScreen() {
 
   const [period, setPeriod] = useState<Period>('today');
   const [metric, setMetric] = useState<Metric>('sales');
-  const [kpis, setKpis] = useState<DashboardKpis | null>(null);
-  const [loading, setLoading] = useState(true);
-  const [error, setError] = useState<string | null>(null);
-
-  const begin = useLatestRequest();
   // A quick switch of period keeps the figures of the period shown last.
-  const load = useCallback(
-    async (which: Period) => {
-      const isLatest = begin();
-      setLoading(true);
-      setError(null);
-      try {
-        const figures = await callCommand('get_dashboard_kpis', { period: which });
-        if (isLatest()) setKpis(figures);
-      } catch (e) {
-        if (isLatest()) setError(String(e));
-      }
-      if (isLatest()) setLoading(false);
-    },
-    [begin],
-  );
-
-  useEffect(() => {
-    load(period);
-  }, [load, period]);
+  const fetchKpis = useCallback(() => callCommand('get_dashboard_kpis', { period }), [period]);
+  const { data: kpis, loading, error, load } = useLatestLoad<DashboardKpis | null>(fetchKpis, null, String);
 
   const now = new Date();
   const count = (n: number | undefined) => String(n ?? 0);
@@ -179,7 +157,7 @@ export function DashboardScreen() {
             type="button"
             title="Refresh Dashboard Statistics"
             data-testid="dashboard-refresh"
-            onClick={() => load(period)}
+            onClick={load}
             className="flex items-center gap-1 rounded-lg border border-line bg-white px-3 py-1.5 text-xs font-semibold text-ink hover:bg-page"
           >
             <RefreshCw className={`h-3.5 w-3.5 ${loading ? 'animate-spin' : ''}`} />
