@@ -10,6 +10,7 @@ import { useLatestLoad } from '../shared/helpers/useLatestLoad';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { statusForPeople } from '../shared/print/invoiceData';
 import { inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
+import { Toast } from '../shared/ui/Toast';
 import { Badge, PaymentBadge, PriorityBadge, StatusBadge } from './Badges';
 import {
   DEFAULT_FILTERS,
@@ -85,11 +86,7 @@ export function OrdersList({ onNewOrder, onSelectOrder }: { onNewOrder: () => vo
   const showFilters = !narrow || filtersOpen;
   return (
     <div className="space-y-4 p-4 md:p-6" data-testid="orders-list">
-      {banner && (
-        <div role="status" data-testid="order-banner" className="rounded-md border border-emerald-200 bg-emerald-50 px-3 py-2 text-sm font-semibold text-emerald-800">
-          {banner}
-        </div>
-      )}
+      <Toast text={banner} testId="order-banner" />
       <div className="flex flex-wrap items-start justify-between gap-3">
         <div>
           <h1 className="text-xl font-bold text-ink">{t('nav.orders')}</h1>

@@ -77,14 +77,26 @@ export function runningTotal(cart: readonly CartLine[], options: OrderOptions, s
   });
 }
 
+/**
+ * What the amount received settles on a total: the payment recorded (never
+ * more than the total, which the order could not take) and the change to
+ * hand back.
+ */
+export function settlement(amountReceived: number, grandTotal: number): { paidCents: number; changeCents: number } {
+  const paidCents = Math.max(0, Math.min(amountReceived, grandTotal));
+  return { paidCents, changeCents: Math.max(0, amountReceived - grandTotal) };
+}
+
 export function buildCreateOrderInput(
   cart: readonly CartLine[],
   options: OrderOptions,
   customerId: number,
   userId: number,
   today: string,
+  grandTotal: number,
 ): CreateOrderInput {
   const v = derivedValues(cart, options);
+  const { paidCents } = settlement(v.amountReceived, grandTotal);
   return {
     customer_id: customerId,
     order_date: today,
@@ -106,8 +118,8 @@ export function buildCreateOrderInput(
       unit_price_cents: line.unit_price_cents,
     })),
     payment:
-      v.amountReceived > 0
-        ? { amount_cents: v.amountReceived, payment_method: options.paymentMethod, reference_number: null, notes: null }
+      paidCents > 0
+        ? { amount_cents: paidCents, payment_method: options.paymentMethod, reference_number: null, notes: null }
         : null,
     created_by: userId,
   };
@@ -185,7 +197,7 @@ export type InvoiceFigures = Pick<
   'subtotalCents' | 'surchargeCents' | 'discountCents' | 'taxableBaseCents' | 'deliveryChargeCents' | 'taxCents' | 'grandTotalCents' | 'amountPaidCents'
 >;
 
-export function previewFigures(f: OrderFinancials, amountReceived: number): InvoiceFigures {
+export function previewFigures(f: OrderFinancials, paidCents: number): InvoiceFigures {
   return {
     subtotalCents: f.subtotal_cents,
     surchargeCents: f.surcharge_cents,
@@ -194,7 +206,7 @@ export function previewFigures(f: OrderFinancials, amountReceived: number): Invo
     deliveryChargeCents: f.delivery_charge_cents,
     taxCents: f.tax_cents,
     grandTotalCents: f.grand_total_cents,
-    amountPaidCents: amountReceived,
+    amountPaidCents: paidCents,
   };
 }
 

@@ -9,6 +9,7 @@ import { useAuthStore } from '../shared/stores/useAuthStore';
 import { useCompanyStore } from '../shared/stores/useCompanyStore';
 import { applyThemePreset } from '../shared/theme/themePresets';
 import { ErrorBanner } from '../shared/ui/form';
+import { Toast } from '../shared/ui/Toast';
 import { BackupTab } from './BackupTab';
 import { BillingTab } from './BillingTab';
 import { CompanyTab } from './CompanyTab';
@@ -316,11 +317,7 @@ export function SettingsScreen() {
       </div>
 
       <ErrorBanner text={error} />
-      {success && (
-        <div role="status" className="rounded-md border border-green-200 bg-green-50 px-3 py-2 text-sm text-green-700">
-          {success}
-        </div>
-      )}
+      <Toast text={success} />
 
       <div className={wide ? 'flex gap-5' : 'space-y-4'}>
         {wide ? (
