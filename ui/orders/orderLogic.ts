@@ -1,9 +1,9 @@
 import type { CommandArgs } from '../shared/api/commands';
 import type { CatalogItem, OrderDetail, OrderFinancials, OrderItemRow, OrderListRow, TimeSlot } from '../shared/api/records';
-import { storedFigures } from '../pos/posLogic';
 import type { CsvCell } from '../shared/helpers/exportCsv';
 import { decimalTextToHundredths } from '../shared/helpers/hundredths';
 import { calculateFinancials } from '../shared/orders/financials';
+import { storedFigures } from '../shared/orders/invoiceFigures';
 import { statusForPeople, type InvoiceCompany, type InvoiceData, type QrLabelData } from '../shared/print/invoiceData';
 
 export const PAGE_SIZE = 15;

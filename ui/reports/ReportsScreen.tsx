@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { ArrowLeft, Download, Loader2, Printer, RefreshCw } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { Customer, ProfitLoss } from '../shared/api/records';
 import { exportCsv } from '../shared/helpers/exportCsv';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
@@ -94,7 +95,7 @@ export function ReportsScreen() {
       if (id === 'profit_loss') setProfitLoss(answer as ProfitLoss);
       else setRows(answer as object[]);
     } catch (e) {
-      if (isLatest()) setError(String(e));
+      if (isLatest()) setError(errorText(e));
     }
     if (isLatest()) setLoading(false);
   }, [beginRequest]);

@@ -1,6 +1,7 @@
 import { X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
+import { errorText } from '../api/errorText';
 import { useCompanyStore } from '../stores/useCompanyStore';
 import { pdfCompany } from './company';
 import type { InvoiceData } from './invoiceData';
@@ -59,7 +60,7 @@ export function InvoicePreview({ invoice, onClose, saveLabel = 'Save PDF' }: { i
         const rendered = await renderPdfPages(pdf);
         if (live) setPages(rendered);
       })
-      .catch((e: unknown) => live && setError(e instanceof Error ? e.message : String(e)));
+      .catch((e: unknown) => live && setError(errorText(e)));
     return () => {
       live = false;
     };
