@@ -214,6 +214,8 @@ export function storedFigures(d: OrderDetail): InvoiceFigures {
 export function buildInvoiceData(args: {
   orderNumber: string;
   today: string;
+  /** The date typed at the terminal; empty when none. */
+  expectedDelivery: string;
   customer: Customer | undefined;
   cart: readonly CartLine[];
   figures: InvoiceFigures;
@@ -225,7 +227,7 @@ export function buildInvoiceData(args: {
   return {
     orderNumber: args.orderNumber,
     orderDate: args.today,
-    expectedDelivery: 'N/A',
+    expectedDelivery: args.expectedDelivery || 'N/A',
     customerName: args.customer?.name ?? 'Walk-in Customer',
     customerCode: args.customer?.customer_code ?? 'WALKIN',
     customerMobile: args.customer?.mobile ?? '',
