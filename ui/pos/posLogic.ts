@@ -195,6 +195,8 @@ export function whatsAppLink(o: WhatsAppOrder, base = 'https://wa.me/'): string 
 export function buildInvoiceData(args: {
   orderNumber: string;
   today: string;
+  /** The date typed at the terminal; empty when none. */
+  expectedDelivery: string;
   customer: Customer | undefined;
   cart: readonly CartLine[];
   figures: InvoiceFigures;
@@ -206,7 +208,7 @@ export function buildInvoiceData(args: {
   return {
     orderNumber: args.orderNumber,
     orderDate: args.today,
-    expectedDelivery: 'N/A',
+    expectedDelivery: args.expectedDelivery || 'N/A',
     customerName: args.customer?.name ?? 'Walk-in Customer',
     customerCode: args.customer?.customer_code ?? 'WALKIN',
     customerMobile: args.customer?.mobile ?? '',

@@ -161,6 +161,7 @@ export function usePosOrder(startWalkinId: number) {
         const invoice = buildInvoiceData({
           orderNumber: result.order_number,
           today,
+          expectedDelivery: options.expectedDelivery,
           customer,
           cart,
           figures,

@@ -12,6 +12,7 @@ import { useAuthStore } from '../shared/stores/useAuthStore';
 import { inputClass } from '../shared/ui/form';
 import { VirtualList, VirtualTable } from '../shared/ui/VirtualTable';
 import { monthRange, REPORT_CARDS, visibleCards, type ReportId } from './reportCards';
+import { printPage } from '../shared/print/printForms';
 import { reportCsv } from './reportCsv';
 import { reportView, type SalesView } from './reportViews';
 import { ProfitLossView } from './ProfitLossView';
@@ -125,9 +126,9 @@ export function ReportsScreen() {
     if (!printing) return;
     const done = () => setPrinting(false);
     window.addEventListener('afterprint', done, { once: true });
-    window.print();
+    void printPage('report', selected ? `Report-${selected}` : 'Report');
     return () => window.removeEventListener('afterprint', done);
-  }, [printing]);
+  }, [printing, selected]);
 
   const setFilter = (change: Partial<Filters>) => setFilters((f) => ({ ...f, ...change }));
 
