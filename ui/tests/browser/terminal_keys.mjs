@@ -1,7 +1,8 @@
 // The counter under real hands, against a running headless test host (fresh
 // database): Esc with the customer list or the add-customer dialog open
 // closes only that and keeps the cart; an amount received above the total
-// saves a payment of the total and shows the change; the narrow terminal's
+// saves a payment of the total and shows the change, and the orders list's
+// banner then moves nothing; the narrow terminal's
 // "Save Order" is the element under its own centre at 360, 400 and 430 px
 // and saves; an item whose service was deleted in its editor saves.
 // Screenshots of the terminal, wide and narrow, in English and Arabic, go to
@@ -67,6 +68,14 @@ try {
     await invoke('save_customer', { input: { name: 'Fatima Rahman', mobile: '+971501112233', created_by: 1 } });
   });
 
+  let newOrderY = 0;
+  await step('the orders list without a banner', async () => {
+    await page.setViewportSize(WIDE);
+    await signIn();
+    await page.locator('aside [data-screen="orders"]').click();
+    newOrderY = (await page.locator('#new-order-btn').boundingBox()).y;
+  });
+
   await step('Esc with the customer list open closes the list and keeps the cart', async () => {
     await openWideTerminal();
     await addFirstItem();
@@ -116,7 +125,8 @@ try {
     expectEqual([d.amount_paid_cents, d.grand_total_cents, d.payment_status], [grand, grand, 'PAID'], 'stored payment');
     await shot('terminal-02-change');
     await page.keyboard.press('Escape');
-    await testId('orders-list').waitFor();
+    await testId('order-banner').waitFor();
+    expectEqual((await page.locator('#new-order-btn').boundingBox()).y, newOrderY, 'the banner moved the list');
   });
 
   await step('the wide terminal in Arabic', async () => {
