@@ -1,11 +1,12 @@
 import { Check, Loader2, Minus, Plus, ShoppingBag, Shirt } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
-
+import type { Customer } from '../shared/api/records';
 import { printThermalReceipt } from '../shared/print/printForms';
 import { ThermalReceipt } from '../shared/print/ThermalReceipt';
 import { inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import { useLayer } from '../shared/ui/layerStack';
 import { Overlay } from '../shared/ui/Overlay';
+import { useListKeys } from '../shared/ui/useListKeys';
 import { type DiscountType, type PaymentMethod, type Priority } from './posLogic';
 import { SuccessDialog } from './SuccessDialog';
 import { useCustomerSearch } from './useCustomerSearch';
@@ -27,6 +28,15 @@ export function MobilePos() {
   const [customerSearch, setCustomerSearch] = useState('');
   const matches = useCustomerSearch(pos.customers, customerSearch, 6);
   useLayer(() => setPickCustomer(false), pickCustomer);
+  // "Walk-in Customer" first, then the matches.
+  const choices = [null, ...matches];
+  const choose = (c: Customer | null) => {
+    if (c) pos.chooseCustomer(c);
+    else pos.setCustomerId(pos.walkinId);
+    setPickCustomer(false);
+    setCustomerSearch('');
+  };
+  const listKeys = useListKeys(choices.length, customerSearch, (index) => choose(choices[index]));
   const symbol = pos.currencySymbol;
   // The amount first on this terminal: "12.50 AED".
   const money = (cents: number) => `${(cents / 100).toFixed(2)} ${symbol}`;
@@ -142,18 +152,20 @@ export function MobilePos() {
               </div>
               {pickCustomer && (
                 <div className="mt-2 space-y-1">
-                  <input className={inputClass} placeholder="Search customer name or mobile..." value={customerSearch} onChange={(e) => setCustomerSearch(e.target.value)} />
-                  {[null, ...matches].map((c) => (
+                  <input
+                    className={inputClass}
+                    placeholder="Search customer name or mobile..."
+                    value={customerSearch}
+                    onChange={(e) => setCustomerSearch(e.target.value)}
+                    onKeyDown={listKeys.onKeyDown}
+                  />
+                  {choices.map((c, index) => (
                     <button
                       key={c?.id ?? 'walk-in'}
                       type="button"
-                      className="flex w-full items-center justify-between rounded px-2 py-1 text-left hover:bg-page"
-                      onClick={() => {
-                        if (c) pos.chooseCustomer(c);
-                        else pos.setCustomerId(pos.walkinId);
-                        setPickCustomer(false);
-                        setCustomerSearch('');
-                      }}
+                      {...listKeys.entryProps(index)}
+                      className="flex w-full items-center justify-between rounded px-2 py-1 text-left hover:bg-page data-[active]:bg-brand-light"
+                      onClick={() => choose(c)}
                     >
                       <span>
                         {c?.name ?? 'Walk-in Customer'} <span className="text-ink-soft">{c?.mobile}</span>

@@ -220,8 +220,10 @@ export function PosTerminal({
                   setListOpen(true);
                 }}
                 onKeyDown={(e) => {
-                  if (listOpen) listKeys.onKeyDown(e);
-                  else if (e.key === 'ArrowDown') setListOpen(true);
+                  // ↓ opens a list closed with Esc again; the other keys act only on an open one.
+                  if (e.key === 'ArrowDown') setListOpen(true);
+                  else if (!listOpen) return;
+                  listKeys.onKeyDown(e);
                 }}
               />
               {listOpen && (
@@ -230,8 +232,7 @@ export function PosTerminal({
                     <li key={c?.id ?? 'new'}>
                       <button
                         type="button"
-                        data-active={index === listKeys.active || undefined}
-                        ref={index === listKeys.active ? (el) => el?.scrollIntoView?.({ block: 'nearest' }) : undefined}
+                        {...listKeys.entryProps(index)}
                         className={`w-full px-3 py-2 text-left text-sm hover:bg-page data-[active]:bg-brand-light ${c ? '' : 'font-semibold text-brand'}`}
                         onClick={() => (c ? chooseCustomer(c) : openCustomerForm())}
                       >

@@ -4,8 +4,9 @@ import { useState, type KeyboardEvent } from 'react';
  * The keys of a suggestion list under its search field: ↓ and ↑ move the
  * active entry (round the ends), Enter chooses it. The active entry goes
  * back to none whenever `query` changes, since the list is another one then.
- * `onKeyDown` goes on the search field; `active` is the active index, -1 for
- * none.
+ * `onKeyDown` goes on the search field and `entryProps(index)` on each
+ * entry: the active one is marked `data-active` (style it with
+ * `data-[active]:`) and scrolled into view.
  */
 export function useListKeys(count: number, query: string, onChoose: (index: number) => void) {
   const [moved, setMoved] = useState({ query, index: -1 });
@@ -23,5 +24,9 @@ export function useListKeys(count: number, query: string, onChoose: (index: numb
       onChoose(active);
     }
   };
-  return { active, onKeyDown };
+  const entryProps = (index: number) =>
+    index === active
+      ? { 'data-active': true, ref: (el: HTMLElement | null) => el?.scrollIntoView?.({ block: 'nearest' }) }
+      : { 'data-active': undefined };
+  return { onKeyDown, entryProps };
 }

@@ -82,11 +82,6 @@ function answer(cmd: string) {
   }
 }
 
-const press = (key: string, init: KeyboardEventInit = {}) =>
-  act(async () => {
-    (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, ...init }));
-  });
-
 /** A terminal with one shirt (AED 10.00) in its cart. */
 async function terminalWithShirt() {
   const onCancel = vi.fn();
@@ -131,12 +126,12 @@ describe('the terminal’s keys', () => {
     else await screen.clickText('+ Add Customer');
     expect(screen.container.querySelector(layer)).not.toBeNull();
 
-    await press('Escape');
+    await screen.press('Escape');
     expect(screen.container.querySelector(layer)).toBeNull();
     expect(onCancel).not.toHaveBeenCalled();
     expect(cartLines()).toBe(1);
 
-    await press('Escape');
+    await screen.press('Escape');
     expect(onCancel).toHaveBeenCalledTimes(1);
   });
 
@@ -146,11 +141,11 @@ describe('the terminal’s keys', () => {
     await act(async () => new Promise((resolve) => setTimeout(resolve, 250)));
     await act(async () => screen.container.querySelector<HTMLInputElement>('[aria-label="Customer"]')!.focus());
     // Zara Farouk, then "+ Create New Customer": ↑ from none goes round to the last.
-    await press('ArrowUp');
+    await screen.press('ArrowUp');
     expect(screen.container.querySelector('[data-active]')?.textContent).toContain('Create New Customer');
-    await press('ArrowDown');
+    await screen.press('ArrowDown');
     expect(screen.container.querySelector('[data-active]')?.textContent).toContain('Zara Farouk');
-    await press('Enter');
+    await screen.press('Enter');
     expect(screen.container.querySelector('[data-testid="customer-list"]')).toBeNull();
     expect(screen.text()).toContain('CUST-4242');
   });
@@ -185,11 +180,11 @@ describe('the terminal’s save', () => {
   it('Esc and Ctrl+Enter on the success dialog start the next order', async () => {
     const { screen, onOrderSaved, onCancel } = await terminalWithShirt();
     await screen.clickText('Walk-in');
-    await press('Enter', { ctrlKey: true });
+    await screen.press('Enter', { ctrlKey: true });
     expect(screen.calls('create_order')).toHaveLength(1);
-    await press('Enter', { ctrlKey: true });
+    await screen.press('Enter', { ctrlKey: true });
     expect(onOrderSaved).toHaveBeenCalledTimes(1);
-    await press('Escape');
+    await screen.press('Escape');
     expect(onOrderSaved).toHaveBeenCalledTimes(2);
     expect(onCancel).not.toHaveBeenCalled();
   });
