@@ -41,7 +41,8 @@ Status update_order_items(db::Connection& conn, int64_t order_id, int64_t user_i
   calc.surcharge_type = surcharge_type.value_or("PERCENT");
   order.reset();
   QS_ASSIGN_OR_RETURN(const OrderFinancials fin, calculate_financials(calc));
-  const std::string_view payment_status = payment_status_of(amount_paid, fin.grand_total_cents);
+  const std::string_view payment_status =
+      payment_status_after_item_edit(amount_paid, fin.grand_total_cents);
 
   const std::string now = format_rfc3339_utc(now_utc());
   QS_TRY(db::execute(conn, "DELETE FROM order_items WHERE order_id = ?", order_id));
