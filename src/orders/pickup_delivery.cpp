@@ -76,18 +76,22 @@ Status change_task_with_audit(db::Connection& conn, const char* update_sql, cons
 
 }  // namespace
 
-Status create_pickup_delivery(db::Connection& conn,
-                              const orders::CreatePickupDeliveryInput& input) {
-  const std::string now = format_rfc3339_utc(now_utc());
-  const char* status = input.assigned_to ? "ASSIGNED" : "SCHEDULED";
+Status insert_pickup_delivery(db::Connection& conn, const orders::CreatePickupDeliveryInput& task,
+                              std::string_view status, const std::string& now) {
   QS_TRY(db::execute(conn,
                      "INSERT INTO pickup_delivery (order_id, customer_id, type, scheduled_date, "
                      "time_slot_id, address, assigned_to, status, notes, created_at, updated_at) "
                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                     input.order_id, input.customer_id, input.type, input.scheduled_date,
-                     input.time_slot_id, input.address, input.assigned_to, status, input.notes, now,
+                     task.order_id, task.customer_id, task.type, task.scheduled_date,
+                     task.time_slot_id, task.address, task.assigned_to, status, task.notes, now,
                      now));
   return Status::Ok();
+}
+
+Status create_pickup_delivery(db::Connection& conn,
+                              const orders::CreatePickupDeliveryInput& input) {
+  return insert_pickup_delivery(conn, input, input.assigned_to ? "ASSIGNED" : "SCHEDULED",
+                                format_rfc3339_utc(now_utc()));
 }
 
 Result<std::vector<PickupDeliveryRow>> list_today_pickup_delivery(db::Connection& conn) {

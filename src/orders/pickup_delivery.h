@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/record.h"
@@ -78,6 +78,12 @@ struct PickupDeliveryFilter {
 // Inserts a task, ASSIGNED when a driver is given, else SCHEDULED. An id
 // naming no row fails with "FOREIGN KEY constraint failed".
 Status create_pickup_delivery(db::Connection& conn, const orders::CreatePickupDeliveryInput& input);
+
+// Inserts `task` in `status`, created and updated at `now` (RFC 3339): the
+// one write of a new task, for the command above and for order creation.
+// Returns the database's text on failure.
+Status insert_pickup_delivery(db::Connection& conn, const orders::CreatePickupDeliveryInput& task,
+                              std::string_view status, const std::string& now);
 
 // Today's tasks, those without a slot first, then by slot order and id.
 Result<std::vector<PickupDeliveryRow>> list_today_pickup_delivery(db::Connection& conn);
