@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The real program prints a 5-line order's 80 mm receipt, its 75 mm QR label
-# and its A4 invoice to PDF files without a dialog; the paper sizes, page
+# and its A4 invoice to PDF files without a dialog, then the sales report and
+# the receipt again from the order's drawer; each file is named after its
+# document, the second receipt beside the first. The paper sizes, page
 # counts and texts are checked, and the files and a picture of each page are
 # kept.
 #
@@ -28,29 +30,34 @@ total=$(sed -n 2p "$out/order.txt")
 page_size() { pdfinfo "$1" | sed -n 's/^Page size: *\([0-9.]*\) x \([0-9.]*\) pts.*/\1 \2/p'; }
 pages() { pdfinfo "$1" | sed -n 's/^Pages: *//p'; }
 mm() { awk -v pt="$1" 'BEGIN { printf "%.0f", pt * 25.4 / 72 }'; }
-check() {  # check <file> <width mm> <height mm or "any"> <pages> <texts...>
+check() {  # check <file> <width mm> <height mm or "any"> <pages or "any"> <texts...>
   local file=$1 width=$2 height=$3 count=$4
   shift 4
   [ -s "$file" ] || fail "$file was not printed"
   read -r w h <<<"$(page_size "$file")"
   [ "$(mm "$w")" = "$width" ] || fail "$file is $(mm "$w") mm wide, not $width"
   [ "$height" = any ] || [ "$(mm "$h")" = "$height" ] || fail "$file is $(mm "$h") mm high, not $height"
-  [ "$(pages "$file")" = "$count" ] || fail "$file has $(pages "$file") pages, not $count"
+  [ "$count" = any ] || [ "$(pages "$file")" = "$count" ] || fail "$file has $(pages "$file") pages, not $count"
   local text
   text=$(pdftotext -layout "$file" -)
   for t in "$@"; do
     grep -qF -- "$t" <<<"$text" || fail "$file lacks '$t'"
   done
-  echo "$(basename "$file"): $(mm "$w") x $(mm "$h") mm, $count page(s)"
+  echo "$(basename "$file"): $(mm "$w") x $(mm "$h") mm, $(pages "$file") page(s)"
 }
-wait_for 30 test -s "$out/print-3.pdf" || fail "three prints expected, got: $(ls "$out")"
+receipt=$out/Receipt-$number.pdf
+reprint="$out/Receipt-$number (2).pdf"
+wait_for 30 test -s "$reprint" || fail "five prints expected, got: $(ls "$out")"
 sleep 1
-cp "$out"/print-*.pdf "$pictures"/
-check "$out/print-1.pdf" 80 any 1 "$number" "$total" "GRAND TOTAL"
-check "$out/print-2.pdf" 75 any 1 "#$number" "Total Qty: 5 pcs"
-check "$out/print-3.pdf" 210 297 1 "TAX INVOICE" "$number" "$total"
+cp "$out"/*.pdf "$pictures"/
+check "$receipt" 80 any 1 "$number" "$total" "GRAND TOTAL" "DELIVERY: 2030-01-15"
+check "$out/Label-$number.pdf" 75 any 1 "#$number" "Total Qty: 5 pcs"
+check "$out/Invoice-$number.pdf" 210 297 1 "TAX INVOICE" "$number" "$total"
+check "$out/Report-sales.pdf" 210 297 any "Sales Report" "Walk-in" "Totals:"
+check "$reprint" 80 any 1 "$number" "PAY METHOD: CASH"
 
-for form in 1:receipt 2:label 3:invoice; do
-  pdftoppm -png -r 110 "$out/print-${form%%:*}.pdf" "$pictures/${form#*:}"
+for form in "$receipt:receipt" "$out/Label-$number.pdf:label" "$out/Invoice-$number.pdf:invoice" \
+  "$out/Report-sales.pdf:report"; do
+  pdftoppm -png -r 110 "${form%:*}" "$pictures/${form##*:}"
 done
 echo "pictures in $pictures"

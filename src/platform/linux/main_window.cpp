@@ -224,7 +224,7 @@ void AppWindow::create(const std::string& extra_script, const std::string& print
   gtk_window_maximize(window);
   install_icon();
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-  printer_.attach(view_, window, print_folder);
+  printer_.attach(view_, window, print_folder, data_folder_ / "print-settings.ini");
 
   g_signal_connect(window_, "delete-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
