@@ -41,6 +41,7 @@ class DesktopShell final : public app::AppHandle {
   Status create_tray(const app::TrayConfig& tray) override {
     return tray_.create(tray, window_.icon_folder());
   }
+  bool tray_is_shown() override { return Tray::host_present(); }
   void exit(int code) override {
     exit_code_ = code;
     gtk_main_quit();

@@ -101,7 +101,8 @@ void AppWindow::choose_files(const app::FileDialogRequest& request,
 
 bool AppWindow::close_requested() {
   emit_to_page("close-requested");
-  if (decide_close_(*this) != app::CloseOutcome::kHidden) return false;
+  if (decide_close_(*this) == app::CloseOutcome::kProceed) return false;
+  // Hidden or minimized: the page drops its closing overlay.
   emit_to_page("hidden-to-tray");
   return true;
 }

@@ -29,7 +29,7 @@ class AppWindow final : public app::MainWindow,
  public:
   // `key` is this run's invoke key; the web view keeps its storage under
   // `data_folder`. `decide_close` is asked on every close request whether
-  // the window hides to the tray (kHidden) or the close goes on.
+  // the window stays (hidden to the tray or minimized) or the close goes on.
   AppWindow(std::string key, std::filesystem::path data_folder,
             std::function<app::CloseOutcome(app::MainWindow&)> decide_close);
   AppWindow(const AppWindow&) = delete;
