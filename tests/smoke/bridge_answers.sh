@@ -61,7 +61,7 @@ window: $(head -c 300 "$work/out/answer-$n.json")"
   echo "answer $n ($(jq -r ".[$n][0]" <<<"$calls"), $(wc -c <"$work/host-$n.json") bytes): identical"
 done
 
-echo "list_orders of $rows rows through the window (ms, rows): $(tr '\n' ';' <"$work/out/timings.txt")"
+echo "list_orders of $rows rows through the window: $(tr '\n' ';' <"$work/out/timings.txt")"
 host_ms=()
 for ((i = 0; i < rounds; i++)); do
   seconds=$(curl -s -o "$work/list.json" -w '%{time_total}' -H 'Content-Type: application/json' \

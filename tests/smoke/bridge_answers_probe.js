@@ -2,7 +2,8 @@
 // Calls each command of the test's list through the window's bridge and
 // writes what the page received, written back as JSON, to
 // @OUT@/answer-<n>.json; then times @ROUNDS@ calls of a large list_orders
-// into @OUT@/timings.txt (milliseconds, one a line) and writes
+// into @OUT@/timings.txt (one a line, with the share the page spends
+// parsing the answer's text) and writes
 // @OUT@/done.txt, or error.txt on a failure.
 (() => {
   'use strict';
@@ -19,7 +20,12 @@
     for (let i = 0; i < @ROUNDS@; i++) {
       const started = performance.now();
       const rows = await bridge.invoke('list_orders', { limit: @ROWS@, offset: 0 });
-      timings.push(`${Math.round(performance.now() - started)} ${rows.length}`);
+      const took = performance.now() - started;
+      // What a page pays to parse that answer anyway, over the test host too.
+      const text = JSON.stringify(rows);
+      const parseStarted = performance.now();
+      JSON.parse(text);
+      timings.push(`${Math.round(took)} ms, ${rows.length} rows, ${Math.round(performance.now() - parseStarted)} ms of it parsing`);
     }
     await write('timings.txt', timings.join('\n') + '\n');
     await write('done.txt', 'ok\n');

@@ -1,9 +1,9 @@
 // Page script of print_smoke.sh, run in the real program's page after the
 // bridge: sets the shop up, signs in as a user would, takes a 5-line order
 // with an expected date at the terminal and prints its receipt, its QR label
-// and its invoice; then prints the sales report, and reprints the receipt
-// from the order's drawer. It reports through files in @OUT@: order.txt
-// (number and total), done.txt or error.txt.
+// and its invoice; then prints the sales report and exports it as CSV, and
+// reprints the receipt from the order's drawer. It reports through files in
+// @OUT@: order.txt (number and total), done.txt or error.txt.
 (() => {
   if (window.top !== window) return;
   const out = '@OUT@';
@@ -75,6 +75,8 @@
     await waitFor(() => document.querySelector('[data-testid="report-table"] tbody tr'), 'the sales report');
     document.querySelector('[data-testid="print-report"]').click();
     await settle();
+    document.querySelector('[data-testid="export-csv"]').click();
+    await sleep(1500);
 
     // The receipt again, from the order's drawer.
     document.querySelector('aside [data-screen="orders"]').click();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program prints a 5-line order's 80 mm receipt, its 75 mm QR label
-# and its A4 invoice to PDF files without a dialog, then the sales report and
-# the receipt again from the order's drawer; each file is named after its
+# and its A4 invoice to PDF files without a dialog, then the sales report
+# (and exports it as CSV) and the receipt again from the order's drawer; each file is named after its
 # document, the second receipt beside the first. The paper sizes, page
 # counts and texts are checked, and the files and a picture of each page are
 # kept.
@@ -17,7 +17,7 @@ out=$work/out
 mkdir -p "$out" "$pictures"
 sed "s|@OUT@|$out|" "$(dirname "$0")/print_driver.js" >"$work/driver.js"
 export XDG_DATA_HOME=$work/data
-QS_PROBE_PRINT_FOLDER=$out "$probe" "$work/driver.js" >"$log" 2>&1 &
+QS_PROBE_PRINT_FOLDER=$out QS_PROBE_SAVE_FOLDER=$out "$probe" "$work/driver.js" >"$log" 2>&1 &
 pid=$!
 
 wait_for 180 test -e "$out/done.txt" -o -e "$out/error.txt" || fail "the page did not finish printing"
@@ -55,6 +55,11 @@ check "$out/Label-$number.pdf" 75 any 1 "#$number" "Total Qty: 5 pcs"
 check "$out/Invoice-$number.pdf" 210 297 1 "TAX INVOICE" "$number" "$total"
 check "$out/Report-sales.pdf" 210 297 any "Sales Report" "Walk-in" "Totals:"
 check "$reprint" 80 any 1 "$number" "PAY METHOD: CASH"
+# The report's CSV: its columns in the order of the report's records.
+header=$(head -1 "$out/sales_report.csv" | tr -d '\r')
+expected='"id","order_number","customer_name","order_date","subtotal","surcharge_amount","discount_amount","tax_amount","delivery_charge","grand_total","status","payment_status"'
+[ "$header" = "$expected" ] || fail "the sales report's CSV header is $header"
+echo "sales_report.csv: columns in the report's order"
 
 for form in "$receipt:receipt" "$out/Label-$number.pdf:label" "$out/Invoice-$number.pdf:invoice" \
   "$out/Report-sales.pdf:report"; do

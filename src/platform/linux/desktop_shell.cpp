@@ -25,7 +25,9 @@ class DesktopShell final : public app::AppHandle {
                 [this](app::MainWindow& w) { return hooks_.close_requested(*this, w); }),
         tray_(*this) {}
 
-  void create_window() { window_.create(hooks_.extra_page_script, hooks_.print_folder); }
+  void create_window() {
+    window_.create(hooks_.extra_page_script, hooks_.print_folder, hooks_.save_folder);
+  }
   Status setup() { return hooks_.setup(*this); }
   void start_commands() {
     window_.bridge().start_commands(try_get_db_path().value_or(""), window_,

@@ -96,6 +96,10 @@ Status AppWindow::open_url(const std::string& url) {
 
 void AppWindow::choose_files(const app::FileDialogRequest& request,
                              std::function<void(app::ChosenFiles)> done) {
+  if (request.save && !save_folder_.empty()) {
+    const auto name = std::filesystem::path(request.default_path).filename();
+    return done(std::vector<std::string>{(save_folder_ / name).string()});
+  }
   show_file_dialog(window_ != nullptr ? GTK_WINDOW(window_) : nullptr, request, std::move(done));
 }
 
@@ -208,7 +212,9 @@ WebKitWebView* AppWindow::create_view(const std::string& extra_script) {
   return view;
 }
 
-void AppWindow::create(const std::string& extra_script, const std::string& print_folder) {
+void AppWindow::create(const std::string& extra_script, const std::string& print_folder,
+                       const std::string& save_folder) {
+  save_folder_ = save_folder;
   view_ = create_view(extra_script);
   bridge_.set_view(view_);
 
