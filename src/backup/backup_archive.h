@@ -31,8 +31,8 @@ inline constexpr const char* kEncryptedEntryText =
     "this program cannot open. Unpack the archive with the program that made it, then choose "
     "the unpacked laundry.db. Nothing was restored.";
 inline constexpr const char* kDamagedArchivePrefix =
-    "The backup archive is damaged and cannot be unpacked. Choose another backup. Nothing was "
-    "restored. Cause: ";
+    "The backup archive is damaged and cannot be unpacked, so nothing was restored. Choose "
+    "another backup. Cause: ";
 inline constexpr const char* kInvalidArchiveAdvice =
     ". The file is damaged or is not a ZIP archive; choose another backup. Nothing was "
     "restored.";

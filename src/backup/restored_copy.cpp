@@ -14,6 +14,7 @@
 #include "db/database.h"
 #include "db/init_database.h"
 #include "db/query_value.h"
+#include "db/schema.h"
 
 namespace qs::backup {
 namespace {
@@ -27,6 +28,12 @@ constexpr std::string_view kObjectsSql =
     "SELECT type, name, sql FROM sqlite_schema WHERE NOT ("
     "(type = 'table' AND name IN ('sqlite_sequence', 'sqlite_stat1', 'sqlite_stat4')) OR "
     "(type = 'index' AND name LIKE 'sqlite\\_autoindex\\_%' ESCAPE '\\' AND sql IS NULL))";
+
+// Where SQLite cannot read the copy before the set-up runs, the file is
+// damaged (cut short, overwritten).
+Error damaged(const Error& error) {
+  return Error{std::string(kDamagedDatabasePrefix) + error.text};
+}
 
 using Objects = std::map<std::pair<std::string, std::string>, std::optional<std::string>>;
 
@@ -78,18 +85,27 @@ std::string describe(const std::string& type, const std::string& name) {
 
 // Every object of `copy` must be one of the program's, and a trigger or view
 // must be the program's own text: either could rewrite every later order.
-// With `code_only`, only triggers and views are looked at, for a copy that
-// has not been brought up to date yet (its tables and indexes may be older).
-Status check_no_foreign_objects(const Objects& copy, const Objects& program, bool code_only) {
+// Before the set-up (`before_set_up`) only the names of triggers and views
+// are looked at: an older copy's tables, indexes and the program's own
+// earlier trigger texts are the set-up's to bring up to date.
+Status check_no_foreign_objects(const Objects& copy, const Objects& program, bool before_set_up) {
   for (const auto& [key, sql] : copy) {
     const auto& [type, name] = key;
     const bool code = type == "trigger" || type == "view";
-    if (code_only && !code) continue;
+    if (before_set_up && !code) continue;
     const auto own = program.find(key);
-    if (own == program.end() || (code && own->second != sql)) {
+    if (own == program.end() || (code && !before_set_up && own->second != sql)) {
       return Error{std::string(kForeignObjectPrefix) + describe(type, name)};
     }
   }
+  return Status::Ok();
+}
+
+// A copy made by a newer program has schema steps this one does not know.
+Status check_not_newer(const db::Connection& conn) {
+  const Result<int64_t> version = db::query_int(conn, "PRAGMA user_version");
+  if (!version.ok()) return damaged(version.error());
+  if (*version > db::kSchemaVersion) return Error{kNewerProgramText};
   return Status::Ok();
 }
 
@@ -111,12 +127,6 @@ Status check_whole(const db::Connection& copy, const Objects& copy_objects,
     }
   }
   return Status::Ok();
-}
-
-// Where SQLite cannot read the copy before the set-up runs, the file is
-// damaged (cut short, overwritten).
-Error damaged(const Error& error) {
-  return Error{std::string(kDamagedDatabasePrefix) + error.text};
 }
 
 Status check_sound(const db::Connection& conn) {
@@ -183,6 +193,7 @@ Status prepare_restored_copy(const fs::path& copy, uint32_t page_size) {
   sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   QS_TRY(check_sound(conn));
   QS_TRY(check_shop_tables(conn));
+  QS_TRY(check_not_newer(conn));
 
   QS_ASSIGN_OR_RETURN(auto program, program_schema());
   QS_ASSIGN_OR_RETURN(const Objects program_objects, schema_objects(program));

@@ -28,11 +28,14 @@ inline constexpr const char* kNotShopDatabaseText =
     "backup_....zip file from the backups folder, or a copy of laundry.db. Nothing was "
     "restored.";
 inline constexpr const char* kNotCurrentShopPrefix =
-    "The chosen file looks like a shop database but cannot be brought up to date, so it was not "
-    "restored. Choose another backup. Nothing was restored. Cause: ";
+    "The chosen file looks like a shop database but cannot be brought up to date, so nothing was "
+    "restored. Choose another backup. Cause: ";
 inline constexpr const char* kDamagedDatabasePrefix =
-    "The chosen file is a damaged database, so it was not restored. Choose another backup. "
-    "Nothing was restored. Cause: ";
+    "The chosen file is a damaged database, so nothing was restored. Choose another backup. "
+    "Cause: ";
+inline constexpr const char* kNewerProgramText =
+    "The chosen backup was made by a newer version of Quorvel Sudvance. Update this program, "
+    "then restore it. Nothing was restored.";
 inline constexpr const char* kForeignObjectPrefix =
     "The chosen file was changed by another program and was not restored: it holds ";
 
@@ -40,12 +43,14 @@ inline constexpr const char* kForeignObjectPrefix =
 // order: it opens with defensive mode on and untrusted schema objects off;
 // passes quick_check (kNotBackupText for a file that is not a database,
 // kDamagedDatabasePrefix + SQLite's verdict otherwise); holds the shop's
-// tables (kNotShopDatabaseText); holds no trigger or view the program does
+// tables (kNotShopDatabaseText); was not made by a newer program
+// (kNewerProgramText); holds no trigger or view whose name the program does
 // not define (kForeignObjectPrefix + which); is put in the rollback journal
 // and, when `page_size` is not 0 and differs, rebuilt with that page size;
 // runs the schema set-up of every start (kNotCurrentShopPrefix + SQLite's
 // text); and then has every table and column of today's schema and no
-// object besides (the same texts). The copy is changed in place whatever
+// object besides, every trigger and view with the program's own text (the
+// same texts). The copy is changed in place whatever
 // the outcome; nothing else is opened.
 Status prepare_restored_copy(const std::filesystem::path& copy, uint32_t page_size);
 

@@ -311,6 +311,7 @@ TEST_F(RestoreTest, HostileFilesLeaveTheLiveDatabaseAndItsLogByteIdentical) {
       {"trigger.db", trigger, std::string(kForeignObjectPrefix) + "a trigger \"total_one\"*"},
       {"trigger.zip", encrypt_bytes(testing::make_zip(trigger)).value(),
        std::string(kForeignObjectPrefix) + "*"},
+      {"newer.db", with("newer.db", "PRAGMA user_version = 1000"), kNewerProgramText},
       {"view.db", view, std::string(kForeignObjectPrefix) + "a view \"every_order\"*"},
       {"table.db", table, std::string(kForeignObjectPrefix) + "a table \"notes\"*"},
       {"index.db", index, std::string(kForeignObjectPrefix) + "an index*"},
