@@ -1,6 +1,7 @@
 import { useState, type FormEvent } from 'react';
 import { X } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { ExpenseCategory } from '../shared/api/records';
 import { Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import { Overlay } from '../shared/ui/Overlay';
@@ -64,7 +65,7 @@ export function RecordExpensePanel({ categories, symbol, userId, onCategories, o
       setForm(emptyForm());
       onSaved();
     } catch (e) {
-      setError(String(e));
+      setError(errorText(e));
     }
     setSaving(false);
   };
@@ -81,7 +82,7 @@ export function RecordExpensePanel({ categories, symbol, userId, onCategories, o
       set({ categoryId: String(id) });
       setNewCategory({ open: false, name: '', error: null });
     } catch (e) {
-      setNewCategory((c) => ({ ...c, error: String(e) }));
+      setNewCategory((c) => ({ ...c, error: errorText(e) }));
     }
   };
 

@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { X } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { Expense } from '../shared/api/records';
 import { Field, inputClass, secondaryButtonClass } from '../shared/ui/form';
 import { Overlay } from '../shared/ui/Overlay';
@@ -35,7 +36,7 @@ export function VoidExpenseDialog({
       await callCommand('void_expense', { id: expense.id, voidedBy: userId, voidReason: trimmed });
       onVoided();
     } catch (e) {
-      setError(String(e));
+      setError(errorText(e));
     }
     setBusy(false);
   };

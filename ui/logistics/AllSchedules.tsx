@@ -1,6 +1,7 @@
 import { useCallback, useState } from 'react';
 import { UserPlus } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { Driver, PickupDeliveryRow, TimeSlot, User } from '../shared/api/records';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
@@ -8,7 +9,7 @@ import { ErrorBanner, Field, inputClass, primaryButtonClass, secondaryButtonClas
 import { DriverFormDialog } from './DriverFormDialog';
 import { DriverPasswordDialog } from './DriverPasswordDialog';
 import { DriversRegistry } from './DriversRegistry';
-import { driverAccounts, errorText, listAllArgs, NO_FILTERS, TASK_STATUSES, type ScheduleFilters } from './scheduleLogic';
+import { driverAccounts, listAllArgs, NO_FILTERS, TASK_STATUSES, type ScheduleFilters } from './scheduleLogic';
 import { TaskTable } from './TaskTable';
 import { RefreshButton, ScheduleHeader } from './ScheduleHeader';
 import { useLatestLoad } from '../shared/helpers/useLatestLoad';

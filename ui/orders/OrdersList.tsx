@@ -1,13 +1,14 @@
 import { ChevronLeft, ChevronRight, Download, Filter, Plus, Search } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
-import { ORDER_SUCCESS_BANNER_KEY } from '../pos/PosScreen';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { OrderListRow } from '../shared/api/records';
 import { exportCsv } from '../shared/helpers/exportCsv';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
 import { useLatestLoad } from '../shared/helpers/useLatestLoad';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
+import { ORDER_SUCCESS_BANNER_KEY } from '../shared/orders/successBanner';
 import { statusForPeople } from '../shared/print/invoiceData';
 import { inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import { Toast } from '../shared/ui/Toast';
@@ -31,7 +32,7 @@ const NO_ROWS: OrderListRow[] = [];
 // A failed load keeps the rows there were; the console says why.
 function logLoadFailure(error: unknown): string {
   console.error('Failed to load orders:', error);
-  return String(error);
+  return errorText(error);
 }
 
 function FilterButton({ value, label, active, onPick }: { value: string; label: string; active: boolean; onPick: (value: string) => void }) {

@@ -1,6 +1,7 @@
 import { useCallback, useState } from 'react';
 import { Loader2, ShieldAlert } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { PaymentListRow } from '../shared/api/records';
 import { exportCsv } from '../shared/helpers/exportCsv';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
@@ -29,7 +30,7 @@ const badgeClass = 'inline-block rounded px-1.5 py-0.5 text-[10px] font-bold';
 const NO_PAYMENTS: PaymentListRow[] = [];
 
 function paymentsErrorText(e: unknown): string {
-  return `Error loading payments: ${e instanceof Error ? e.message : String(e)}`;
+  return `Error loading payments: ${errorText(e)}`;
 }
 
 function MethodBadge({ method }: { method: string }) {

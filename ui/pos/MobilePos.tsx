@@ -243,6 +243,9 @@ export function MobilePos() {
             {totals && (
               <dl className="mt-3 space-y-1 rounded-lg bg-page p-3 text-sm">
                 <div className="flex justify-between"><dt>Subtotal</dt><dd>{money(totals.subtotal_cents)}</dd></div>
+                {totals.surcharge_cents > 0 && (
+                  <div className="flex justify-between"><dt>Surcharge ({pos.options.priority})</dt><dd data-testid="total-surcharge">+{money(totals.surcharge_cents)}</dd></div>
+                )}
                 {totals.discount_cents > 0 && <div className="flex justify-between"><dt>Discount</dt><dd>-{money(totals.discount_cents)}</dd></div>}
                 {totals.delivery_charge_cents > 0 && <div className="flex justify-between"><dt>Delivery Fee</dt><dd>{money(totals.delivery_charge_cents)}</dd></div>}
                 {totals.tax_cents > 0 && (

@@ -1,6 +1,6 @@
 import { Eye, ImageOff, Minus, Plus, Search, Trash2, X } from 'lucide-react';
 import { lazy, Suspense, useMemo, useState } from 'react';
-import { CustomerForm } from '../customers/CustomerForm';
+import { CustomerForm } from '../shared/customers/CustomerForm';
 import type { CatalogItem, Customer, OrderCreated } from '../shared/api/records';
 import { formatMoney } from '../shared/helpers/formatMoney';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';

@@ -1,11 +1,13 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { CatalogListEntry, Customer, OrderCreated, PosInitData, PosSettings } from '../shared/api/records';
 import { localDate } from '../shared/helpers/localDate';
 import { openExternalUrl } from '../shared/helpers/openExternalUrl';
 import { receiptCompany } from '../shared/print/company';
 import type { InvoiceData, QrLabelData } from '../shared/print/invoiceData';
 import { buildTrackingUrl } from '../shared/print/tracking';
+import { previewFigures, storedFigures, type InvoiceFigures } from '../shared/orders/invoiceFigures';
 import { useAuthStore } from '../shared/stores/useAuthStore';
 import { useCompanyStore } from '../shared/stores/useCompanyStore';
 import { useTrackingSiteStore } from '../shared/stores/useTrackingSiteStore';
@@ -13,13 +15,10 @@ import {
   buildCreateOrderInput,
   buildInvoiceData,
   derivedValues,
-  previewFigures,
   runningTotal,
   settlement,
-  storedFigures,
   whatsAppLink,
   type CartLine,
-  type InvoiceFigures,
   type OrderOptions,
 } from './posLogic';
 
@@ -162,6 +161,7 @@ export function usePosOrder(startWalkinId: number) {
         const invoice = buildInvoiceData({
           orderNumber: result.order_number,
           today,
+          expectedDelivery: options.expectedDelivery,
           customer,
           cart,
           figures,
@@ -181,7 +181,7 @@ export function usePosOrder(startWalkinId: number) {
         };
         setSaved({ result, customer, invoice, label, totalCents: figures.grandTotalCents, changeCents: paid.changeCents });
       } catch (e) {
-        refuse(e instanceof Error ? e.message : String(e));
+        refuse(errorText(e));
       } finally {
         setSaving(false);
       }

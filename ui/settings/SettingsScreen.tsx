@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Loader2, Save } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import { readFileAsDataUrl } from '../shared/helpers/readFileAsDataUrl';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
 import { toPngDataUrl } from '../shared/helpers/toPngDataUrl';
@@ -138,7 +139,7 @@ export function SettingsScreen() {
       await useCompanyStore.getState().loadCompany();
       flashSuccess('Settings updated successfully!');
     } catch (e) {
-      setError(String(e));
+      setError(errorText(e));
     }
     setSaving(false);
   };
@@ -159,7 +160,7 @@ export function SettingsScreen() {
       const png = await toPngDataUrl(await readFileAsDataUrl(file));
       await storeLogo(png, 'Logo uploaded successfully!');
     } catch (e) {
-      setError(String(e));
+      setError(errorText(e));
     }
   };
 
@@ -167,7 +168,7 @@ export function SettingsScreen() {
     try {
       await storeLogo('', 'Logo removed successfully!');
     } catch (e) {
-      setError(String(e));
+      setError(errorText(e));
     }
   };
 
@@ -199,14 +200,14 @@ export function SettingsScreen() {
         });
       }
     } catch (e) {
-      setError(String(e));
+      setError(errorText(e));
       return false;
     }
     setSuccess('Staff account saved successfully');
     try {
       setUsers(await callCommand('list_users'));
     } catch (e) {
-      setError(String(e));
+      setError(errorText(e));
     }
     return true;
   };
@@ -217,7 +218,7 @@ export function SettingsScreen() {
       setSuccess(`Password reset successfully for ${user.name}`);
       return true;
     } catch (e) {
-      setError(String(e));
+      setError(errorText(e));
       return false;
     }
   };

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { filterItems, priceTextToCents, pricesFromTexts, pricingExportRows, suggestedServicesFor } from '../../catalogue/pricingLogic';
 import { fittedSize } from '../../catalogue/resizeImage';
-import { mobilePlaceholder, mobileProblem, openingBalanceCents } from '../../customers/customerLogic';
+import { mobilePlaceholder, mobileProblem, openingBalanceCents } from '../../shared/customers/customerFields';
 import type { CatalogItem } from '../../shared/api/records';
 
 const item = (id: number, name: string, code: string, category: [number, string] | null, prices: [number, number][] = []): CatalogItem => ({

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { PosSettings } from '../../shared/api/records';
+import type { InvoiceCompany } from '../../shared/print/invoiceData';
 import { localDate } from '../../shared/helpers/localDate';
-import { buildCreateOrderInput, looksLikePhone, runningTotal, settlement, whatsAppLink, type CartLine, type OrderOptions } from '../../pos/posLogic';
+import { buildCreateOrderInput, buildInvoiceData, looksLikePhone, runningTotal, settlement, whatsAppLink, type CartLine, type OrderOptions } from '../../pos/posLogic';
 
 const SETTINGS: PosSettings = {
   tax_enabled: true,
@@ -50,6 +51,26 @@ describe('the terminal’s order', () => {
     ['notes and date, or null', options({ notes: 'x', expectedDelivery: '2026-03-20' }), { order_notes: 'x', expected_delivery_date: '2026-03-20' }],
   ])('%s', (_what, opts, expected) => {
     expect(buildCreateOrderInput([line(1, 5000)], opts, 5, 3, '2026-03-14', 5000)).toMatchObject(expected);
+  });
+
+  it.each([
+    ['2026-03-20', '2026-03-20'],
+    ['', 'N/A'],
+  ])('the receipt’s delivery date for %j reads %s', (typed, printed) => {
+    const figures = { subtotalCents: 0, surchargeCents: 0, discountCents: 0, taxableBaseCents: 0, deliveryChargeCents: 0, taxCents: 0, grandTotalCents: 0, amountPaidCents: 0 };
+    const invoice = buildInvoiceData({
+      orderNumber: 'ORD-000012',
+      today: '2026-03-14',
+      expectedDelivery: typed,
+      customer: undefined,
+      cart: [],
+      figures,
+      paymentStatus: 'UNPAID',
+      paymentMethod: 'CASH',
+      notes: '',
+      company: {} as InvoiceCompany,
+    });
+    expect(invoice.expectedDelivery).toBe(printed);
   });
 
   it('sends the cart in order, a custom line without a service, today and the acting user', () => {

@@ -1,5 +1,6 @@
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { MobilePos } from '../../pos/MobilePos';
 import { PosTerminal } from '../../pos/PosTerminal';
 import type { CatalogItem, Customer, OrderCreated, PosInitData } from '../../shared/api/records';
 import { mount } from './screenHarness';
@@ -186,5 +187,29 @@ describe('the terminal’s save', () => {
     await screen.press('Escape');
     expect(onOrderSaved).toHaveBeenCalledTimes(2);
     expect(onCancel).not.toHaveBeenCalled();
+  });
+});
+
+describe('the narrow terminal', () => {
+  it('shows the surcharge, so its rows add up to the grand total', async () => {
+    const screen = await mount(<MobilePos />, (cmd) => {
+      switch (cmd) {
+        case 'get_pos_init_data':
+          return INIT;
+        case 'get_categories':
+          return [{ id: 1, name: 'Men' }];
+        case 'get_services':
+          return [{ id: 3, name: 'Wash' }];
+        default:
+          return [];
+      }
+    });
+    const press = (text: string) =>
+      act(async () => [...screen.container.querySelectorAll<HTMLElement>('button')].find((b) => b.textContent?.includes(text))!.click());
+    await press('Shirt');
+    await press('View Order Cart');
+    await screen.clickText('EXPRESS +50%');
+    expect(screen.text()).toContain('Surcharge (EXPRESS)');
+    expect(screen.container.querySelector('[data-testid="total-surcharge"]')?.textContent).toBe('+5.00 AED');
   });
 });
