@@ -52,8 +52,11 @@ export function Overlay({
   const panel = useRef<HTMLDivElement>(null);
   useLayer(onClose);
   useEffect(() => {
-    if (focusField) focusFirstField(panel.current!);
-    else panel.current!.focus();
+    const root = panel.current!;
+    // A field the content focused itself (autoFocus) keeps the focus.
+    if (root.contains(document.activeElement)) return;
+    if (focusField) focusFirstField(root);
+    else root.focus();
   }, []);
   return (
     <div className={`fixed inset-0 z-[60] flex bg-black/40 ${PLACES[place]}`}>
