@@ -57,7 +57,7 @@ export function CustomerImport({ onClose, onImported }: { onClose: () => void; o
           <b>Name, Mobile</b>
           {' — Optional: '}
           Email, Area, Type, Opening Balance
-          <button type="button" className="ml-2 text-brand" onClick={() => setText(CUSTOMER_IMPORT_TEMPLATE)}>
+          <button type="button" className="ms-2 text-brand" onClick={() => setText(CUSTOMER_IMPORT_TEMPLATE)}>
             Load template in box
           </button>
         </div>
