@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { callCommand } from '../shared/api/callCommand';
 import { errorText } from '../shared/api/errorText';
+import { csvReadFailure, csvTextAdvice } from '../shared/helpers/csvFileAdvice';
 import type { ImportSummary } from '../shared/api/records';
 import { downloadText } from '../shared/helpers/downloadText';
 import { pickCsvFile } from '../shared/helpers/pickCsvFile';
@@ -32,7 +33,7 @@ export function PricingImporter({ onClose, onImported }: { onClose: () => void; 
       setFileName(file.name);
       setText(file.text);
     } catch (e) {
-      alert(`Failed to select/read CSV file: ${errorText(e)}`);
+      alert(`Failed to select/read CSV file: ${csvReadFailure(e)}`);
     }
   };
   const loadTemplate = () => {
@@ -42,6 +43,11 @@ export function PricingImporter({ onClose, onImported }: { onClose: () => void; 
   const run = async () => {
     if (!text) {
       alert('Please select a valid CSV file first.');
+      return;
+    }
+    const advice = csvTextAdvice(text);
+    if (advice) {
+      alert(`CSV Import Failed: ${advice}`);
       return;
     }
     setImporting(true);

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useDeferredValue, useEffect, useMemo, useState } from 'react';
 import { LayoutGrid, List, Loader2 } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import { errorText } from '../shared/api/errorText';
@@ -11,39 +11,8 @@ import { ConfirmDeleteDialog } from '../shared/ui/dialogParts';
 import { ListScreenHeader } from '../shared/ui/ListScreenHeader';
 import { ItemEditor } from './ItemEditor';
 import { PricingImporter } from './PricingImporter';
+import { PricingGrid, PricingTable } from './PricingViews';
 import { filterItems, pricingExportRows } from './pricingLogic';
-
-/** The item's picture, or the first two letters of its name; a .png that fails is tried once as .webp. */
-function ItemPicture({ item }: { item: CatalogItem }) {
-  const [src, setSrc] = useState(item.image_path);
-  if (!src) {
-    return <div className="flex h-12 w-12 items-center justify-center rounded bg-page text-sm font-bold text-ink-soft">{item.name.slice(0, 2).toUpperCase()}</div>;
-  }
-  return (
-    <img
-      src={src}
-      alt=""
-      className="h-12 w-12 rounded object-cover"
-      onError={() => setSrc(src.endsWith('.png') ? src.replace(/\.png$/, '.webp') : null)}
-    />
-  );
-}
-
-function PriceList({ item, limit }: { item: CatalogItem; limit?: number }) {
-  const shown = limit === undefined ? item.prices : item.prices.slice(0, limit);
-  const more = item.prices.length - shown.length;
-  return (
-    <ul className="space-y-0.5 text-xs">
-      {shown.map((p) => (
-        <li key={p.service_id} className="flex justify-between gap-2">
-          <span className="text-ink-soft">{p.service_name}</span>
-          <span className="font-semibold text-ink">{(p.price_cents / 100).toFixed(2)}</span>
-        </li>
-      ))}
-      {more > 0 && <li className="text-ink-soft">{`+ ${more} more`}</li>}
-    </ul>
-  );
-}
 
 /** Services & Rates: the garment items with their prices, editor, importer and export. */
 export function PricingScreen() {
@@ -90,7 +59,14 @@ export function PricingScreen() {
   };
   const reloadServices = async () => setServices(await callCommand('get_services'));
 
-  const visible = filterItems(items, categoryFilter, search);
+  // Typing stays quick on a large catalogue: the list follows the search text a moment later.
+  const deferredSearch = useDeferredValue(search);
+  const visible = useMemo(() => filterItems(items, categoryFilter, deferredSearch), [items, categoryFilter, deferredSearch]);
+  const countByCategory = useMemo(() => {
+    const counts = new Map<number | null, number>();
+    for (const item of items) counts.set(item.category_id, (counts.get(item.category_id) ?? 0) + 1);
+    return counts;
+  }, [items]);
   const openEditor = (item: CatalogItem | null) => setEditor({ item, key: Date.now() });
 
   const confirmDelete = async () => {
@@ -116,7 +92,7 @@ export function PricingScreen() {
   };
 
   const actions = (item: CatalogItem) => (
-    <div className="flex gap-2 text-xs">
+    <div className="flex gap-2 ps-2 text-xs">
       <button type="button" className="font-semibold text-brand" onClick={() => openEditor(item)}>
         Edit Rate
       </button>
@@ -154,14 +130,14 @@ export function PricingScreen() {
           <option value="">{`All Categories (${items.length} garments)`}</option>
           {categories.map((c) => (
             <option key={c.id} value={c.id}>
-              {`${c.name} (${items.filter((i) => i.category_id === c.id).length})`}
+              {`${c.name} (${countByCategory.get(c.id) ?? 0})`}
             </option>
           ))}
         </select>
         <button type="button" className="text-xs text-brand" onClick={() => setCategoryFilter(null)}>
           Reset Filter
         </button>
-        <div className="ml-auto flex gap-1">
+        <div className="ms-auto flex gap-1">
           <button type="button" aria-label="Grid view" aria-pressed={view === 'grid'} onClick={() => setView('grid')} className={secondaryButtonClass}>
             <LayoutGrid size={14} />
           </button>
@@ -181,50 +157,9 @@ export function PricingScreen() {
           <p className="text-sm text-ink-soft">Try modifying your filters, search queries, or add new garment rates.</p>
         </div>
       ) : view === 'grid' ? (
-        <div className="grid gap-3 sm:grid-cols-2 lg:grid-cols-3 xl:grid-cols-4" data-testid="pricing-grid">
-          {visible.map((item) => (
-            <div key={item.id} className="space-y-2 rounded-lg border border-line bg-white p-3" data-testid="pricing-card">
-              <div className="flex gap-3">
-                <ItemPicture item={item} />
-                <div className="min-w-0">
-                  <p className="text-xs text-ink-soft">{item.item_code}</p>
-                  <p className="truncate font-semibold text-ink">{item.name}</p>
-                  <span className="rounded bg-page px-1.5 text-[11px] text-ink-soft">{item.category_name ?? 'Others'}</span>
-                </div>
-              </div>
-              <PriceList item={item} limit={3} />
-              {actions(item)}
-            </div>
-          ))}
-        </div>
+        <PricingGrid items={visible} actions={actions} />
       ) : (
-        <table className="w-full text-sm">
-          <thead>
-            <tr className="text-left text-xs text-ink-soft">
-              <th>Item Code</th>
-              <th>Garment Item</th>
-              <th>Category</th>
-              <th>{`Services / Pricing Matrix (${currency})`}</th>
-              <th>Actions</th>
-            </tr>
-          </thead>
-          <tbody>
-            {visible.map((item) => (
-              <tr key={item.id} className="border-t border-line align-top">
-                <td className="py-2">{item.item_code}</td>
-                <td className="flex items-center gap-2 py-2">
-                  <ItemPicture item={item} />
-                  {item.name}
-                </td>
-                <td className="py-2">{item.category_name ?? 'Others'}</td>
-                <td className="py-2">
-                  <PriceList item={item} />
-                </td>
-                <td className="py-2">{actions(item)}</td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+        <PricingTable items={visible} actions={actions} currency={currency} />
       )}
       {editor && (
         <ItemEditor

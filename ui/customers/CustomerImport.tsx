@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { callCommand } from '../shared/api/callCommand';
 import { errorText } from '../shared/api/errorText';
+import { csvReadFailure, csvTextAdvice } from '../shared/helpers/csvFileAdvice';
 import type { ImportSummary } from '../shared/api/records';
 import { downloadText } from '../shared/helpers/downloadText';
 import { pickCsvFile } from '../shared/helpers/pickCsvFile';
@@ -29,12 +30,17 @@ export function CustomerImport({ onClose, onImported }: { onClose: () => void; o
       const file = await pickCsvFile();
       if (file) setText(file.text);
     } catch (e) {
-      setError(`Failed to select/read CSV file: ${errorText(e)}`);
+      setError(`Failed to select/read CSV file: ${csvReadFailure(e)}`);
     }
   };
   const run = async () => {
     if (!text.trim()) {
       setError('Please paste CSV data.');
+      return;
+    }
+    const advice = csvTextAdvice(text);
+    if (advice) {
+      setError(advice);
       return;
     }
     setBusy(true);
@@ -57,7 +63,7 @@ export function CustomerImport({ onClose, onImported }: { onClose: () => void; o
           <b>Name, Mobile</b>
           {' — Optional: '}
           Email, Area, Type, Opening Balance
-          <button type="button" className="ml-2 text-brand" onClick={() => setText(CUSTOMER_IMPORT_TEMPLATE)}>
+          <button type="button" className="ms-2 text-brand" onClick={() => setText(CUSTOMER_IMPORT_TEMPLATE)}>
             Load template in box
           </button>
         </div>

@@ -49,12 +49,12 @@ export function CustomerLedgerView({ customerId, onClose }: { customerId: number
             ) : (
               <table className="w-full text-sm" data-testid="ledger">
                 <thead>
-                  <tr className="text-left text-xs text-ink-soft">
+                  <tr className="text-start text-xs text-ink-soft">
                     <th>Date</th>
                     <th>Description</th>
-                    <th className="text-right">Debit</th>
-                    <th className="text-right">Credit</th>
-                    <th className="text-right">Balance</th>
+                    <th className="text-end">Debit</th>
+                    <th className="text-end">Credit</th>
+                    <th className="text-end">Balance</th>
                   </tr>
                 </thead>
                 <tbody>
@@ -62,9 +62,9 @@ export function CustomerLedgerView({ customerId, onClose }: { customerId: number
                     <tr key={`${line.transaction_type}-${line.id}`} className="border-t border-line">
                       <td className="py-1">{line.transaction_date}</td>
                       <td className="py-1">{line.description}</td>
-                      <td className="py-1 text-right">{line.debit_cents > 0 ? formatMoney(line.debit_cents) : ''}</td>
-                      <td className="py-1 text-right">{line.credit_cents > 0 ? formatMoney(line.credit_cents) : ''}</td>
-                      <td className="py-1 text-right">{formatMoney(line.running_balance_cents)}</td>
+                      <td className="py-1 text-end">{line.debit_cents > 0 ? formatMoney(line.debit_cents) : ''}</td>
+                      <td className="py-1 text-end">{line.credit_cents > 0 ? formatMoney(line.credit_cents) : ''}</td>
+                      <td className="py-1 text-end">{formatMoney(line.running_balance_cents)}</td>
                     </tr>
                   ))}
                 </tbody>

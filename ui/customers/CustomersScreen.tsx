@@ -11,6 +11,7 @@ import { useLatestLoad } from '../shared/helpers/useLatestLoad';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { inputClass, secondaryButtonClass } from '../shared/ui/form';
 import { ListScreenHeader } from '../shared/ui/ListScreenHeader';
+import { VirtualTable, type TableColumn } from '../shared/ui/VirtualTable';
 import { ConfirmDeleteDialog } from '../shared/ui/dialogParts';
 import { CustomerImport } from './CustomerImport';
 import { CustomerLedgerView } from './CustomerLedgerView';
@@ -137,6 +138,17 @@ export function CustomersScreen() {
     </div>
   );
 
+  const columns: TableColumn<Customer>[] = [
+    { key: 'code', header: 'Customer Code', cell: (c) => c.customer_code },
+    { key: 'name', header: 'Full Name', cell: (c) => <span className="font-semibold">{c.name}</span> },
+    { key: 'mobile', header: 'Mobile', cell: (c) => c.mobile },
+    { key: 'area', header: 'Area', cell: (c) => c.area || '—' },
+    { key: 'type', header: 'Type', cell: (c) => <TypeBadge type={c.customer_type} /> },
+    { key: 'outstanding', header: 'Outstanding', cell: (c) => <Outstanding cents={c.outstanding_balance_cents} /> },
+    { key: 'status', header: 'Status', cell: (c) => <StatusBadge active={c.is_active} /> },
+    { key: 'actions', header: 'Actions', cell: actions },
+  ];
+
   return (
     <div className="space-y-4 p-4">
       <ListScreenHeader
@@ -186,15 +198,20 @@ export function CustomersScreen() {
           {customers.map((c) => (
             <div key={c.id} className="space-y-1 rounded-lg border border-line bg-white p-3 text-sm">
               <div className="flex items-center justify-between">
-                <span className="text-xs text-ink-soft">{c.customer_code}</span>
+                <bdi className="text-xs text-ink-soft">{c.customer_code}</bdi>
                 <TypeBadge type={c.customer_type} />
               </div>
               <p className="font-semibold text-ink">{c.name}</p>
-              <p>{c.mobile}</p>
+              <p>
+                <bdi>{c.mobile}</bdi>
+              </p>
               {c.area && <p className="text-xs text-ink-soft">{`Area: ${c.area}`}</p>}
               <div className="flex items-center justify-between">
                 <span className="text-xs text-ink-soft">
-                  Outstanding <Outstanding cents={c.outstanding_balance_cents} />
+                  Outstanding{' '}
+                  <bdi>
+                    <Outstanding cents={c.outstanding_balance_cents} />
+                  </bdi>
                 </span>
                 <StatusBadge active={c.is_active} />
               </div>
@@ -203,39 +220,10 @@ export function CustomersScreen() {
           ))}
         </div>
       ) : (
-        <table className="w-full text-sm" data-testid="customers-table">
-          <thead>
-            <tr className="text-left text-xs text-ink-soft">
-              {['Customer Code', 'Full Name', 'Mobile', 'Area', 'Type', 'Outstanding', 'Status', 'Actions'].map((h) => (
-                <th key={h} className="py-2">
-                  {h}
-                </th>
-              ))}
-            </tr>
-          </thead>
-          <tbody>
-            {customers.map((c) => (
-              <tr key={c.id} className="border-t border-line">
-                <td className="py-2">{c.customer_code}</td>
-                <td className="py-2 font-semibold">{c.name}</td>
-                <td className="py-2">{c.mobile}</td>
-                <td className="py-2">{c.area || '—'}</td>
-                <td className="py-2">
-                  <TypeBadge type={c.customer_type} />
-                </td>
-                <td className="py-2">
-                  <Outstanding cents={c.outstanding_balance_cents} />
-                </td>
-                <td className="py-2">
-                  <StatusBadge active={c.is_active} />
-                </td>
-                <td className="py-2">{actions(c)}</td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+        <VirtualTable rows={customers} columns={columns} rowKey={(c) => c.id} testId="customers-table" />
       )}
-      {!loading && customers.length > 0 && (
+      {/* Past the last page the list comes back empty: the pager stays, to go back. */}
+      {!loading && (customers.length > 0 || page > 0) && (
         <div className="flex items-center gap-2 text-sm">
           <span>{`Showing page ${page + 1}`}</span>
           <button type="button" disabled={page === 0} className={secondaryButtonClass} onClick={() => setPage(page - 1)}>

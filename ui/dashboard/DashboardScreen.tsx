@@ -32,7 +32,7 @@ function FigureCard({ card, onOpen }: { card: CardSpec; onOpen: (screen: string)
       type="button"
       onClick={() => onOpen(card.target)}
       data-card={card.target}
-      className="flex flex-col rounded-xl border border-line bg-white p-4 text-left hover:border-brand"
+      className="flex flex-col rounded-xl border border-line bg-white p-4 text-start hover:border-brand"
     >
       <div className="flex items-center justify-between">
         <span className="text-xs font-semibold text-ink-soft">{t(card.titleKey)}</span>

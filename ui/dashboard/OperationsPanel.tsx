@@ -106,7 +106,7 @@ export function OperationsPanel({ operations, onOpen }: { operations: DashboardO
               ) : (
                 <p className={`mt-2 flex-1 text-xs ${q.key === 'overdue' ? 'text-emerald-700' : 'text-ink-faint'}`}>{t(q.emptyKey)}</p>
               )}
-              <button type="button" onClick={() => onOpen(q.target)} className="mt-2 text-left text-xs font-semibold text-brand hover:underline">
+              <button type="button" onClick={() => onOpen(q.target)} className="mt-2 text-start text-xs font-semibold text-brand hover:underline">
                 {t(q.buttonKey)}
               </button>
             </div>

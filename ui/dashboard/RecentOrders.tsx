@@ -28,21 +28,25 @@ export function RecentOrders({
         <div className="overflow-x-auto">
           <table className="w-full text-xs">
             <thead>
-              <tr className="border-b border-line text-left text-[11px] text-ink-soft uppercase">
+              <tr className="border-b border-line text-start text-[11px] text-ink-soft uppercase">
                 <th className="px-2 py-1.5">{t('common.date')}</th>
                 <th className="px-2 py-1.5">{t('dash.order_number')}</th>
                 <th className="px-2 py-1.5">{t('dash.customer')}</th>
                 <th className="px-2 py-1.5">{t('common.status')}</th>
                 <th className="px-2 py-1.5">{t('dash.payment_status')}</th>
                 <th className="px-2 py-1.5">{t('orders.expected_delivery')}</th>
-                <th className="px-2 py-1.5 text-right">{t('common.amount')}</th>
+                <th className="px-2 py-1.5 text-end">{t('common.amount')}</th>
               </tr>
             </thead>
             <tbody>
               {orders.map((o) => (
                 <tr key={o.order_id} className="border-b border-line/60" data-order={o.order_number}>
-                  <td className="px-2 py-1.5">{o.date}</td>
-                  <td className="px-2 py-1.5 font-bold">{o.order_number}</td>
+                  <td className="px-2 py-1.5 whitespace-nowrap">
+                    <bdi>{o.date}</bdi>
+                  </td>
+                  <td className="px-2 py-1.5 font-bold whitespace-nowrap">
+                    <bdi>{o.order_number}</bdi>
+                  </td>
                   <td className="max-w-[130px] truncate px-2 py-1.5">{o.customer_name}</td>
                   <td className="px-2 py-1.5">
                     <span className={`rounded px-1.5 py-0.5 text-[10px] font-bold ${orderStatusBadge(o.status)}`}>{o.status}</span>
@@ -52,8 +56,12 @@ export function RecentOrders({
                       {o.payment_status}
                     </span>
                   </td>
-                  <td className="px-2 py-1.5">{o.expected_delivery_date || 'N/A'}</td>
-                  <td className="px-2 py-1.5 text-right font-semibold">{money(o.amount)}</td>
+                  <td className="px-2 py-1.5 whitespace-nowrap">
+                    <bdi>{o.expected_delivery_date || 'N/A'}</bdi>
+                  </td>
+                  <td className="px-2 py-1.5 text-end font-semibold whitespace-nowrap">
+                    <bdi>{money(o.amount)}</bdi>
+                  </td>
                 </tr>
               ))}
             </tbody>
@@ -88,7 +96,7 @@ export function Shortcuts({ onOpen }: { onOpen: (screen: string) => void }) {
               type="button"
               data-shortcut={s.target}
               onClick={() => onOpen(s.target)}
-              className="flex w-full items-center gap-3 rounded-lg border border-line px-3 py-2 text-left hover:bg-page"
+              className="flex w-full items-center gap-3 rounded-lg border border-line px-3 py-2 text-start hover:bg-page"
             >
               <Icon className="h-4 w-4 text-brand" />
               <span>

@@ -1,7 +1,7 @@
 import { useState, type FormEvent } from 'react';
 import { X } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
-import { errorText } from '../shared/api/errorText';
+import { errorText, refusalText } from '../shared/api/errorText';
 import type { ExpenseCategory } from '../shared/api/records';
 import { Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import { Overlay } from '../shared/ui/Overlay';
@@ -82,7 +82,7 @@ export function RecordExpensePanel({ categories, symbol, userId, onCategories, o
       set({ categoryId: String(id) });
       setNewCategory({ open: false, name: '', error: null });
     } catch (e) {
-      setNewCategory((c) => ({ ...c, error: errorText(e) }));
+      setNewCategory((c) => ({ ...c, error: refusalText(e, `An expense category named "${name}" already exists; choose it from the list.`) }));
     }
   };
 

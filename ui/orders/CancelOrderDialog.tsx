@@ -6,6 +6,9 @@ import { Modal } from '../shared/ui/Modal';
 import { DialogButtons, ReasonField } from './dialogParts';
 import { useDialogAction } from './useDialogAction';
 
+const CANCEL_REFUSED_TEXT =
+  'This order cannot be cancelled: it is completed or cancelled already, or it has payments, and only an administrator may cancel an order with payments.';
+
 /** "Cancel Order": a reason is required; a paid order warns first. */
 export function CancelOrderDialog({
   order,
@@ -27,7 +30,7 @@ export function CancelOrderDialog({
       setError('Please provide a reason for cancellation.');
       return;
     }
-    void run(() => callCommand('cancel_order', { orderId: order.id, userId, reason }), onDone);
+    void run(() => callCommand('cancel_order', { orderId: order.id, userId, reason }), onDone, CANCEL_REFUSED_TEXT);
   };
   return (
     <Modal title="Cancel Order" onClose={onClose}>

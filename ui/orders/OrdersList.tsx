@@ -234,11 +234,11 @@ export function OrdersList({ onNewOrder, onSelectOrder }: { onNewOrder: () => vo
           )}
           <div className="flex items-center justify-end gap-2 text-sm">
             <button type="button" aria-label="Previous page" className={`${secondaryButtonClass} disabled:opacity-40`} disabled={filters.page === 0} onClick={() => turn(-1)}>
-              <ChevronLeft size={14} />
+              <ChevronLeft size={14} className="rtl:rotate-180" />
             </button>
             <span data-testid="orders-page">Page {filters.page + 1}</span>
             <button type="button" aria-label="Next page" className={`${secondaryButtonClass} disabled:opacity-40`} disabled={rows.length < PAGE_SIZE} onClick={() => turn(1)}>
-              <ChevronRight size={14} />
+              <ChevronRight size={14} className="rtl:rotate-180" />
             </button>
           </div>
         </>

@@ -13,7 +13,11 @@ export function StatusDialog({ order, userId, onClose, onDone }: { order: OrderD
   const [notes, setNotes] = useState('');
   const { busy, error, run } = useDialogAction();
   const confirm = () =>
-    run(() => callCommand('update_order_status', { orderId: order.id, newStatus: target, userId, notes: notes || null }), onDone);
+    run(
+      () => callCommand('update_order_status', { orderId: order.id, newStatus: target, userId, notes: notes || null }),
+      onDone,
+      `The order cannot move from ${order.status} to ${target}.`,
+    );
   return (
     <Modal title="Update Order Status" onClose={onClose}>
       <div className="space-y-3 p-5 text-sm" data-testid="status-dialog">

@@ -7,7 +7,7 @@ import { inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/
 import { useLayer } from '../shared/ui/layerStack';
 import { Overlay } from '../shared/ui/Overlay';
 import { useListKeys } from '../shared/ui/useListKeys';
-import { type DiscountType, type PaymentMethod, type Priority } from './posLogic';
+import { priorityLabel, type DiscountType, type PaymentMethod, type Priority } from './posLogic';
 import { SuccessDialog } from './SuccessDialog';
 import { useCustomerSearch } from './useCustomerSearch';
 import { usePosOrder } from './usePosOrder';
@@ -194,16 +194,16 @@ export function MobilePos() {
               ))}
             </ul>
             <div className="mt-3 grid grid-cols-2 gap-2 text-xs font-semibold text-ink-soft">
-              <label className="col-span-2">
+              <div role="group" aria-label="Priority" className="col-span-2">
                 Priority
                 <div className="mt-1 grid grid-cols-3 gap-1">
                   {(['NORMAL', 'EXPRESS', 'URGENT'] as Priority[]).map((p) => (
                     <button key={p} type="button" onClick={() => pos.setOption('priority', p)} className={`rounded border px-1 py-1 ${pos.options.priority === p ? 'border-brand bg-brand text-white' : 'border-line'}`}>
-                      {p === 'NORMAL' ? 'NORMAL' : p === 'EXPRESS' ? 'EXPRESS +50%' : 'URGENT +100%'}
+                      {priorityLabel(p, pos.settings)}
                     </button>
                   ))}
                 </div>
-              </label>
+              </div>
               <label>
                 Discount
                 <div className="flex gap-1">

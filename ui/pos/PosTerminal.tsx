@@ -10,7 +10,7 @@ import { ThermalReceipt } from '../shared/print/ThermalReceipt';
 import { inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import { Layer, useLayer, useScreenKeys } from '../shared/ui/layerStack';
 import { useListKeys } from '../shared/ui/useListKeys';
-import { categoryCounts, looksLikePhone, visibleItems } from './posLogic';
+import { categoryCounts, looksLikePhone, priorityLabel, visibleItems } from './posLogic';
 import { ServicePicker } from './ServicePicker';
 import { ShortcutHints } from './ShortcutHints';
 import { SuccessDialog } from './SuccessDialog';
@@ -298,13 +298,7 @@ export function PosTerminal({
 
         <div className="space-y-2 rounded-xl border border-line bg-white p-3">
           <div className="grid grid-cols-3 gap-1">
-            {(
-              [
-                ['NORMAL', 'NORMAL'],
-                ['EXPRESS', t('pos.express_delivery')],
-                ['URGENT', 'URGENT +100%'],
-              ] as const
-            ).map(([value, label]) => (
+            {(['NORMAL', 'EXPRESS', 'URGENT'] as const).map((value) => (
               <button
                 key={value}
                 type="button"
@@ -312,7 +306,7 @@ export function PosTerminal({
                 className={`rounded-md border px-2 py-1.5 text-xs font-semibold ${pos.options.priority === value ? 'border-brand bg-brand text-white' : 'border-line'}`}
                 onClick={() => pos.setOption('priority', value)}
               >
-                {label}
+                {priorityLabel(value, pos.settings)}
               </button>
             ))}
           </div>

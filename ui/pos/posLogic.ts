@@ -62,6 +62,14 @@ export function surchargeFigure(priority: Priority, settings: PosSettings): numb
 }
 
 /** The running total: the core's calculation on exactly what a save would send; null when the amounts are too large. */
+/** A priority button's text with the shop's configured surcharge: "EXPRESS +25%", or the fixed amount. */
+export function priorityLabel(priority: Priority, settings: PosSettings): string {
+  if (priority === 'NORMAL') return 'NORMAL';
+  const figure = surchargeFigure(priority, settings);
+  const rate = settings.surcharge_type === 'PERCENT' ? `${figure / 100}%` : (figure / 100).toFixed(2);
+  return `${priority} +${rate}`;
+}
+
 export function runningTotal(cart: readonly CartLine[], options: OrderOptions, settings: PosSettings): OrderFinancials | null {
   const v = derivedValues(cart, options);
   const figure = surchargeFigure(options.priority, settings);

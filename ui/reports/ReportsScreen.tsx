@@ -7,6 +7,7 @@ import { exportCsv } from '../shared/helpers/exportCsv';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
 import { useLatestRequest } from '../shared/helpers/useLatestRequest';
+import { useCustomerBookSearch } from '../shared/customers/useCustomerBookSearch';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { useAuthStore } from '../shared/stores/useAuthStore';
 import { inputClass } from '../shared/ui/form';
@@ -19,6 +20,8 @@ import { ProfitLossView } from './ProfitLossView';
 
 const ORDER_STATUSES = ['RECEIVED', 'PROCESSING', 'READY', 'COMPLETED', 'CANCELLED'];
 const NO_CUSTOMER_TEXT = 'Please select a customer first.';
+const CUSTOMER_CHOICES = 100;
+const NO_CUSTOMERS: Customer[] = [];
 
 interface Filters {
   start: string;
@@ -70,7 +73,7 @@ export function ReportsScreen() {
     const { start, end } = monthRange(new Date());
     return { start, end, status: 'ALL', customer: null };
   });
-  const [customers, setCustomers] = useState<Customer[]>([]);
+  const [customerSearch, setCustomerSearch] = useState('');
   const [rows, setRows] = useState<object[] | null>(null);
   const [profitLoss, setProfitLoss] = useState<ProfitLoss | null>(null);
   const [loading, setLoading] = useState(false);
@@ -105,20 +108,14 @@ export function ReportsScreen() {
     if (selected) load(selected, filters);
   }, [load, selected, filters]);
 
+  // The statement's choices: the first customers of the book, or those that
+  // match the search; a choice no longer listed gives way to the first one.
+  const found = useCustomerBookSearch(customerSearch, CUSTOMER_CHOICES, { emptyToo: selected === 'customer_statement' });
+  const customers = found?.rows ?? NO_CUSTOMERS;
   useEffect(() => {
-    if (selected !== 'customer_statement') return;
-    let live = true;
-    callCommand('get_customers', { limit: 100 })
-      .then((list) => {
-        if (!live) return;
-        setCustomers(list);
-        if (list.length > 0) setFilters((f) => ({ ...f, customer: list[0].id }));
-      })
-      .catch(() => {});
-    return () => {
-      live = false;
-    };
-  }, [selected]);
+    if (selected !== 'customer_statement' || customers.length === 0) return;
+    setFilters((f) => (customers.some((c) => c.id === f.customer) ? f : { ...f, customer: customers[0].id }));
+  }, [selected, customers]);
 
   // Printing draws every row (only drawn rows reach the paper), then hands
   // the page to the platform's print set-up.
@@ -158,12 +155,16 @@ export function ReportsScreen() {
                 type="button"
                 data-report={card.id}
                 onClick={() => setSelected(card.id)}
-                className="flex items-start gap-3 rounded-xl border border-line bg-white p-4 text-left hover:border-brand"
+                className="flex items-start gap-3 rounded-xl border border-line bg-white p-4 text-start hover:border-brand"
               >
                 <Icon className="mt-0.5 h-5 w-5 shrink-0 text-brand" />
                 <span>
-                  <span className="block text-sm font-bold text-ink">{t(`reports.${card.id}_title`)}</span>
-                  <span className="block text-xs text-ink-soft">{t(`reports.${card.id}_desc`)}</span>
+                  <span className="block text-sm font-bold text-ink">
+                    <bdi>{t(`reports.${card.id}_title`)}</bdi>
+                  </span>
+                  <span className="block text-xs text-ink-soft">
+                    <bdi>{t(`reports.${card.id}_desc`)}</bdi>
+                  </span>
                 </span>
               </button>
             );
@@ -183,7 +184,7 @@ export function ReportsScreen() {
     <div className="space-y-4 p-4 md:p-6" data-testid="reports-screen">
       <div className="no-print flex flex-wrap items-center justify-between gap-2">
         <button type="button" onClick={() => setSelected(null)} className="flex items-center gap-1 text-sm font-semibold text-brand">
-          <ArrowLeft className="h-4 w-4" /> Back to Reports Menu
+          <ArrowLeft className="h-4 w-4 rtl:rotate-180" /> <bdi>Back to Reports Menu</bdi>
         </button>
         <div className="flex gap-2">
           <button
@@ -207,10 +208,16 @@ export function ReportsScreen() {
 
       <div id="print-area" className="space-y-4">
         <div>
-          <h1 className="text-lg font-bold text-ink">{card.title}</h1>
-          <p className="text-sm text-ink-soft">{card.description}</p>
+          <h1 className="text-lg font-bold text-ink">
+            <bdi>{card.title}</bdi>
+          </h1>
+          <p className="text-sm text-ink-soft">
+            <bdi>{card.description}</bdi>
+          </p>
           <p className="text-xs text-ink-faint">
-            Generated on: {generatedAt.toLocaleDateString()} {generatedAt.toLocaleTimeString()}
+            <bdi>
+              Generated on: {generatedAt.toLocaleDateString()} {generatedAt.toLocaleTimeString()}
+            </bdi>
           </p>
         </div>
 
@@ -234,18 +241,18 @@ export function ReportsScreen() {
           {card.ranged && (
             <>
               <label className="text-xs font-semibold text-ink-soft">
-                From:
+                <bdi>From:</bdi>
                 <input type="date" name="startDate" value={filters.start} onChange={(e) => setFilter({ start: e.target.value })} className={inputClass} />
               </label>
               <label className="text-xs font-semibold text-ink-soft">
-                To:
+                <bdi>To:</bdi>
                 <input type="date" name="endDate" value={filters.end} onChange={(e) => setFilter({ end: e.target.value })} className={inputClass} />
               </label>
             </>
           )}
           {selected === 'orders' && (
             <label className="text-xs font-semibold text-ink-soft">
-              Status:
+              <bdi>Status:</bdi>
               <select name="status" value={filters.status} onChange={(e) => setFilter({ status: e.target.value })} className={inputClass}>
                 <option value="ALL">ALL STATUSES</option>
                 {ORDER_STATUSES.map((s) => (
@@ -258,7 +265,20 @@ export function ReportsScreen() {
           )}
           {selected === 'customer_statement' && (
             <label className="text-xs font-semibold text-ink-soft">
-              Select Customer:
+              <bdi>Find Customer:</bdi>
+              <input
+                type="search"
+                name="customerSearch"
+                placeholder="Name, mobile or code…"
+                value={customerSearch}
+                onChange={(e) => setCustomerSearch(e.target.value)}
+                className={inputClass}
+              />
+            </label>
+          )}
+          {selected === 'customer_statement' && (
+            <label className="text-xs font-semibold text-ink-soft">
+              <bdi>Select Customer:</bdi>
               <select
                 name="customer"
                 value={filters.customer ?? ''}
@@ -267,7 +287,7 @@ export function ReportsScreen() {
               >
                 {customers.map((c) => (
                   <option key={c.id} value={c.id}>
-                    {c.name} ({c.mobile})
+                    {`${c.name} (\u2066${c.mobile}\u2069)`}
                   </option>
                 ))}
               </select>
@@ -278,7 +298,7 @@ export function ReportsScreen() {
             data-testid="generate-report"
             disabled={loading}
             onClick={() => load(selected, filters)}
-            className="ml-auto flex items-center gap-1 rounded-md bg-brand px-4 py-2 text-sm font-semibold text-white disabled:opacity-60"
+            className="ms-auto flex items-center gap-1 rounded-md bg-brand px-4 py-2 text-sm font-semibold text-white disabled:opacity-60"
           >
             {loading ? <Loader2 className="h-4 w-4 animate-spin" /> : <RefreshCw className="h-4 w-4" />} Generate
           </button>
@@ -306,7 +326,7 @@ export function ReportsScreen() {
                       <thead>
                         <tr>
                           {view.columns.map((c) => (
-                            <th key={c.key} className="border-b border-line px-3 py-2 text-left text-[11px] font-bold text-ink-soft uppercase">
+                            <th key={c.key} className="border-b border-line px-3 py-2 text-start text-[11px] font-bold text-ink-soft uppercase">
                               {c.header}
                             </th>
                           ))}

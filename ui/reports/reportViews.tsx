@@ -55,8 +55,8 @@ function TotalsRow<R>({ columns, label, values }: { columns: TableColumn<R>[]; l
   return (
     <tr className="border-t-2 border-line bg-page font-bold" data-testid="report-totals">
       {columns.map((c, i) => (
-        <td key={c.key} className={`px-3 py-2 text-ink ${c.align === 'right' ? 'text-right' : ''}`}>
-          {c.key in values ? values[c.key] : i === 0 ? label : null}
+        <td key={c.key} className={`px-3 py-2 whitespace-nowrap text-ink ${c.align === 'right' ? 'text-end' : ''}`}>
+          <bdi>{c.key in values ? values[c.key] : i === 0 ? label : null}</bdi>
         </td>
       ))}
     </tr>
@@ -71,7 +71,7 @@ function CardHead({ left, right }: { left: ReactNode; right: ReactNode }) {
   return (
     <div className="flex items-start justify-between gap-2">
       <div className="font-bold">{left}</div>
-      <div className="text-right font-bold">{right}</div>
+      <div className="text-end font-bold">{right}</div>
     </div>
   );
 }
@@ -94,8 +94,8 @@ const right = 'right' as const;
 
 function salesSummary({ t, money }: Helpers): ReportView<SalesReportRow> {
   const columns: TableColumn<SalesReportRow>[] = [
-    { key: 'date', header: t('common.date'), cell: (r) => r.order_date },
-    { key: 'number', header: t('dash.order_number'), cell: (r) => <b>{r.order_number}</b> },
+    { key: 'date', header: t('common.date'), cell: (r) => r.order_date, nowrap: true },
+    { key: 'number', header: t('dash.order_number'), cell: (r) => <b>{r.order_number}</b>, nowrap: true },
     { key: 'customer', header: t('dash.customer'), cell: (r) => r.customer_name },
     { key: 'subtotal', header: t('common.subtotal'), cell: (r) => money(r.subtotal), align: right },
     { key: 'surcharge', header: 'Surcharges', cell: (r) => money(r.surcharge_amount), align: right },
@@ -144,8 +144,8 @@ function salesSummary({ t, money }: Helpers): ReportView<SalesReportRow> {
 /** One line per order: the sales records carry no item lines. */
 function salesDetailed({ t, money }: Helpers): ReportView<SalesReportRow> {
   const columns: TableColumn<SalesReportRow>[] = [
-    { key: 'date', header: 'Date', cell: (r) => r.order_date },
-    { key: 'number', header: 'Order #', cell: (r) => <b>{r.order_number}</b> },
+    { key: 'date', header: 'Date', cell: (r) => r.order_date, nowrap: true },
+    { key: 'number', header: 'Order #', cell: (r) => <b>{r.order_number}</b>, nowrap: true },
     { key: 'customer', header: 'Customer', cell: (r) => r.customer_name },
     { key: 'item', header: 'Garment / Item', cell: () => 'General Laundry Items' },
     { key: 'service', header: 'Service', cell: () => <Badge tone="blue">Laundry Service</Badge> },
@@ -193,9 +193,9 @@ export function paymentDateText(stored: string): string {
 
 function collections({ money }: Helpers): ReportView<CollectionsReportRow> {
   const columns: TableColumn<CollectionsReportRow>[] = [
-    { key: 'date', header: 'Payment Date', cell: (r) => paymentDateText(r.payment_date) },
+    { key: 'date', header: 'Payment Date', cell: (r) => paymentDateText(r.payment_date), nowrap: true },
     { key: 'method', header: 'Method', cell: (r) => <Badge tone="blue">{r.payment_method}</Badge> },
-    { key: 'number', header: 'Order Number', cell: (r) => r.order_number },
+    { key: 'number', header: 'Order Number', cell: (r) => r.order_number, nowrap: true },
     { key: 'customer', header: 'Customer', cell: (r) => r.customer_name },
     { key: 'reference', header: 'Reference', cell: (r) => r.reference_number || DASH },
     { key: 'amount', header: 'Amount', cell: (r) => <b>{money(r.amount_cents)}</b>, align: right },
@@ -221,12 +221,12 @@ function collections({ money }: Helpers): ReportView<CollectionsReportRow> {
 
 function orders(): ReportView<OrdersReportRow> {
   const columns: TableColumn<OrdersReportRow>[] = [
-    { key: 'date', header: 'Order Date', cell: (r) => r.order_date },
-    { key: 'number', header: 'Order Number', cell: (r) => <b>{r.order_number}</b> },
+    { key: 'date', header: 'Order Date', cell: (r) => r.order_date, nowrap: true },
+    { key: 'number', header: 'Order Number', cell: (r) => <b>{r.order_number}</b>, nowrap: true },
     { key: 'customer', header: 'Customer', cell: (r) => r.customer_name },
     { key: 'status', header: 'Workflow Status', cell: (r) => <Badge tone="amber">{r.status}</Badge> },
     { key: 'items', header: 'Total Items', cell: (r) => `${r.total_items} items`, align: right },
-    { key: 'expected', header: 'Expected Delivery', cell: (r) => r.expected_delivery_date || DASH },
+    { key: 'expected', header: 'Expected Delivery', cell: (r) => r.expected_delivery_date || DASH, nowrap: true },
   ];
   return {
     rowKey: (r) => r.id,
@@ -251,7 +251,7 @@ function orders(): ReportView<OrdersReportRow> {
 
 function outstanding({ money }: Helpers): ReportView<OutstandingReportRow> {
   const columns: TableColumn<OutstandingReportRow>[] = [
-    { key: 'id', header: 'Customer ID', cell: (r) => r.customer_id },
+    { key: 'id', header: 'Customer ID', cell: (r) => r.customer_id, nowrap: true },
     { key: 'name', header: 'Name', cell: (r) => <b>{r.name}</b> },
     { key: 'mobile', header: 'Mobile', cell: (r) => r.mobile },
     { key: 'unpaid', header: 'Unpaid Tickets', cell: (r) => r.unpaid_orders_count, align: right },
@@ -298,13 +298,13 @@ function outstanding({ money }: Helpers): ReportView<OutstandingReportRow> {
 
 function customerActivity({ money }: Helpers): ReportView<CustomerActivityRow> {
   const columns: TableColumn<CustomerActivityRow>[] = [
-    { key: 'id', header: 'ID', cell: (r) => r.customer_id },
+    { key: 'id', header: 'ID', cell: (r) => r.customer_id, nowrap: true },
     { key: 'name', header: 'Name', cell: (r) => <b>{r.name}</b> },
     { key: 'mobile', header: 'Mobile', cell: (r) => r.mobile },
     { key: 'orders', header: 'Orders Ticket Count', cell: (r) => r.total_orders, align: right },
     { key: 'spend', header: 'Total Spend', cell: (r) => money(r.total_spend), align: right },
     { key: 'average', header: 'Avg Ticket Value', cell: (r) => money(r.average_order_value), align: right },
-    { key: 'last', header: 'Last Order Date', cell: (r) => r.last_order_date || DASH },
+    { key: 'last', header: 'Last Order Date', cell: (r) => r.last_order_date || DASH, nowrap: true },
   ];
   return {
     rowKey: (r) => r.customer_id,
@@ -338,7 +338,7 @@ function statement({ money }: Helpers): ReportView<StatementRow> {
   return {
     rowKey: (_, i) => i,
     columns: [
-      { key: 'date', header: 'Date', cell: (r) => r.date },
+      { key: 'date', header: 'Date', cell: (r) => r.date, nowrap: true },
       { key: 'type', header: 'Transaction Type', cell: typeBadge },
       { key: 'reference', header: 'Reference Details', cell: (r) => r.reference },
       { key: 'debit', header: 'Debit (Owed)', cell: (r) => positive(r.debit), align: right },
@@ -398,11 +398,11 @@ function logistics(): ReportView<LogisticsReportRow> {
   return {
     rowKey: (r) => r.id,
     columns: [
-      { key: 'id', header: 'Task ID', cell: (r) => r.id },
+      { key: 'id', header: 'Task ID', cell: (r) => r.id, nowrap: true },
       { key: 'type', header: 'Logistics Type', cell: (r) => <Badge tone="blue">{r.task_type}</Badge> },
-      { key: 'number', header: 'Order Number', cell: (r) => r.order_number },
+      { key: 'number', header: 'Order Number', cell: (r) => r.order_number, nowrap: true },
       { key: 'customer', header: 'Customer', cell: (r) => r.customer_name },
-      { key: 'date', header: 'Scheduled Date', cell: (r) => r.scheduled_date },
+      { key: 'date', header: 'Scheduled Date', cell: (r) => r.scheduled_date, nowrap: true },
       { key: 'driver', header: 'Assigned Driver', cell: (r) => r.driver_name || 'Unassigned' },
       { key: 'status', header: 'Status', cell: (r) => <Badge tone={statusTone(r.status)}>{r.status}</Badge> },
     ],
@@ -431,7 +431,7 @@ function expense({ money }: Helpers): ReportView<ExpenseReportRow> {
   const voided = (r: ExpenseReportRow) => r.is_void !== 0;
   const status = (r: ExpenseReportRow) => (voided(r) ? <Badge tone="red">Voided</Badge> : <Badge tone="green">Active</Badge>);
   const columns: TableColumn<ExpenseReportRow>[] = [
-    { key: 'date', header: 'Date', cell: (r) => r.expense_date },
+    { key: 'date', header: 'Date', cell: (r) => r.expense_date, nowrap: true },
     { key: 'category', header: 'Category', cell: (r) => r.category_name },
     { key: 'description', header: 'Description', cell: (r) => r.description || DASH },
     { key: 'amount', header: 'Amount', cell: (r) => <b>{money(r.amount)}</b>, align: right },

@@ -134,7 +134,8 @@ export function CustomerForm({ customer, initialMobile, onClose, onSaved, onDele
           {input('name', 'Full Name *', 'Mohammed Al Rashid')}
           {input('mobile', 'Mobile *', mobilePlaceholder(currency))}
           {input('alternate_mobile', 'Alternate Mobile', 'Optional')}
-          {input('email', 'Email', 'name@example.com', 'email')}
+          {/* A stored address that was never checked (an import's "n/a") must not block saving the rest; a typed one is checked. */}
+          {input('email', 'Email', 'name@example.com', customer && fields.email === (customer.email ?? '') ? 'text' : 'email')}
           <Field label="Customer Type">
             <select name="customer_type" value={fields.customer_type} onChange={(e) => set('customer_type')(e.target.value)} className={inputClass}>
               {CUSTOMER_TYPES.map((type) => (
@@ -151,7 +152,7 @@ export function CustomerForm({ customer, initialMobile, onClose, onSaved, onDele
               name="opening_balance"
               type="number"
               min={0}
-              step={0.01}
+              step="any"
               placeholder="0.00"
               value={fields.opening_balance}
               onChange={(e) => set('opening_balance')(e.target.value)}

@@ -24,8 +24,14 @@ export function ListScreenHeader({
   return (
     <div className="flex flex-wrap items-start justify-between gap-3">
       <div>
-        <h1 className="text-xl font-bold text-ink">{title}</h1>
-        {subtitle && <p className="text-sm text-ink-soft">{subtitle}</p>}
+        <h1 className="text-xl font-bold text-ink">
+          <bdi>{title}</bdi>
+        </h1>
+        {subtitle && (
+          <p className="text-sm text-ink-soft">
+            <bdi>{subtitle}</bdi>
+          </p>
+        )}
       </div>
       <div className="flex flex-wrap gap-2">
         <button type="button" title="Export CSV" className={secondaryButtonClass} onClick={onExport}>

@@ -8,8 +8,12 @@ export function ScreenHeader({ title, subtitle, children }: { title: string; sub
   return (
     <div className="flex flex-wrap items-start justify-between gap-2">
       <div>
-        <h1 className="text-xl font-bold text-ink">{title}</h1>
-        <p className="text-sm text-ink-soft">{subtitle}</p>
+        <h1 className="text-xl font-bold text-ink">
+          <bdi>{title}</bdi>
+        </h1>
+        <p className="text-sm text-ink-soft">
+          <bdi>{subtitle}</bdi>
+        </p>
       </div>
       <div className="flex items-center gap-2">{children}</div>
     </div>

@@ -19,6 +19,8 @@ export interface TableColumn<R> {
   header: ReactNode;
   cell: (row: R) => ReactNode;
   align?: 'left' | 'right' | 'center';
+  /** Kept on one line (order numbers, dates); right-aligned figures always are. */
+  nowrap?: boolean;
 }
 
 interface VirtualTableProps<R> {
@@ -35,13 +37,16 @@ interface VirtualTableProps<R> {
   testId?: string;
 }
 
-const alignClass = { left: 'text-left', right: 'text-right', center: 'text-center' };
+// Logical sides, so a heading sits over its cells in both writing directions.
+const alignClass = { left: 'text-start', right: 'text-end', center: 'text-center' };
 const ROW_HEIGHT = 41;
 
 /**
  * A table whose long bodies are virtualised: years of report rows stay
  * responsive because only the rows in view (and a few around them) exist in
  * the page; spacer rows keep the scroll height and the column widths.
+ * Headings and cells are isolated (`bdi`): a phone number, an amount or an
+ * English text reads in its own direction on a right-to-left page.
  */
 export function VirtualTable<R>({ rows, columns, rowKey, footer, rowClassName, full, onNearEnd, testId }: VirtualTableProps<R>) {
   const scrollRef = useRef<HTMLDivElement>(null);
@@ -69,7 +74,7 @@ export function VirtualTable<R>({ rows, columns, rowKey, footer, rowClassName, f
                 key={c.key}
                 className={`border-b border-line px-3 py-2 text-[11px] font-bold tracking-wide text-ink-soft uppercase ${alignClass[c.align ?? 'left']}`}
               >
-                {c.header}
+                <bdi>{c.header}</bdi>
               </th>
             ))}
           </tr>
@@ -86,8 +91,11 @@ export function VirtualTable<R>({ rows, columns, rowKey, footer, rowClassName, f
                 style={virtual ? { height: ROW_HEIGHT } : undefined}
               >
                 {columns.map((c) => (
-                  <td key={c.key} className={`px-3 py-2 text-ink ${alignClass[c.align ?? 'left']}`}>
-                    {c.cell(row)}
+                  <td
+                    key={c.key}
+                    className={`px-3 py-2 text-ink ${alignClass[c.align ?? 'left']} ${c.nowrap || c.align === 'right' ? 'whitespace-nowrap' : ''}`}
+                  >
+                    <bdi>{c.cell(row)}</bdi>
                   </td>
                 ))}
               </tr>

@@ -13,7 +13,9 @@ export const secondaryButtonClass = 'rounded-md border border-line px-4 py-2 tex
 export function Field({ label, caps = false, children }: { label: string; caps?: boolean; children: ReactNode }) {
   return (
     <label className="block">
-      <span className={`mb-1 block ${caps ? 'text-[11px] font-bold tracking-wide' : 'text-xs font-semibold'} text-ink-soft`}>{label}</span>
+      <span className={`mb-1 block ${caps ? 'text-[11px] font-bold tracking-wide' : 'text-xs font-semibold'} text-ink-soft`}>
+        <bdi>{label}</bdi>
+      </span>
       {children}
     </label>
   );

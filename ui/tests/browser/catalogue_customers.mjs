@@ -86,7 +86,7 @@ try {
     await field('name').fill('Ledger Lina');
     await field('mobile').fill('0501234567');
     await form.getByRole('button', { name: 'Create Customer' }).click();
-    await form.getByText("Mobile must start with '+' followed by the country code (e.g. +971 or +91).").waitFor();
+    await form.getByText("Mobile number must start with '+' followed by the country code (e.g. +971 or +91).").waitFor();
     await field('mobile').fill('+971 50 123 4567');
     await field('opening_balance').fill('100');
     await form.getByRole('button', { name: 'Create Customer' }).click();
@@ -133,6 +133,43 @@ try {
     await dialog.getByText('Close', { exact: true }).click();
     await page.getByPlaceholder('Search name, mobile, code…').fill('Imported');
     await page.getByTestId('customers-table').getByText('Imported Ima').waitFor();
+  });
+
+  await step('an opening balance of 12.345 is taken and sent as 1235 cents', async () => {
+    await page.getByRole('button', { name: 'Add Customer' }).click();
+    const form = page.getByRole('dialog', { name: 'Add New Customer' });
+    await field('name').fill('Decimal Dana');
+    await field('mobile').fill('+971 50 999 0001');
+    await field('opening_balance').fill('12.345');
+    await form.getByRole('button', { name: 'Create Customer' }).click();
+    await form.waitFor({ state: 'detached' });
+    const [dana] = await invoke('get_customers', { search: 'Decimal Dana' });
+    expectEqual(dana.opening_balance_cents, 1235, 'opening balance cents');
+  });
+
+  await step('an imported email the form would refuse does not block saving the rest', async () => {
+    await invoke('import_customers_csv', { csvContent: 'Name,Mobile,Email\nNa Email,+971 50 999 0002,n/a\n', operatorId: 1 });
+    await page.getByPlaceholder('Search name, mobile, code…').fill('Na Email');
+    await page.getByRole('button', { name: 'Edit Na Email' }).click();
+    const form = page.getByRole('dialog', { name: 'Edit Customer' });
+    await field('area').fill('Karama');
+    await form.getByRole('button', { name: 'Update' }).click();
+    await form.waitFor({ state: 'detached' });
+    const [saved] = await invoke('get_customers', { search: 'Na Email' });
+    expectEqual([saved.area, saved.email], ['Karama', 'n/a'], 'saved area, email kept');
+  });
+
+  await step('a last page of exactly 15 keeps its pager on the empty page after it', async () => {
+    const rows = Array.from({ length: 15 }, (_, i) => `Pager ${String(i + 1).padStart(2, '0')},+971 52 300 ${String(i).padStart(4, '0')}`);
+    await invoke('import_customers_csv', { csvContent: ['Name,Mobile', ...rows].join('\n'), operatorId: 1 });
+    await page.getByPlaceholder('Search name, mobile, code…').fill('Pager');
+    const table = page.getByTestId('customers-table');
+    await table.getByText('Pager 15').waitFor();
+    await page.getByRole('button', { name: 'Next' }).click();
+    await page.getByText('No customers found').waitFor();
+    await page.getByText('Showing page 2').waitFor();
+    await page.getByRole('button', { name: 'Previous' }).click();
+    await table.getByText('Pager 01').waitFor();
   });
 
   await step('no uncaught page errors', async () => {

@@ -83,7 +83,7 @@ try {
   });
 
   await step('EXPRESS, a PERCENT discount, delivery and a part payment', async () => {
-    await page.getByRole('button', { name: 'Express Delivery (+50%)' }).click();
+    await page.getByRole('button', { name: /^EXPRESS \+/ }).click();
     await page.getByLabel('Discount type').selectOption('PERCENT');
     await page.getByLabel('Discount', { exact: true }).fill('10');
     await page.getByLabel('Delivery fee').fill('15');

@@ -167,6 +167,87 @@ try {
     await shot('24-expense-voided');
   });
 
+  await step('the statement picker finds a customer beyond the first 100', async () => {
+    const bulk = Array.from({ length: 120 }, (_, i) => `Bulk ${String(i + 1).padStart(3, '0')},+971 55 200 ${String(i).padStart(4, '0')},0`);
+    const csv = ['Name,Mobile,Opening Balance', ...bulk, 'Zara Late,+971 50 111 0003,25'].join('\n');
+    const summary = await invoke('import_customers_csv', { csvContent: csv, operatorId: 1 });
+    expectEqual(summary.success_count, 121, 'imported customers');
+    await openScreen('reports', 'reports-screen');
+    await page.locator('[data-report="customer_statement"]').click();
+    const picker = page.locator('[name="customer"]');
+    await page.waitForFunction(() => document.querySelectorAll('[name="customer"] option').length === 100);
+    expectEqual(await picker.locator('option', { hasText: 'Zara Late' }).count(), 0, 'Zara among the first 100');
+    const zara = (await invoke('get_customers', { search: 'Zara Late' }))[0];
+    const order = await invoke('create_order', {
+      input: {
+        customer_id: zara.id,
+        order_date: await today(),
+        priority: 'NORMAL',
+        pickup_required: false,
+        delivery_required: false,
+        discount_value: 0,
+        delivery_charge_cents: 0,
+        items: [{ item_name: 'Abaya', service_name: 'Dry Clean', quantity: 1, unit_price_cents: 4200 }],
+        created_by: 1,
+      },
+    });
+    await page.locator('[name="customerSearch"]').fill('Zara');
+    await picker.locator('option', { hasText: 'Zara Late' }).waitFor({ state: 'attached' });
+    await page.waitForFunction((id) => document.querySelector('[name="customer"]').value === String(id), zara.id);
+    await page.getByTestId('report-table').getByText(order.order_number).waitFor();
+    await shot('25-statement-search');
+  });
+
+  // In Arabic the page runs right to left: a phone number, an amount or an
+  // English text must still read in its own order.
+  const readsLeftToRight = (locator) =>
+    locator.evaluate((element) => {
+      const text = element.firstChild;
+      const at = (i) => {
+        const range = document.createRange();
+        range.setStart(text, i);
+        range.setEnd(text, i + 1);
+        return range.getBoundingClientRect().left;
+      };
+      return { direction: getComputedStyle(element).direction, text: element.textContent, ordered: at(0) < at(text.length - 1) };
+    });
+
+  await step('in Arabic the customer table keeps phone numbers and English in their order', async () => {
+    await openScreen('customers', 'customers-table');
+    await page.getByPlaceholder('Search name, mobile, code…').fill('Zara');
+    const phone = page.getByTestId('customers-table').locator('td bdi', { hasText: '+971 50 111 0003' });
+    await phone.waitFor();
+    await shot('26-customers-en');
+    await page.evaluate(() => localStorage.setItem('app_language', 'ar'));
+    await page.reload();
+    await page.getByTestId('sidebar').waitFor();
+    expectEqual(await page.evaluate(() => document.documentElement.dir), 'rtl', 'page direction');
+    await openScreen('customers', 'customers-table');
+    await page.getByPlaceholder('Search name, mobile, code…').fill('Zara');
+    await phone.waitFor();
+    expectEqual(await readsLeftToRight(phone), { direction: 'ltr', text: '+971 50 111 0003', ordered: true }, 'phone cell');
+    const cellBox = await phone.locator('xpath=..').boundingBox();
+    const headBox = await page.getByTestId('customers-table').locator('th', { hasText: 'Mobile' }).locator('bdi').boundingBox();
+    // The heading sits over its cells: both start at the right edge of the column.
+    expectEqual(Math.abs(cellBox.x + cellBox.width - (headBox.x + headBox.width)) < 30, true, 'heading over its cells');
+    await shot('27-customers-ar');
+  });
+
+  await step('in Arabic the reports keep their numbered titles and English labels in order', async () => {
+    await openScreen('reports', 'reports-screen');
+    const title = page.locator('[data-report="collections"] bdi').first();
+    expectEqual((await readsLeftToRight(title)).ordered, true, 'report title order');
+    await shot('28-reports-menu-ar');
+    await page.locator('[data-report="orders"]').click();
+    const from = page.getByTestId('report-filters').locator('bdi', { hasText: 'From:' });
+    expectEqual(await readsLeftToRight(from), { direction: 'ltr', text: 'From:', ordered: true }, 'From label');
+    const items = page.getByTestId('report-table').locator('td bdi', { hasText: ' items' }).first();
+    await items.waitFor();
+    expectEqual((await readsLeftToRight(items)).ordered, true, 'item count order');
+    await shot('29-orders-report-ar');
+    await page.evaluate(() => localStorage.setItem('app_language', 'en'));
+  });
+
   await step('no uncaught page errors', async () => {
     expectEqual(pageErrors.join('; '), '', 'page errors');
   });

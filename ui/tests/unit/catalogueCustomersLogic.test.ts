@@ -75,7 +75,7 @@ describe('customer logic', () => {
   it.each([
     ['+971 50-123 4567', null],
     ['+ 971', null],
-    ['0501234567', "Mobile must start with '+' followed by the country code (e.g. +971 or +91)."],
+    ['0501234567', "Mobile number must start with '+' followed by the country code (e.g. +971 or +91)."],
     ['+abc', 'Mobile number must contain valid digits after the country code prefix.'],
   ])('mobile %j', (mobile, problem) => {
     expect(mobileProblem(mobile, 'Mobile')).toBe(problem);
@@ -87,8 +87,7 @@ describe('customer logic', () => {
   });
 
   it('reads the opening balance and picks the mobile placeholder', () => {
-    expect(openingBalanceCents('12.345')).toBe(1235);
-    expect(openingBalanceCents('')).toBe(0);
+    expect(['12.345', '1.005', '0.285', '250', '12abc', '-40', '', 'abc'].map(openingBalanceCents)).toEqual([1235, 101, 29, 25000, 1200, -4000, 0, 0]);
     expect(mobilePlaceholder('₹')).toBe('+91 xxxxxxxxxx');
     expect(mobilePlaceholder('SAR')).toBe('+966 xxxxxxxxx');
     expect(mobilePlaceholder('AED')).toBe('+971 xxxxxxxxx');

@@ -39,6 +39,7 @@ beforeEach(async () => {
     if (cmd === 'get_expense_categories') return [{ id: 2, name: 'Fuel', is_active: 1 }];
     if (cmd === 'list_expenses') return listAnswer(args);
     if (cmd === 'void_expense') return voidAnswer();
+    if (cmd === 'create_expense_category') throw 'UNIQUE constraint failed: expense_categories.name';
     return null;
   });
 });
@@ -102,6 +103,16 @@ describe('ExpensesScreen', () => {
     ]);
     expect(screen.container.querySelector('[data-testid="record-expense"]')).toBeNull();
     expect(screen.calls('list_expenses')).toHaveLength(2);
+  });
+
+  it('says in words that an inline category name is taken', async () => {
+    await screen.click('[data-testid="record-expense-open"]');
+    await screen.clickText('New Category');
+    await screen.type('[name="newCategory"]', ' Fuel ');
+    await screen.clickText('Create');
+    expect(screen.text()).toContain(
+      'An expense category named "Fuel" already exists; choose it from the list. (UNIQUE constraint failed: expense_categories.name)',
+    );
   });
 
   it('asks for a reason and shows the refusal of a non-administrator', async () => {

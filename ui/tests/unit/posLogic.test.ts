@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { PosSettings } from '../../shared/api/records';
 import type { InvoiceCompany } from '../../shared/print/invoiceData';
 import { localDate } from '../../shared/helpers/localDate';
-import { buildCreateOrderInput, buildInvoiceData, looksLikePhone, runningTotal, settlement, whatsAppLink, type CartLine, type OrderOptions } from '../../pos/posLogic';
+import { buildCreateOrderInput, buildInvoiceData, looksLikePhone, priorityLabel, runningTotal, settlement, whatsAppLink, type CartLine, type OrderOptions } from '../../pos/posLogic';
 
 const SETTINGS: PosSettings = {
   tax_enabled: true,
@@ -130,5 +130,16 @@ describe('the terminal’s order', () => {
     // 00:30 local on 15 March is the 15th here, whatever the UTC date is.
     expect(localDate(new Date(2026, 2, 15, 0, 30))).toBe('2026-03-15');
     expect(localDate(new Date(2026, 11, 31, 23, 0), 2)).toBe('2027-01-02');
+  });
+});
+
+describe('the priority buttons', () => {
+  it.each([
+    ['PERCENT', 2500, 4000, ['NORMAL', 'EXPRESS +25%', 'URGENT +40%']],
+    ['PERCENT', 1250, 0, ['NORMAL', 'EXPRESS +12.5%', 'URGENT +0%']],
+    ['FIXED', 500, 1000, ['NORMAL', 'EXPRESS +5.00', 'URGENT +10.00']],
+  ])('show the shop’s %s surcharges %i and %i', (type, express, urgent, labels) => {
+    const settings = { ...SETTINGS, surcharge_type: type, express_surcharge_basis_points: express, urgent_surcharge_basis_points: urgent };
+    expect((['NORMAL', 'EXPRESS', 'URGENT'] as const).map((p) => priorityLabel(p, settings))).toEqual(labels);
   });
 });

@@ -88,9 +88,10 @@ describe('ReportsScreen', () => {
         : [{ date: '2024-05-01', tx_type: 'ORDER', reference: 'ORD-1', debit: 100, credit: 0, running_balance: 100 }],
     );
     await screen.click('[data-report="customer_statement"]');
-    expect(screen.calls('get_customers')).toEqual([{ limit: 100 }]);
+    expect(screen.calls('get_customers')).toEqual([{ limit: 100, offset: 0 }]);
     expect(screen.calls('get_report_customer_statement')).toEqual([{ customerId: 7, customer_id: 7 }]);
-    expect(screen.text()).toContain('Amal (0501)');
+    // The mobile is isolated so it reads left to right on an Arabic page.
+    expect(screen.text()).toContain('Amal (\u20660501\u2069)');
     const cells = [...screen.container.querySelectorAll('[data-testid="report-table"] tbody td')].map((td) => td.textContent);
     expect(cells).toEqual(['2024-05-01', 'ORDER', 'ORD-1', '€ 1.00', '—', '€ 1.00']);
   });
