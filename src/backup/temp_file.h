@@ -11,20 +11,24 @@ namespace qs::backup {
 
 class TempFile {
  public:
-  explicit TempFile(std::filesystem::path path) : path_(std::move(path)) {}
-  ~TempFile() {
-    std::error_code ec;
-    std::filesystem::remove(path_, ec);
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-      std::filesystem::remove(path_.string() + suffix, ec);
-    }
-  }
+  // Whatever a killed process left under the same name goes first: a stale
+  // "-wal" beside a new copy would be read back into it.
+  explicit TempFile(std::filesystem::path path) : path_(std::move(path)) { remove_all(); }
+  ~TempFile() { remove_all(); }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
 
  private:
+  void remove_all() const {
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+      std::filesystem::remove(path_.string() + suffix, ec);
+    }
+  }
+
   std::filesystem::path path_;
 };
 

@@ -27,7 +27,9 @@ struct Price {
 // The row's message for a code, name or category too long to import.
 Status check_lengths(std::string_view code, std::string_view name, const std::string* category) {
   const std::pair<std::string_view, const char*> texts[] = {
-      {code, "Item code"}, {name, "Item name"}, {category ? *category : "", "Category"}};
+      {code, "Item code"},
+      {name, "Item name"},
+      {category ? std::string_view(*category) : std::string_view(), "Category"}};
   for (const auto& [text, what] : texts) {
     if (name_too_long(text)) {
       return Error{std::string(what) + " is longer than " + std::to_string(kMaxImportedNameChars) +

@@ -354,6 +354,29 @@ TEST_F(RestoreTest, CopiesOfTheLiveWalDatabaseRestoreBareAndZipped) {
   expect_starts_and_signs_in(db_path());
 }
 
+TEST_F(RestoreTest, LogLeftBesideTheTemporaryCopyByAKilledRestoreIsNotReadIntoTheNextOne) {
+  const std::string content = snapshot();
+  fs::create_directories(backups());
+  const fs::path temp = backups() / "temp_restore_external.db";
+  std::string stale_log;
+  {
+    write_bytes(temp, content);
+    auto conn = db::Connection::open(temp.string());
+    ASSERT_EQ(sqlite3_exec(conn->handle(),
+                           "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; INSERT INTO "
+                           "expense_categories (name) VALUES ('stale');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    stale_log = read_bytes(temp.string() + "-wal");
+  }
+  ASSERT_FALSE(stale_log.empty());
+  write_bytes(temp.string() + "-wal", stale_log);
+
+  const Status restored = restore_from_file_path(db_path(), file("shop.db", content).string());
+  ASSERT_TRUE(restored.ok()) << restored.error().text;
+  EXPECT_FALSE(has_marker("stale"));
+}
+
 TEST_F(RestoreTest, AnotherPageSizeRestoresWhole) {
   add_marker("large pages");
   const std::string other = copy_of_live("large-pages.db");
