@@ -5,7 +5,12 @@
 # qs_check_includes()
 #   Fails the configure step when a file of an area includes a header of a
 #   folder of src/ that the area does not use, directly or through the areas
-#   it uses. Excluded files (a process entry) are not checked.
+#   it uses. Excluded files (a process entry) are not checked. Every include
+#   directive counts however it is written (blanks or a comment around the
+#   "#", <...> or "...", a path through "..") and is resolved as the compiler
+#   resolves it: a "..." name beside the including file first, then under
+#   src/. A directive whose name is computed by a macro cannot be resolved
+#   here and is refused.
 set(QS_AREA_TARGETS "")
 set(QS_AREAS "")
 
@@ -38,7 +43,40 @@ function(qs_area name)
   set(QS_AREA_TARGETS ${QS_AREA_TARGETS} PARENT_SCOPE)
 endfunction()
 
+# Sets `out` to the folder of src/ that the include directive `line` of
+# `file` reaches ("" for a header outside src/ or one not found), or fails
+# the configure step for a directive whose name is computed.
+function(qs_included_folder file line out)
+  string(REGEX REPLACE "/\\*[^*]*\\*/" " " line "${line}")
+  set(${out} "" PARENT_SCOPE)
+  if(NOT line MATCHES "^[ \t]*(#|%:)[ \t]*include(_next)?([^A-Za-z0-9_]|$)")
+    return()
+  endif()
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${file})
+  if(line MATCHES "^[ \t]*(#|%:)[ \t]*include(_next)?[ \t]*\"([^\"]*)\"")
+    get_filename_component(here ${file} DIRECTORY)
+    set(candidates ${here}/${CMAKE_MATCH_3} ${CMAKE_SOURCE_DIR}/src/${CMAKE_MATCH_3})
+  elseif(line MATCHES "^[ \t]*(#|%:)[ \t]*include(_next)?[ \t]*<([^>]*)>")
+    set(candidates ${CMAKE_SOURCE_DIR}/src/${CMAKE_MATCH_3})
+  else()
+    message(FATAL_ERROR "${rel} includes a computed name, which cannot be checked: ${line}")
+  endif()
+  foreach(candidate IN LISTS candidates)
+    cmake_path(NORMAL_PATH candidate)
+    if(EXISTS ${candidate})
+      cmake_path(IS_PREFIX QS_SRC_DIR ${candidate} NORMALIZE inside)
+      if(inside)
+        cmake_path(RELATIVE_PATH candidate BASE_DIRECTORY ${QS_SRC_DIR} OUTPUT_VARIABLE under)
+        string(REGEX REPLACE "/.*" "" folder "${under}")
+        set(${out} ${folder} PARENT_SCOPE)
+      endif()
+      return()
+    endif()
+  endforeach()
+endfunction()
+
 function(qs_check_includes)
+  set(QS_SRC_DIR ${CMAKE_SOURCE_DIR}/src)
   file(GLOB folders LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/src/*)
   set(all_folders "")
   foreach(folder IN LISTS folders)
@@ -54,9 +92,9 @@ function(qs_check_includes)
       list(REMOVE_ITEM files ${CMAKE_SOURCE_DIR}/src/${area}/${excluded})
     endforeach()
     foreach(file IN LISTS files)
-      file(STRINGS ${file} includes REGEX "^#include \"[a-z_]+/")
-      foreach(line IN LISTS includes)
-        string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" folder "${line}")
+      file(STRINGS ${file} directives REGEX "^[ \t]*(#|%:)")
+      foreach(line IN LISTS directives)
+        qs_included_folder(${file} "${line}" folder)
         if(folder IN_LIST all_folders AND NOT folder IN_LIST QS_AREA_REACH_${area})
           file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${file})
           message(FATAL_ERROR "${rel} includes ${folder}/, which area ${area} does not use")

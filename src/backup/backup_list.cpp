@@ -1,5 +1,6 @@
 #include "backup/backup_list.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +9,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "backup/backup_paths.h"
 #include "backup/local_time.h"
 #include "core/clock.h"
+#include "core/durable_file.h"
 #include "core/utf8.h"
 
 namespace qs::backup {
@@ -44,6 +47,10 @@ std::string lossy_utf8(const std::string& bytes) {
   return out;
 }
 
+struct CloseDir {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
 // The creation time when the file system records one, else the last
 // modification, as local RFC 3339 text; "" when neither can be read.
 std::string created_at(const fs::path& path) {
@@ -63,13 +70,25 @@ Result<std::vector<BackupInfo>> list_backups(const std::string& db_path) {
   const fs::path folder = backups_folder(db_path);
   std::error_code ec;
   if (!fs::exists(folder, ec)) return std::vector<BackupInfo>{};
-  fs::directory_iterator it(folder, ec);
-  if (ec) return Error{ec.message()};
+  // Read with readdir rather than a directory_iterator, which ends the whole
+  // listing at an entry it cannot read: such an entry is skipped instead.
+  const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
+  if (!dir) return Error{std::strerror(errno)};
 
   std::vector<BackupInfo> list;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    const fs::path& path = it->path();
+  // readdir tries the same place again after a failure; one that keeps
+  // failing ends the listing instead of spinning on it.
+  constexpr int kMaxFailedReadsInARow = 8;
+  for (int failed = 0; failed < kMaxFailedReadsInARow;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno == 0) break;
+      ++failed;
+      continue;
+    }
+    failed = 0;
+    const fs::path path = folder / entry->d_name;
     // A name with nothing before the dot (".zip") has no extension.
     if (path.extension() != ".zip") continue;
     std::error_code entry_ec;
@@ -100,8 +119,10 @@ Status export_backup_file(const std::string& db_path, std::string_view filename,
   const auto path = backup_file_path(db_path, filename);
   std::error_code ec;
   if (!path || !fs::exists(*path, ec)) return Error{"Source backup file does not exist"};
-  fs::copy_file(*path, destination_path, fs::copy_options::overwrite_existing, ec);
-  if (ec) return Error{ec.message()};
+  QS_ASSIGN_OR_RETURN(const std::string bytes, read_whole_file(*path));
+  if (const int err = write_file_durably(destination_path, bytes); err != 0) {
+    return Error{std::strerror(err)};
+  }
   return Status::Ok();
 }
 

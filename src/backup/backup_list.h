@@ -32,9 +32,9 @@ constexpr auto describe_record(std::type_identity<BackupInfo>) {
 }
 
 // The regular files (links followed) whose extension is exactly "zip",
-// sorted by name in descending byte order. No backups folder: an empty list
-// (the folder is not created). Fails with the operating system's text when
-// the folder cannot be listed.
+// sorted by name in descending byte order; an entry the listing cannot read
+// is left out. No backups folder: an empty list (the folder is not created).
+// Fails with the operating system's text when the folder cannot be opened.
 Result<std::vector<BackupInfo>> list_backups(const std::string& db_path);
 
 // Removes the named file of the backups folder. A name that is not plain,
@@ -43,8 +43,8 @@ Result<std::vector<BackupInfo>> list_backups(const std::string& db_path);
 Status delete_backup(const std::string& db_path, std::string_view filename);
 
 // Copies the named archive, still sealed, to `destination_path`, replacing
-// a file there. Fails with "Source backup file does not exist" (also for a
-// name that is not plain) or the operating system's text.
+// a file there through a durable write (core/durable_file.h). Fails with "Source backup file does
+// not exist" (also for a name that is not plain) or the operating system's text.
 Status export_backup_file(const std::string& db_path, std::string_view filename,
                           const std::string& destination_path);
 

@@ -1,9 +1,9 @@
 // The JSON form in which both command doors receive arguments. Unlike a
 // JSON library's object, it keeps a key written twice as two members, so
-// that readers can refuse a field given twice instead of silently taking
-// one of the values. Object members are kept sorted by key in byte order
-// (a repeated key keeps its written order), the order in which record
-// readers visit them.
+// that each reader decides: the network's command arguments refuse the
+// field given twice, the other readers take the later value. Object members are kept sorted by key
+// in byte order (a repeated key keeps its written order), the order in which record readers visit
+// them.
 //
 // Thread safety: plain values; no shared state.
 #pragma once

@@ -45,13 +45,22 @@ Status read_object_form(const JsonValue& object, std::span<const FieldSpec> fiel
       seen |= uint64_t{1} << i;
     }
   }
-  for (const JsonMember& member : object.members) {
+  const auto& members = object.members;
+  for (std::size_t m = 0; m < members.size(); ++m) {
+    const JsonMember& member = members[m];
+    // An input record keeps the last value of a key written twice, as a JSON
+    // object holding one value per key would; the earlier one is not read.
+    // A repeated key sorts next to its twin.
+    if (mode == ReadMode::kRecord && m + 1 < members.size() && members[m + 1].key == member.key) {
+      continue;
+    }
     std::size_t index = 0;
     const FieldSpec* f = field_for_key(fields, member.key, index);
     if (f == nullptr || f->alias_fallback) continue;
     const uint64_t bit = uint64_t{1} << index;
-    // Both keys of an aliased field, or one key written twice: refused under
-    // the field's own key either way.
+    // Both keys of an aliased field, or (for a command's own arguments on
+    // the network) one key written twice: refused under the field's own key
+    // either way.
     if (seen & bit) return Error{duplicate_field_text(f->key)};
     if (!(member.value.is_null() && presence_of(*f, mode) == Presence::kOptional)) {
       QS_TRY(f->read(member.value, out));
@@ -166,10 +175,8 @@ Status read_call_arguments(const JsonValue& payload, std::string_view command,
       }
       continue;
     }
-    if (found.size() > 1) {
-      return Error{invalid_args_text(key, command, duplicate_field_text(key))};
-    }
-    if (Status st = f.read(found.front().value, out); !st.ok()) {
+    // A key written twice gives its later value, as in an input record.
+    if (Status st = f.read(found.back().value, out); !st.ok()) {
       return Error{invalid_args_text(key, command, st.error().text)};
     }
   }

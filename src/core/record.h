@@ -3,12 +3,15 @@
 // program:
 //   - read_record(): the reader of the record from JSON, in object form
 //     (members visited in byte order of their keys, other keys skipped, a
-//     field given twice refused, required fields checked in declared order)
-//     or array form (one element per field in declared order);
+//     key written twice read once with its later value, both keys of an
+//     aliased field refused, required fields checked in declared order) or
+//     array form (one element per field in declared order); a command's own
+//     arguments on the network (ReadMode::kNetworkArguments) refuse a key
+//     written twice as well;
 //   - read_call_arguments(): the reader of a page call's arguments, each
 //     under its page key (camelCase of the snake_case key by rule, unless
-//     declared), a fault framed as "invalid args `{key}` for command
-//     `{command}`: {fault}";
+//     declared; a key written twice gives its later value), a fault framed
+//     as "invalid args `{key}` for command `{command}`: {fault}";
 //   - write_value(): the JSON writer (keys in field order or in byte order,
 //     see JsonWriter);
 //   - db/rows.h: the reader of a table row, one column per scalar field in

@@ -9,7 +9,9 @@
 #include "db/sequences.h"
 #include "orders/financials.h"
 #include "orders/order_lines.h"
+#include "orders/order_status.h"
 #include "orders/payment_ledger.h"
+#include "orders/pickup_delivery.h"
 #include "orders/pricing_settings.h"
 
 namespace qs::orders {
@@ -123,11 +125,8 @@ Result<OrderCreated> create_order(db::Connection& conn, const orders::CreateOrde
   created.order_id = conn.last_insert_rowid();
 
   QS_TRY(insert_order_lines(conn, created.order_id, input.items, priced.line_totals, t1));
-  QS_TRY(db::execute(conn,
-                     "INSERT INTO order_status_history (order_id, previous_status, new_status, "
-                     "changed_by, notes, changed_at) VALUES (?, NULL, 'RECEIVED', ?, 'Order "
-                     "created', ?)",
-                     created.order_id, input.created_by, t1));
+  QS_TRY(insert_status_change(
+      conn, {created.order_id, std::nullopt, "RECEIVED", input.created_by, "Order created", t1}));
 
   created.payment_status = payment_status_of(0, fin.grand_total_cents);
   if (input.payment) {
@@ -140,20 +139,17 @@ Result<OrderCreated> create_order(db::Connection& conn, const orders::CreateOrde
     created.payment_status = payment_status_of(pay.amount_cents, fin.grand_total_cents);
   }
 
+  // The pickup that brought the garments is done by the time they are
+  // booked in; the delivery waits for its driver and slot.
   if (input.pickup_required) {
-    QS_TRY(db::execute(conn,
-                       "INSERT INTO pickup_delivery (order_id, customer_id, type, scheduled_date, "
-                       "time_slot_id, status, created_at, updated_at) VALUES (?, ?, 'PICKUP', ?, "
-                       "NULL, 'COMPLETED', ?, ?)",
-                       created.order_id, input.customer_id, today, t1, t1));
+    QS_TRY(insert_pickup_delivery(conn, {created.order_id, input.customer_id, "PICKUP", today},
+                                  "COMPLETED", t1));
   }
   if (input.delivery_required) {
-    QS_TRY(db::execute(conn,
-                       "INSERT INTO pickup_delivery (order_id, customer_id, type, scheduled_date, "
-                       "time_slot_id, status, created_at, updated_at) VALUES (?, ?, 'DELIVERY', ?, "
-                       "NULL, 'SCHEDULED', ?, ?)",
-                       created.order_id, input.customer_id,
-                       default_delivery_date(input.expected_delivery_date, today), t1, t1));
+    QS_TRY(insert_pickup_delivery(conn,
+                                  {created.order_id, input.customer_id, "DELIVERY",
+                                   default_delivery_date(input.expected_delivery_date, today)},
+                                  "SCHEDULED", t1));
   }
 
   nlohmann::ordered_json details{{"order_number", created.order_number},

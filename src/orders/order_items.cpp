@@ -5,43 +5,65 @@
 #include "core/clock.h"
 #include "db/audit_log.h"
 #include "db/database.h"
+#include "db/rows.h"
 #include "orders/financials.h"
 #include "orders/order_lines.h"
 #include "orders/payment_ledger.h"
 
 namespace qs::orders {
+namespace {
+
+// The terms an order was made under, which an item edit keeps.
+struct EditTerms {
+  std::string status;
+  int64_t surcharge_figure = 0;  // basis points, or cents under a FIXED surcharge
+  std::optional<std::string> discount_type;
+  int64_t discount_value = 0;
+  bool tax_enabled = false;
+  int64_t tax_rate_basis_points = 0;
+  int64_t delivery_charge_cents = 0;
+  int64_t amount_paid_cents = 0;
+  std::optional<std::string> surcharge_type;  // absent on orders made before it was kept
+};
+constexpr auto describe_record(std::type_identity<EditTerms>) {
+  using R = EditTerms;
+  return record<R>(
+      "EditTerms", field<&R::status>("status"),
+      field<&R::surcharge_figure>("priority_surcharge_pct"),
+      field<&R::discount_type>("discount_type"), field<&R::discount_value>("discount_value"),
+      field<&R::tax_enabled>("tax_enabled"), field<&R::tax_rate_basis_points>("tax_rate"),
+      field<&R::delivery_charge_cents>("delivery_charge"),
+      field<&R::amount_paid_cents>("amount_paid"), field<&R::surcharge_type>("surcharge_type"));
+}
+
+}  // namespace
 
 Status update_order_items(db::Connection& conn, int64_t order_id, int64_t user_id,
                           const std::vector<orders::OrderItemInput>& items) {
-  QS_ASSIGN_OR_RETURN(auto order,
-                      db::Statement::prepare(conn,
-                                             "SELECT status, priority_surcharge_pct, "
-                                             "discount_type, discount_value, tax_enabled, "
-                                             "tax_rate, delivery_charge, amount_paid, "
-                                             "surcharge_type FROM orders WHERE id = ?"));
-  QS_TRY(order.bind(1, order_id));
-  QS_TRY(order.step_row());
-  QS_ASSIGN_OR_RETURN(const std::string status, order.get_text(0));
-  if (status == "CANCELLED") return Error{kCancelledOrderEditText};
+  QS_ASSIGN_OR_RETURN(const EditTerms terms,
+                      db::query_row<EditTerms>(
+                          conn,
+                          "SELECT status, priority_surcharge_pct, discount_type, discount_value, "
+                          "tax_enabled, tax_rate, delivery_charge, amount_paid, surcharge_type "
+                          "FROM orders WHERE id = ?",
+                          order_id));
+  if (terms.status == "CANCELLED") return Error{kCancelledOrderEditText};
 
   QS_ASSIGN_OR_RETURN(const PricedLines priced, price_lines(items));
   OrderCalculationInput calc;
   calc.subtotal_cents = priced.subtotal_cents;
-  QS_ASSIGN_OR_RETURN(calc.surcharge_basis_points, order.get_int(1));
-  calc.surcharge_value = calc.surcharge_basis_points;
-  QS_ASSIGN_OR_RETURN(const auto discount_type, order.get_optional_text(2));
-  calc.discount_type = discount_type.value_or("FIXED");
-  QS_ASSIGN_OR_RETURN(calc.discount_value, order.get_int(3));
-  QS_ASSIGN_OR_RETURN(calc.tax_enabled, order.get_bool(4));
-  QS_ASSIGN_OR_RETURN(calc.tax_rate_basis_points, order.get_int(5));
-  QS_ASSIGN_OR_RETURN(calc.delivery_charge_cents, order.get_int(6));
-  QS_ASSIGN_OR_RETURN(const int64_t amount_paid, order.get_int(7));
+  calc.surcharge_basis_points = terms.surcharge_figure;
+  calc.surcharge_value = terms.surcharge_figure;
+  calc.discount_type = terms.discount_type.value_or("FIXED");
+  calc.discount_value = terms.discount_value;
+  calc.tax_enabled = terms.tax_enabled;
+  calc.tax_rate_basis_points = terms.tax_rate_basis_points;
+  calc.delivery_charge_cents = terms.delivery_charge_cents;
   // Orders made before the surcharge type was kept are priced as rates.
-  QS_ASSIGN_OR_RETURN(const auto surcharge_type, order.get_optional_text(8));
-  calc.surcharge_type = surcharge_type.value_or("PERCENT");
-  order.reset();
+  calc.surcharge_type = terms.surcharge_type.value_or("PERCENT");
   QS_ASSIGN_OR_RETURN(const OrderFinancials fin, calculate_financials(calc));
-  const std::string_view payment_status = payment_status_of(amount_paid, fin.grand_total_cents);
+  const std::string_view payment_status =
+      payment_status_after_item_edit(terms.amount_paid_cents, fin.grand_total_cents);
 
   const std::string now = format_rfc3339_utc(now_utc());
   QS_TRY(db::execute(conn, "DELETE FROM order_items WHERE order_id = ?", order_id));

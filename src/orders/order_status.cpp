@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "db/audit_log.h"
 #include "db/database.h"
+#include "db/rows.h"
 #include "orders/order_create.h"
 
 namespace qs::orders {
@@ -18,16 +19,15 @@ struct OrderState {
   std::string status;
   int64_t amount_paid = 0;
 };
+constexpr auto describe_record(std::type_identity<OrderState>) {
+  using R = OrderState;
+  return record<R>("OrderState", field<&R::status>("status"),
+                   field<&R::amount_paid>("amount_paid"));
+}
 
 Result<OrderState> read_order_state(const db::Connection& conn, int64_t order_id) {
-  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(
-                                     conn, "SELECT status, amount_paid FROM orders WHERE id = ?"));
-  QS_TRY(stmt.bind(1, order_id));
-  QS_TRY(stmt.step_row());
-  OrderState state;
-  QS_ASSIGN_OR_RETURN(state.status, stmt.get_text(0));
-  QS_ASSIGN_OR_RETURN(state.amount_paid, stmt.get_int(1));
-  return state;
+  return db::query_row<OrderState>(conn, "SELECT status, amount_paid FROM orders WHERE id = ?",
+                                   order_id);
 }
 
 // The user's role; fails with "Query returned no rows" for an unknown user.
@@ -40,6 +40,15 @@ Result<std::string> read_role(const db::Connection& conn, int64_t user_id) {
 }
 
 }  // namespace
+
+Status insert_status_change(db::Connection& conn, const StatusChange& c) {
+  QS_TRY(db::execute(conn,
+                     "INSERT INTO order_status_history (order_id, previous_status, new_status, "
+                     "changed_by, notes, changed_at) VALUES (?, ?, ?, ?, ?, ?)",
+                     c.order_id, c.previous_status, c.new_status, c.changed_by, c.notes,
+                     c.changed_at));
+  return Status::Ok();
+}
 
 bool is_allowed_transition(std::string_view from, std::string_view to) {
   if (from == to) return true;
@@ -60,10 +69,7 @@ Status update_order_status(db::Connection& conn, int64_t order_id, const std::st
   const std::string now = format_rfc3339_utc(now_utc());
   QS_TRY(db::execute(conn, "UPDATE orders SET status = ?, updated_at = ? WHERE id = ?", new_status,
                      now, order_id));
-  QS_TRY(db::execute(conn,
-                     "INSERT INTO order_status_history (order_id, previous_status, new_status, "
-                     "changed_by, notes, changed_at) VALUES (?, ?, ?, ?, ?, ?)",
-                     order_id, state.status, new_status, changed_by, notes, now));
+  QS_TRY(insert_status_change(conn, {order_id, state.status, new_status, changed_by, notes, now}));
   const nlohmann::ordered_json details{{"previous_status", state.status},
                                        {"new_status", new_status}};
   QS_TRY(
@@ -83,10 +89,8 @@ Status cancel_order(db::Connection& conn, int64_t order_id, int64_t user_id,
                      "UPDATE orders SET status = 'CANCELLED', cancelled_reason = ?, cancelled_by = "
                      "?, cancelled_at = ?, updated_at = ? WHERE id = ?",
                      reason, user_id, now, now, order_id));
-  QS_TRY(db::execute(conn,
-                     "INSERT INTO order_status_history (order_id, previous_status, new_status, "
-                     "changed_by, notes, changed_at) VALUES (?, ?, 'CANCELLED', ?, ?, ?)",
-                     order_id, state.status, user_id, "Cancelled: " + reason, now));
+  QS_TRY(insert_status_change(
+      conn, {order_id, state.status, "CANCELLED", user_id, "Cancelled: " + reason, now}));
   const nlohmann::ordered_json details{
       {"previous_status", state.status}, {"new_status", "CANCELLED"}, {"reason", reason}};
   QS_TRY(write_audit_row(conn, "ORDER_CANCELLED", "ORDER", order_id, user_id, details, now));

@@ -15,6 +15,19 @@
 
 namespace qs::orders {
 
+// One row of an order's status history.
+struct StatusChange {
+  int64_t order_id = 0;
+  std::optional<std::string> previous_status;  // absent for a new order
+  std::string new_status;
+  int64_t changed_by = 0;
+  std::optional<std::string> notes;
+  std::string changed_at;  // RFC 3339
+};
+
+// Writes the history row. Returns the database's text on failure.
+Status insert_status_change(db::Connection& conn, const StatusChange& change);
+
 // True when an order in `from` may be set to `to`: the same word always;
 // RECEIVED, PROCESSING and READY to one another or to COMPLETED or
 // CANCELLED; nothing else (exact, case-sensitive words).

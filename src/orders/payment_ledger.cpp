@@ -8,6 +8,11 @@ std::string_view payment_status_of(int64_t paid_cents, int64_t grand_total_cents
   return "PAID";
 }
 
+std::string_view payment_status_after_item_edit(int64_t paid_cents, int64_t grand_total_cents) {
+  if (paid_cents >= grand_total_cents) return "PAID";
+  return payment_status_of(paid_cents, grand_total_cents);
+}
+
 Result<int64_t> insert_payment(db::Connection& conn, const NewPayment& p) {
   QS_TRY(db::execute(conn,
                      "INSERT INTO payments (order_id, customer_id, payment_date, "

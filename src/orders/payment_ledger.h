@@ -16,10 +16,16 @@
 
 namespace qs::orders {
 
-// "UNPAID" while nothing is paid, "PARTIALLY_PAID" while less than the total
-// is paid, else "PAID". An order whose total is 0 and that has no payment is
+// The status that order creation and the payment ledger give: "UNPAID"
+// while nothing is paid, "PARTIALLY_PAID" while less than the total is paid,
+// else "PAID". An order whose total is 0 and that has no payment is
 // "UNPAID", as a new order starts.
 std::string_view payment_status_of(int64_t paid_cents, int64_t grand_total_cents);
+
+// The status that an item edit gives: "PAID" as soon as what is paid covers
+// the new total, so an edit that brings the total to 0 settles an order with
+// nothing paid; otherwise as payment_status_of.
+std::string_view payment_status_after_item_edit(int64_t paid_cents, int64_t grand_total_cents);
 
 struct NewPayment {
   int64_t order_id = 0;

@@ -61,15 +61,6 @@ constexpr auto describe_record(std::type_identity<DayFigures>) {
                    field<&R::count>("count"));
 }
 
-struct StatusCount {
-  std::string status;
-  int64_t count = 0;
-};
-constexpr auto describe_record(std::type_identity<StatusCount>) {
-  using R = StatusCount;
-  return record<R>("StatusCount", field<&R::status>("status"), field<&R::count>("count"));
-}
-
 constexpr const char* kOrderQueueFrom = " FROM orders o JOIN customers c ON o.customer_id = c.id ";
 constexpr const char* kOverdueCondition =
     "o.expected_delivery_date IS NOT NULL AND o.expected_delivery_date < ?1 AND o.status NOT IN "

@@ -108,6 +108,16 @@ constexpr auto describe_record(std::type_identity<DashboardOperations>) {
       field<&R::today_deliveries_items>("today_deliveries_items"));
 }
 
+// How many orders hold one status: a row of a count grouped by status.
+struct StatusCount {
+  std::string status;
+  int64_t count = 0;
+};
+constexpr auto describe_record(std::type_identity<StatusCount>) {
+  using R = StatusCount;
+  return record<R>("StatusCount", field<&R::status>("status"), field<&R::count>("count"));
+}
+
 struct StatusSlice {
   std::string status;
   std::string label;

@@ -1,10 +1,42 @@
 #include "backup/backup_list.h"
 
+#include <dirent.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <regex>
 
 #include "backup_fixture.h"
+
+namespace {
+
+// The entry (counted from 1, "." and ".." not counted) that the next
+// directory listing of this program reports as unreadable; 0: none. An
+// unreadable entry cannot be made on a real file system at will.
+std::atomic<int> g_unreadable_entry{0};
+std::atomic<int> g_entries_read{0};
+
+}  // namespace
+
+// Stands in for the C library's readdir in this test program.
+extern "C" dirent* readdir(DIR* dir) {
+  using Readdir = dirent* (*)(DIR*);
+  static const auto real = reinterpret_cast<Readdir>(::dlsym(RTLD_NEXT, "readdir"));
+  dirent* entry = real(dir);
+  if (entry == nullptr || g_unreadable_entry.load() == 0 || std::strcmp(entry->d_name, ".") == 0 ||
+      std::strcmp(entry->d_name, "..") == 0) {
+    return entry;
+  }
+  if (++g_entries_read == g_unreadable_entry.load()) {
+    g_unreadable_entry = 0;
+    errno = EIO;
+    return nullptr;
+  }
+  return entry;
+}
 
 namespace qs::backup {
 namespace {
@@ -42,6 +74,22 @@ TEST_F(BackupTest, ListShowsZipFilesNewestNameFirst) {
       std::regex_match(list->front().created_at,
                        std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?[+-]\d\d:\d\d)")))
       << list->front().created_at;
+}
+
+TEST_F(BackupTest, ListSkipsAnEntryItCannotRead) {
+  fs::create_directories(backups());
+  const std::vector<std::string> all = {"a.zip", "b.zip", "c.zip", "d.zip"};
+  for (const auto& name : all) write_bytes(backups() / name, "x");
+  for (int unreadable : {1, 2, 4}) {
+    g_entries_read = 0;
+    g_unreadable_entry = unreadable;
+    auto list = list_backups(db_path());
+    ASSERT_TRUE(list.ok()) << unreadable << ": " << list.error().text;
+    EXPECT_EQ(g_unreadable_entry.load(), 0) << unreadable << ": no entry was made unreadable";
+    const auto names = names_of(*list);
+    EXPECT_EQ(names.size(), all.size() - 1) << unreadable;
+    for (const auto& name : names) EXPECT_NE(std::ranges::find(all, name), all.end()) << name;
+  }
 }
 
 TEST_F(BackupTest, BackupInfoWritesItsKeysInOrder) {

@@ -184,6 +184,21 @@ TEST_F(AccountCommandsTest, Settings) {
   EXPECT_EQ(query_text(conn(), "SELECT value FROM settings WHERE key = 'a'"), "1");
 }
 
+TEST_F(AccountCommandsTest, AKeyWrittenTwiceIsTheLaterOnThePageAndRefusedOnTheNetwork) {
+  EXPECT_EQ(page("update_setting", R"({"key":"k","value":"first","value":"second"})"), "ok: null");
+  EXPECT_EQ(query_text(conn(), "SELECT value FROM settings WHERE key = 'k'"), "second");
+  // The earlier value is not read, whatever it holds.
+  EXPECT_EQ(page("update_setting", R"({"key":"k","value":5,"value":"third"})"), "ok: null");
+  EXPECT_EQ(query_text(conn(), "SELECT value FROM settings WHERE key = 'k'"), "third");
+  EXPECT_EQ(page("update_setting", R"({"key":"k","value":"fourth","value":null})"),
+            "rejected: invalid args `value` for command `update_setting`: invalid type: null, "
+            "expected a string");
+
+  EXPECT_EQ(net("update_setting", R"({"key":"k","value":"first","value":"second"})"),
+            "400 duplicate field `value`");
+  EXPECT_EQ(query_text(conn(), "SELECT value FROM settings WHERE key = 'k'"), "third");
+}
+
 TEST_F(AccountCommandsTest, AuditLogShapes) {
   exec(
       "INSERT INTO audit_logs (action, entity_type, entity_id, user_id, details, created_at) "

@@ -49,8 +49,8 @@ TEST(HandleInvoke, Replies) {
        "invalid args `name` for command `greet`: command greet missing required key name"},
       {"greet", R"({"name":null})", InvokeStatus::kRejected,
        "invalid args `name` for command `greet`: invalid type: null, expected a string"},
-      {"greet", R"({"name":"a","name":"b"})", InvokeStatus::kRejected,
-       "invalid args `name` for command `greet`: duplicate field `name`"},
+      {"greet", R"({"name":"a","name":"b"})", InvokeStatus::kOk,
+       R"("Hello, b! Your counter is connected to Quorvel Sudvance.")"},
       // The page's message is parsed whole, once: broken JSON is no call.
       {"greet", R"({"name":)", InvokeStatus::kRejected,
        R"(Invalid call message: expected {"cmd": text, "args": object})"},

@@ -53,11 +53,19 @@ JsonValue json(std::string_view text) {
   return v.ok() ? std::move(v).value() : JsonValue{};
 }
 
-// The error text of reading `text` as R (network rules), or "" on success.
+// The error text of reading `text` as the input record R, or "" on success.
 template <class R>
 std::string record_error(std::string_view text) {
   R out{};
   Status st = read_record(json(text), out);
+  return st.ok() ? "" : st.error().text;
+}
+
+// The error text of reading `text` as a command's arguments on the network.
+std::string args_error(std::string_view text) {
+  KindsArgs out{};
+  Status st =
+      read_record(json(text), "Args", fields_of<KindsArgs>(), &out, ReadMode::kNetworkArguments);
   return st.ok() ? "" : st.error().text;
 }
 
@@ -105,8 +113,9 @@ TEST(PageArguments, FaultTexts) {
       {R"({"text":"t","order_id":7})",
        "invalid args `orderId` for command `kinds`: command kinds missing required key orderId"},
       {"null", "invalid args `text` for command `kinds`: command kinds missing required key text"},
+      // A key written twice gives its later value.
       {page_payload(R"("text":null)"),
-       "invalid args `text` for command `kinds`: duplicate field `text`"},
+       "invalid args `text` for command `kinds`: invalid type: null, expected a string"},
       {R"({"text":null})",
        "invalid args `text` for command `kinds`: invalid type: null, expected a string"},
       {page_payload(R"("note":5)"),
@@ -148,6 +157,15 @@ TEST(PageArguments, FaultTexts) {
   EXPECT_EQ(page_error(page_payload("")), "");
 }
 
+TEST(PageArguments, AKeyWrittenTwiceGivesItsLaterValue) {
+  KindsArgs out{};
+  ASSERT_TRUE(read_call_arguments(json(page_payload(R"("text":"u","note":5,"note":"n")")), "kinds",
+                                  fields_of<KindsArgs>(), &out)
+                  .ok());
+  EXPECT_EQ(out.text, "u");
+  EXPECT_EQ(out.note, "n");
+}
+
 TEST(ArgsRecord, ObjectAndArrayForms) {
   const std::pair<std::string, std::string> cases[] = {
       {"null", "invalid type: null, expected struct Args"},
@@ -176,9 +194,7 @@ TEST(ArgsRecord, ObjectAndArrayForms) {
        "invalid length 12, expected fewer elements in array"},
       {R"(["t",null,"1"])", R"(invalid type: string "1", expected i64)"},
   };
-  for (const auto& [payload, want] : cases) {
-    EXPECT_EQ(record_error<KindsArgs>(payload), want) << payload;
-  }
+  for (const auto& [payload, want] : cases) EXPECT_EQ(args_error(payload), want) << payload;
 }
 
 using ErrorOf = std::string (*)(std::string_view);
@@ -236,9 +252,6 @@ TEST(InputRecords, FaultTexts) {
        R"(invalid type: string "x", expected i64)"},
       {record_error<RecordPaymentInput>, R"({"amount_cents":"x","order_id":1})",
        R"(invalid type: string "x", expected i64)"},
-      // A key written twice is refused rather than one of its values guessed.
-      {record_error<RecordPaymentInput>, R"({"order_id":1,"order_id":2})",
-       "duplicate field `order_id`"},
       {record_error<CreatePickupDeliveryInput>, R"([1,2,"PICKUP","2026-01-01",null,null,null])",
        "invalid length 7, expected struct CreatePickupDeliveryInput with 8 elements"},
       {record_error<CreatePickupDeliveryInput>,
@@ -269,6 +282,17 @@ TEST(InputRecords, ValuesReadUnchanged) {
   EXPECT_FALSE(item.service_id.has_value());
   EXPECT_EQ(item.quantity, 0);
   EXPECT_EQ(item.unit_price_cents, 500);
+
+  // A key written twice reaches the record once, with its later value; an
+  // optional one written null last is absent.
+  RecordPaymentInput payment{};
+  ASSERT_TRUE(read_record(json(R"({"order_id":1,"amount_cents":"x","amount_cents":5,
+      "payment_method":"CASH","recorded_by":3,"order_id":2,"notes":"n","notes":null})"),
+                          payment)
+                  .ok());
+  EXPECT_EQ(payment.order_id, 2);
+  EXPECT_EQ(payment.amount_cents, 5);
+  EXPECT_FALSE(payment.notes.has_value());
 
   CreatePickupDeliveryInput task{};
   ASSERT_TRUE(read_record(json(R"([1,2,"FOO","2026-13-40",3,"addr",null,null])"), task).ok());

@@ -80,6 +80,20 @@ TEST_F(OrderItemsTest, PaymentStatusFollowsTheNewTotal) {
   EXPECT_EQ(money(order), "15000 0 0 0 15300 6000 PARTIALLY_PAID");
 }
 
+TEST_F(OrderItemsTest, AnEditToATotalOfZeroSettlesAnOrderWithNothingPaidOnEitherDoor) {
+  set_setting("tax_enabled", "false");
+  const Json free_lines = Json::array({line(1, 0)});
+  const int64_t order = create(order_input(customer_, free_lines))["order_id"];
+  // Creation keeps a new order of total 0 unpaid.
+  EXPECT_EQ(money(order), "0 0 0 0 0 0 UNPAID");
+  edit(order, free_lines);
+  EXPECT_EQ(money(order), "0 0 0 0 0 0 PAID");
+
+  sql("UPDATE orders SET payment_status = 'UNPAID'");
+  net_ok("update_order_items", {{"order_id", order}, {"items", free_lines}});
+  EXPECT_EQ(money(order), "0 0 0 0 0 0 PAID");
+}
+
 TEST_F(OrderItemsTest, RefusalsKeepTheOldLines) {
   const int64_t order = create(order_input(customer_, Json::array({line(2, 700)})))["order_id"];
   const std::string before = money(order);
