@@ -15,7 +15,8 @@
 //      db/added_indexes.h;
 //   5. the orders list's index of db/added_indexes.h;
 //   6. the maintained figures of db/maintained_figures.h, their triggers,
-//      and a first count of them.
+//      and a first count of them; the orders search's index of
+//      db/added_indexes.h.
 //
 // Every function runs its statements one at a time on the caller's
 // connection, inside whatever transaction the caller holds, and stops at the
