@@ -25,6 +25,11 @@ int main(int argc, char** argv) {
     std::printf("  %-22s %lld rows\n", table, static_cast<long long>(*count.get_int(0)));
   }
 
+  // The first call of the command connection, before any other call warmed its cache.
+  print("list_orders search (no match), first call", time_calls(1, [&](int) {
+          invoke(ctx, "list_orders", R"({"search":"zzz-none","limit":15,"offset":0})");
+        }));
+
   // create_order: a realistic 4-line order, through the page's door.
   const std::string create_args = qs::bench::create_order_args();
   constexpr int kCreates = 1000;

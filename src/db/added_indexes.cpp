@@ -28,6 +28,7 @@ constexpr std::array<AddedIndex, kAddedIndexCount> kAddedIndexes = {{
     {5,
      "CREATE INDEX IF NOT EXISTS idx_orders_active ON orders(id) WHERE status IN ('RECEIVED', "
      "'PROCESSING', 'READY') OR payment_status IN ('UNPAID', 'PARTIALLY_PAID')"},
+    {6, "CREATE INDEX IF NOT EXISTS idx_orders_search ON orders(id, order_number, customer_id)"},
 }};
 
 }  // namespace

@@ -14,6 +14,10 @@
 //   - idx_orders_active: the orders list's default "ACTIVE" view, newest
 //     first, without collecting and sorting every active order first (an
 //     index on the payment register's order was measured too: no gain).
+// Step 6, for the orders search:
+//   - idx_orders_search: the order number and customer of every order,
+//     newest first, so a search walks a narrow index instead of every order
+//     row and reads a row only for a match.
 // The partial indexes state their conditions in the queries' own words;
 // SQLite uses such an index only for a query whose WHERE repeats them.
 //
@@ -27,7 +31,7 @@
 
 namespace qs::db {
 
-inline constexpr int kAddedIndexCount = 5;
+inline constexpr int kAddedIndexCount = 6;
 
 // Creates, where missing, each index added by a step after `version` (0: all
 // of them); fails with SQLite's text.

@@ -15,6 +15,7 @@
 #include "db/default_settings.h"
 #include "db/default_time_slots.h"
 #include "db/journal_mode.h"
+#include "db/maintained_figures.h"
 #include "db/query_value.h"
 #include "db/schema.h"
 
@@ -123,6 +124,7 @@ Status create_fresh(Connection& conn) {
   QS_ASSIGN_OR_RETURN(auto tx, Transaction::begin(conn, Transaction::Mode::kImmediate));
   QS_TRY(create_schema(conn));
   QS_TRY(create_added_indexes(conn, 0));
+  QS_TRY(create_maintained_figures(conn));
   const std::string now = format_rfc3339_utc(now_utc());
 
   QS_ASSIGN_OR_RETURN(auto insert_setting, Statement::prepare(conn, kInsertSetting));
@@ -165,10 +167,10 @@ Status upgrade(Connection& conn) {
   if (version < 1) QS_TRY(create_missing_order_tables(conn));
   // Step 4 widens idx_orders_outstanding: the old one goes, and the original
   // indexes (step 1) with the widened one (steps 3 and 4) are made where
-  // missing, then the indexes added by steps 4 and 5.
+  // missing, then the indexes added by the later steps.
   if (version == 3) QS_TRY(execute_sql(conn, "DROP INDEX IF EXISTS idx_orders_outstanding"));
   if (version < 4) QS_TRY(create_missing_indexes(conn));
-  if (version < 5) QS_TRY(create_added_indexes(conn, version));
+  if (version < kSchemaVersion) QS_TRY(create_added_indexes(conn, version));
   if (version < 1) add_pickup_delivery_columns(conn);
   if (version < 2) add_order_columns(conn);
 
@@ -183,6 +185,12 @@ Status upgrade(Connection& conn) {
   QS_TRY(write_missing_system_rows(conn, now));
   QS_TRY(seed_catalogue(conn));
   QS_TRY(apply_catalogue_corrections(conn));
+  // Step 6: the figures are counted once, in the transaction that records
+  // the step, so a start never sees triggers without their figures.
+  if (version < 6) {
+    QS_TRY(create_maintained_figures(conn));
+    QS_TRY(rebuild_maintained_figures(conn));
+  }
   if (version < kSchemaVersion) QS_TRY(record_schema_version(conn));
   return tx.commit();
 }

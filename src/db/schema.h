@@ -13,7 +13,10 @@
 //   4. idx_orders_outstanding with order_date at its end, so the customer
 //      activity report reads from it alone too, and the report indexes of
 //      db/added_indexes.h;
-//   5. the orders list's index of db/added_indexes.h.
+//   5. the orders list's index of db/added_indexes.h;
+//   6. the maintained figures of db/maintained_figures.h, their triggers,
+//      and a first count of them; the orders search's index of
+//      db/added_indexes.h.
 //
 // Every function runs its statements one at a time on the caller's
 // connection, inside whatever transaction the caller holds, and stops at the
@@ -29,7 +32,7 @@ namespace qs::db {
 
 inline constexpr int kTableCount = 19;
 inline constexpr int kIndexCount = 31;
-inline constexpr int64_t kSchemaVersion = 5;
+inline constexpr int64_t kSchemaVersion = 6;
 
 // Creates every table, each followed by its indexes, with plain CREATE
 // statements: fails on the first object that exists already.

@@ -18,8 +18,15 @@ Result<std::vector<OrderListRow>> list_orders(db::Connection& conn, const OrderL
       "o.expected_delivery_date, o.priority, o.status, o.payment_status, o.grand_total, "
       "o.amount_paid FROM orders o";
   // Without it SQLite gathers every active order from the status indexes and
-  // sorts them; the index walks them newest first and stops at the page.
-  if (active) sql += " INDEXED BY idx_orders_active";
+  // sorts them; the index walks them newest first and stops at the page. A
+  // search walks its own narrow index instead, newest first, and reads an
+  // order's row only when its number or customer matches: a search that
+  // matches nothing no longer reads every order.
+  if (given(filter.search)) {
+    sql += " INDEXED BY idx_orders_search";
+  } else if (active) {
+    sql += " INDEXED BY idx_orders_active";
+  }
   sql += " JOIN customers c ON o.customer_id = c.id WHERE 1=1";
   std::vector<std::string> params;
   if (given(filter.search)) {

@@ -8,28 +8,28 @@
 namespace qs::reports {
 
 Result<std::vector<OutstandingReportRow>> get_report_outstanding(const db::Connection& conn) {
+  // The sums per customer are kept by the database (db/maintained_figures.h);
+  // read in customer id order, as the grouping over the orders did, before
+  // the sort.
   return db::query_rows<OutstandingReportRow>(
       conn,
-      "SELECT c.id, c.name, c.mobile, COUNT(o.id), SUM(o.grand_total), SUM(o.amount_paid), "
-      "SUM(o.grand_total) - SUM(o.amount_paid) AS balance "
-      "FROM orders o JOIN customers c ON o.customer_id = c.id "
-      "WHERE o.status != 'CANCELLED' AND o.grand_total > o.amount_paid "
-      "GROUP BY c.id, c.name, c.mobile ORDER BY balance DESC");
+      "SELECT c.id, c.name, c.mobile, f.owing_count, f.owing_total_cents, f.owing_paid_cents, "
+      "f.owing_total_cents - f.owing_paid_cents AS balance "
+      "FROM customer_order_figures f JOIN customers c ON c.id = f.customer_id "
+      "WHERE f.owing_count > 0 ORDER BY balance DESC");
 }
 
 Result<std::vector<CustomerActivityRow>> get_report_customer_activity(const db::Connection& conn) {
-  // The orders are summed per customer in one pass over their covering index
-  // and then joined to every customer, instead of one index search per
-  // customer: about half the time on 200,000 orders, the same rows. Equal
-  // spends list by name. SQLite's integer division truncates toward zero.
+  // Every customer joined to the figures kept per customer
+  // (db/maintained_figures.h); one without orders that count has no figures
+  // row. Equal spends list by name. SQLite's integer division truncates
+  // toward zero.
   return db::query_rows<CustomerActivityRow>(
       conn,
-      "SELECT c.id, c.name, c.mobile, COALESCE(a.orders_count, 0), COALESCE(a.spend, 0) AS spend, "
-      "CASE WHEN a.orders_count > 0 THEN a.spend / a.orders_count ELSE 0 END, a.last_order_date "
-      "FROM customers c LEFT JOIN (SELECT customer_id, COUNT(*) AS orders_count, "
-      "SUM(grand_total) AS spend, MAX(order_date) AS last_order_date FROM orders "
-      "WHERE status != 'CANCELLED' GROUP BY customer_id) a ON a.customer_id = c.id "
-      "ORDER BY spend DESC, c.name, c.id");
+      "SELECT c.id, c.name, c.mobile, COALESCE(f.orders_count, 0), COALESCE(f.spend_cents, 0) AS "
+      "spend, CASE WHEN f.orders_count > 0 THEN f.spend_cents / f.orders_count ELSE 0 END, "
+      "f.last_order_date FROM customers c LEFT JOIN customer_order_figures f ON f.customer_id = "
+      "c.id ORDER BY spend DESC, c.name, c.id");
 }
 
 Result<std::vector<StatementRow>> get_report_customer_statement(const db::Connection& conn,

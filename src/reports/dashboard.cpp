@@ -119,6 +119,15 @@ Result<int64_t> open_task_count(const db::Connection& conn, const std::string& t
                        today, type);
 }
 
+// The number of orders of any date whose status meets `condition`, read
+// from the counts kept per status (db/maintained_figures.h).
+Result<int64_t> orders_in_status(const db::Connection& conn, std::string_view condition) {
+  return db::query_int(conn,
+                       "SELECT COALESCE(SUM(orders_count), 0) FROM order_status_figures "
+                       "WHERE " +
+                           std::string(condition));
+}
+
 Result<DashboardOperations> operations(const db::Connection& conn, const std::string& today,
                                        int64_t waiting_count, int64_t ready_count,
                                        int64_t pickups_count, int64_t deliveries_count) {
@@ -155,7 +164,8 @@ Result<DashboardOperations> operations(const db::Connection& conn, const std::st
                          kOrderQueueFrom + "WHERE o.status = 'READY' ORDER BY o.id ASC LIMIT 3",
                      [&](int64_t cents) { return money_text(symbol, cents); }));
   ops.overdue_count = or_zero(db::query_int(
-      conn, std::string("SELECT COUNT(*) FROM orders o WHERE ") + kOverdueCondition, today));
+      conn, "SELECT COALESCE(SUM(orders_count), 0) FROM open_order_due_dates WHERE due_date < ?1",
+      today));
   QS_ASSIGN_OR_RETURN(
       ops.overdue_items,
       readable_rows<OperationsItem>(
@@ -274,26 +284,19 @@ Result<DashboardKpis> get_dashboard_kpis(const db::Connection& conn,
                                     from, to));
   QS_ASSIGN_OR_RETURN(k.total_outstanding,
                       db::query_int(conn,
-                                    "SELECT COALESCE(SUM(grand_total - amount_paid), 0) FROM "
-                                    "orders WHERE status != 'CANCELLED' AND payment_status != "
-                                    "'PAID'"));
+                                    "SELECT COALESCE(SUM(unpaid_balance_cents), 0) FROM "
+                                    "order_status_figures WHERE status != 'CANCELLED'"));
   k.period_sales_trend_pct = trend_percent(k.today_sales, previous_sales);
   k.period_collections_trend_pct = trend_percent(k.today_collections, previous_collections);
 
-  k.total_outstanding_customers = or_zero(
-      db::query_int(conn,
-                    "SELECT COUNT(DISTINCT customer_id) FROM orders WHERE status != 'CANCELLED' "
-                    "AND payment_status != 'PAID' AND (grand_total - amount_paid) > 0"));
+  k.total_outstanding_customers = or_zero(db::query_int(
+      conn, "SELECT COUNT(*) FROM customer_order_figures WHERE unpaid_owing_count > 0"));
   QS_ASSIGN_OR_RETURN(k.active_orders,
-                      db::query_int(conn,
-                                    "SELECT COUNT(*) FROM orders WHERE status NOT IN "
-                                    "('COMPLETED', 'CANCELLED')"));
-  QS_ASSIGN_OR_RETURN(k.ready_orders,
-                      db::query_int(conn, "SELECT COUNT(*) FROM orders WHERE status = 'READY'"));
+                      orders_in_status(conn, "status NOT IN ('COMPLETED', 'CANCELLED')"));
+  QS_ASSIGN_OR_RETURN(k.ready_orders, orders_in_status(conn, "status = 'READY'"));
   QS_ASSIGN_OR_RETURN(k.pending_deliveries, open_task_count(conn, today, "DELIVERY"));
   const int64_t pickups = or_zero(open_task_count(conn, today, "PICKUP"));
-  const int64_t waiting = or_zero(
-      db::query_int(conn, "SELECT COUNT(*) FROM orders WHERE status IN ('RECEIVED', 'PENDING')"));
+  const int64_t waiting = or_zero(orders_in_status(conn, "status IN ('RECEIVED', 'PENDING')"));
 
   QS_ASSIGN_OR_RETURN(k.operations, operations(conn, today, waiting, k.ready_orders, pickups,
                                                k.pending_deliveries));

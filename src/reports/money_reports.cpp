@@ -2,6 +2,7 @@
 
 #include "core/money.h"
 #include "db/filtered_query.h"
+#include "db/query_value.h"
 
 namespace qs::reports {
 
@@ -30,13 +31,28 @@ Result<std::vector<ExpenseReportRow>> get_report_expense(const db::Connection& c
 
 Result<ProfitLoss> get_report_profit_loss(const db::Connection& conn, const ReportRange& range) {
   ProfitLoss pl;
-  db::FilteredQuery sales(
-      "SELECT COALESCE(SUM(grand_total), 0) FROM orders WHERE status != 'CANCELLED'");
-  add_range_filters(sales, "order_date", range);
-  QS_ASSIGN_OR_RETURN(pl.gross_sales, db::query_filtered_int(conn, sales));
-  db::FilteredQuery expenses("SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE is_void = 0");
-  add_range_filters(expenses, "expense_date", range);
-  QS_ASSIGN_OR_RETURN(pl.total_expenses, db::query_filtered_int(conn, expenses));
+  if (is_all_time(range)) {
+    // The totals kept per order status and per void mark
+    // (db/maintained_figures.h).
+    QS_ASSIGN_OR_RETURN(pl.gross_sales,
+                        db::query_int(conn,
+                                      "SELECT COALESCE(SUM(total_cents), 0) FROM "
+                                      "order_status_figures WHERE status != 'CANCELLED'"));
+    QS_ASSIGN_OR_RETURN(
+        pl.total_expenses,
+        db::query_int(
+            conn, "SELECT COALESCE(SUM(amount_cents), 0) FROM expense_totals WHERE is_void = 0"));
+  } else {
+    db::FilteredQuery sales(
+        "SELECT COALESCE(SUM(grand_total), 0) FROM orders WHERE status != 'CANCELLED'");
+    add_range_filters(sales, "order_date", range);
+    QS_ASSIGN_OR_RETURN(pl.gross_sales, db::query_filtered_int(conn, sales));
+    // The unary plus keeps SQLite on the date index: the index on is_void
+    // matches nearly every expense the shop ever recorded.
+    db::FilteredQuery expenses("SELECT COALESCE(SUM(amount), 0) FROM expenses WHERE +is_void = 0");
+    add_range_filters(expenses, "expense_date", range);
+    QS_ASSIGN_OR_RETURN(pl.total_expenses, db::query_filtered_int(conn, expenses));
+  }
   QS_ASSIGN_OR_RETURN(pl.net_profit, sub_money(pl.gross_sales, pl.total_expenses));
   return pl;
 }

@@ -1,6 +1,7 @@
 #include "reports/order_reports.h"
 
 #include "db/filtered_query.h"
+#include "db/rows.h"
 
 namespace qs::reports {
 
@@ -31,11 +32,21 @@ Result<std::vector<OrdersReportRow>> get_report_orders(const db::Connection& con
 
 Result<std::vector<ItemPopularityRow>> get_report_item_popularity(const db::Connection& conn,
                                                                   const ReportRange& range) {
+  // The lines are summed per day, and over all days, by the database
+  // (db/maintained_figures.h): all time reads the few totals, a range its
+  // days. Both read their rows in name order before the sort, as the
+  // grouping over the lines did.
+  if (is_all_time(range)) {
+    return db::query_rows<ItemPopularityRow>(conn,
+                                             "SELECT item_name, service_name, quantity, "
+                                             "revenue_cents FROM item_sales_totals ORDER BY "
+                                             "quantity DESC");
+  }
   db::FilteredQuery q(
-      "SELECT oi.item_name, oi.service_name, SUM(oi.quantity), SUM(oi.line_total) "
-      "FROM order_items oi JOIN orders o ON oi.order_id = o.id WHERE o.status != 'CANCELLED'");
-  add_range_filters(q, "o.order_date", range);
-  q.append(" GROUP BY oi.item_name, oi.service_name ORDER BY SUM(oi.quantity) DESC");
+      "SELECT item_name, service_name, SUM(quantity), SUM(revenue_cents) FROM item_sales_days "
+      "WHERE 1=1");
+  add_range_filters(q, "order_date", range);
+  q.append(" GROUP BY item_name, service_name ORDER BY SUM(quantity) DESC");
   return db::query_filtered_rows<ItemPopularityRow>(conn, q);
 }
 

@@ -9,4 +9,9 @@ void add_range_filters(db::FilteredQuery& query, std::string_view column,
   query.text_filter(" AND " + name + " <= ?", range.end_date);
 }
 
+bool is_all_time(const ReportRange& range) {
+  return (!range.start_date || range.start_date->empty()) &&
+         (!range.end_date || range.end_date->empty());
+}
+
 }  // namespace qs::reports

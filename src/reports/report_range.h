@@ -28,4 +28,8 @@ constexpr auto describe_record(std::type_identity<ReportRange>) {
 // end, each where that bound is given.
 void add_range_filters(db::FilteredQuery& query, std::string_view column, const ReportRange& range);
 
+// True when neither bound applies (each absent or empty): the report covers
+// every date.
+bool is_all_time(const ReportRange& range);
+
 }  // namespace qs::reports

@@ -7,6 +7,7 @@
 #include "backup/backup_create.h"
 #include "backup/sealed_payload.h"
 #include "backup_fixture.h"
+#include "db/maintained_figures.h"
 #include "db/query_value.h"
 #include "support/initialized_database.h"
 #include "users/login.h"
@@ -260,6 +261,50 @@ TEST_F(RestoreTest, SourceAbove4GiBIsRefusedBeforeReading) {
   ASSERT_FALSE(restored.ok());
   EXPECT_EQ(restored.error().text,
             "The backup file is larger than 4 GiB and was not read. Nothing was restored.");
+}
+
+// A backup from before the maintained figures brings orders without them;
+// the restore counts them from its rows before the shop reads them.
+TEST_F(RestoreTest, OlderBackupGetsItsFiguresCountedFromItsOrders) {
+  const std::string older = copy_of_live("older.db");
+  {
+    auto conn = db::Connection::open(older);
+    ASSERT_TRUE(conn.ok());
+    auto objects = db::Statement::prepare(
+        *conn,
+        "SELECT type, name FROM sqlite_schema WHERE name LIKE 'figures_%' OR name IN "
+        "('customer_order_figures', 'order_status_figures', 'open_order_due_dates', "
+        "'item_sales_days', 'item_sales_totals', 'expense_totals') ORDER BY type DESC");
+    std::vector<std::string> drops;
+    while (objects.ok() && objects->step().value()) {
+      drops.push_back("DROP " + objects->get_text(0).value() + " " + objects->get_text(1).value());
+    }
+    ASSERT_EQ(drops.size(), 23u);
+    for (const std::string& sql : drops) exec(sql, older);
+  }
+  exec(
+      "INSERT INTO orders (order_number, customer_id, order_date, order_timestamp, subtotal, "
+      "grand_total, amount_paid, payment_status, status, created_by, created_at, updated_at) "
+      "VALUES ('ORD-1', 1, '2026-01-02', 't', 900, 900, 100, 'PARTIALLY_PAID', 'READY', 1, 't', "
+      "'t')",
+      older);
+  exec(
+      "INSERT INTO order_items (order_id, item_name, service_name, quantity, unit_price, "
+      "line_total, created_at) VALUES (1, 'Shirt', 'Wash', 2, 450, 900, 't')",
+      older);
+  exec("PRAGMA user_version = 5", older);
+
+  ASSERT_TRUE(restore_from_file_path(db_path(), older).ok());
+  auto conn = db::Connection::open(db_path());
+  ASSERT_TRUE(conn.ok());
+  const auto differing = db::figures_differing_from_recount(*conn);
+  ASSERT_TRUE(differing.ok()) << differing.error().text;
+  EXPECT_TRUE(differing->empty());
+  EXPECT_EQ(testing::query_count(*conn,
+                                 "SELECT owing_total_cents - owing_paid_cents FROM "
+                                 "customer_order_figures WHERE customer_id = 1"),
+            800);
+  EXPECT_EQ(testing::query_count(*conn, "SELECT quantity FROM item_sales_totals"), 2);
 }
 
 // The program's start on the live database, then the administrator's

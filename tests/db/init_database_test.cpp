@@ -1,5 +1,6 @@
 #include "db/init_database.h"
 #include "db/added_indexes.h"
+#include "db/maintained_figures.h"
 #include "db/schema.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ class FreshDatabaseTest : public InitializedDatabaseTest {
 TEST_F(FreshDatabaseTest, HoldsTheSchemaAndStartingRows) {
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE "
                   "'sqlite_%'"),
-            19);
+            19 + kFigureTableCount);
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"),
             kIndexCount + kAddedIndexCount);
   EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);

@@ -6,6 +6,7 @@
 #include "core/password.h"
 #include "db/added_indexes.h"
 #include "db/init_database.h"
+#include "db/maintained_figures.h"
 #include "db/schema.h"
 #include "support/initialized_database.h"
 
@@ -73,7 +74,7 @@ TEST_F(OlderFileTest, GetsWhatIsMissingAndKeepsWhatIsStored) {
 
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE "
                   "'sqlite_%'"),
-            19);
+            19 + kFigureTableCount);
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"),
             kIndexCount + kAddedIndexCount);
   EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);
@@ -195,7 +196,21 @@ TEST_F(RestartTest, StepFiveAddsTheOrdersListIndex) {
   exec("PRAGMA user_version = 4");
   ASSERT_TRUE(init_database(conn()).ok());
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'idx_orders_active'"), 1);
-  EXPECT_EQ(count("PRAGMA user_version"), 5);
+  EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);
+}
+
+// Step 6 adds the search index and the maintained figures with their
+// triggers to a file that has step 5.
+TEST_F(RestartTest, StepSixAddsTheSearchIndexAndTheFigures) {
+  exec("DROP INDEX idx_orders_search");
+  exec("DROP TABLE order_status_figures");
+  exec("DROP TRIGGER figures_order_status_insert");
+  exec("PRAGMA user_version = 5");
+  ASSERT_TRUE(init_database(conn()).ok());
+  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name IN ('idx_orders_search', "
+                  "'order_status_figures', 'figures_order_status_insert')"),
+            3);
+  EXPECT_EQ(count("PRAGMA user_version"), 6);
 }
 
 // The initial password must not come back beside an administrator that has

@@ -1,0 +1,262 @@
+#include "db/maintained_figures.h"
+
+#include <array>
+#include <string_view>
+
+#include "db/query_value.h"
+
+namespace qs::db {
+namespace {
+
+struct FigureTable {
+  std::string_view name;
+  std::string_view body;     // columns and key, between the parentheses
+  std::string_view options;  // after the parentheses
+  std::string_view recount;  // the rows the table must hold, in column order
+};
+
+// Key columns copied from the orders are declared without a type, so they
+// keep the stored value and compare exactly as the orders' own columns do.
+constexpr std::array<FigureTable, kFigureTableCount> kTables = {{
+    {"customer_order_figures",
+     "customer_id INTEGER PRIMARY KEY, orders_count INTEGER NOT NULL, spend_cents INTEGER NOT "
+     "NULL, paid_cents INTEGER NOT NULL, last_order_date, owing_count INTEGER NOT NULL, "
+     "owing_total_cents INTEGER NOT NULL, owing_paid_cents INTEGER NOT NULL, unpaid_owing_count "
+     "INTEGER NOT NULL",
+     "",
+     "SELECT customer_id, COUNT(*), SUM(grand_total), SUM(IFNULL(amount_paid, 0)), "
+     "MAX(order_date), SUM(IFNULL(grand_total > amount_paid, 0)), SUM(IFNULL(grand_total > "
+     "amount_paid, 0) * grand_total), SUM(IFNULL(grand_total > amount_paid, 0) * "
+     "IFNULL(amount_paid, 0)), SUM(IFNULL(payment_status != 'PAID' AND grand_total > "
+     "amount_paid, 0)) FROM orders WHERE status != 'CANCELLED' GROUP BY customer_id"},
+    {"order_status_figures",
+     "status PRIMARY KEY, orders_count INTEGER NOT NULL, total_cents INTEGER NOT NULL, "
+     "unpaid_balance_cents INTEGER NOT NULL",
+     " WITHOUT ROWID",
+     "SELECT status, COUNT(*), SUM(grand_total), SUM(CASE WHEN payment_status != 'PAID' THEN "
+     "grand_total - IFNULL(amount_paid, 0) ELSE 0 END) FROM orders WHERE status IS NOT NULL "
+     "GROUP BY status"},
+    {"open_order_due_dates", "due_date PRIMARY KEY, orders_count INTEGER NOT NULL",
+     " WITHOUT ROWID",
+     "SELECT expected_delivery_date, COUNT(*) FROM orders WHERE expected_delivery_date IS NOT "
+     "NULL AND status NOT IN ('COMPLETED', 'CANCELLED') GROUP BY expected_delivery_date"},
+    {"item_sales_days",
+     "order_date, item_name, service_name, lines_count INTEGER NOT NULL, quantity INTEGER NOT "
+     "NULL, revenue_cents INTEGER NOT NULL, PRIMARY KEY (order_date, item_name, service_name)",
+     " WITHOUT ROWID",
+     "SELECT o.order_date, oi.item_name, oi.service_name, COUNT(*), SUM(oi.quantity), "
+     "SUM(oi.line_total) FROM order_items oi JOIN orders o ON o.id = oi.order_id WHERE o.status "
+     "!= 'CANCELLED' GROUP BY o.order_date, oi.item_name, oi.service_name"},
+    {"item_sales_totals",
+     "item_name, service_name, lines_count INTEGER NOT NULL, quantity INTEGER NOT NULL, "
+     "revenue_cents INTEGER NOT NULL, PRIMARY KEY (item_name, service_name)",
+     " WITHOUT ROWID",
+     "SELECT oi.item_name, oi.service_name, COUNT(*), SUM(oi.quantity), SUM(oi.line_total) FROM "
+     "order_items oi JOIN orders o ON o.id = oi.order_id WHERE o.status != 'CANCELLED' GROUP BY "
+     "oi.item_name, oi.service_name"},
+    {"expense_totals",
+     "is_void PRIMARY KEY, expenses_count INTEGER NOT NULL, amount_cents INTEGER NOT NULL",
+     " WITHOUT ROWID",
+     "SELECT is_void, COUNT(*), SUM(amount) FROM expenses WHERE is_void IS NOT NULL GROUP BY "
+     "is_void"},
+}};
+
+// How one watched table moves its figures. `add` is written once for both
+// directions: $R stands for the row (NEW or OLD) and $S for the sign (1 when
+// the row arrives, -1 when it leaves), so a removal undoes exactly what the
+// addition did. `cleanup` runs after a removal and deletes the rows whose
+// count reached zero; `after_removal` settles what a subtraction cannot (the
+// newest order date), with $K standing for a condition that lets an update
+// skip it.
+struct Upkeep {
+  std::string_view stem;
+  std::string_view table;
+  std::string_view columns;  // a change of any of them moves the figures
+  std::string_view add;
+  std::string_view cleanup;
+  std::string_view after_removal = {};
+};
+
+constexpr std::array<Upkeep, 5> kUpkeeps = {{
+    {"customer_orders", "orders",
+     "customer_id, order_date, grand_total, amount_paid, payment_status, status",
+     "INSERT INTO customer_order_figures SELECT $R.customer_id, $S, $S * $R.grand_total, $S * "
+     "IFNULL($R.amount_paid, 0), CASE WHEN $S > 0 THEN $R.order_date END, $S * "
+     "IFNULL($R.grand_total > $R.amount_paid, 0), $S * IFNULL($R.grand_total > $R.amount_paid, "
+     "0) * $R.grand_total, $S * IFNULL($R.grand_total > $R.amount_paid, 0) * "
+     "IFNULL($R.amount_paid, 0), $S * IFNULL($R.payment_status != 'PAID' AND $R.grand_total > "
+     "$R.amount_paid, 0) WHERE $R.status != 'CANCELLED' ON CONFLICT (customer_id) DO UPDATE SET "
+     "orders_count = orders_count + excluded.orders_count, spend_cents = spend_cents + "
+     "excluded.spend_cents, paid_cents = paid_cents + excluded.paid_cents, last_order_date = "
+     "CASE WHEN last_order_date IS NULL OR excluded.last_order_date > last_order_date THEN "
+     "excluded.last_order_date ELSE last_order_date END, owing_count = owing_count + "
+     "excluded.owing_count, owing_total_cents = owing_total_cents + excluded.owing_total_cents, "
+     "owing_paid_cents = owing_paid_cents + excluded.owing_paid_cents, unpaid_owing_count = "
+     "unpaid_owing_count + excluded.unpaid_owing_count;",
+     "DELETE FROM customer_order_figures WHERE customer_id = OLD.customer_id AND orders_count = "
+     "0;",
+     // Only a leaving order that held the newest date makes the customer's
+     // orders be read again (a payment on that order does not).
+     "UPDATE customer_order_figures SET last_order_date = (SELECT MAX(order_date) FROM orders "
+     "WHERE customer_id = OLD.customer_id AND status != 'CANCELLED') WHERE customer_id = "
+     "OLD.customer_id AND last_order_date = OLD.order_date AND OLD.status != 'CANCELLED'$K;"},
+    {"order_status", "orders", "status, grand_total, amount_paid, payment_status",
+     "INSERT INTO order_status_figures SELECT $R.status, $S, $S * $R.grand_total, $S * CASE WHEN "
+     "$R.payment_status != 'PAID' THEN $R.grand_total - IFNULL($R.amount_paid, 0) ELSE 0 END "
+     "WHERE $R.status IS NOT NULL ON CONFLICT (status) DO UPDATE SET orders_count = orders_count "
+     "+ excluded.orders_count, total_cents = total_cents + excluded.total_cents, "
+     "unpaid_balance_cents = unpaid_balance_cents + excluded.unpaid_balance_cents;",
+     "DELETE FROM order_status_figures WHERE status = OLD.status AND orders_count = 0;"},
+    {"due_dates", "orders", "expected_delivery_date, status",
+     "INSERT INTO open_order_due_dates SELECT $R.expected_delivery_date, $S WHERE "
+     "$R.expected_delivery_date IS NOT NULL AND $R.status NOT IN ('COMPLETED', 'CANCELLED') ON "
+     "CONFLICT (due_date) DO UPDATE SET orders_count = orders_count + excluded.orders_count;",
+     "DELETE FROM open_order_due_dates WHERE due_date = OLD.expected_delivery_date AND "
+     "orders_count = 0;"},
+    {"item_lines", "order_items", "order_id, item_name, service_name, quantity, line_total",
+     "INSERT INTO item_sales_days SELECT o.order_date, $R.item_name, $R.service_name, $S, $S * "
+     "$R.quantity, $S * $R.line_total FROM orders o WHERE o.id = $R.order_id AND o.status != "
+     "'CANCELLED' ON CONFLICT (order_date, item_name, service_name) DO UPDATE SET lines_count = "
+     "lines_count + excluded.lines_count, quantity = quantity + excluded.quantity, revenue_cents "
+     "= revenue_cents + excluded.revenue_cents; INSERT INTO item_sales_totals SELECT "
+     "$R.item_name, $R.service_name, $S, $S * $R.quantity, $S * $R.line_total FROM orders o "
+     "WHERE o.id = $R.order_id AND o.status != 'CANCELLED' ON CONFLICT (item_name, "
+     "service_name) DO UPDATE SET lines_count = lines_count + excluded.lines_count, quantity = "
+     "quantity + excluded.quantity, revenue_cents = revenue_cents + excluded.revenue_cents;",
+     "DELETE FROM item_sales_days WHERE lines_count = 0 AND order_date = (SELECT order_date FROM "
+     "orders WHERE id = OLD.order_id) AND item_name = OLD.item_name AND service_name = "
+     "OLD.service_name; DELETE FROM item_sales_totals WHERE lines_count = 0 AND item_name = "
+     "OLD.item_name AND service_name = OLD.service_name;"},
+    {"expenses", "expenses", "is_void, amount",
+     "INSERT INTO expense_totals SELECT $R.is_void, $S, $S * $R.amount WHERE $R.is_void IS NOT "
+     "NULL ON CONFLICT (is_void) DO UPDATE SET expenses_count = expenses_count + "
+     "excluded.expenses_count, amount_cents = amount_cents + excluded.amount_cents;",
+     "DELETE FROM expense_totals WHERE is_void = OLD.is_void AND expenses_count = 0;"},
+}};
+
+// An order's lines move with the order when it enters or leaves the
+// cancelled state or changes date. Written for the order ($R); the lines are
+// read from order_items.
+constexpr std::string_view kOrderLinesAdd =
+    "INSERT INTO item_sales_days SELECT $R.order_date, item_name, service_name, $S * COUNT(*), "
+    "$S * SUM(quantity), $S * SUM(line_total) FROM order_items WHERE order_id = $R.id AND "
+    "$R.status != 'CANCELLED' GROUP BY item_name, service_name ON CONFLICT (order_date, "
+    "item_name, service_name) DO UPDATE SET lines_count = lines_count + excluded.lines_count, "
+    "quantity = quantity + excluded.quantity, revenue_cents = revenue_cents + "
+    "excluded.revenue_cents; INSERT INTO item_sales_totals SELECT item_name, service_name, $S * "
+    "COUNT(*), $S * SUM(quantity), $S * SUM(line_total) FROM order_items WHERE order_id = $R.id "
+    "AND $R.status != 'CANCELLED' GROUP BY item_name, service_name ON CONFLICT (item_name, "
+    "service_name) DO UPDATE SET lines_count = lines_count + excluded.lines_count, quantity = "
+    "quantity + excluded.quantity, revenue_cents = revenue_cents + excluded.revenue_cents;";
+constexpr std::string_view kOrderLinesCleanup =
+    "DELETE FROM item_sales_days WHERE order_date = OLD.order_date AND lines_count = 0; DELETE "
+    "FROM item_sales_totals WHERE lines_count = 0 AND (item_name, service_name) IN (SELECT "
+    "item_name, service_name FROM order_items WHERE order_id = OLD.id);";
+
+std::string replaced(std::string_view text, std::string_view mark, std::string_view by) {
+  std::string out;
+  for (size_t at = 0;;) {
+    const size_t found = text.find(mark, at);
+    out.append(text.substr(at, found - at));
+    if (found == std::string_view::npos) return out;
+    out.append(by);
+    at = found + mark.size();
+  }
+}
+
+std::string arriving(std::string_view add) {
+  return replaced(replaced(add, "$R", "NEW"), "$S", "1");
+}
+std::string leaving(std::string_view add) {
+  return replaced(replaced(add, "$R", "OLD"), "$S", "-1");
+}
+
+// "OLD.a IS NOT NEW.a OR OLD.b IS NOT NEW.b ..." over a column list.
+std::string any_changed(std::string_view columns) {
+  std::string out;
+  for (size_t at = 0; at < columns.size();) {
+    size_t end = columns.find(',', at);
+    if (end == std::string_view::npos) end = columns.size();
+    std::string_view column = columns.substr(at, end - at);
+    while (column.starts_with(' ')) column.remove_prefix(1);
+    if (!out.empty()) out += " OR ";
+    out.append("OLD.").append(column).append(" IS NOT NEW.").append(column);
+    at = end + 1;
+  }
+  return out;
+}
+
+std::string trigger(std::string_view name, std::string_view event, std::string_view when,
+                    std::string_view body) {
+  std::string sql = "CREATE TRIGGER IF NOT EXISTS figures_" + std::string(name) + " " +
+                    std::string(event) + " FOR EACH ROW";
+  if (!when.empty()) sql.append(" WHEN ").append(when);
+  return sql.append(" BEGIN ").append(body).append(" END");
+}
+
+std::vector<std::string> trigger_statements() {
+  std::vector<std::string> out;
+  for (const Upkeep& u : kUpkeeps) {
+    const std::string stem(u.stem);
+    const std::string table(u.table);
+    const std::string on_delete = replaced(u.after_removal, "$K", "");
+    // An update that keeps the order with its customer, counted and dated
+    // the same cannot lower the newest date.
+    const std::string on_update = replaced(
+        u.after_removal, "$K",
+        " AND (OLD.customer_id IS NOT NEW.customer_id OR OLD.order_date IS NOT NEW.order_date "
+        "OR NEW.status IS NULL OR NEW.status = 'CANCELLED')");
+    const std::string removal = leaving(u.add) + " " + std::string(u.cleanup) + " ";
+    out.push_back(trigger(stem + "_insert", "AFTER INSERT ON " + table, "", arriving(u.add)));
+    out.push_back(trigger(stem + "_update",
+                          "AFTER UPDATE OF " + std::string(u.columns) + " ON " + table,
+                          any_changed(u.columns), removal + arriving(u.add) + " " + on_update));
+    out.push_back(trigger(stem + "_delete", "AFTER DELETE ON " + table, "", removal + on_delete));
+  }
+  constexpr std::string_view kCounted = "IFNULL(%.status != 'CANCELLED', 0)";
+  const std::string lines_removal =
+      leaving(kOrderLinesAdd) + " " + std::string(kOrderLinesCleanup) + " ";
+  out.push_back(trigger("order_lines_update", "AFTER UPDATE OF status, order_date ON orders",
+                        replaced(kCounted, "%", "OLD") + " != " + replaced(kCounted, "%", "NEW") +
+                            " OR OLD.order_date IS NOT NEW.order_date",
+                        lines_removal + arriving(kOrderLinesAdd)));
+  // Before: with foreign keys on, the lines are gone by the time an AFTER
+  // trigger runs, and each line's own trigger no longer finds its order.
+  out.push_back(trigger("order_lines_delete", "BEFORE DELETE ON orders", "", lines_removal));
+  return out;
+}
+
+}  // namespace
+
+Status create_maintained_figures(Connection& conn) {
+  for (const FigureTable& t : kTables) {
+    QS_TRY(execute_sql(conn, "CREATE TABLE IF NOT EXISTS " + std::string(t.name) + " (" +
+                                 std::string(t.body) + ")" + std::string(t.options)));
+  }
+  for (const std::string& sql : trigger_statements()) QS_TRY(execute_sql(conn, sql));
+  return Status::Ok();
+}
+
+Status rebuild_maintained_figures(Connection& conn) {
+  for (const FigureTable& t : kTables) {
+    QS_TRY(execute_sql(conn, "DELETE FROM " + std::string(t.name)));
+    QS_TRY(execute_sql(conn, "INSERT INTO " + std::string(t.name) + " " + std::string(t.recount)));
+  }
+  return Status::Ok();
+}
+
+Result<std::vector<std::string>> figures_differing_from_recount(const Connection& conn) {
+  std::vector<std::string> differing;
+  for (const FigureTable& t : kTables) {
+    const std::string kept = "SELECT * FROM " + std::string(t.name);
+    const std::string recount(t.recount);
+    QS_ASSIGN_OR_RETURN(
+        const int64_t wrong,
+        query_int(conn, "SELECT COUNT(*) FROM (SELECT * FROM (" + kept + " EXCEPT " + recount +
+                            ") UNION ALL SELECT * FROM (" + recount + " EXCEPT " + kept + "))"));
+    if (wrong != 0) differing.emplace_back(t.name);
+  }
+  return differing;
+}
+
+}  // namespace qs::db

@@ -1,0 +1,48 @@
+// Figures kept up to date by the database itself, so that counters and
+// all-time reports cost what they show instead of the shop's whole history:
+//   - customer_order_figures: per customer, over the orders that are not
+//     cancelled, their count, totals, paid sums and newest order date, and
+//     the same for those that still owe (grand_total > amount_paid), with
+//     the count of those also not marked PAID;
+//   - order_status_figures: per order status, the count, the totals and the
+//     balance of the orders not marked PAID;
+//   - open_order_due_dates: per expected delivery date, the orders neither
+//     completed nor cancelled;
+//   - item_sales_days and item_sales_totals: per order date (and over all
+//     dates), item name and service name, the lines of the orders that are
+//     not cancelled with their quantity and revenue;
+//   - expense_totals: per is_void value, the expenses' count and amount.
+// Triggers of the schema keep them, inside the transaction of whatever
+// statement changes orders, order_items or expenses, so every write path
+// (commands, imports, hand-made SQL) keeps them without code of its own. A
+// row whose count falls to zero is deleted, so each table holds exactly what
+// its recount (the GROUP BY queries in maintained_figures.cpp) answers. An
+// amount_paid that is NULL counts as 0.
+//
+// Every function runs on the caller's connection inside whatever
+// transaction it holds and answers SQLite's text on failure.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "db/database.h"
+
+namespace qs::db {
+
+inline constexpr int kFigureTableCount = 6;
+
+// Creates the figure tables and their triggers where missing.
+Status create_maintained_figures(Connection& conn);
+
+// Empties every figure table and fills it again from a full recount. Run by
+// the schema step that adds the figures; costs one pass over the orders, the
+// order lines and the expenses.
+Status rebuild_maintained_figures(Connection& conn);
+
+// The names of the figure tables whose rows differ from a full recount;
+// empty when every figure is right.
+Result<std::vector<std::string>> figures_differing_from_recount(const Connection& conn);
+
+}  // namespace qs::db
