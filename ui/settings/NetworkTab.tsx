@@ -64,6 +64,7 @@ export function NetworkTab({ stored, running, setRunning, saving, setSaving, sho
       showSuccess(start ? 'Local server started successfully!' : 'Local server stopped.');
     } catch (error) {
       showError(String(error));
+      await refreshStatus();
     }
   };
 
@@ -78,6 +79,7 @@ export function NetworkTab({ stored, running, setRunning, saving, setSaving, sho
       showSuccess('Network configuration saved successfully!');
     } catch (error) {
       showError(String(error));
+      await refreshStatus();
     }
     setSaving(false);
   };
