@@ -168,8 +168,13 @@ class BareBeast {
     thread_ = std::thread([this] { accept_loop(); });
   }
   ~BareBeast() {
-    boost::system::error_code ignored;
-    acceptor_.close(ignored);
+    // A blocking accept does not notice a close: wake it with a connection.
+    stopping_ = true;
+    {
+      boost::asio::ip::tcp::socket wake(io_);
+      boost::system::error_code ignored;
+      wake.connect(acceptor_.local_endpoint(), ignored);
+    }
     thread_.join();
     for (auto& t : connections_) t.join();
   }
@@ -181,7 +186,7 @@ class BareBeast {
       boost::asio::ip::tcp::socket socket(io_);
       boost::system::error_code ec;
       acceptor_.accept(socket, ec);
-      if (ec) return;
+      if (ec || stopping_) return;
       socket.set_option(boost::asio::ip::tcp::no_delay(true), ec);
       connections_.emplace_back([s = std::move(socket)]() mutable {
         namespace http = boost::beast::http;
@@ -205,6 +210,7 @@ class BareBeast {
 
   boost::asio::io_context io_;
   boost::asio::ip::tcp::acceptor acceptor_;
+  std::atomic<bool> stopping_{false};
   std::thread thread_;
   std::vector<std::thread> connections_;
 };
@@ -395,26 +401,31 @@ void busy_terminals(uint16_t port, const std::string& token, int terminals,
               *std::max_element(longest.begin(), longest.end()));
 }
 
-// The median time of `tries` failed sign-ins as `username`.
-double sign_in_ms(uint16_t port, const std::string& username, int tries) {
-  std::vector<double> ms;
-  for (int i = 0; i < tries; ++i) {
+// The median times of `tries` failed sign-ins with an unknown name and
+// with a known one, taken in turns so that both meet the same machine.
+std::pair<double, double> wrong_sign_in_ms(uint16_t port, int tries) {
+  std::vector<double> unknown;
+  std::vector<double> known;
+  for (int i = 0; i < 2 * tries; ++i) {
     // Each from an address of its own, so the throttle does not step in.
     auto client = terminal(port, 200 + i);
+    const std::string username = i % 2 == 0 ? "nobody-here" : "admin";
     const auto started = Clock::now();
     auto r = client->Post(
         "/api/v1/invoke",
         Json{{"cmd", "login"}, {"args", {{"username", username}, {"password", "not it"}}}}.dump(),
         "application/json");
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    (i % 2 == 0 ? unknown : known)
+        .push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
     if (!r || r->status != 500) fail("a wrong sign-in was not refused");
   }
-  return qs::bench::summarize(ms).median_ms;
+  return {qs::bench::summarize(unknown).median_ms, qs::bench::summarize(known).median_ms};
 }
 
 }  // namespace
 
 int main() {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   // Both ends of every connection live in this process.
   rlimit files{};
   if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 4096) {
@@ -492,7 +503,8 @@ int main() {
 
   busy_terminals(port, token, kBusyTerminals, std::chrono::seconds(8));
 
+  const auto [unknown_ms, known_ms] = wrong_sign_in_ms(port, kSignIns);
   std::printf("a wrong sign-in, median of %d: unknown name %.1f ms  known name %.1f ms\n", kSignIns,
-              sign_in_ms(port, "nobody-here", kSignIns), sign_in_ms(port, "admin", kSignIns));
+              unknown_ms, known_ms);
   return 0;
 }

@@ -26,7 +26,6 @@
 #include <thread>
 
 #include "commands/door.h"
-#include "network/command_workers.h"
 
 namespace qs::network {
 namespace {
@@ -79,19 +78,17 @@ struct LanServer::State {
   explicit State(LanServerOptions o)
       : options(std::move(o)),
         api(options.api),
-        workers(options.worker_threads),
         accept_strand(asio::make_strand(io)),
         acceptor(accept_strand),
         accept_pause(accept_strand) {}
 
   LanServerOptions options;
   LanApi api;
-  CommandWorkers workers;
   asio::io_context io;
   Strand accept_strand;  // the acceptor's steps and the stop
   tcp::acceptor acceptor;
   asio::steady_timer accept_pause;
-  std::vector<std::thread> io_threads;
+  std::vector<std::thread> threads;
   std::atomic<bool> stopped{false};
   std::atomic<std::size_t> running_threads{0};
   std::atomic<std::size_t> calls{0};
@@ -293,28 +290,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
     disarm();
     phase_ = Phase::kServing;
     ++server_.calls;
-    // The worker holds the connection and keeps the I/O threads running
-    // until the answer is back on the strand.
-    server_.workers.submit([self = shared_from_this(),
-                            work = asio::make_work_guard(server_.io)]() mutable {
-      HttpAnswer answer;
-      try {
-        answer = self->server_.api.answer_invoke(self->head_, self->parser_->get().body());
-      } catch (const std::exception& e) {
-        log_fault("a call failed", e.what());
-        answer = HttpAnswer{.status = 500,
-                            .content_type = "text/plain; charset=utf-8",
-                            .body = "The server could not answer this call",
-                            .close = true};
-      } catch (...) {
-        answer = HttpAnswer{.status = 500, .close = true};
-      }
-      Connection& c = *self;
-      asio::post(
-          c.socket_.get_executor(),
-          [self = std::move(self), a = std::move(answer)]() mutable { self->send(std::move(a)); });
-      work.reset();
-    });
+    // The call runs here, on this connection's strand: it holds one of the
+    // server's threads only while it runs, and the other threads go on
+    // serving every other connection.
+    HttpAnswer answer;
+    try {
+      answer = server_.api.answer_invoke(head_, parser_->get().body());
+    } catch (const std::exception& e) {
+      log_fault("a call failed", e.what());
+      answer = HttpAnswer{.status = 500,
+                          .content_type = "text/plain; charset=utf-8",
+                          .body = "The server could not answer this call",
+                          .close = true};
+    } catch (...) {
+      answer = HttpAnswer{.status = 500, .close = true};
+    }
+    send(std::move(answer));
   }
 
   void send(HttpAnswer answer) {
@@ -486,15 +477,15 @@ Result<std::unique_ptr<LanServer>> LanServer::start(LanServerOptions options) {
   if (ec) return cannot_listen(ec);
   s.port = s.acceptor.local_endpoint().port();
   s.accept();
-  const std::size_t threads = std::max<std::size_t>(1, s.options.io_threads);
+  const std::size_t threads = std::max<std::size_t>(1, s.options.threads);
   s.running_threads = threads;
-  for (std::size_t i = 0; i < threads; ++i) s.io_threads.emplace_back([&s] { s.run_io(); });
+  for (std::size_t i = 0; i < threads; ++i) s.threads.emplace_back([&s] { s.run_io(); });
   return std::unique_ptr<LanServer>(new LanServer(std::move(state)));
 }
 
 LanServer::~LanServer() {
   stop();
-  for (std::thread& t : state_->io_threads) t.join();
+  for (std::thread& t : state_->threads) t.join();
 }
 
 void LanServer::stop() {

@@ -5,10 +5,10 @@
 // The port is bound alone (SO_REUSEADDR, never SO_REUSEPORT): while another
 // socket holds it, a start fails with the system's reason.
 //
-// No connection can hold the server: connections are served by a few I/O
-// threads that never block, and only a request whose head and body have
-// arrived takes a command worker, for that one request; workers are handed
-// out in the order requests came. A request's head must arrive within a
+// No connection can hold the server: connections wait for their requests
+// without a thread, and only a request whose head and body have arrived
+// takes one of the server's threads, for that one request; the threads take
+// ready requests in the order they came. A request's head must arrive within a
 // deadline that starts with its first byte and its body within another
 // (neither restarts with each byte); an idle keep-alive connection closes
 // after a while, sooner when many connections are open; each address may
@@ -39,11 +39,11 @@ struct LanServerOptions {
   LanApiOptions api;
   std::string address = "0.0.0.0";               // every IPv4 interface
   uint16_t port = commands::kDefaultServerPort;  // 0: a port the system picks
-  // Threads that run commands: enough that reads go on beside a write and
-  // a slow report does not stop the counters.
-  std::size_t worker_threads = 16;
-  // Threads that read requests and write answers; they never block.
-  std::size_t io_threads = 2;
+  // Threads that read requests, run their calls and write the answers.
+  // Waiting for a request holds none of them, so they bound only how many
+  // calls run at once: enough that reads go on beside a write and a slow
+  // report does not stop the counters.
+  std::size_t threads = 16;
   // A busy shop has a few dozen counters, each with a handful of
   // connections (a browser opens up to six per server).
   // Each takes a file handle: the start raises the process's soft limit of
