@@ -35,6 +35,7 @@ namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 using ErrorCode = boost::system::error_code;
 using Strand = asio::strand<asio::io_context::executor_type>;
+using Clock = std::chrono::steady_clock;
 
 constexpr int kListenBacklog = 128;
 // The longest head a counter sends is a few hundred bytes.
@@ -44,6 +45,8 @@ constexpr auto kLinger = std::chrono::milliseconds(2000);
 // How long to wait before accepting again when the process is out of file
 // handles: the listening socket stays readable, so trying at once would spin.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+// How often deadlines are looked at: how late a deadline may be enforced.
+constexpr auto kSweepEvery = std::chrono::milliseconds(100);
 
 void set_close_on_exec(int fd) {
   // Child processes must not inherit the server's sockets, or a port would
@@ -80,7 +83,8 @@ struct LanServer::State {
         api(options.api),
         accept_strand(asio::make_strand(io)),
         acceptor(accept_strand),
-        accept_pause(accept_strand) {}
+        accept_pause(accept_strand),
+        sweep_timer(accept_strand) {}
 
   LanServerOptions options;
   LanApi api;
@@ -88,6 +92,7 @@ struct LanServer::State {
   Strand accept_strand;  // the acceptor's steps and the stop
   tcp::acceptor acceptor;
   asio::steady_timer accept_pause;
+  asio::steady_timer sweep_timer;
   std::vector<std::thread> threads;
   std::atomic<bool> stopped{false};
   std::atomic<std::size_t> running_threads{0};
@@ -100,6 +105,10 @@ struct LanServer::State {
   std::map<std::string, std::size_t> per_address;
 
   void accept();
+  // Cuts off the connections whose step is past its deadline, then again
+  // after kSweepEvery, until the server has stopped and every connection
+  // has gone.
+  void sweep();
   void on_accept(const ErrorCode& ec, tcp::socket socket);
   // False when the address or the server is at its cap.
   bool admit(Connection* c, const std::shared_ptr<Connection>& shared, const std::string& address);
@@ -115,10 +124,7 @@ struct LanServer::State {
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(LanServer::State& server, tcp::socket socket, std::string address)
-      : server_(server),
-        socket_(std::move(socket)),
-        timer_(socket_.get_executor()),
-        address_(std::move(address)) {}
+      : server_(server), socket_(std::move(socket)), address_(std::move(address)) {}
   ~Connection() { server_.forget(this, address_); }
 
   // Called once, off the connection's strand: the first step goes there.
@@ -138,25 +144,29 @@ class Connection : public std::enable_shared_from_this<Connection> {
  private:
   enum class Phase : uint8_t { kWaiting, kReading, kServing, kWriting, kClosed };
 
-  // Arms the one deadline of the current step. A deadline that passes
-  // cancels the step's socket operation, which then ends with an error and
-  // sees `timed_out_`.
+  // Sets the one deadline of the current step. The server's sweep cancels
+  // the step's socket operation once it has passed; the operation then ends
+  // with an error and sees `timed_out_`. A deadline is a number, not a
+  // timer: re-arming a timer for every step costs a handler per cancel.
   void arm(std::chrono::milliseconds limit) {
-    const uint64_t generation = ++deadline_generation_;
     timed_out_ = false;
-    timer_.expires_after(limit);
-    timer_.async_wait([self = shared_from_this(), generation](const ErrorCode& ec) {
-      if (ec || generation != self->deadline_generation_) return;
+    deadline_ = (Clock::now() + limit).time_since_epoch().count();
+  }
+  void disarm() { deadline_ = kNoDeadline; }
+
+ public:
+  // Called by the sweep: the step's deadline passed when `now` is past it.
+  bool overdue(Clock::time_point now) const { return now.time_since_epoch().count() > deadline_; }
+  void cut_off() {
+    asio::post(socket_.get_executor(), [self = shared_from_this()] {
+      if (!self->overdue(Clock::now())) return;
       self->timed_out_ = true;
       ErrorCode ignored;
       self->socket_.cancel(ignored);
     });
   }
-  void disarm() {
-    ++deadline_generation_;
-    timer_.cancel();
-  }
 
+ private:
   void wait_for_request() {
     phase_ = Phase::kWaiting;
     if (server_.stopped) return close();
@@ -365,7 +375,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   LanServer::State& server_;
   tcp::socket socket_;
-  asio::steady_timer timer_;
   const std::string address_;
   boost::beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
@@ -379,12 +388,31 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool head_only_ = false;
   bool keep_alive_ = true;
   bool timed_out_ = false;
-  uint64_t deadline_generation_ = 0;
+  static constexpr Clock::rep kNoDeadline = std::numeric_limits<Clock::rep>::max();
+  std::atomic<Clock::rep> deadline_{kNoDeadline};
 };
 
 void LanServer::State::accept() {
   acceptor.async_accept(asio::make_strand(io), [this](const ErrorCode& ec, tcp::socket socket) {
     on_accept(ec, std::move(socket));
+  });
+}
+
+void LanServer::State::sweep() {
+  std::vector<std::shared_ptr<Connection>> overdue;
+  {
+    const std::lock_guard<std::mutex> lock(mu);
+    if (stopped && connections.empty()) return;
+    const auto now = Clock::now();
+    for (auto& [raw, weak] : connections) {
+      if (!raw->overdue(now)) continue;
+      if (auto c = weak.lock()) overdue.push_back(std::move(c));
+    }
+  }
+  for (auto& c : overdue) c->cut_off();
+  sweep_timer.expires_after(kSweepEvery);
+  sweep_timer.async_wait([this](const ErrorCode& ec) {
+    if (!ec) sweep();
   });
 }
 
@@ -477,6 +505,7 @@ Result<std::unique_ptr<LanServer>> LanServer::start(LanServerOptions options) {
   if (ec) return cannot_listen(ec);
   s.port = s.acceptor.local_endpoint().port();
   s.accept();
+  s.sweep();
   const std::size_t threads = std::max<std::size_t>(1, s.options.threads);
   s.running_threads = threads;
   for (std::size_t i = 0; i < threads; ++i) s.threads.emplace_back([&s] { s.run_io(); });
