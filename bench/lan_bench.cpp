@@ -1,11 +1,33 @@
 // The LAN server under load, on loopback:
 //   1. invoke requests per second of a light command (get_app_version, with
 //      a session token) over 16 keep-alive connections, beside a bare
-//      cpp-httplib handler that answers the same JSON on the same route;
+//      Boost.Beast handler and a bare cpp-httplib handler that answer the
+//      same JSON on the same route;
 //   2. create_order latency with eight client terminals sending orders at
-//      once (median and 99th percentile), beside one terminal alone.
+//      once (median and 99th percentile), beside one terminal alone;
+//   3. a signed-in terminal's calls while 200 connections send their head a
+//      byte every 3 s and 500 more sit idle (each reopened when the server
+//      closes it), beside the same calls without them;
+//   4. 64 terminals writing orders back to back on keep-alive connections:
+//      calls per connection and each connection's longest wait;
+//   5. sign-in time for an unknown name beside a wrong password.
+// Terminals and the connections that hold the server come from addresses of
+// their own on loopback (127.0.0.x), as they would from machines of a shop.
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +54,11 @@ constexpr int kConnections = 16;
 constexpr auto kRunFor = std::chrono::seconds(3);
 constexpr int kTerminals = 8;
 constexpr int kOrdersEach = 250;
+constexpr int kTerminalCalls = 300;
+constexpr int kSlowHolders = 200;
+constexpr int kIdleHolders = 500;
+constexpr int kBusyTerminals = 64;
+constexpr int kSignIns = 9;
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "lan_bench: %s\n", what.c_str());
@@ -133,9 +160,278 @@ OrderRun order_latencies(uint16_t port, const std::string& token, int terminals)
   return run;
 }
 
+// A bare Boost.Beast server: one thread per connection reads a request and
+// writes the same fixed answer; nothing else.
+class BareBeast {
+ public:
+  BareBeast() : acceptor_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
+    thread_ = std::thread([this] { accept_loop(); });
+  }
+  ~BareBeast() {
+    // A blocking accept does not notice a close: wake it with a connection.
+    stopping_ = true;
+    {
+      boost::asio::ip::tcp::socket wake(io_);
+      boost::system::error_code ignored;
+      wake.connect(acceptor_.local_endpoint(), ignored);
+    }
+    thread_.join();
+    for (auto& t : connections_) t.join();
+  }
+  uint16_t port() const { return acceptor_.local_endpoint().port(); }
+
+ private:
+  void accept_loop() {
+    for (;;) {
+      boost::asio::ip::tcp::socket socket(io_);
+      boost::system::error_code ec;
+      acceptor_.accept(socket, ec);
+      if (ec || stopping_) return;
+      socket.set_option(boost::asio::ip::tcp::no_delay(true), ec);
+      connections_.emplace_back([s = std::move(socket)]() mutable {
+        namespace http = boost::beast::http;
+        boost::beast::flat_buffer buffer;
+        for (;;) {
+          http::request<http::string_body> req;
+          boost::system::error_code read_ec;
+          http::read(s, buffer, req, read_ec);
+          if (read_ec) return;
+          http::response<http::string_body> res{http::status::ok, 11};
+          res.set(http::field::content_type, "application/json");
+          res.body() = "\"" QS_APP_VERSION "\"";
+          res.prepare_payload();
+          res.keep_alive(req.keep_alive());
+          http::write(s, res, read_ec);
+          if (read_ec) return;
+        }
+      });
+    }
+  }
+
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+  std::vector<std::thread> connections_;
+};
+
+// The local address of terminal or holder number `n` (from 127.0.0.2 on).
+std::string loopback_address(int n) {
+  return "127.0." + std::to_string(n / 250) + "." + std::to_string(2 + n % 250);
+}
+
+// A client terminal on its own address. It gives up on an answer after
+// 10 s, so that a server that starves it cannot stall the benchmark.
+std::unique_ptr<httplib::Client> terminal(uint16_t port, int n) {
+  auto client = std::make_unique<httplib::Client>("127.0.0.1", port);
+  client->set_interface(loopback_address(n));
+  client->set_keep_alive(true);
+  client->set_tcp_nodelay(true);
+  client->set_connection_timeout(std::chrono::seconds(10));
+  client->set_read_timeout(std::chrono::seconds(10));
+  return client;
+}
+
+// Connections that hold the server as a hostile device would: `slow` send a
+// request's head one byte every 3 s, `idle` send nothing. Each one the server
+// closes is opened again at once.
+class Holders {
+ public:
+  Holders(uint16_t port, int slow, int idle) : port_(port) {
+    for (int i = 0; i < slow + idle; ++i) holders_.push_back({-1, i < slow, 0, {}});
+    thread_ = std::thread([this] { run(); });
+  }
+  ~Holders() {
+    stop_ = true;
+    thread_.join();
+    for (Holder& h : holders_) {
+      if (h.fd >= 0) ::close(h.fd);
+    }
+  }
+  int64_t reopened() const { return reopened_; }
+
+ private:
+  struct Holder {
+    int fd;
+    bool slow;
+    std::size_t sent;
+    Clock::time_point last_byte;
+  };
+
+  void open(Holder& h, int n) {
+    if (h.fd >= 0) ::close(h.fd);
+    h.fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{.sin_family = AF_INET};
+    ::inet_pton(AF_INET, loopback_address(100 + n / 10).c_str(), &local.sin_addr);
+    ::bind(h.fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+    sockaddr_in server{.sin_family = AF_INET, .sin_port = htons(port_)};
+    ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+    ::connect(h.fd, reinterpret_cast<sockaddr*>(&server), sizeof server);
+    ::fcntl(h.fd, F_SETFL, O_NONBLOCK);
+    h.sent = 0;
+    h.last_byte = Clock::now();
+  }
+
+  void run() {
+    static const std::string head =
+        "POST /api/v1/invoke HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+        "Content-Length: 20\r\n\r\n";
+    for (std::size_t i = 0; i < holders_.size(); ++i) open(holders_[i], static_cast<int>(i));
+    while (!stop_) {
+      const auto now = Clock::now();
+      for (std::size_t i = 0; i < holders_.size(); ++i) {
+        Holder& h = holders_[i];
+        char byte;
+        const ssize_t got = ::recv(h.fd, &byte, 1, MSG_DONTWAIT);
+        const bool closed = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        if (closed || got > 0) {
+          open(h, static_cast<int>(i));
+          ++reopened_;
+          continue;
+        }
+        if (h.slow && now - h.last_byte >= std::chrono::seconds(3)) {
+          ::send(h.fd, head.data() + h.sent % head.size(), 1, MSG_NOSIGNAL);
+          ++h.sent;
+          h.last_byte = now;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+
+  const uint16_t port_;
+  std::vector<Holder> holders_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int64_t> reopened_{0};
+  std::thread thread_;
+};
+
+struct CallRun {
+  std::vector<double> ms;
+  int failed = 0;
+  std::string last_failure;
+};
+
+// One signed-in terminal calling get_time_slots `calls` times, a little
+// apart, as a counter's screen does; for 60 s at most.
+CallRun terminal_calls(uint16_t port, const std::string& token, int calls) {
+  CallRun run;
+  auto client = terminal(port, 0);
+  const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
+  const auto give_up = Clock::now() + std::chrono::seconds(60);
+  for (int i = 0; i < calls && Clock::now() < give_up; ++i) {
+    const auto started = Clock::now();
+    auto r =
+        client->Post("/api/v1/invoke", auth, R"({"cmd":"get_time_slots"})", "application/json");
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    if (r && r->status == 200) {
+      run.ms.push_back(ms);
+    } else {
+      ++run.failed;
+      run.last_failure = r ? r->body : httplib::to_string(r.error());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return run;
+}
+
+void print_calls(const char* what, const CallRun& run) {
+  if (run.ms.empty()) {
+    std::printf("  %-34s every call failed: %s\n", what, run.last_failure.c_str());
+    return;
+  }
+  const qs::bench::Timing t = qs::bench::summarize(run.ms);
+  std::printf("  %-34s median %7.2f ms  p99 %7.2f ms  max %7.2f ms  failed %d%s%s\n", what,
+              t.median_ms, t.p99_ms, t.max_ms, run.failed, run.failed > 0 ? ", last: " : "",
+              run.last_failure.c_str());
+}
+
+// `terminals` connections, each writing orders back to back for `run_for`.
+void busy_terminals(uint16_t port, const std::string& token, int terminals,
+                    std::chrono::seconds run_for) {
+  std::atomic<bool> stop{false};
+  std::vector<int64_t> answered(static_cast<std::size_t>(terminals), 0);
+  std::vector<int64_t> failed(static_cast<std::size_t>(terminals), 0);
+  std::vector<double> longest(static_cast<std::size_t>(terminals), 0);
+  std::vector<std::vector<double>> all(static_cast<std::size_t>(terminals));
+  std::vector<std::thread> threads;
+  const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
+  for (int c = 0; c < terminals; ++c) {
+    threads.emplace_back([&, c] {
+      auto client = terminal(port, 1 + c);
+      auto& mine = all[static_cast<std::size_t>(c)];
+      for (int i = 0; !stop; ++i) {
+        const std::string body =
+            Json{{"cmd", "create_order"}, {"args", {{"input", order_input(100 + c + i)}}}}.dump();
+        const auto started = Clock::now();
+        auto r = client->Post("/api/v1/invoke", auth, body, "application/json");
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        if (r && r->status == 200) {
+          ++answered[static_cast<std::size_t>(c)];
+          mine.push_back(ms);
+        } else {
+          ++failed[static_cast<std::size_t>(c)];
+        }
+        longest[static_cast<std::size_t>(c)] = std::max(longest[static_cast<std::size_t>(c)], ms);
+      }
+    });
+  }
+  std::this_thread::sleep_for(run_for);
+  stop = true;
+  for (auto& t : threads) t.join();
+  std::vector<double> every;
+  for (const auto& v : all) every.insert(every.end(), v.begin(), v.end());
+  const auto [fewest, most] = std::minmax_element(answered.begin(), answered.end());
+  int64_t failures = 0;
+  for (int64_t f : failed) failures += f;
+  const int starved = static_cast<int>(std::count(answered.begin(), answered.end(), 0));
+  std::printf("create_order, %d busy keep-alive terminals for %lld s:\n", terminals,
+              static_cast<long long>(run_for.count()));
+  std::printf(
+      "  answers per terminal: fewest %lld  most %lld  terminals without an answer %d  "
+      "failed %lld\n",
+      static_cast<long long>(*fewest), static_cast<long long>(*most), starved,
+      static_cast<long long>(failures));
+  if (!every.empty()) {
+    const qs::bench::Timing t = qs::bench::summarize(every);
+    std::printf("  every call: median %.2f ms  p99 %.2f ms  max %.2f ms\n", t.median_ms, t.p99_ms,
+                t.max_ms);
+  }
+  std::printf("  slowest terminal's longest wait: %.2f ms\n",
+              *std::max_element(longest.begin(), longest.end()));
+}
+
+// The median times of `tries` failed sign-ins with an unknown name and
+// with a known one, taken in turns so that both meet the same machine.
+std::pair<double, double> wrong_sign_in_ms(uint16_t port, int tries) {
+  std::vector<double> unknown;
+  std::vector<double> known;
+  for (int i = 0; i < 2 * tries; ++i) {
+    // Each from an address of its own, so the throttle does not step in.
+    auto client = terminal(port, 200 + i);
+    const std::string username = i % 2 == 0 ? "nobody-here" : "admin";
+    const auto started = Clock::now();
+    auto r = client->Post(
+        "/api/v1/invoke",
+        Json{{"cmd", "login"}, {"args", {{"username", username}, {"password", "not it"}}}}.dump(),
+        "application/json");
+    (i % 2 == 0 ? unknown : known)
+        .push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    if (!r || r->status != 500) fail("a wrong sign-in was not refused");
+  }
+  return {qs::bench::summarize(unknown).median_ms, qs::bench::summarize(known).median_ms};
+}
+
 }  // namespace
 
 int main() {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // Both ends of every connection live in this process.
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 4096) {
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4096);
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
   qs::bench::ScratchDir dir;
   if (!dir.ok()) fail("no scratch folder");
   qs::InstallValues values;
@@ -173,11 +469,16 @@ int main() {
   const double theirs = requests_per_second(static_cast<uint16_t>(bare_port), {}, light);
   bare.stop();
   bare_thread.join();
+  double beast = 0;
+  {
+    BareBeast bare_beast;
+    beast = requests_per_second(bare_beast.port(), {}, light);
+  }
   std::printf("invoke get_app_version, %d keep-alive connections, %lld s each\n", kConnections,
               static_cast<long long>(kRunFor.count()));
   std::printf("  LAN server        %10.0f requests/s\n", ours);
-  std::printf("  bare cpp-httplib  %10.0f requests/s\n", theirs);
-  std::printf("  ratio             %10.2f\n", ours / theirs);
+  std::printf("  bare Boost.Beast  %10.0f requests/s  (ratio %.2f)\n", beast, ours / beast);
+  std::printf("  bare cpp-httplib  %10.0f requests/s  (ratio %.2f)\n", theirs, ours / theirs);
 
   for (int terminals : {1, kTerminals}) {
     const OrderRun run = order_latencies(port, token, terminals);
@@ -189,5 +490,21 @@ int main() {
         terminals, kOrdersEach, t.median_ms, t.p99_ms, t.max_ms, run.refused,
         run.refused > 0 ? ", last: " : "", run.last_refusal.c_str());
   }
+
+  std::printf("a signed-in terminal's get_time_slots, %d calls 20 ms apart:\n", kTerminalCalls);
+  print_calls("alone", terminal_calls(port, token, kTerminalCalls));
+  {
+    Holders holders(port, kSlowHolders, kIdleHolders);
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // let them connect
+    print_calls("beside 200 slow and 500 idle", terminal_calls(port, token, kTerminalCalls));
+    std::printf("  (connections the server closed and the holders opened again: %lld)\n",
+                static_cast<long long>(holders.reopened()));
+  }
+
+  busy_terminals(port, token, kBusyTerminals, std::chrono::seconds(8));
+
+  const auto [unknown_ms, known_ms] = wrong_sign_in_ms(port, kSignIns);
+  std::printf("a wrong sign-in, median of %d: unknown name %.1f ms  known name %.1f ms\n", kSignIns,
+              unknown_ms, known_ms);
   return 0;
 }

@@ -24,7 +24,9 @@ int run(int argc, char** argv) {
     network::LanServerOptions options;
     options.api.db_path = app.try_get_db_path().value_or("");
     lan = std::make_unique<network::LanServerSlot>(std::move(options));
-    if (network.serve) lan->start(network.port);
+    // A port that cannot be bound at launch is shown by the network tab's
+    // status; the program starts all the same.
+    if (network.serve) static_cast<void>(lan->start(network.port));
     return {};
   };
   hooks.lan_server = [&lan]() -> commands::ServerControl* { return lan.get(); };

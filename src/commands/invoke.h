@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
+
 namespace qs::commands {
 
 // What a command may ask of the window it was called from. The desktop
@@ -35,9 +37,9 @@ class ServerControl {
  public:
   virtual ~ServerControl() = default;
   // Stops the running server, if any, and starts one on `port` (0: a port
-  // the system picks). A port that cannot be bound is not reported here:
-  // running() answers false afterwards.
-  virtual void start(uint16_t port) = 0;
+  // the system picks). Fails with a text naming the port and the system's
+  // reason when it cannot be bound; no server runs then.
+  virtual Status start(uint16_t port) = 0;
   // Stops accepting at once; requests in progress still get their answers.
   // Does nothing when no server runs.
   virtual void stop() = 0;

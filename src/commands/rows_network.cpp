@@ -20,8 +20,7 @@ constexpr auto describe_record(std::type_identity<StartServerArgs>) {
 
 Status start_network_server(Call& call, StartServerArgs args) {
   if (call.server() == nullptr) return Error{kNoServerText};
-  call.server()->start(args.port.value_or(kDefaultServerPort));
-  return Status::Ok();
+  return call.server()->start(args.port.value_or(kDefaultServerPort));
 }
 
 Status stop_network_server(Call& call, NoArgs) {

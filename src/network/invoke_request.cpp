@@ -56,6 +56,56 @@ std::variant<InvokeRequest, HttpRefusal> from_cmd_value(JsonValue& cmd, JsonValu
   return make_request(std::move(cmd.text), args);
 }
 
+// The length of the first JSON value of `body` with the blanks before it:
+// what follows is not the call's business. Only brackets and strings are
+// followed; the parser judges whether the value is well formed. When the
+// value does not end, the whole body is taken, so the parser reports it.
+std::size_t first_value_length(std::string_view body) {
+  std::size_t i = 0;
+  while (i < body.size() &&
+         (body[i] == ' ' || body[i] == '\t' || body[i] == '\n' || body[i] == '\r')) {
+    ++i;
+  }
+  int depth = 0;
+  bool in_string = false;
+  for (; i < body.size(); ++i) {
+    const char c = body[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+        if (depth == 0) return i + 1;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        in_string = true;
+        break;
+      case '{':
+      case '[':
+        ++depth;
+        break;
+      case '}':
+      case ']':
+        if (--depth <= 0) return i + 1;
+        break;
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r':
+      case ',':
+        // The end of a number or a literal at the top.
+        if (depth == 0) return i;
+        break;
+      default:
+        break;
+    }
+  }
+  return body.size();
+}
+
 }  // namespace
 
 bool is_json_content_type(std::string_view content_type) {
@@ -74,7 +124,7 @@ bool is_json_content_type(std::string_view content_type) {
 }
 
 std::variant<InvokeRequest, HttpRefusal> read_invoke_request(std::string_view body) {
-  auto parsed = parse_json(body);
+  auto parsed = parse_json(body.substr(0, first_value_length(body)));
   if (!parsed.ok()) return malformed(parsed.error().text);
   JsonValue& root = parsed.value();
   if (root.kind == JsonValue::Kind::kArray) {

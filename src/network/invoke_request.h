@@ -33,11 +33,11 @@ bool is_json_content_type(std::string_view content_type);
 inline constexpr const char* kNotJsonText =
     "Expected request with `Content-Type: application/json`";
 
-// Reads a whole body. Malformed JSON, and extra elements in the array form,
-// are refused with 400 ("Failed to parse the request body as JSON: ...");
-// JSON of the wrong shape (not an object or a two-element array, `cmd`
-// missing, not a text or given twice, `args` given twice) with 422 ("Failed
-// to deserialize the JSON body into the target type: ...").
+// Reads a whole body: its first JSON value, and nothing after it. Malformed JSON, and extra
+// elements in the array form, are refused with 400 ("Failed to parse the request body as JSON:
+// ..."); JSON of the wrong shape (not an object or a two-element array, `cmd` missing, not a text
+// or given twice, `args` given twice) with 422 ("Failed to deserialize the JSON body into the
+// target type: ...").
 std::variant<InvokeRequest, HttpRefusal> read_invoke_request(std::string_view body);
 
 }  // namespace qs::network

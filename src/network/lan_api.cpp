@@ -1,7 +1,5 @@
 #include "network/lan_api.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -11,7 +9,8 @@
 #include "commands/door.h"
 #include "core/clock.h"
 #include "core/json_writer.h"
-#include "network/json_answer.h"
+#include "db/database.h"
+#include "network/account_state.h"
 
 namespace qs::network {
 namespace {
@@ -22,6 +21,7 @@ using Kind = commands::CallAnswer::Kind;
 constexpr const char* kPingPath = "/api/v1/ping";
 constexpr const char* kInvokePath = "/api/v1/invoke";
 constexpr const char* kTextType = "text/plain; charset=utf-8";
+constexpr const char* kJsonType = "application/json";
 
 constexpr const char* kForeignHostText =
     "This server answers only requests addressed to this computer by its own address or name";
@@ -30,6 +30,8 @@ constexpr const char* kForeignOriginText =
 constexpr const char* kBodyLimitText = "Failed to buffer the request body: length limit exceeded";
 constexpr const char* kBodyBrokeText =
     "Failed to buffer the request body: the connection ended before the whole body arrived";
+constexpr const char* kBodyTooSlowText =
+    "Failed to buffer the request body: the body did not arrive in the time allowed";
 
 // Each worker thread keeps its call context, and with it its database
 // connection, for as long as it lives.
@@ -67,12 +69,25 @@ std::string ping_body() {
   return w.take();
 }
 
-void refuse(httplib::Response& res, int status, const std::string& text) {
-  res.status = status;
-  // The request's body, if any, is left unread: the connection cannot
-  // carry another request.
-  res.set_header("Connection", "close");
-  if (!text.empty()) res.set_content(text, kTextType);
+HttpAnswer plain(int status, std::string text, bool close = false) {
+  HttpAnswer a;
+  a.status = status;
+  if (!text.empty()) {
+    a.content_type = kTextType;
+    a.body = std::move(text);
+  }
+  a.close = close;
+  return a;
+}
+
+// A refusal decided before the body was read: the body is left unread, so
+// the connection cannot carry another request.
+HttpAnswer refuse(int status, std::string text) { return plain(status, std::move(text), true); }
+
+HttpAnswer method_not_allowed(const char* allow) {
+  HttpAnswer a = refuse(405, {});
+  a.headers.emplace_back("Allow", allow);
+  return a;
 }
 
 }  // namespace
@@ -86,119 +101,115 @@ bool LanApi::origin_allowed(const std::string& origin) const {
   return std::ranges::find(options_.allowed_origins, origin) != options_.allowed_origins.end();
 }
 
-void LanApi::install(httplib::Server& server) {
-  using httplib::Request;
-  using httplib::Response;
-  using Handled = httplib::Server::HandlerResponse;
-
-  server.set_pre_routing_handler([this](const Request& req, Response& res) {
-    if (!host_names_.accepts(req.get_header_value("Host"))) {
-      refuse(res, 403, kForeignHostText);
-      return Handled::Handled;
-    }
-    const bool has_origin = req.has_header("Origin");
-    const bool allowed = has_origin && origin_allowed(req.get_header_value("Origin"));
-    if (req.method == "OPTIONS") {
-      res.status = 200;
-      if (allowed) {
-        res.set_header("Access-Control-Allow-Methods", "GET, HEAD, POST");
-        res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
-      }
-      return Handled::Handled;
-    }
-    if (has_origin && !allowed) {
-      refuse(res, 403, kForeignOriginText);
-      return Handled::Handled;
-    }
-    if (req.path == kPingPath) {
-      if (req.method == "GET" || req.method == "HEAD") return Handled::Unhandled;
-      res.set_header("Allow", "GET,HEAD");
-      refuse(res, 405, {});
-      return Handled::Handled;
-    }
-    if (req.path == kInvokePath) {
-      if (req.method == "POST") return Handled::Unhandled;
-      res.set_header("Allow", "POST");
-      refuse(res, 405, {});
-      return Handled::Handled;
-    }
-    refuse(res, 404, {});
-    return Handled::Handled;
-  });
-
-  server.set_post_routing_handler([this](const Request& req, Response& res) {
-    const std::string origin = req.get_header_value("Origin");
-    if (!origin.empty() && origin_allowed(origin)) {
-      res.set_header("Access-Control-Allow-Origin", origin);
-    }
-    res.set_header("Vary", "Origin, Access-Control-Request-Method, Access-Control-Request-Headers");
-  });
-
-  server.Get(kPingPath, [](const Request&, Response& res) { set_json_answer(res, ping_body()); });
-
-  server.Post(
-      kInvokePath, [this](const Request& req, Response& res, const httplib::ContentReader& read) {
-        std::string body;
-        bool over_limit = false;
-        const bool complete = read([&](const char* data, std::size_t size) {
-          if (body.size() + size > commands::kMaxNetworkMessageBytes) {
-            over_limit = true;
-            return false;
-          }
-          body.append(data, size);
-          return true;
-        });
-        if (!is_json_content_type(req.get_header_value("Content-Type"))) {
-          res.status = 415;
-          res.set_content(kNotJsonText, kTextType);
-          if (!complete) res.set_header("Connection", "close");
-          return;
-        }
-        if (!complete) {
-          const bool too_large = over_limit || res.status == 413;
-          return refuse(res, too_large ? 413 : 400, too_large ? kBodyLimitText : kBodyBrokeText);
-        }
-        auto request = read_invoke_request(body);
-        if (auto* refusal = std::get_if<HttpRefusal>(&request)) {
-          res.status = refusal->status;
-          res.set_content(refusal->text, kTextType);
-          return;
-        }
-        InvokeAnswer answer = invoke(std::get<InvokeRequest>(request), req.remote_addr,
-                                     bearer_token(req.get_header_value("Authorization")));
-        res.status = answer.status;
-        if (answer.status == 200) {
-          set_json_answer(res, std::move(answer.body));
-        } else {
-          res.set_content(answer.body, kTextType);
-        }
-        if (answer.status == 401) res.set_header("WWW-Authenticate", "Bearer");
-        if (answer.retry_after > 0)
-          res.set_header("Retry-After", std::to_string(answer.retry_after));
-      });
-  server.set_payload_max_length(commands::kMaxNetworkMessageBytes);
+HttpAnswer LanApi::finish(const RequestHead& head, HttpAnswer answer) const {
+  if (head.origin && !head.origin->empty() && origin_allowed(*head.origin)) {
+    answer.headers.emplace_back("Access-Control-Allow-Origin", *head.origin);
+  }
+  answer.headers.emplace_back(
+      "Vary", "Origin, Access-Control-Request-Method, Access-Control-Request-Headers");
+  return answer;
 }
 
-InvokeAnswer LanApi::invoke(const InvokeRequest& request, const std::string& address,
-                            std::string_view token) {
-  if (request.cmd == "login") return sign_in(request, address);
+std::optional<HttpAnswer> LanApi::answer_head(const RequestHead& head) {
+  if (!host_names_.accepts(head.host.value_or(""))) {
+    return finish(head, refuse(403, kForeignHostText));
+  }
+  const bool allowed = head.origin && origin_allowed(*head.origin);
+  if (head.method == "OPTIONS") {
+    HttpAnswer a;
+    if (allowed) {
+      a.headers.emplace_back("Access-Control-Allow-Methods", "GET, HEAD, POST");
+      a.headers.emplace_back("Access-Control-Allow-Headers", "Authorization, Content-Type");
+    }
+    return finish(head, std::move(a));
+  }
+  if (head.origin && !allowed) return finish(head, refuse(403, kForeignOriginText));
+  if (head.path == kPingPath) {
+    if (head.method != "GET" && head.method != "HEAD") {
+      return finish(head, method_not_allowed("GET,HEAD"));
+    }
+    HttpAnswer a;
+    a.content_type = kJsonType;
+    a.body = ping_body();
+    return finish(head, std::move(a));
+  }
+  if (head.path == kInvokePath) {
+    if (head.method != "POST") return finish(head, method_not_allowed("POST"));
+    if (!is_json_content_type(head.content_type)) return finish(head, refuse(415, kNotJsonText));
+    return std::nullopt;
+  }
+  return finish(head, refuse(404, {}));
+}
+
+HttpAnswer LanApi::answer_body_fault(const RequestHead& head, BodyFault fault) const {
+  switch (fault) {
+    case BodyFault::kTooLarge:
+      return finish(head, refuse(413, kBodyLimitText));
+    case BodyFault::kBrokeOff:
+      return finish(head, refuse(400, kBodyBrokeText));
+    case BodyFault::kTooSlow:
+      return finish(head, refuse(400, kBodyTooSlowText));
+  }
+  return finish(head, refuse(400, kBodyBrokeText));
+}
+
+HttpAnswer LanApi::answer_invoke(const RequestHead& head, std::string_view body) {
+  auto request = read_invoke_request(body);
+  if (auto* refusal = std::get_if<HttpRefusal>(&request)) {
+    return finish(head, plain(refusal->status, std::move(refusal->text)));
+  }
+  CallResult answer = invoke(std::get<InvokeRequest>(request), head);
+  if (answer.status == 200) {
+    HttpAnswer a;
+    a.content_type = kJsonType;
+    a.body = std::move(answer.body);
+    return finish(head, std::move(a));
+  }
+  HttpAnswer a;
+  a.status = answer.status;
+  // An empty text still goes out as text, as every refusal of a call does.
+  a.content_type = kTextType;
+  a.body = std::move(answer.body);
+  if (answer.status == 401) a.headers.emplace_back("WWW-Authenticate", "Bearer");
+  if (answer.retry_after > 0) {
+    a.headers.emplace_back("Retry-After", std::to_string(answer.retry_after));
+  }
+  return finish(head, std::move(a));
+}
+
+Result<std::optional<commands::ActingUser>> LanApi::session_user(std::string_view token) {
+  using Found = std::optional<commands::ActingUser>;
+  std::optional<SessionUser> session = sessions_.find(token);
+  if (!session) return Found();
+  QS_ASSIGN_OR_RETURN(db::Connection * conn, worker_context(options_.db_path).connection());
+  QS_ASSIGN_OR_RETURN(const std::optional<AccountState> now,
+                      read_account_state(*conn, session->user.id));
+  if (now && session->account.same_rights_as(*now)) return Found(std::move(session->user));
+  sessions_.close(token);
+  return Found();
+}
+
+LanApi::CallResult LanApi::invoke(const InvokeRequest& request, const RequestHead& head) {
+  const std::string_view token = bearer_token(head.authorization);
+  if (request.cmd == "login") return sign_in(request, head.remote_address);
   if (request.cmd == "logout") {
     sessions_.close(token);
     return {200, "null"};
   }
-  std::optional<commands::ActingUser> user = sessions_.find(token);
+  auto user = session_user(token);
+  if (!user.ok()) return {500, std::move(user).error().text};
   const commands::CommandRow* row = commands::find_command(request.cmd);
   // Writers from several counters take turns here, in the order they came,
   // instead of polling SQLite's lock: its busy wait sleeps between tries and
   // lets newcomers overtake, so under load one counter could wait past the
   // busy timeout and be refused while the others keep writing.
-  std::unique_lock<std::mutex> turn(write_turn_, std::defer_lock);
+  std::unique_lock<FairTurns> turn(write_turns_, std::defer_lock);
   if (row != nullptr && row->tx == commands::Tx::kWrite) turn.lock();
-  CallAnswer answer = serve_as(options_.db_path, request, std::move(user));
+  CallAnswer answer = serve_as(options_.db_path, request, std::move(user).value());
   return {commands::http_status(answer.kind), std::move(answer.body)};
 }
 
-InvokeAnswer LanApi::sign_in(const InvokeRequest& request, const std::string& address) {
+LanApi::CallResult LanApi::sign_in(const InvokeRequest& request, const std::string& address) {
   if (const int64_t wait = throttle_.begin_attempt(address); wait > 0) {
     return {429,
             "Too many failed sign-ins from this computer. Try again in " + std::to_string(wait) +
@@ -212,7 +223,14 @@ InvokeAnswer LanApi::sign_in(const InvokeRequest& request, const std::string& ad
       !user.value("role", nlohmann::json()).is_string()) {
     return {500, "The sign-in answered an unexpected record"};
   }
-  auto token = sessions_.open({user["id"].get<int64_t>(), user["role"].get<std::string>()});
+  const int64_t id = user["id"].get<int64_t>();
+  auto conn = worker_context(options_.db_path).connection();
+  if (!conn.ok()) return {500, std::move(conn).error().text};
+  auto account = read_account_state(**conn, id);
+  if (!account.ok()) return {500, std::move(account).error().text};
+  // Changed or removed between the sign-in and this read: sign in again.
+  if (!*account) return {500, "The account changed while signing in; sign in again"};
+  auto token = sessions_.open({{id, user["role"].get<std::string>()}, std::move(**account)});
   if (!token.ok()) return {500, token.error().text};
   throttle_.succeeded(address);
   user["session_token"] = std::move(token).value();

@@ -1,38 +1,42 @@
-// The LAN server's wire format: the routes /api/v1/ping and /api/v1/invoke
-// on an httplib server, the cross-origin layer, the Host check, sign-in
-// sessions and the sign-in throttle.
+// The LAN server's wire format, apart from the transport: the routes
+// /api/v1/ping and /api/v1/invoke, the cross-origin layer, the Host check,
+// sign-in sessions and the sign-in throttle. The server (lan_server.h) reads
+// a request's head, asks answer_head(), reads the body only when told to,
+// and runs answer_invoke() on a command worker.
 //
 //   - Every request must name this machine in its Host header (its address,
 //     host name or "localhost"); otherwise 403.
 //   - Cross-origin requests are answered only for the allowed origins (the
 //     app's own page, app://local): OPTIONS gets the allow headers for them
 //     alone, and any other request that carries a foreign Origin gets 403.
-//   - POST /api/v1/invoke runs one call through the command door on the
-//     serving thread. The acting user comes from the session named by
-//     "Authorization: Bearer <token>". `login` is wrapped: a success opens a
-//     session and adds its token to the answer as `session_token`; repeated
-//     failures from one address are slowed down (429). `logout` ends the
-//     call's session and answers null.
+//   - POST /api/v1/invoke runs one call through the command door. The
+//     acting user comes from the session named by "Authorization: Bearer
+//     <token>", and only while the account still grants what it did at
+//     sign-in (checked on every call); otherwise the session ends and the
+//     call goes on without one, which a command that needs a session answers
+//     with 401. `login` is wrapped: a success opens a session and adds its
+//     token to the answer as `session_token`; repeated failures from one
+//     address are slowed down (429). `logout` ends the call's session and
+//     answers null.
+//   - Calls of commands that write take turns in the order they came.
 //
-// Thread safety: the handlers run on the server's worker threads at once;
-// LanApi's state is safe for that. Each worker thread keeps one call context
-// (and so one database connection) for its life.
+// Thread safety: every member may be called from several threads at once.
+// Each command worker thread keeps one call context (and so one database
+// connection) for its life.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
-#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "network/fair_turns.h"
 #include "network/host_names.h"
 #include "network/invoke_request.h"
 #include "network/sessions.h"
 #include "network/sign_in_throttle.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace qs::network {
 
@@ -46,11 +50,31 @@ struct LanApiOptions {
   SteadyNow now;  // tests: replaces the steady clock of sessions and throttle
 };
 
-// What the invoke route answers.
-struct InvokeAnswer {
+// The parts of a request's head that the API reads.
+struct RequestHead {
+  std::string method;
+  std::string path;  // the target without its query
+  std::optional<std::string> host;
+  std::optional<std::string> origin;
+  std::string content_type;
+  std::string authorization;
+  std::string remote_address;
+};
+
+// One answer. A HEAD request gets the same headers without the body.
+struct HttpAnswer {
   int status = 200;
-  std::string body;         // JSON text on 200, otherwise the plain text shown
-  int64_t retry_after = 0;  // seconds, on 429
+  std::string content_type;  // empty: no Content-Type header
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+  bool close = false;  // the connection cannot carry another request
+};
+
+// Why a request's body could not be read whole.
+enum class BodyFault : uint8_t {
+  kTooLarge,  // beyond kMaxNetworkMessageBytes
+  kBrokeOff,  // the connection ended first
+  kTooSlow,   // the body's deadline passed first
 };
 
 class LanApi {
@@ -59,21 +83,39 @@ class LanApi {
   LanApi(const LanApi&) = delete;
   LanApi& operator=(const LanApi&) = delete;
 
-  // Installs the routes and the cross-origin layer on `server`, which must
-  // not outlive this object.
-  void install(httplib::Server& server);
+  // The answer decided by the head alone, or nothing when the request is a
+  // call whose body must be read and given to answer_invoke(). Cheap: runs
+  // no command and touches no database.
+  std::optional<HttpAnswer> answer_head(const RequestHead& head);
+
+  // Runs the call in `body`; blocks for as long as the command takes.
+  HttpAnswer answer_invoke(const RequestHead& head, std::string_view body);
+
+  // The refusal of a call whose body could not be read.
+  HttpAnswer answer_body_fault(const RequestHead& head, BodyFault fault) const;
 
  private:
-  InvokeAnswer invoke(const InvokeRequest& request, const std::string& address,
-                      std::string_view token);
-  InvokeAnswer sign_in(const InvokeRequest& request, const std::string& address);
+  struct CallResult {
+    int status = 200;
+    std::string body;         // JSON text on 200, otherwise the plain text shown
+    int64_t retry_after = 0;  // seconds, on 429
+  };
+
+  CallResult invoke(const InvokeRequest& request, const RequestHead& head);
+  CallResult sign_in(const InvokeRequest& request, const std::string& address);
+  // The session's user while its account still grants what it did at
+  // sign-in; ends the session otherwise. Fails with SQLite's text when the
+  // account cannot be read.
+  Result<std::optional<commands::ActingUser>> session_user(std::string_view token);
   bool origin_allowed(const std::string& origin) const;
+  // The cross-origin headers every answer carries.
+  HttpAnswer finish(const RequestHead& head, HttpAnswer answer) const;
 
   const LanApiOptions options_;
   OwnHostNames host_names_;
   SessionStore sessions_;
   SignInThrottle throttle_;
-  std::mutex write_turn_;  // held by a call of a row that writes
+  FairTurns write_turns_;  // held by a call of a row that writes
 };
 
 }  // namespace qs::network

@@ -1,91 +1,553 @@
 #include "network/lan_server.h"
 
 #include <fcntl.h>
-#include <httplib.h>
-#include <sys/socket.h>
+#include <sys/resource.h>
 
 #include <atomic>
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+#include <cstdio>
+#include <exception>
+#include <future>
+#include <limits>
+#include <map>
 #include <thread>
+
+#include "commands/door.h"
 
 namespace qs::network {
 namespace {
 
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
+using ErrorCode = boost::system::error_code;
+using Strand = asio::strand<asio::io_context::executor_type>;
+using Clock = std::chrono::steady_clock;
+
 constexpr int kListenBacklog = 128;
-// Requests a client may send on one connection before it is closed and
-// opened anew; high, so that busy counters keep their connections.
-constexpr std::size_t kKeepAliveRequests = 100000;
+// The longest head a counter sends is a few hundred bytes.
+constexpr uint32_t kHeadLimit = 16 * 1024;
+// How long a closing connection waits for the client to stop sending.
+constexpr auto kLinger = std::chrono::milliseconds(2000);
+// How long to wait before accepting again when the process is out of file
+// handles: the listening socket stays readable, so trying at once would spin.
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+// How often deadlines are looked at: how late a deadline may be enforced.
+constexpr auto kSweepEvery = std::chrono::milliseconds(100);
+
+void set_close_on_exec(int fd) {
+  // Child processes must not inherit the server's sockets, or a port would
+  // stay taken after a stop.
+  ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+}
+
+std::string text_of(boost::beast::string_view v) { return std::string(v.data(), v.size()); }
+
+// Room for `connections` sockets beside the program's other files (the
+// database, backups, the window's own).
+void make_room_for(std::size_t connections) {
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return;
+  const rlim_t wanted = std::min<rlim_t>(files.rlim_max, connections + 512);
+  if (files.rlim_cur >= wanted) return;
+  files.rlim_cur = wanted;
+  ::setrlimit(RLIMIT_NOFILE, &files);
+}
+
+// Logged, never thrown on: nothing that goes wrong in one connection may end
+// the program.
+void log_fault(const char* where, const char* what) {
+  std::fprintf(stderr, "LAN server: %s: %s\n", where, what);
+}
 
 }  // namespace
 
+class Connection;
+
 struct LanServer::State {
-  explicit State(LanServerOptions o) : options(std::move(o)), api(options.api) {}
+  explicit State(LanServerOptions o)
+      : options(std::move(o)),
+        api(options.api),
+        accept_strand(asio::make_strand(io)),
+        acceptor(accept_strand),
+        accept_pause(accept_strand),
+        sweep_timer(accept_strand) {}
 
   LanServerOptions options;
   LanApi api;
-  httplib::Server http;
-  std::thread thread;
+  asio::io_context io;
+  Strand accept_strand;  // the acceptor's steps and the stop
+  tcp::acceptor acceptor;
+  asio::steady_timer accept_pause;
+  asio::steady_timer sweep_timer;
+  std::vector<std::thread> threads;
   std::atomic<bool> stopped{false};
-  std::atomic<bool> ended{false};
-  int listen_socket = -1;
+  std::atomic<std::size_t> running_threads{0};
+  std::atomic<std::size_t> calls{0};
   uint16_t port = 0;
+
+  // Open connections, for the stop and the caps.
+  std::mutex mu;
+  std::map<Connection*, std::weak_ptr<Connection>> connections;
+  std::map<std::string, std::size_t> per_address;
+
+  void accept();
+  // Cuts off the connections whose step is past its deadline, then again
+  // after kSweepEvery, until the server has stopped and every connection
+  // has gone.
+  void sweep();
+  void on_accept(const ErrorCode& ec, tcp::socket socket);
+  // False when the address or the server is at its cap.
+  bool admit(Connection* c, const std::shared_ptr<Connection>& shared, const std::string& address);
+  void forget(Connection* c, const std::string& address);
+  std::chrono::milliseconds idle_limit();
+  void run_io();
 };
+
+// One accepted connection. Its steps run on its own strand; a step that
+// waits holds no thread. The object lives while an operation of it is
+// pending or its request is with a command worker (each holds a
+// shared_ptr), and leaves the server's list when it goes.
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(LanServer::State& server, tcp::socket socket, std::string address)
+      : server_(server), socket_(std::move(socket)), address_(std::move(address)) {}
+  ~Connection() { server_.forget(this, address_); }
+
+  // Called once, off the connection's strand: the first step goes there.
+  void start() {
+    asio::post(socket_.get_executor(), [self = shared_from_this()] { self->wait_for_request(); });
+  }
+
+  // The server stops: an idle connection, or one whose request has not
+  // arrived whole, closes now; one whose request runs closes after its
+  // answer.
+  void on_stop() {
+    asio::post(socket_.get_executor(), [self = shared_from_this()] {
+      if (self->phase_ == Phase::kWaiting || self->phase_ == Phase::kReading) self->close();
+    });
+  }
+
+ private:
+  enum class Phase : uint8_t { kWaiting, kReading, kServing, kWriting, kClosed };
+
+  // Sets the one deadline of the current step. The server's sweep cancels
+  // the step's socket operation once it has passed; the operation then ends
+  // with an error and sees `timed_out_`. A deadline is a number, not a
+  // timer: re-arming a timer for every step costs a handler per cancel.
+  void arm(std::chrono::milliseconds limit) {
+    timed_out_ = false;
+    deadline_ = (Clock::now() + limit).time_since_epoch().count();
+  }
+  void disarm() { deadline_ = kNoDeadline; }
+
+ public:
+  // Called by the sweep: the step's deadline passed when `now` is past it.
+  bool overdue(Clock::time_point now) const { return now.time_since_epoch().count() > deadline_; }
+  void cut_off() {
+    asio::post(socket_.get_executor(), [self = shared_from_this()] {
+      if (!self->overdue(Clock::now())) return;
+      self->timed_out_ = true;
+      ErrorCode ignored;
+      self->socket_.cancel(ignored);
+    });
+  }
+
+ private:
+  void wait_for_request() {
+    phase_ = Phase::kWaiting;
+    if (server_.stopped) return close();
+    // A pipelined request may already be in the buffer.
+    if (buffer_.size() > 0) return read_head();
+    arm(server_.idle_limit());
+    socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const ErrorCode& ec) {
+      if (ec || self->timed_out_ || self->server_.stopped) return self->close();
+      self->read_head();
+    });
+  }
+
+  void read_head() {
+    phase_ = Phase::kReading;
+    head_only_ = false;
+    parser_.emplace();
+    parser_->header_limit(kHeadLimit);
+    // The body's limit is set once the head has been read: a refusal that
+    // the head decides (415 before 413) comes first.
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    arm(server_.options.head_deadline);
+    http::async_read_header(
+        socket_, buffer_, *parser_,
+        [self = shared_from_this()](const ErrorCode& ec, std::size_t) { self->on_head(ec); });
+  }
+
+  void on_head(const ErrorCode& ec) {
+    if (server_.stopped) return close();
+    if (ec) {
+      // A head that broke off or came too slowly gets no answer; one that
+      // is not HTTP, or too long, gets 400.
+      if (timed_out_ || ec == http::error::end_of_stream || ec == http::error::partial_message ||
+          ec == asio::error::eof || ec == asio::error::operation_aborted ||
+          ec == asio::error::connection_reset) {
+        return close();
+      }
+      HttpAnswer bad;
+      bad.status = 400;
+      bad.close = true;
+      return send(std::move(bad));
+    }
+    const auto& req = parser_->get();
+    head_ = RequestHead{};
+    head_.method = text_of(req.method_string());
+    const std::string_view target(req.target().data(), req.target().size());
+    head_.path = std::string(target.substr(0, target.find('?')));
+    if (auto it = req.find(http::field::host); it != req.end()) head_.host = text_of(it->value());
+    if (auto it = req.find(http::field::origin); it != req.end()) {
+      head_.origin = text_of(it->value());
+    }
+    head_.content_type = text_of(req[http::field::content_type]);
+    head_.authorization = text_of(req[http::field::authorization]);
+    head_.remote_address = address_;
+    head_only_ = req.method() == http::verb::head;
+    keep_alive_ = req.keep_alive();
+
+    std::optional<HttpAnswer> answer = server_.api.answer_head(head_);
+    if (answer) return answer_after_body(std::move(*answer));
+    if (parser_->content_length() &&
+        *parser_->content_length() > commands::kMaxNetworkMessageBytes) {
+      return answer_after_body(server_.api.answer_body_fault(head_, BodyFault::kTooLarge));
+    }
+    parser_->body_limit(commands::kMaxNetworkMessageBytes);
+    if (boost::beast::iequals(req[http::field::expect], "100-continue")) {
+      // A client that asks first waits for this before sending the body.
+      continue_ = std::make_unique<http::response<http::empty_body>>(http::status::continue_, 11);
+      arm(server_.options.body_deadline);
+      http::async_write(socket_, *continue_,
+                        [self = shared_from_this()](const ErrorCode& write_ec, std::size_t) {
+                          if (write_ec) return self->close();
+                          self->read_body(false);
+                        });
+      return;
+    }
+    read_body(true);
+  }
+
+  // Sends an answer that the head decided once the client has sent its body
+  // (at most the body limit of it), which is read and dropped: a client
+  // that is cut off while still sending may never read the answer.
+  void answer_after_body(HttpAnswer answer) {
+    if (parser_->is_done()) return send(std::move(answer));
+    answer.close = true;
+    pending_ = std::move(answer);
+    arm(server_.options.body_deadline);
+    if (parser_->chunked()) {
+      parser_->body_limit(commands::kMaxNetworkMessageBytes);
+      http::async_read(socket_, buffer_, *parser_,
+                       [self = shared_from_this()](const ErrorCode& ec, std::size_t) {
+                         if (self->timed_out_ || self->server_.stopped) return self->close();
+                         static_cast<void>(ec);  // the answer is the same either way
+                         self->send(std::move(self->pending_));
+                       });
+      return;
+    }
+    to_drop_ = std::min<uint64_t>(parser_->content_length().value_or(0),
+                                  commands::kMaxNetworkMessageBytes);
+    drop_body();
+  }
+
+  void drop_body() {
+    const std::size_t buffered =
+        static_cast<std::size_t>(std::min<uint64_t>(buffer_.size(), to_drop_));
+    buffer_.consume(buffered);
+    to_drop_ -= buffered;
+    if (to_drop_ == 0) return send(std::move(pending_));
+    const std::size_t chunk = static_cast<std::size_t>(std::min<uint64_t>(to_drop_, 64 * 1024));
+    socket_.async_read_some(buffer_.prepare(chunk),
+                            [self = shared_from_this()](const ErrorCode& ec, std::size_t n) {
+                              if (ec || self->server_.stopped) return self->close();
+                              self->buffer_.commit(n);
+                              self->drop_body();
+                            });
+  }
+
+  void read_body(bool arm_deadline) {
+    if (arm_deadline) arm(server_.options.body_deadline);
+    http::async_read(
+        socket_, buffer_, *parser_,
+        [self = shared_from_this()](const ErrorCode& ec, std::size_t) { self->on_body(ec); });
+  }
+
+  void on_body(const ErrorCode& ec) {
+    if (server_.stopped) return close();
+    if (ec) {
+      const BodyFault fault = ec == http::error::body_limit ? BodyFault::kTooLarge
+                              : timed_out_                  ? BodyFault::kTooSlow
+                                                            : BodyFault::kBrokeOff;
+      return send(server_.api.answer_body_fault(head_, fault));
+    }
+    disarm();
+    phase_ = Phase::kServing;
+    ++server_.calls;
+    // The call runs here, on this connection's strand: it holds one of the
+    // server's threads only while it runs, and the other threads go on
+    // serving every other connection.
+    HttpAnswer answer;
+    try {
+      answer = server_.api.answer_invoke(head_, parser_->get().body());
+    } catch (const std::exception& e) {
+      log_fault("a call failed", e.what());
+      answer = HttpAnswer{.status = 500,
+                          .content_type = "text/plain; charset=utf-8",
+                          .body = "The server could not answer this call",
+                          .close = true};
+    } catch (...) {
+      answer = HttpAnswer{.status = 500, .close = true};
+    }
+    send(std::move(answer));
+  }
+
+  void send(HttpAnswer answer) {
+    const bool from_worker = phase_ == Phase::kServing;
+    phase_ = Phase::kWriting;
+    const bool close_after = answer.close || !keep_alive_ || server_.stopped;
+    response_ = {};
+    response_.version(11);
+    response_.result(static_cast<unsigned>(answer.status));
+    for (auto& [name, value] : answer.headers) response_.insert(name, value);
+    if (!answer.content_type.empty()) response_.set(http::field::content_type, answer.content_type);
+    // HEAD gets the length the body would have, and no body.
+    response_.content_length(answer.body.size());
+    if (!head_only_) response_.body() = std::move(answer.body);
+    response_.keep_alive(!close_after);
+    arm(server_.options.write_deadline);
+    serializer_.emplace(response_);
+    http::async_write(
+        socket_, *serializer_,
+        [self = shared_from_this(), close_after, from_worker](const ErrorCode& ec, std::size_t) {
+          self->serializer_.reset();
+          if (from_worker) --self->server_.calls;
+          if (ec) return self->close();
+          if (close_after || self->server_.stopped) return self->linger_close();
+          self->parser_.reset();
+          self->wait_for_request();
+        });
+  }
+
+  // Closes after an answer: what the client still sends is read and dropped
+  // for a moment first, since closing with unread bytes resets the
+  // connection, and a reset can destroy the answer before the client reads
+  // it.
+  void linger_close() {
+    ErrorCode ignored;
+    socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    arm(kLinger);
+    drop_rest();
+  }
+  void drop_rest() {
+    buffer_.clear();
+    socket_.async_read_some(buffer_.prepare(64 * 1024),
+                            [self = shared_from_this()](const ErrorCode& ec, std::size_t) {
+                              if (ec) return self->close();
+                              self->drop_rest();
+                            });
+  }
+
+  void close() {
+    if (phase_ == Phase::kClosed) return;
+    phase_ = Phase::kClosed;
+    disarm();
+    ErrorCode ignored;
+    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+  }
+
+  LanServer::State& server_;
+  tcp::socket socket_;
+  const std::string address_;
+  boost::beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  std::unique_ptr<http::response<http::empty_body>> continue_;
+  http::response<http::string_body> response_;
+  std::optional<http::response_serializer<http::string_body>> serializer_;
+  RequestHead head_;
+  HttpAnswer pending_;    // an answer waiting for the body to be dropped
+  uint64_t to_drop_ = 0;  // body bytes still to drop
+  Phase phase_ = Phase::kWaiting;
+  bool head_only_ = false;
+  bool keep_alive_ = true;
+  bool timed_out_ = false;
+  static constexpr Clock::rep kNoDeadline = std::numeric_limits<Clock::rep>::max();
+  std::atomic<Clock::rep> deadline_{kNoDeadline};
+};
+
+void LanServer::State::accept() {
+  acceptor.async_accept(asio::make_strand(io), [this](const ErrorCode& ec, tcp::socket socket) {
+    on_accept(ec, std::move(socket));
+  });
+}
+
+void LanServer::State::sweep() {
+  std::vector<std::shared_ptr<Connection>> overdue;
+  {
+    const std::lock_guard<std::mutex> lock(mu);
+    if (stopped && connections.empty()) return;
+    const auto now = Clock::now();
+    for (auto& [raw, weak] : connections) {
+      if (!raw->overdue(now)) continue;
+      if (auto c = weak.lock()) overdue.push_back(std::move(c));
+    }
+  }
+  for (auto& c : overdue) c->cut_off();
+  sweep_timer.expires_after(kSweepEvery);
+  sweep_timer.async_wait([this](const ErrorCode& ec) {
+    if (!ec) sweep();
+  });
+}
+
+void LanServer::State::on_accept(const ErrorCode& ec, tcp::socket socket) {
+  if (stopped || !acceptor.is_open()) return;
+  if (ec) {
+    // Out of handles (or another passing fault): pause, then go on.
+    accept_pause.expires_after(kAcceptPause);
+    accept_pause.async_wait([this](const ErrorCode& wait_ec) {
+      if (!wait_ec) accept();
+    });
+    return;
+  }
+  accept();
+  set_close_on_exec(socket.native_handle());
+  ErrorCode ignored;
+  // An answer is written in pieces; without this, small answers wait for
+  // the client's delayed acknowledgement.
+  socket.set_option(tcp::no_delay(true), ignored);
+  const auto peer = socket.remote_endpoint(ignored);
+  if (ignored) return;  // gone already
+  std::string address = peer.address().to_string();
+  auto connection = std::make_shared<Connection>(*this, std::move(socket), address);
+  if (!admit(connection.get(), connection, address)) return;  // closes it
+  connection->start();
+}
+
+bool LanServer::State::admit(Connection* c, const std::shared_ptr<Connection>& shared,
+                             const std::string& address) {
+  const std::lock_guard<std::mutex> lock(mu);
+  std::size_t& mine = per_address[address];
+  // Counted before the check: the refused connection's destructor forgets
+  // it like any other.
+  ++mine;
+  connections.emplace(c, shared);
+  return mine <= options.max_connections_per_address &&
+         connections.size() <= options.max_connections;
+}
+
+void LanServer::State::forget(Connection* c, const std::string& address) {
+  const std::lock_guard<std::mutex> lock(mu);
+  connections.erase(c);
+  auto it = per_address.find(address);
+  if (it != per_address.end() && --it->second == 0) per_address.erase(it);
+}
+
+std::chrono::milliseconds LanServer::State::idle_limit() {
+  const std::lock_guard<std::mutex> lock(mu);
+  return connections.size() * 2 > options.max_connections ? options.busy_idle_limit
+                                                          : options.idle_limit;
+}
+
+void LanServer::State::run_io() {
+  for (;;) {
+    try {
+      io.run();
+      break;
+    } catch (const std::exception& e) {
+      log_fault("a connection failed", e.what());
+    } catch (...) {
+      log_fault("a connection failed", "unknown fault");
+    }
+  }
+  --running_threads;
+}
 
 LanServer::LanServer(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 Result<std::unique_ptr<LanServer>> LanServer::start(LanServerOptions options) {
   auto state = std::make_unique<State>(std::move(options));
   State& s = *state;
-  s.api.install(s.http);
-  const std::size_t workers = s.options.worker_threads;
-  s.http.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
-  s.http.set_keep_alive_max_count(kKeepAliveRequests);
-  // An answer is written in pieces; without this, small answers wait for
-  // the client's delayed acknowledgement.
-  s.http.set_tcp_nodelay(true);
-  // The library's default adds SO_REUSEPORT, which would let a second
-  // server share the port. Child processes must not inherit the socket, or
-  // the port would stay taken after a stop.
-  s.http.set_socket_options([&s](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    fcntl(sock, F_SETFD, FD_CLOEXEC);
-    s.listen_socket = sock;
-  });
   const std::string& address = s.options.address;
-  const int port = s.options.port;
-  const int bound = port == 0 ? s.http.bind_to_any_port(address)
-                              : (s.http.bind_to_port(address, port) ? port : -1);
-  if (bound <= 0) {
-    return Error{"Cannot listen on " + address + ":" + std::to_string(port) +
-                 ": the port is in use or not available"};
-  }
-  s.port = static_cast<uint16_t>(bound);
-  // The library listens with a short backlog; widen it for bursts of new
-  // connections from several counters.
-  ::listen(s.listen_socket, kListenBacklog);
-  s.thread = std::thread([&s] {
-    s.http.listen_after_bind();
-    s.ended = true;
-  });
-  // A stop before the library marks itself running would be lost.
-  while (!s.http.is_running() && !s.ended) std::this_thread::yield();
+  auto cannot_listen = [&](const ErrorCode& ec) {
+    return Error{"Cannot listen on " + address + ":" + std::to_string(s.options.port) + ": " +
+                 ec.message()};
+  };
+  make_room_for(s.options.max_connections);
+  ErrorCode ec;
+  const auto ip = asio::ip::make_address(address, ec);
+  if (ec) return cannot_listen(ec);
+  const tcp::endpoint endpoint(ip, s.options.port);
+  s.acceptor.open(endpoint.protocol(), ec);
+  if (ec) return cannot_listen(ec);
+  set_close_on_exec(s.acceptor.native_handle());
+  // SO_REUSEADDR lets a restart bind while the last run's connections are
+  // in TIME_WAIT; without SO_REUSEPORT no live socket can share the port.
+  s.acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) s.acceptor.bind(endpoint, ec);
+  if (!ec) s.acceptor.listen(kListenBacklog, ec);
+  if (ec) return cannot_listen(ec);
+  s.port = s.acceptor.local_endpoint().port();
+  s.accept();
+  s.sweep();
+  const std::size_t threads = std::max<std::size_t>(1, s.options.threads);
+  s.running_threads = threads;
+  for (std::size_t i = 0; i < threads; ++i) s.threads.emplace_back([&s] { s.run_io(); });
   return std::unique_ptr<LanServer>(new LanServer(std::move(state)));
 }
 
 LanServer::~LanServer() {
   stop();
-  if (state_->thread.joinable()) state_->thread.join();
+  for (std::thread& t : state_->threads) t.join();
 }
 
 void LanServer::stop() {
-  if (!state_->stopped.exchange(true)) state_->http.stop();
+  State& s = *state_;
+  if (s.stopped.exchange(true)) return;
+  // The listening socket is closed before this returns, so that a start on
+  // the same port right after can bind it.
+  std::promise<void> closed;
+  std::future<void> done = closed.get_future();
+  asio::post(s.accept_strand, [&s, &closed] {
+    ErrorCode ignored;
+    s.acceptor.close(ignored);
+    s.accept_pause.cancel();
+    std::vector<std::shared_ptr<Connection>> open;
+    {
+      const std::lock_guard<std::mutex> lock(s.mu);
+      for (auto& [raw, weak] : s.connections) {
+        if (auto c = weak.lock()) open.push_back(std::move(c));
+      }
+    }
+    closed.set_value();
+    for (auto& c : open) c->on_stop();
+  });
+  if (!finished()) done.wait();
 }
 
-bool LanServer::serving() const { return !state_->stopped && !state_->ended; }
+bool LanServer::serving() const { return !state_->stopped && !finished(); }
 
-bool LanServer::finished() const { return state_->ended; }
+bool LanServer::finished() const { return state_->running_threads == 0; }
 
 uint16_t LanServer::port() const { return state_->port; }
+
+std::size_t LanServer::calls_in_progress() const { return state_->calls; }
 
 LanServerSlot::LanServerSlot(LanServerOptions base) : base_(std::move(base)) {}
 
@@ -99,15 +561,13 @@ LanServerSlot::~LanServerSlot() {
   all.clear();  // waits for their connections
 }
 
-void LanServerSlot::start(uint16_t port) {
+Status LanServerSlot::start(uint16_t port) {
   LanServerOptions options = base_;
   options.port = port;
   const std::lock_guard<std::mutex> lock(mu_);
   retire_locked();
-  auto server = LanServer::start(std::move(options));
-  // A port that cannot be bound leaves the slot empty: the status reads
-  // false, which is how the page learns of it.
-  if (server.ok()) current_ = std::move(server).value();
+  QS_ASSIGN_OR_RETURN(current_, LanServer::start(std::move(options)));
+  return Status::Ok();
 }
 
 void LanServerSlot::stop() {

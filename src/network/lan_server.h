@@ -3,11 +3,24 @@
 // stop and status commands control.
 //
 // The port is bound alone (SO_REUSEADDR, never SO_REUSEPORT): while another
-// socket holds it, a start fails and the status reads false. A stop closes
-// the listening socket at once; requests in progress still get their
-// answers, and idle keep-alive connections close within the keep-alive time.
+// socket holds it, a start fails with the system's reason.
+//
+// No connection can hold the server: connections wait for their requests
+// without a thread, and only a request whose head and body have arrived
+// takes one of the server's threads, for that one request; the threads take
+// ready requests in the order they came. A request's head must arrive within a
+// deadline that starts with its first byte and its body within another
+// (neither restarts with each byte); an idle keep-alive connection closes
+// after a while, sooner when many connections are open; each address may
+// hold only so many connections and the whole server only so many more.
+//
+// A stop closes the listening socket and every idle connection at once;
+// requests whose body has arrived still run and send their whole answer,
+// then their connections close; a request that had not arrived whole is
+// not run.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,8 +39,27 @@ struct LanServerOptions {
   LanApiOptions api;
   std::string address = "0.0.0.0";               // every IPv4 interface
   uint16_t port = commands::kDefaultServerPort;  // 0: a port the system picks
-  // Each connection holds a worker for its life (keep-alive included).
-  std::size_t worker_threads = 32;
+  // Threads that read requests, run their calls and write the answers.
+  // Waiting for a request holds none of them, so they bound only how many
+  // calls run at once: enough that reads go on beside a write and a slow
+  // report does not stop the counters.
+  std::size_t threads = 16;
+  // A busy shop has a few dozen counters, each with a handful of
+  // connections (a browser opens up to six per server).
+  // Each takes a file handle: the start raises the process's soft limit of
+  // open files toward the hard limit to make room for them.
+  std::size_t max_connections = 1024;
+  std::size_t max_connections_per_address = 32;
+  // From a request's first byte to the end of its head.
+  std::chrono::milliseconds head_deadline{5000};
+  // From the end of the head to the end of the body (at most 2 MiB).
+  std::chrono::milliseconds body_deadline{15000};
+  // An answer must be taken by the client within this time.
+  std::chrono::milliseconds write_deadline{60000};
+  // How long a keep-alive connection may wait for its next request; the
+  // shorter time applies while more than half the connections are taken.
+  std::chrono::milliseconds idle_limit{5000};
+  std::chrono::milliseconds busy_idle_limit{500};
 };
 
 // One server: bound when made, serving on its own thread until stopped.
@@ -36,23 +68,28 @@ struct LanServerOptions {
 // thread.
 class LanServer {
  public:
-  // Binds the port and starts serving. Fails with a text naming the address
-  // and port when the port cannot be bound.
+  // Binds the port and starts serving. Fails with a text naming the address,
+  // the port and the system's reason when the port cannot be bound.
   static Result<std::unique_ptr<LanServer>> start(LanServerOptions options);
   // Stops, then waits until every connection has closed.
   ~LanServer();
   LanServer(const LanServer&) = delete;
   LanServer& operator=(const LanServer&) = delete;
 
-  // Stops accepting; returns without waiting for open connections.
+  // Stops accepting and closes idle connections; returns without waiting
+  // for the requests in progress.
   void stop();
   // True until stopped, or until serving ended by itself.
   bool serving() const;
   // True once the serving thread has ended (every connection closed).
   bool finished() const;
   uint16_t port() const;
+  // Calls whose body has arrived and whose answer is not yet written: the
+  // ones a stop lets finish.
+  std::size_t calls_in_progress() const;
 
  private:
+  friend class Connection;  // each accepted connection, in lan_server.cpp
   struct State;
   explicit LanServer(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
@@ -69,7 +106,8 @@ class LanServerSlot final : public commands::ServerControl {
   // Stops the server and waits for every connection to close.
   ~LanServerSlot() override;
 
-  void start(uint16_t port) override;
+  // Fails with LanServer::start's text; the slot is then empty.
+  Status start(uint16_t port) override;
   void stop() override;
   bool running() const override;
 

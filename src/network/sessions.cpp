@@ -34,8 +34,8 @@ uint64_t prefix_of(const std::array<unsigned char, 32>& digest) {
 
 }  // namespace
 
-SessionStore::SessionStore(std::chrono::seconds idle_limit, SteadyNow now, std::size_t max_sessions)
-    : idle_limit_(idle_limit), now_(std::move(now)), max_sessions_(max_sessions) {}
+SessionStore::SessionStore(std::chrono::seconds idle_limit, SteadyNow now, std::size_t max_per_user)
+    : idle_limit_(idle_limit), now_(std::move(now)), max_per_user_(max_per_user) {}
 
 SessionStore::Digest SessionStore::digest_of(std::string_view token) {
   Digest digest{};
@@ -47,7 +47,7 @@ std::chrono::steady_clock::time_point SessionStore::now() const {
   return now_ ? now_() : std::chrono::steady_clock::now();
 }
 
-Result<std::string> SessionStore::open(commands::ActingUser user) {
+Result<std::string> SessionStore::open(SessionUser user) {
   std::array<unsigned char, kTokenBytes> raw{};
   if (RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1) {
     return Error{"Cannot start a session: the system's random source failed"};
@@ -58,15 +58,23 @@ Result<std::string> SessionStore::open(commands::ActingUser user) {
   Session session{digest_of(token), std::move(user), at};
   const std::lock_guard<std::mutex> lock(mu_);
   drop_idle_locked(at);
-  if (sessions_.size() >= max_sessions_) {
-    sessions_.erase(std::ranges::min_element(
-        sessions_, {}, [](const auto& entry) { return entry.second.last_used; }));
+  const int64_t id = session.user.user.id;
+  auto same_account = [id](const auto& entry) { return entry.second.user.user.id == id; };
+  if (static_cast<std::size_t>(std::ranges::count_if(sessions_, same_account)) >= max_per_user_) {
+    auto oldest = sessions_.end();
+    for (auto it = sessions_.begin(); it != sessions_.end(); ++it) {
+      if (same_account(*it) &&
+          (oldest == sessions_.end() || it->second.last_used < oldest->second.last_used)) {
+        oldest = it;
+      }
+    }
+    sessions_.erase(oldest);
   }
   sessions_.emplace(prefix_of(session.digest), std::move(session));
   return token;
 }
 
-std::optional<commands::ActingUser> SessionStore::find(std::string_view token) {
+std::optional<SessionUser> SessionStore::find(std::string_view token) {
   if (token.empty()) return std::nullopt;
   const Digest digest = digest_of(token);
   const auto at = now();

@@ -6,7 +6,11 @@
 // Tokens are 32 random bytes (OpenSSL's RAND_bytes) written as base64url.
 // Only their SHA-256 digests are kept, compared in constant time; a token is
 // never logged. A session ends on sign-out, after `idle_limit` without a
-// call, and with the store (the server's stop).
+// call, when its account no longer grants what it granted at sign-in (the
+// server checks that on every call), and with the store (the server's
+// stop). Each account keeps at most `max_per_user` sessions: beyond that its
+// own longest idle session ends, so that signing in again and again cannot
+// end anyone else's.
 //
 // Thread safety: every member may be called from several threads at once.
 #pragma once
@@ -24,25 +28,36 @@
 
 #include "commands/invoke.h"
 #include "core/result.h"
+#include "network/account_state.h"
 
 namespace qs::network {
 
 using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
 
+// Who a session acts for, and the account as it read at sign-in.
+struct SessionUser {
+  commands::ActingUser user;
+  AccountState account;
+};
+
 class SessionStore {
  public:
-  // `now` replaces the steady clock in tests; `max_sessions` bounds memory:
-  // beyond it the longest idle session ends.
-  explicit SessionStore(std::chrono::seconds idle_limit, SteadyNow now = {},
-                        std::size_t max_sessions = 1024);
+  // Sessions one account may hold: a counter or two per shop computer,
+  // each signing in anew now and then.
+  static constexpr std::size_t kMaxPerUser = 32;
 
-  // Opens a session for `user`; returns its token, or the error text when
-  // the system's random source fails.
-  Result<std::string> open(commands::ActingUser user);
+  // `now` replaces the steady clock in tests.
+  explicit SessionStore(std::chrono::seconds idle_limit, SteadyNow now = {},
+                        std::size_t max_per_user = kMaxPerUser);
+
+  // Opens a session for `user`, ending the longest idle session of the same
+  // account when it already holds `max_per_user`; returns the token, or the
+  // error text when the system's random source fails.
+  Result<std::string> open(SessionUser user);
 
   // The user of a live session, marking it used; nothing when the token is
   // unknown, ended or idle too long (the session then ends).
-  std::optional<commands::ActingUser> find(std::string_view token);
+  std::optional<SessionUser> find(std::string_view token);
 
   // Ends the session of `token`, if any.
   void close(std::string_view token);
@@ -53,7 +68,7 @@ class SessionStore {
   using Digest = std::array<unsigned char, 32>;
   struct Session {
     Digest digest{};
-    commands::ActingUser user;
+    SessionUser user;
     std::chrono::steady_clock::time_point last_used;
   };
 
@@ -63,7 +78,7 @@ class SessionStore {
 
   const std::chrono::seconds idle_limit_;
   const SteadyNow now_;
-  const std::size_t max_sessions_;
+  const std::size_t max_per_user_;
   mutable std::mutex mu_;
   // Keyed by the digest's first eight bytes; the whole digest is compared
   // in constant time on a match.

@@ -5,6 +5,21 @@
 #include "db/rows.h"
 
 namespace qs::users {
+namespace {
+
+// A stored hash that no account has, made with the same cost as a real one.
+// Checking a password against it makes a sign-in with an unknown name take
+// as long as one with a wrong password, so the time of the answer does not
+// tell which names exist.
+const std::string& unknown_account_hash() {
+  static const std::string phc = [] {
+    auto made = hash_password("no account has this password");
+    return made.ok() ? std::move(made).value() : std::string();
+  }();
+  return phc;
+}
+
+}  // namespace
 
 Result<LoginResult> login(db::Connection& conn, std::string_view username,
                           std::string_view password) {
@@ -16,7 +31,12 @@ Result<LoginResult> login(db::Connection& conn, std::string_view username,
                                              "= ?1;"));
   QS_TRY(stmt.bind_all(username));
   QS_ASSIGN_OR_RETURN(const bool found, stmt.step());
-  if (!found) return Error{kInvalidLoginText};
+  if (!found) {
+    if (!unknown_account_hash().empty()) {
+      static_cast<void>(verify_password(password, unknown_account_hash()));
+    }
+    return Error{kInvalidLoginText};
+  }
 
   QS_ASSIGN_OR_RETURN(const bool is_active, stmt.get_bool(6));
   if (!is_active) return Error{kDeactivatedText};

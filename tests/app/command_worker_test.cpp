@@ -127,9 +127,10 @@ TEST_F(CommandWorkerTest, WindowCommandsReachTheWindowFromTheWorkerThread) {
 struct FakeServerControl final : commands::ServerControl {
   std::vector<std::string> calls;
   bool serving = false;
-  void start(uint16_t port) override {
+  Status start(uint16_t port) override {
     calls.push_back("start " + std::to_string(port));
     serving = true;
+    return Status::Ok();
   }
   void stop() override {
     calls.emplace_back("stop");

@@ -8,9 +8,10 @@ namespace {
 
 class RecordingServer : public ServerControl {
  public:
-  void start(uint16_t port) override {
+  Status start(uint16_t port) override {
     calls.push_back("start " + std::to_string(port));
     up = true;
+    return Status::Ok();
   }
   void stop() override {
     calls.push_back("stop");

@@ -29,6 +29,14 @@ TEST(InvokeRequest, ReadsBothFormsAndRefusesOthers) {
       {R"({"cmd":"get_settings"})", 0, ""},
       {R"({"cmd":"get_settings","args":null,"extra":[1]})", 0, ""},
       {R"(["greet",{"name":"x"}])", 0, ""},
+      // What follows the value is not read.
+      {R"({"cmd":"get_settings"} and then some text)", 0, ""},
+      {R"({"cmd":"get_settings","args":{"q":"}"}}}{"cmd":)", 0, ""},
+      {R"(  ["greet",{"name":"]"}]])", 0, ""},
+      {"{\"cmd\":\"get_settings\"}\r\n", 0, ""},
+      {R"({"cmd":"a\"}"} tail)", 0, ""},
+      {"5 tail", 422,
+       std::string(kShape) + "invalid type: integer `5`, expected struct InvokeRequest"},
       {"", 400,
        std::string(kParse) +
            "parse error at line 1, column 1: syntax error while parsing value - unexpected end of "

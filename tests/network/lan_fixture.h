@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -42,6 +43,7 @@ class LanServerTest : public InitializedDatabaseTest {
     options.port = port;
     options.api.db_path = path();
     options.api.now = [this] { return now_.load(); };
+    if (tune_) tune_(options);
     auto server = network::LanServer::start(std::move(options));
     ASSERT_TRUE(server.ok()) << server.error().text;
     server_ = std::move(server).value();
@@ -87,6 +89,8 @@ class LanServerTest : public InitializedDatabaseTest {
     return count("SELECT id FROM users WHERE username = 'casey'");
   }
 
+  // Changes the options of the servers started from here on.
+  std::function<void(network::LanServerOptions&)> tune_;
   // The sessions' and the throttle's clock, moved on by the tests.
   std::atomic<std::chrono::steady_clock::time_point> now_{std::chrono::steady_clock::now()};
   std::unique_ptr<network::LanServer> server_;

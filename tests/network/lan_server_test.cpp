@@ -2,6 +2,8 @@
 // cross-origin layer, the Host check, sessions and the sign-in throttle.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "commands/command_table.h"
 #include "lan_fixture.h"
 
@@ -283,6 +285,64 @@ TEST_F(LanServerTest, EveryServedCommandIsHeldAsItsRowDeclares) {
   EXPECT_EQ(call("get_time_slots", nullptr, cashier).status, 401);
 }
 
+// A session keeps only the rights its account still has: each change below
+// ends it, whether made through the commands or behind the server's back
+// (a restored backup replaces the accounts wholesale).
+TEST_F(LanServerTest, SessionsEndWhenTheirAccountChanges) {
+  page("create_user",
+       {{"name", "Ada"}, {"username", "ada"}, {"passwordCleartext", "ada-pw"}, {"role", "ADMIN"}});
+  const int64_t ada = count("SELECT id FROM users WHERE username = 'ada'");
+  auto ada_as = [&](const char* role, bool active) {
+    return Json{{"id", ada},        {"name", "Ada"}, {"mobile", nullptr},
+                {"email", nullptr}, {"role", role},  {"isActive", active}};
+  };
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+    std::function<void()> undo;
+  } cases[] = {
+      {"deactivated", [&] { page("update_user", ada_as("ADMIN", false)); },
+       [&] { page("update_user", ada_as("ADMIN", true)); }},
+      {"demoted", [&] { page("update_user", ada_as("CASHIER", true)); },
+       [&] { page("update_user", ada_as("ADMIN", true)); }},
+      {"given a new password",
+       [&] {
+         page("change_user_password", {{"id", ada}, {"newPasswordCleartext", "ada-pw-2"}});
+       },
+       [&] {
+         page("change_user_password", {{"id", ada}, {"newPasswordCleartext", "ada-pw"}});
+       }},
+      {"replaced by a restore",
+       [&] {
+         exec("UPDATE users SET password_hash = password_hash || 'x' WHERE username = 'ada'");
+       },
+       [&] {
+         page("change_user_password", {{"id", ada}, {"newPasswordCleartext", "ada-pw"}});
+       }},
+  };
+  const std::string admin = sign_in("admin", std::string(kInitialAdminPassword));
+  for (const auto& c : cases) {
+    const std::string token = sign_in("ada", "ada-pw");
+    ASSERT_EQ(call("list_users", nullptr, token).status, 200) << c.change;
+    c.apply();
+    const Json new_admin = {{"name", "Mallory"},
+                            {"username", "mallory"},
+                            {"password_cleartext", "m-pw"},
+                            {"role", "ADMIN"}};
+    for (int again = 0; again < 2; ++again) {
+      HttpAnswer refused = call("create_user", new_admin, token);
+      EXPECT_EQ(refused.status, 401) << c.change << ": " << refused.body;
+      EXPECT_EQ(refused.body, "Sign in on this terminal to use create_user") << c.change;
+    }
+    c.undo();
+    // The session stays ended when the account is put back.
+    EXPECT_EQ(call("list_users", nullptr, token).status, 401) << c.change;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM users WHERE username = 'mallory'"), 0);
+  // Other accounts' sessions are untouched.
+  EXPECT_EQ(call("list_users", nullptr, admin).status, 200);
+}
+
 TEST_F(LanServerTest, SessionsEndAfterALongIdleTime) {
   const std::string token = sign_in("admin", std::string(kInitialAdminPassword));
   now_ = now_.load() + std::chrono::hours(11);
@@ -311,20 +371,22 @@ TEST(LanServerLife, PortIsBoundAloneAndStopClosesIt) {
   auto second = network::LanServer::start(options);
   ASSERT_FALSE(second.ok());
   EXPECT_EQ(second.error().text, "Cannot listen on 127.0.0.1:" + std::to_string(options.port) +
-                                     ": the port is in use or not available");
+                                     ": Address already in use");
 
   network::LanServerSlot slot(options);
-  slot.start(options.port);  // taken by `first`
+  const Status taken = slot.start(options.port);  // taken by `first`
+  ASSERT_FALSE(taken.ok());
+  EXPECT_EQ(taken.error().text, second.error().text);
   EXPECT_FALSE(slot.running());
   (*first)->stop();
   EXPECT_FALSE((*first)->serving());
-  slot.start(options.port);  // free again at once
+  ASSERT_TRUE(slot.start(options.port).ok());  // free again at once
   EXPECT_TRUE(slot.running());
   EXPECT_EQ(slot.port(), options.port);
   httplib::Client client("127.0.0.1", options.port);
   EXPECT_EQ(client.Get("/api/v1/ping")->status, 200);
 
-  slot.start(0);  // a restart elsewhere closes the old listener
+  ASSERT_TRUE(slot.start(0).ok());  // a restart elsewhere closes the old listener
   ASSERT_TRUE(slot.port().has_value());
   EXPECT_NE(*slot.port(), options.port);
   httplib::Client old("127.0.0.1", options.port);

@@ -19,10 +19,12 @@ class SessionsTest : public ::testing::Test {
   SessionStore store_{hours(12), [this] { return now_; }, 3};
 };
 
+SessionUser user(int64_t id, const char* role = "ADMIN") { return {{id, role}, {}}; }
+
 TEST_F(SessionsTest, TokensAreLongRandomAndNameTheirUser) {
   std::set<std::string> tokens;
   for (int i = 0; i < 3; ++i) {
-    auto token = store_.open({i + 1, "CASHIER"});
+    auto token = store_.open(user(i + 1, "CASHIER"));
     ASSERT_TRUE(token.ok());
     // 32 bytes in base64url without padding.
     EXPECT_EQ(token->size(), 43u);
@@ -33,26 +35,26 @@ TEST_F(SessionsTest, TokensAreLongRandomAndNameTheirUser) {
   }
   EXPECT_EQ(tokens.size(), 3u);
   const std::string second = *std::next(tokens.begin());
-  auto user = store_.find(second);
-  ASSERT_TRUE(user.has_value());
-  EXPECT_EQ(user->role, "CASHIER");
+  auto found = store_.find(second);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->user.role, "CASHIER");
   EXPECT_FALSE(store_.find(second.substr(0, 42)).has_value());
   EXPECT_FALSE(store_.find(second + "A").has_value());
   EXPECT_FALSE(store_.find("").has_value());
 }
 
 TEST_F(SessionsTest, SignOutEndsOnlyThatSession) {
-  auto a = store_.open({1, "ADMIN"});
-  auto b = store_.open({2, "CASHIER"});
+  auto a = store_.open(user(1));
+  auto b = store_.open(user(2, "CASHIER"));
   store_.close(*a);
   EXPECT_FALSE(store_.find(*a).has_value());
-  EXPECT_EQ(store_.find(*b)->id, 2);
+  EXPECT_EQ(store_.find(*b)->user.id, 2);
   store_.close("no such token");
   EXPECT_EQ(store_.size(), 1u);
 }
 
 TEST_F(SessionsTest, EndsAfterTheIdleLimitCountedFromTheLastCall) {
-  auto token = store_.open({1, "ADMIN"});
+  auto token = store_.open(user(1));
   now_ += hours(11);
   EXPECT_TRUE(store_.find(*token).has_value());
   now_ += hours(11);  // 11 hours after the last call
@@ -62,20 +64,32 @@ TEST_F(SessionsTest, EndsAfterTheIdleLimitCountedFromTheLastCall) {
   EXPECT_EQ(store_.size(), 0u);
 }
 
-TEST_F(SessionsTest, BeyondTheBoundTheLongestIdleSessionEnds) {
-  auto first = store_.open({1, "ADMIN"});
+TEST_F(SessionsTest, BeyondItsBoundAnAccountLosesItsOwnLongestIdleSession) {
+  auto other = store_.open(user(9));
+  auto first = store_.open(user(1));
   now_ += minutes(1);
-  auto second = store_.open({2, "ADMIN"});
+  auto second = store_.open(user(1));
   now_ += minutes(1);
-  auto third = store_.open({3, "ADMIN"});
+  auto third = store_.open(user(1));
   now_ += minutes(1);
   ASSERT_TRUE(store_.find(*first).has_value());  // now the second is the longest idle
-  auto fourth = store_.open({4, "ADMIN"});
-  EXPECT_EQ(store_.size(), 3u);
+  auto fourth = store_.open(user(1));
   EXPECT_FALSE(store_.find(*second).has_value());
   EXPECT_TRUE(store_.find(*first).has_value());
   EXPECT_TRUE(store_.find(*third).has_value());
   EXPECT_TRUE(store_.find(*fourth).has_value());
+  EXPECT_TRUE(store_.find(*other).has_value());
+  EXPECT_EQ(store_.size(), 4u);
+}
+
+// One account signing in over and over (a script, or a counter that keeps
+// losing its token) ends none of the other accounts' sessions.
+TEST(SessionStoreBound, ManySignInsOfOneAccountLeaveTheOthersAlone) {
+  SessionStore store(hours(12));
+  auto admin = store.open(user(1));
+  for (int i = 0; i < 1100; ++i) ASSERT_TRUE(store.open(user(2, "CASHIER")).ok());
+  EXPECT_TRUE(store.find(*admin).has_value());
+  EXPECT_EQ(store.size(), SessionStore::kMaxPerUser + 1);
 }
 
 TEST(BearerToken, ReadsTheAuthorizationHeader) {

@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
   lan_options.api.db_path = db_path;
   lan_options.api.allowed_origins = lan_origins;
   qs::network::LanServerSlot lan(std::move(lan_options));
-  if (startup.serve) lan.start(startup.port);
+  if (startup.serve) static_cast<void>(lan.start(startup.port));
 
   // One context for the host's life: commands run one at a time under the
   // lock below, so its connection is never shared between threads at once.

@@ -65,6 +65,7 @@ export function NetworkTab({ stored, running, setRunning, saving, setSaving, sho
       showSuccess(start ? 'Local server started successfully!' : 'Local server stopped.');
     } catch (error) {
       showError(errorText(error));
+      await refreshStatus();
     }
   };
 
@@ -79,6 +80,7 @@ export function NetworkTab({ stored, running, setRunning, saving, setSaving, sho
       showSuccess('Network configuration saved successfully!');
     } catch (error) {
       showError(errorText(error));
+      await refreshStatus();
     }
     setSaving(false);
   };

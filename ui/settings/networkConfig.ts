@@ -55,12 +55,17 @@ export async function testServerConnection(address: string, port: string): Promi
   }
 }
 
+/** Prefixes the start's own text when the settings were saved but no server listens. */
+export const SERVER_NOT_STARTED_TEXT = 'The network configuration was saved, but the local server could not start: ';
+
 /**
  * Saves the terminal's role and starts or stops its own server to match, then
  * mirrors the three values into browser storage. A terminal that leaves
  * CLIENT also writes them to its own database, so that its next start reads
- * the new role. Rejects with the failing command's text; a CLIENT role whose
- * server does not answer rejects before anything is saved.
+ * the new role. Rejects with the failing command's text, prefixed with
+ * SERVER_NOT_STARTED_TEXT when the settings were saved but the server could
+ * not start; a CLIENT role whose server does not answer rejects before
+ * anything is saved.
  */
 export async function saveNetworkConfig(
   role: NetworkRole,
@@ -77,8 +82,13 @@ export async function saveNetworkConfig(
   const leavingClient = isClientTerminal() && role !== 'CLIENT';
   await callCommand('update_settings', { settings: values });
   if (leavingClient) await callOnThisTerminal('update_settings', { settings: values });
-  if (role === 'SERVER') await callCommand('start_network_server', { port: serverPortNumber(portText) });
-  else await callCommand('stop_network_server');
+  if (role === 'SERVER') {
+    try {
+      await callCommand('start_network_server', { port: serverPortNumber(portText) });
+    } catch (error) {
+      throw `${SERVER_NOT_STARTED_TEXT}${String(error)}`;
+    }
+  } else await callCommand('stop_network_server');
   for (const [key, value] of Object.entries(values)) writeNetworkSetting(key as NetworkKey, value);
   return values;
 }

@@ -86,6 +86,17 @@ describe('saving the network configuration', () => {
     expect(storage()).toEqual([null, null, null]);
   });
 
+  it('a port that cannot be bound says the settings were saved and the server did not start', async () => {
+    invoke.mockImplementation(async (cmd: string) => {
+      if (cmd === 'start_network_server') throw 'Cannot listen on 0.0.0.0:7890: Address already in use';
+      return null;
+    });
+    await expect(saveNetworkConfig('SERVER', '', '7890')).rejects.toBe(
+      'The network configuration was saved, but the local server could not start: Cannot listen on 0.0.0.0:7890: Address already in use',
+    );
+    expect(invoke.mock.calls.map(([cmd]) => cmd)).toEqual(['update_settings', 'start_network_server']);
+  });
+
   it('a client terminal that becomes the server also writes its own database', async () => {
     localStorage.setItem('local_network_mode', 'CLIENT');
     localStorage.setItem('local_server_ip', '10.0.0.5');

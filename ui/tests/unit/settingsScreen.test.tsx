@@ -135,6 +135,25 @@ describe('SettingsScreen network tab', () => {
     expect(container.textContent).toContain('Local server started successfully!');
   });
 
+  it('a start on a port that cannot be bound shows why and the server as offline', async () => {
+    const taken = 'Cannot listen on 0.0.0.0:8080: Address already in use';
+    invoke.mockImplementation(async (cmd: string) => {
+      if (cmd === 'start_network_server') throw taken;
+      if (cmd === 'get_network_server_status') return false;
+      return null;
+    });
+    await click('[data-testid="server-panel"] button.bg-brand');
+    expect(container.querySelector('[role="alert"]')?.textContent).toContain(taken);
+    expect(container.textContent).not.toContain('Local server started successfully!');
+    expect(container.querySelector('[data-testid="server-status"]')?.textContent).toBe('Offline');
+
+    await click('[data-testid="save-network"]');
+    expect(container.querySelector('[role="alert"]')?.textContent).toContain(
+      `The network configuration was saved, but the local server could not start: ${taken}`,
+    );
+    expect(container.textContent).not.toContain('Network configuration saved successfully!');
+  });
+
   it('leaving SERVER asks first; declining changes nothing', async () => {
     const select = container.querySelector<HTMLSelectElement>('[name="local_network_mode"]')!;
     act(() => {

@@ -1,0 +1,193 @@
+// What the LAN server does with its connections: deadlines for a request's
+// head and body, the cap per address, and a stop that lets calls in progress
+// answer while it closes idle connections and runs nothing new.
+//
+// These tests speak raw HTTP over sockets where a client library would
+// hide what they check (a body that breaks off, a head sent byte by byte).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "db/database.h"
+#include "lan_fixture.h"
+
+namespace qs::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+// A client socket on loopback, from the local address `from`.
+class RawClient {
+ public:
+  RawClient(uint16_t port, const char* from = "127.0.0.1")
+      : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    // A safety net against a hang, not a measure: every read here ends
+    // long before it.
+    timeval limit{.tv_sec = 30, .tv_usec = 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_in local{.sin_family = AF_INET};
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local), 0) << from;
+    sockaddr_in server{.sin_family = AF_INET, .sin_port = htons(port)};
+    ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0;
+  }
+  ~RawClient() { ::close(fd_); }
+  RawClient(const RawClient&) = delete;
+  RawClient& operator=(const RawClient&) = delete;
+
+  bool connected() const { return connected_; }
+  // False once the server has closed the connection.
+  bool send(std::string_view bytes) {
+    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+           static_cast<ssize_t>(bytes.size());
+  }
+  void end_sending() { ::shutdown(fd_, SHUT_WR); }
+  // Everything the server sends until it closes the connection.
+  std::string read_to_end() {
+    std::string all;
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return all;
+      all.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  // One answer of a keep-alive connection: its head and `Content-Length`
+  // bytes of body; empty when the connection closed first.
+  std::string read_answer() {
+    std::string all;
+    char c;
+    while (all.find("\r\n\r\n") == std::string::npos) {
+      if (::recv(fd_, &c, 1, 0) != 1) return {};
+      all += c;
+    }
+    const auto at = all.find("Content-Length: ");
+    std::size_t length = at == std::string::npos ? 0 : std::stoul(all.substr(at + 16));
+    while (length-- > 0) {
+      if (::recv(fd_, &c, 1, 0) != 1) return {};
+      all += c;
+    }
+    return all;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+std::string ping_request(uint16_t port) {
+  return "GET /api/v1/ping HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
+}
+
+std::string invoke_head(uint16_t port, std::size_t content_length) {
+  return "POST /api/v1/invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(content_length) +
+         "\r\n\r\n";
+}
+
+TEST_F(LanServerTest, ABodyThatDoesNotArriveWholeIsRefusedWith400) {
+  tune_ = [](network::LanServerOptions& o) { o.body_deadline = milliseconds(300); };
+  start_server(0);
+  const struct {
+    const char* how;
+    bool end_sending;
+    const char* text;
+  } cases[] = {
+      {"the client stops sending", true,
+       "Failed to buffer the request body: the connection ended before the whole body arrived"},
+      {"the client sends no more", false,
+       "Failed to buffer the request body: the body did not arrive in the time allowed"},
+  };
+  for (const auto& c : cases) {
+    RawClient client(server_->port());
+    ASSERT_TRUE(client.send(invoke_head(server_->port(), 100) + R"({"cmd":"get_se)")) << c.how;
+    if (c.end_sending) client.end_sending();
+    const std::string answer = client.read_to_end();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 400 ")) << c.how << ": " << answer;
+    EXPECT_NE(answer.find("Content-Type: text/plain; charset=utf-8"), std::string::npos) << c.how;
+    EXPECT_TRUE(answer.ends_with(std::string("\r\n\r\n") + c.text)) << c.how << ": " << answer;
+  }
+}
+
+// A head sent a byte at a time must still arrive within its deadline: the
+// bytes do not buy more time. Meanwhile everyone else is served.
+TEST_F(LanServerTest, AHeadThatTricklesInIsCutOffWhileOthersAreServed) {
+  tune_ = [](network::LanServerOptions& o) { o.head_deadline = milliseconds(300); };
+  start_server(0);
+  RawClient slow(server_->port());
+  const std::string head = invoke_head(server_->port(), 2);
+  std::size_t sent = 0;
+  // 50 ms a byte: 300 ms allow six of the head's ~100 bytes.
+  while (sent < head.size() && slow.send(head.substr(sent, 1))) {
+    ++sent;
+    if (sent == 2) {
+      EXPECT_EQ(answer_of(client_->Get("/api/v1/ping")).status, 200);
+    }
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  EXPECT_LT(sent, head.size());
+  EXPECT_EQ(slow.read_to_end(), "");  // closed without an answer
+}
+
+TEST_F(LanServerTest, EachAddressMayHoldOnlySoManyConnections) {
+  tune_ = [](network::LanServerOptions& o) { o.max_connections_per_address = 2; };
+  start_server(0);
+  const uint16_t port = server_->port();
+  auto first = std::make_unique<RawClient>(port, "127.0.0.2");
+  RawClient second(port, "127.0.0.2");
+  ASSERT_TRUE(first->connected() && second.connected());
+  ASSERT_TRUE(second.send(ping_request(port)));
+  ASSERT_TRUE(second.read_answer().starts_with("HTTP/1.1 200 "));  // both are held now
+  RawClient third(port, "127.0.0.2");
+  third.send(ping_request(port));
+  EXPECT_EQ(third.read_to_end(), "");  // closed at once, unanswered
+  // Another address is not affected.
+  EXPECT_EQ(answer_of(client_->Get("/api/v1/ping")).status, 200);
+  // A place that frees up can be taken again.
+  first.reset();
+  for (int tries = 0;; ++tries) {
+    ASSERT_LT(tries, 1000) << "the freed place was never given again";
+    RawClient again(port, "127.0.0.2");
+    if (again.send(ping_request(port)) && again.read_answer().starts_with("HTTP/1.1 200 ")) break;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+}
+
+// The stop comes while a call waits for the database: the call still runs
+// and its client gets the whole answer; an idle connection closes at once,
+// and nothing new is served.
+TEST_F(LanServerTest, AStopLetsACallInProgressAnswerAndServesNothingMore) {
+  const std::string token = sign_in("admin", std::string(kInitialAdminPassword));
+  const uint16_t port = server_->port();
+  RawClient idle(port);
+  ASSERT_TRUE(idle.send(ping_request(port)));
+  ASSERT_TRUE(idle.read_answer().starts_with("HTTP/1.1 200 "));
+
+  // Another program's write holds the database, so the call waits.
+  auto blocker = db::Connection::open(path());
+  ASSERT_TRUE(blocker.ok());
+  ASSERT_TRUE(db::execute_sql(*blocker, "BEGIN IMMEDIATE").ok());
+  HttpAnswer answer;
+  std::thread caller([&] {
+    answer = call("update_setting", {{"key", "company_name"}, {"value", "Stopped Shop"}}, token);
+  });
+  while (server_->calls_in_progress() == 0) std::this_thread::sleep_for(milliseconds(5));
+  server_->stop();
+  EXPECT_EQ(idle.read_to_end(), "");
+  httplib::Client late("127.0.0.1", port);
+  EXPECT_FALSE(late.Get("/api/v1/ping"));
+
+  ASSERT_TRUE(db::execute_sql(*blocker, "ROLLBACK").ok());
+  caller.join();
+  EXPECT_EQ(answer.status, 200) << answer.body;
+  EXPECT_EQ(answer.body, "null");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM settings WHERE value = 'Stopped Shop'"), 1);
+  EXPECT_EQ(answer.header("Connection"), "close");
+}
+
+}  // namespace
+}  // namespace qs::testing
