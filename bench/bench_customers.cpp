@@ -4,6 +4,8 @@
 // ledger, the customer CSV import of 10,000 rows beside the same rows
 // committed one per row, and the price-matrix import of 1,000 items × 12
 // services. Reports the median and the 99th percentile.
+//
+// Usage: bench_customers [--orders N]   (one customer per 40 orders)
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -45,9 +47,9 @@ double seconds_since(Clock::time_point start) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  SeededShop shop;
+  SeededShop shop(shop_size_from_args(argc, argv));
   qs::commands::CallContext& ctx = shop.ctx;
   Connection& conn = shop.conn;
 

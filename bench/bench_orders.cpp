@@ -1,8 +1,9 @@
-// The order engine on a shop-sized database: 200,000 orders with their
-// lines, payments, history and tasks. Reports create_order through the
+// The order engine on a shop-sized database: 200,000 orders (or N) with
+// their lines, payments, history and tasks. Reports create_order through the
 // page's door beside the same rows written by bare SQLite statements, and
 // the read commands' latency (median and 99th percentile).
 //
+// Usage: bench_orders [--orders N]
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -14,8 +15,8 @@
 
 using namespace qs::bench;
 
-int main() {
-  SeededShop shop;
+int main(int argc, char** argv) {
+  SeededShop shop(shop_size_from_args(argc, argv));
   qs::commands::CallContext& ctx = shop.ctx;
   Connection& conn = shop.conn;
   for (const char* table : {"order_items", "payments", "pickup_delivery", "order_status_history"}) {
@@ -48,7 +49,7 @@ int main() {
         }));
   print("get_order_details", time_calls(500, [&](int) {
           invoke(ctx, "get_order_details",
-                 R"({"orderId":)" + std::to_string(1 + rng() % kOrders) + "}");
+                 R"({"orderId":)" + std::to_string(1 + rng() % shop.size.orders) + "}");
         }));
   print("get_outstanding", time_calls(10, [&](int) { invoke(ctx, "get_outstanding", "{}"); }));
   print("list_payments (whole database)",

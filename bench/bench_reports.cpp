@@ -1,11 +1,11 @@
 // The dashboard and the ten reports on the shop-sized database (200,000
-// orders over three years, shop_database.h) through the page's door, with
+// orders over three years, or N at that pace; shop_database.h) through the page's door, with
 // the clock on the last seeded day: get_dashboard_kpis for each period, and
 // every report for the screen's default range (the current month) and for
 // all time. Median and 99th percentile; the goals are 100 ms for every
 // dashboard period and default-range report, 1 s for all time.
 //
-// Usage: bench_reports [runs] [--without-report-indexes]
+// Usage: bench_reports [runs] [--without-report-indexes] [--orders N]
 //   runs: default 30, all-time runs a third of them; the option takes the
 //   database back to schema step 3 after seeding (without the indexes of
 //   db/added_indexes.h and with the narrower balance index), to measure
@@ -46,6 +46,7 @@ constexpr Report kReports[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const ShopSize size = shop_size_from_args(argc, argv);
   int runs = 30;
   bool without_indexes = false;
   for (int i = 1; i < argc; ++i) {
@@ -55,7 +56,7 @@ int main(int argc, char** argv) {
       runs = std::max(3, std::atoi(argv[i]));
     }
   }
-  SeededShop shop;
+  SeededShop shop(size);
   qs::commands::CallContext& ctx = shop.ctx;
   if (without_indexes) {
     for (const char* sql :

@@ -5,8 +5,8 @@
 // written by bare SQLite statements in the same mode, so the ratios show
 // what the journal costs and what the command adds.
 //
-// Usage: journal_mode_bench [orders alone] [orders beside the reader]
-//        (default 300 and 40)
+// Usage: journal_mode_bench [orders alone] [orders beside the reader] [--orders N]
+//        (default 300 and 40 on the 200,000-order shop)
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -103,6 +103,7 @@ void print_pair(const char* mode, const char* when, const Figures& f, const Figu
 }  // namespace
 
 int main(int argc, char** argv) {
+  const ShopSize size = shop_size_from_args(argc, argv);
   const int alone = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
   const int beside = argc > 2 ? std::max(1, std::atoi(argv[2])) : 40;
   qs::InstallValues values;
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
   {
     Connection conn = check(Connection::open(rollback_path), "open");
     check(qs::db::init_database(conn), "init");
-    seed(conn);
+    seed(conn, size);
     // init_database puts a file in WAL; this one measures the journal before.
     auto set_rollback = prepare(conn, "PRAGMA journal_mode = DELETE");
     check(set_rollback.step_row(), "rollback journal");
@@ -132,8 +133,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::printf("%d orders seeded; %d orders alone, %d beside the long reader\n", kOrders, alone,
-              beside);
+  std::printf("%lld orders seeded; %d orders alone, %d beside the long reader\n",
+              static_cast<long long>(size.orders), alone, beside);
 
   Figures rollback_alone{};
   for (const auto& [mode, path] :

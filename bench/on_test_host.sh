@@ -1,24 +1,41 @@
 #!/usr/bin/env bash
 # Runs a browser benchmark of ui/scripts against the headless test host on a
 # fresh data folder; the script gets the host's address. With --shop the
-# folder first gets the benchmark shop (200,000 orders, 150,000+ payments,
-# 5,000 customers; written by build/seed_shop_database), else the host
-# creates a new database.
+# folder first gets the benchmark shop (by default 200,000 orders, 150,000+
+# payments, 5,000 customers; written by build/seed_shop_database, --orders N
+# for another size), or with --shop-from a copy of a data folder that tool
+# wrote before (the original is never written); else the host creates a new
+# database.
 #
-#   bench/on_test_host.sh [--shop] <ui/scripts/...mjs> [build folder]
+#   bench/on_test_host.sh [--shop [--orders N] | --shop-from <data folder>]
+#                         <ui/scripts/...mjs> [build folder]
+# The options may also follow the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 shop=false
-if [ "${1:-}" = "--shop" ]; then
-  shop=true
+from=""
+seed_args=()
+positional=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --shop) shop=true ;;
+    --orders) seed_args=(--orders "$2"); shift ;;
+    --shop-from) from=$2; shift ;;
+    *) positional+=("$1") ;;
+  esac
   shift
-fi
-script=$1
-build=${2:-build}
+done
+script=${positional[0]}
+build=${positional[1]:-build}
 work=$(mktemp -d)
 pid=""
 trap '[ -n "$pid" ] && { kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true; }; rm -rf "$work"' EXIT
-if $shop; then "$build/seed_shop_database" "$work/data"; fi
+if [ -n "$from" ]; then
+  mkdir -p "$work/data"
+  cp -r "$from/database" "$work/data/database"
+elif $shop; then
+  "$build/seed_shop_database" "$work/data" "${seed_args[@]}"
+fi
 "$build/qs_test_host" 0 "$work/data" >"$work/log" 2>&1 &
 pid=$!
 url=""

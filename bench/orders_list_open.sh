@@ -4,5 +4,5 @@
 # drawer, in Debian's chromium against the headless test host. Prints
 # figures; never fails a test run.
 #
-#   bench/orders_list_open.sh [build folder]
+#   bench/orders_list_open.sh [--orders N | --shop-from <data folder>] [build folder]
 exec "$(dirname "$0")/on_test_host.sh" --shop ui/scripts/bench-orders-open.mjs "$@"

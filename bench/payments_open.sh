@@ -4,5 +4,5 @@
 # Debian's chromium against the headless test host. Prints figures; never
 # fails a test run.
 #
-#   bench/payments_open.sh [build folder]
+#   bench/payments_open.sh [--orders N | --shop-from <data folder>] [build folder]
 exec "$(dirname "$0")/on_test_host.sh" --shop ui/scripts/bench-payments-open.mjs "$@"

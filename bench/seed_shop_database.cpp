@@ -1,10 +1,11 @@
-// Writes the benchmarks' shop database (200,000 orders over three years,
-// bench/shop_database.h) as the database of a data folder, for the browser
-// benchmarks that run the headless test host on it. The shop is left before
-// its first-run set-up, so the caller sets the administrator's password with
-// complete_setup.
+// Writes the benchmarks' shop database (by default 200,000 orders over three
+// years, bench/shop_database.h) as the database of a data folder, for the
+// browser benchmarks that run the headless test host on it. The shop is left
+// before its first-run set-up, so the caller sets the administrator's
+// password with complete_setup.
 //
-//   seed_shop_database <data folder>   (writes <data folder>/database/laundry.db)
+//   seed_shop_database <data folder> [--orders N]
+//     (writes <data folder>/database/laundry.db)
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,8 +19,9 @@
 using namespace qs::bench;
 
 int main(int argc, char** argv) {
+  const ShopSize size = shop_size_from_args(argc, argv);
   if (argc != 2) {
-    std::fprintf(stderr, "usage: seed_shop_database <data folder>\n");
+    std::fprintf(stderr, "usage: seed_shop_database <data folder> [--orders N]\n");
     return 2;
   }
   const std::filesystem::path folder = std::filesystem::path(argv[1]) / "database";
@@ -38,8 +40,8 @@ int main(int argc, char** argv) {
   Connection conn = check(Connection::open(file.string()), "open");
   check(qs::db::init_database(conn), "init");
   const auto started = Clock::now();
-  seed(conn);
-  std::printf("seeded %d orders into %s in %.1f s\n", kOrders, file.c_str(),
-              std::chrono::duration<double>(Clock::now() - started).count());
+  seed(conn, size);
+  std::printf("seeded %lld orders into %s in %.1f s\n", static_cast<long long>(size.orders),
+              file.c_str(), std::chrono::duration<double>(Clock::now() - started).count());
   return 0;
 }

@@ -1,10 +1,12 @@
-// A shop-sized database for the benchmarks: 200,000 orders spread over three
-// years (2023 to 2025) with their lines, payments, history, tasks and the
-// shop's expenses, written by plain statements; and the calls the benchmarks
-// time on it. Every failure prints what failed and ends the
-// program: a benchmark has nothing to recover.
+// A shop-sized database for the benchmarks: by default 200,000 orders spread
+// over three years (2023 to 2025) with their lines, payments, history, tasks
+// and the shop's expenses, written by plain statements; a larger or smaller
+// shop keeps that pace and those proportions over more or fewer days ending
+// on 2025-12-31. And the calls the benchmarks time on it. Every failure prints what failed and ends
+// the program: a benchmark has nothing to recover.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,16 +32,59 @@ using qs::db::Connection;
 using qs::db::Statement;
 using Clock = std::chrono::steady_clock;
 
-inline constexpr int kOrders = 200000;
-inline constexpr int kCustomers = 5000;
-inline constexpr int kDays = 1096;  // 2023-01-01 to 2025-12-31
 inline constexpr int kExpensesPerDay = 5;
 
-// The first and last business dates of the seeded orders.
-inline std::chrono::sys_days first_day() {
-  return std::chrono::sys_days{std::chrono::year{2023} / 1 / 1};
+// The last business date of every seeded shop.
+inline std::chrono::sys_days last_day() {
+  return std::chrono::sys_days{std::chrono::year{2025} / 12 / 31};
 }
-inline std::chrono::sys_days last_day() { return first_day() + std::chrono::days{kDays - 1}; }
+
+// How big a seeded shop is. Everything grows with its orders at the pace of
+// the default shop (200,000 orders over the 1,096 days of 2023 to 2025, about
+// 182 a day) and its proportions (one customer per 40 orders), so two sizes
+// differ only in how much history they hold.
+struct ShopSize {
+  static constexpr int64_t kDefaultOrders = 200000;
+  static constexpr int64_t kDefaultDays = 1096;
+  static constexpr int64_t kOrdersPerCustomer = 40;
+
+  int64_t orders = kDefaultOrders;
+
+  int64_t customers() const { return std::max<int64_t>(1, orders / kOrdersPerCustomer); }
+  int64_t days() const {
+    return std::max<int64_t>(1, (orders * kDefaultDays + kDefaultOrders - 1) / kDefaultOrders);
+  }
+  std::chrono::sys_days first_day() const { return last_day() - std::chrono::days{days() - 1}; }
+  // The business date of day `day` of the shop's history (0 is its first day).
+  std::string date_of(int64_t day) const {
+    return qs::format_date(first_day() + std::chrono::days{day});
+  }
+};
+
+// Takes `--orders N` (N from 1 to 100,000,000) out of the program's arguments,
+// leaving the rest for the program; the default size without it. Ends the
+// program on a missing or bad N.
+inline ShopSize shop_size_from_args(int& argc, char** argv) {
+  ShopSize size;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) != "--orders") {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    char* end = nullptr;
+    const long long n = i + 1 < argc ? std::strtoll(argv[i + 1], &end, 10) : 0;
+    if (end == nullptr || *end != '\0' || n < 1 || n > 100000000) {
+      std::fprintf(stderr, "--orders takes a number of orders from 1 to 100000000\n");
+      std::exit(2);
+    }
+    size.orders = n;
+    ++i;
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  return size;
+}
 
 inline void check(const qs::Status& status, const char* what) {
   if (!status.ok()) {
@@ -59,22 +105,19 @@ inline Statement prepare(const Connection& conn, const char* sql) {
   return check(Statement::prepare(conn, sql), sql);
 }
 
-// The business date of day `day` of the three years (0 is 2023-01-01).
-inline std::string date_of(int day) {
-  return qs::format_date(first_day() + std::chrono::days{day});
-}
-
 // Seeds customers and orders with realistic proportions: 1-5 lines per order,
 // a payment on 70 %, a second payment on 10 %, a task on 30 % (a driver on
 // half of them), an expected delivery date two days on, two history rows on
 // half of them; and five expenses a day, one in twenty void.
-inline void seed(Connection& conn) {
+inline void seed(Connection& conn, const ShopSize& size) {
+  const int64_t customers = size.customers();
+  const int64_t days = size.days();
   std::mt19937 rng(42);
   auto tx = check(qs::db::Transaction::begin(conn), "begin");
   auto customer = prepare(conn,
                           "INSERT INTO customers (customer_code, name, mobile, created_at, "
                           "updated_at) VALUES (?, ?, ?, 't', 't')");
-  for (int i = 1; i <= kCustomers; ++i) {
+  for (int64_t i = 1; i <= customers; ++i) {
     customer.reset();
     check(customer.bind_all("CUST-" + std::to_string(100000 + i), "Customer " + std::to_string(i),
                             "05" + std::to_string(10000000 + i * 37)),
@@ -109,11 +152,11 @@ inline void seed(Connection& conn) {
                             "COMPLETED", "COMPLETED",  "CANCELLED"};
   const char* items[] = {"Shirt", "Trousers", "Suit", "Dress", "Bedsheet", "Curtain", "Jacket"};
   const char* services[] = {"Wash", "Dry Clean", "Press"};
-  for (int64_t id = 1; id <= kOrders; ++id) {
-    const int64_t cust = 1 + rng() % kCustomers + 1;  // the walk-in customer is id 1
+  for (int64_t id = 1; id <= size.orders; ++id) {
+    const int64_t cust = 1 + rng() % customers + 1;  // the walk-in customer is id 1
     const int lines = 1 + rng() % 5;
-    const int day = static_cast<int>((id - 1) * kDays / kOrders);
-    const std::string date = date_of(day);
+    const int64_t day = (id - 1) * days / size.orders;
+    const std::string date = size.date_of(day);
     int64_t subtotal = 0;
     struct Line {
       const char* item;
@@ -132,10 +175,10 @@ inline void seed(Connection& conn) {
     const int64_t first_amount = second ? subtotal / 2 : subtotal;
     const int64_t amount_paid = paid ? subtotal : 0;
     order.reset();
-    check(
-        order.bind_all("ORD-" + std::to_string(100000 + id), cust, date, date_of(day + 2), subtotal,
-                       subtotal, amount_paid, paid ? "PAID" : "UNPAID", statuses[rng() % 7]),
-        "bind");
+    check(order.bind_all("ORD-" + std::to_string(100000 + id), cust, date, size.date_of(day + 2),
+                         subtotal, subtotal, amount_paid, paid ? "PAID" : "UNPAID",
+                         statuses[rng() % 7]),
+          "bind");
     check(order.execute(), "order");
     for (const Line& l : order_lines) {
       line.reset();
@@ -163,7 +206,7 @@ inline void seed(Connection& conn) {
     if (rng() % 10 < 3) {
       task.reset();
       const bool assigned = rng() % 2 == 0;
-      check(task.bind_all(id, cust, rng() % 2 ? "DELIVERY" : "PICKUP", date_of(day + 1),
+      check(task.bind_all(id, cust, rng() % 2 ? "DELIVERY" : "PICKUP", size.date_of(day + 1),
                           assigned ? std::optional<int64_t>(driver) : std::nullopt,
                           assigned ? "ASSIGNED" : "SCHEDULED"),
             "bind");
@@ -174,10 +217,10 @@ inline void seed(Connection& conn) {
                          "INSERT INTO expenses (expense_date, category_id, description, amount, "
                          "payment_method, is_void, created_by, created_at, updated_at) VALUES (?, "
                          "?, 'Bench expense', ?, 'CASH', ?, 1, 't', 't')");
-  for (int day = 0; day < kDays; ++day) {
+  for (int64_t day = 0; day < days; ++day) {
     for (int e = 0; e < kExpensesPerDay; ++e) {
       expense.reset();
-      check(expense.bind_all(date_of(day), static_cast<int64_t>(1 + rng() % 7),
+      check(expense.bind_all(size.date_of(day), static_cast<int64_t>(1 + rng() % 7),
                              static_cast<int64_t>(1000 + rng() % 50000),
                              static_cast<int64_t>(rng() % 20 == 0)),
             "bind");
@@ -187,7 +230,7 @@ inline void seed(Connection& conn) {
   check(qs::db::execute(conn,
                         "UPDATE number_sequences SET current_value = ? WHERE sequence_key = "
                         "'ORDER'",
-                        int64_t{100000 + kOrders}),
+                        100000 + size.orders),
         "sequence");
   check(tx.commit(), "commit");
 }
@@ -274,19 +317,22 @@ inline std::string create_order_args() {
 }
 
 // One benchmark's shop: installation values of its own, a scratch folder
-// whose database is set up and seeded (the seeding time printed), the
-// context that calls commands on it, and a connection for the benchmark's
-// own statements. Ends the program when a step fails.
+// whose database is set up and seeded at `size` (the seeding time printed),
+// the context that calls commands on it, and a connection for the
+// benchmark's own statements. Ends the program when a step fails.
 struct SeededShop {
-  SeededShop()
-      : install(bench_install_values()),
+  explicit SeededShop(ShopSize shop_size = {})
+      : size(shop_size),
+        install(bench_install_values()),
         ctx(dir.file("laundry.db")),
         conn(check(Connection::open(ctx.db_path()), "open")) {
     check(qs::db::init_database(conn), "init");
     const auto start = Clock::now();
-    seed(conn);
-    std::printf("seeded %d customers and %d orders over %d days in %.1f s\n", kCustomers, kOrders,
-                kDays, std::chrono::duration<double>(Clock::now() - start).count());
+    seed(conn, size);
+    std::printf("seeded %lld customers and %lld orders over %lld days in %.1f s\n",
+                static_cast<long long>(size.customers()), static_cast<long long>(size.orders),
+                static_cast<long long>(size.days()),
+                std::chrono::duration<double>(Clock::now() - start).count());
   }
 
   static qs::InstallValues bench_install_values() {
@@ -295,6 +341,7 @@ struct SeededShop {
     return values;
   }
 
+  ShopSize size;
   qs::ScopedInstallValues install;
   ScratchDir dir;
   qs::commands::CallContext ctx;

@@ -2,7 +2,8 @@
 # Runs the browser tests of the front end in Debian's chromium against the
 # headless test host: the walk (ui/tests/browser/walk.mjs) on a fresh
 # database, the catalogue and customer screens and the dashboard, reports and
-# expenses (reports.mjs) and the schedule screens (logistics.mjs) each on a
+# expenses (reports.mjs), the terminal's keys, narrow sheet and over-payment
+# (terminal_keys.mjs) and the schedule screens (logistics.mjs) each on a
 # fresh database of their own, then LAN mode
 # (ui/tests/browser/lan.mjs) with two hosts, one
 # serving its database and one acting as a client terminal.
@@ -52,6 +53,8 @@ start_host reports
 (cd ui && node tests/browser/reports.mjs "$url")
 start_host pos
 (cd ui && node tests/browser/pos.mjs "$url")
+start_host terminal_keys
+(cd ui && node tests/browser/terminal_keys.mjs "$url")
 start_host logistics
 (cd ui && node tests/browser/logistics.mjs "$url")
 start_host orders

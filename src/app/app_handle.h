@@ -27,6 +27,7 @@ class MainWindow {
   virtual void unminimize() = 0;
   virtual void set_focus() = 0;
   virtual void hide() = 0;
+  virtual void minimize() = 0;
 };
 
 struct TrayMenuItem {
@@ -52,6 +53,9 @@ class AppHandle {
   // Puts up the tray icon for the rest of the process's life. Returns the
   // shell's error text when the icon or its menu cannot be made.
   virtual Status create_tray(const TrayConfig& tray) = 0;
+  // Whether the desktop shows the tray icon: a tray host is there to show
+  // it. A window hidden without one could not be brought back.
+  virtual bool tray_is_shown() = 0;
   // Asks the event loop to end; the process then exits with `code`.
   virtual void exit(int code) = 0;
   // Runs `job` on a new thread that is never joined (the backup scheduler,

@@ -19,9 +19,16 @@ constexpr std::string_view kScriptTemplate = R"JS((() => {
 
   // Taken now, before any page script could replace them.
   const assign = Object.assign;
+  const parse = JSON.parse;
   const postMessage = handler.postMessage.bind(handler);
+  // The reply is its JSON text: parsed here, objects keep the keys in the
+  // order the program wrote them.
+  const read = (text) => {
+    try { return parse(text); } catch { return null; }
+  };
   const post = (op, fields) =>
-    postMessage(assign({}, fields || {}, { key: KEY, op })).then((reply) => {
+    postMessage(assign({}, fields || {}, { key: KEY, op })).then((text) => {
+      const reply = typeof text === 'string' ? read(text) : null;
       if (reply && reply.ok === true) return reply.value;
       throw reply && typeof reply.error === 'string' ? reply.error : 'Invalid bridge reply';
     });

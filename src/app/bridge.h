@@ -5,9 +5,11 @@
 // of the command table ({"cmd", "args"}, served by the commands' door); the
 // other ops are the shell's own messages (app/shell_messages.h), sent with
 // `send(op, payload)` ({"payload": {...}}): the window buttons, the drag
-// region, the link opener, the file dialogs. Each reply is
+// region, the link opener, the file dialogs. Each reply is the JSON text
 // {"ok": true, "value": <JSON>} or {"ok": false, "error": <text>}; the script
-// turns it into a resolved promise or one rejected with the plain text.
+// parses it with the JSON.parse it took at start (so the value's objects keep
+// the program's key order) and turns it into a resolved promise or one
+// rejected with the plain text.
 #pragma once
 
 #include <string>

@@ -10,6 +10,7 @@ constexpr double kMinLengthMm = 10;
 // A receipt of a few hundred lines; beyond that the roll is cut anyway.
 constexpr double kMaxLengthMm = 5000;
 constexpr double kA4LengthMm = 297;
+constexpr std::size_t kMaxNameBytes = 100;
 
 // A member given once; anything else reads as absent.
 const JsonValue* member(const JsonValue& object, std::string_view key) {
@@ -43,12 +44,44 @@ double measured_length(const JsonValue& payload) {
 
 Result<Paper> paper_for_print(const JsonValue& payload) {
   const JsonValue* form = member(payload, "form");
-  const std::string name =
+  const std::string kind =
       form != nullptr && form->kind == JsonValue::Kind::kString ? form->text : std::string();
-  if (name == "receipt") return Paper{"Receipt 80 mm", 80, measured_length(payload), true};
-  if (name == "label") return Paper{"Label 75 mm", 75, measured_length(payload), true};
-  if (name == "a4") return Paper{"A4", 210, kA4LengthMm, true};
-  return Error{"Unknown print form"};
+  Paper paper;
+  if (kind == "receipt") {
+    paper = Paper{"Receipt 80 mm", 80, measured_length(payload), true};
+  } else if (kind == "label") {
+    paper = Paper{"Label 75 mm", 75, measured_length(payload), true};
+  } else if (kind == "a4") {
+    paper = Paper{"A4", 210, kA4LengthMm, true};
+  } else {
+    return Error{"Unknown print form"};
+  }
+  const JsonValue* name = member(payload, "name");
+  if (name != nullptr && name->kind == JsonValue::Kind::kString) {
+    paper.document_name = plain_document_name(name->text);
+  }
+  return paper;
+}
+
+std::string plain_document_name(std::string_view name) {
+  std::string plain;
+  for (const char c : name.substr(0, kMaxNameBytes)) {
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == ' ' || c == '-' || c == '_' || c == '.';
+    if (plain.empty() && (c == '.' || c == ' ')) continue;
+    plain += kept ? c : '_';
+  }
+  while (!plain.empty() && (plain.back() == ' ' || plain.back() == '.')) plain.pop_back();
+  return plain.empty() ? "Print" : plain;
+}
+
+std::filesystem::path free_pdf_path(const std::filesystem::path& folder, std::string_view name) {
+  std::filesystem::path path = folder / (std::string(name) + ".pdf");
+  std::error_code error;
+  for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(path, error)); ++n) {
+    path = folder / (std::string(name) + " (" + std::to_string(n) + ").pdf");
+  }
+  return path;
 }
 
 }  // namespace qs::app

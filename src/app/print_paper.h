@@ -6,7 +6,9 @@
 // Thread safety: pure; callable from any thread.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "core/json_value.h"
 #include "core/result.h"
@@ -20,13 +22,28 @@ struct Paper {
   // The page lays out its own margins (a receipt's padding, an invoice
   // sheet's white border), so no paper adds any.
   bool zero_margins = true;
+  // The printed document's name, a plain file name without its extension
+  // ("Receipt-ORD-000012"): the PDF's name when it is printed to a file.
+  std::string document_name = "Print";
 };
 
 // Reads the payload of "print.paper": {"form": "receipt" | "label" | "a4",
-// "heightMm": number}. A receipt is 80 mm wide and a label 75 mm, each as
+// "heightMm": number, "name": text}; the name goes through
+// plain_document_name(). A receipt is 80 mm wide and a label 75 mm, each as
 // long as the measured height (kept within 10–5000 mm; 297 mm when missing),
 // and "a4" is A4, all without margins. Fails with "Unknown print form" for
 // any other form.
 Result<Paper> paper_for_print(const JsonValue& payload);
+
+// A document name the page gave, made a plain file name: letters, digits,
+// blanks, '-', '_' and '.' are kept and anything else becomes '_', leading
+// dots and blanks go, at most 100 bytes; "Print" when nothing is left. It
+// can name no other folder, hidden file or device.
+std::string plain_document_name(std::string_view name);
+
+// "<folder>/<name>.pdf", or "<name> (2).pdf", "<name> (3).pdf", ... the
+// first that does not exist yet, so a print never replaces another file.
+// `name` must be plain (plain_document_name()).
+std::filesystem::path free_pdf_path(const std::filesystem::path& folder, std::string_view name);
 
 }  // namespace qs::app

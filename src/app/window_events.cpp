@@ -44,6 +44,10 @@ bool close_hides_to_tray(const std::optional<std::string>& db_path) {
 
 CloseOutcome handle_close_requested(AppHandle& app, MainWindow& window) {
   if (!close_hides_to_tray(app.try_get_db_path())) return CloseOutcome::kProceed;
+  if (!app.tray_is_shown()) {
+    window.minimize();
+    return CloseOutcome::kMinimized;
+  }
   window.hide();
   return CloseOutcome::kHidden;
 }

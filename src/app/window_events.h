@@ -33,10 +33,13 @@ void bring_forward(AppHandle& app);
 // database at `db_path` cannot be opened or the value cannot be read.
 bool close_hides_to_tray(const std::optional<std::string>& db_path);
 
-enum class CloseOutcome { kHidden, kProceed };
+enum class CloseOutcome { kHidden, kMinimized, kProceed };
 
-// The main window's close request: hides `window` and answers kHidden when
-// close_hides_to_tray() holds; otherwise the close takes its course.
+// The main window's close request. When close_hides_to_tray() holds, it
+// hides `window` (kHidden) while the tray icon is shown, and minimizes it
+// (kMinimized) when no tray host shows the icon: a hidden window would leave
+// the program running with no way back to it. Otherwise the close takes its
+// course (kProceed).
 CloseOutcome handle_close_requested(AppHandle& app, MainWindow& window);
 
 // A second start handed over its arguments and working folder; both are

@@ -84,6 +84,41 @@ Error reader_text(archive* a) {
   return Error{text != nullptr ? text : "unknown archive reader error"};
 }
 
+// The dictionary size that an LZMA entry (method 14) declares in the
+// properties before its data, which libarchive's decoder reserves whole;
+// 0 for any other entry or when it cannot be read (the reader then decides).
+uint64_t declared_lzma_dictionary(std::string_view bytes, std::string_view entry_name) {
+  zip_error_t error;
+  zip_error_init(&error);
+  ZipSource source(zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error));
+  zip_error_fini(&error);
+  if (!source) return 0;
+  ZipArchive za(zip_open_from_source(source.get(), ZIP_RDONLY, nullptr));
+  if (!za) return 0;
+  (void)source.release();  // the archive owns it now
+  const std::string name(entry_name);
+  const zip_int64_t index = zip_name_locate(za.get(), name.c_str(), ZIP_FL_ENC_RAW);
+  zip_stat_t st;
+  if (index < 0 || zip_stat_index(za.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+      !(st.valid & ZIP_STAT_COMP_METHOD) || st.comp_method != ZIP_CM_LZMA) {
+    return 0;
+  }
+  zip_file_t* raw = zip_fopen_index(za.get(), static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED);
+  if (raw == nullptr) return 0;
+  // Version (2 bytes), properties size (2 bytes), then lc/lp/pb (1 byte)
+  // and the dictionary size (4 bytes, little-endian).
+  unsigned char head[9];
+  const zip_int64_t got = zip_fread(raw, head, sizeof head);
+  zip_fclose(raw);
+  if (got != static_cast<zip_int64_t>(sizeof head)) return 0;
+  return uint64_t{head[5]} | (uint64_t{head[6]} << 8) | (uint64_t{head[7]} << 16) |
+         (uint64_t{head[8]} << 24);
+}
+
+Error invalid_archive(archive* a) {
+  return Error{"Invalid backup archive format: " + reader_text(a).text + kInvalidArchiveAdvice};
+}
+
 }  // namespace
 
 Result<std::string> zip_one_file(const std::string& file_path, std::string_view entry_name,
@@ -130,22 +165,24 @@ Result<std::string> zip_one_file(const std::string& file_path, std::string_view 
 Status unzip_entry_to_file(std::string_view bytes, std::string_view entry_name,
                            const std::string& out_path) {
   ArchiveReader a(archive_read_new());
-  if (!a) return Error{"Invalid backup archive format: out of memory"};
+  if (!a) return Error{std::string("Invalid backup archive format: out of memory")};
   archive_read_support_format_zip_seekable(a.get());
   if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
-    return Error{"Invalid backup archive format: " + reader_text(a.get()).text};
+    return invalid_archive(a.get());
   }
 
   archive_entry* entry = nullptr;
   for (;;) {
     const int r = archive_read_next_header(a.get(), &entry);
     if (r == ARCHIVE_EOF) return Error{kEntryMissingText};
-    if (r < ARCHIVE_WARN)
-      return Error{"Invalid backup archive format: " + reader_text(a.get()).text};
+    if (r < ARCHIVE_WARN) return invalid_archive(a.get());
     const char* name = archive_entry_pathname(entry);
     if (name != nullptr && entry_name == name) break;
   }
-  if (archive_entry_is_encrypted(entry)) return Error{kEntryMissingText};
+  if (archive_entry_is_encrypted(entry)) return Error{kEncryptedEntryText};
+  if (declared_lzma_dictionary(bytes, entry_name) > kMaxDictionaryBytes) {
+    return Error{kDictionaryTooLargeText};
+  }
   if (archive_entry_size_is_set(entry) &&
       static_cast<uint64_t>(archive_entry_size(entry)) > kMaxEntryBytes) {
     return Error{kUnpackTooLargeText};
@@ -161,7 +198,7 @@ Status unzip_entry_to_file(std::string_view bytes, std::string_view entry_name,
     if (got < 0) {
       if (unsupported_method(a.get(), 9)) return Error{kDeflate64Text};
       if (unsupported_method(a.get(), -1)) return Error{kEntryMissingText};
-      return reader_text(a.get());
+      return Error{std::string(kDamagedArchivePrefix) + reader_text(a.get()).text};
     }
     written += static_cast<uint64_t>(got);
     if (written > kMaxEntryBytes) return Error{kUnpackTooLargeText};

@@ -26,6 +26,24 @@ inline constexpr const char* kDeflate64Text =
     "laundry.db inside the backup archive is compressed with Deflate64, which this program "
     "cannot read. Repack the archive with ordinary Deflate (for example \"zip -6\") and try "
     "again.";
+inline constexpr const char* kEncryptedEntryText =
+    "laundry.db inside the backup archive is locked with a password by another program, which "
+    "this program cannot open. Unpack the archive with the program that made it, then choose "
+    "the unpacked laundry.db. Nothing was restored.";
+inline constexpr const char* kDamagedArchivePrefix =
+    "The backup archive is damaged and cannot be unpacked, so nothing was restored. Choose "
+    "another backup. Cause: ";
+inline constexpr const char* kInvalidArchiveAdvice =
+    ". The file is damaged or is not a ZIP archive; choose another backup. Nothing was "
+    "restored.";
+inline constexpr const char* kDictionaryTooLargeText =
+    "laundry.db inside the backup archive is compressed with a dictionary larger than 256 MiB, "
+    "more memory than a restore may take. Repack the archive with ordinary Deflate (for example "
+    "\"zip -6\") and try again. Nothing was restored.";
+// The largest LZMA or XZ dictionary an entry may declare: the decoder
+// reserves that much memory before it reads a byte. Real encoders use 64 MiB
+// at their strongest setting.
+inline constexpr uint64_t kMaxDictionaryBytes = uint64_t{256} << 20;
 inline constexpr const char* kUnpackTooLargeText =
     "laundry.db inside the backup archive unpacks to more than 4 GiB and was not restored";
 
@@ -40,11 +58,14 @@ Result<std::string> zip_one_file(const std::string& file_path, std::string_view 
 // Writes the decompressed bytes of the entry named exactly `entry_name` of
 // the ZIP archive `archive` (read through its central directory) to
 // `out_path`, replacing that file. Fails with "Invalid backup archive
-// format: " + the reader's text when `archive` is not a readable ZIP
-// archive; kEntryMissingText when no entry has that name, it is encrypted
-// or its method is unknown; kDeflate64Text for Deflate64; the reader's text
-// for corrupt data (a CRC mismatch included); the operating system's text
-// when the file cannot be written; kUnpackTooLargeText past kMaxEntryBytes.
+// format: " + the reader's text + kInvalidArchiveAdvice when `archive` is
+// not a readable ZIP archive; kEntryMissingText when no entry has that name
+// or its method is unknown; kEncryptedEntryText when it is encrypted;
+// kDeflate64Text for Deflate64; kDictionaryTooLargeText for an LZMA or XZ
+// entry declaring a dictionary above kMaxDictionaryBytes;
+// kDamagedArchivePrefix + the reader's text for corrupt data (a CRC mismatch
+// included); the operating system's text when the file cannot be written;
+// kUnpackTooLargeText past kMaxEntryBytes.
 Status unzip_entry_to_file(std::string_view archive, std::string_view entry_name,
                            const std::string& out_path);
 

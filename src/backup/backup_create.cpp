@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "backup/backup_archive.h"
 #include "backup/backup_paths.h"
@@ -17,6 +16,7 @@
 #include "backup/sealed_payload.h"
 #include "backup/temp_file.h"
 #include "core/clock.h"
+#include "core/durable_file.h"
 #include "db/database.h"
 
 namespace qs::backup {
@@ -29,11 +29,17 @@ constexpr std::string_view kTempPrefix = "temp_backup_";
 // A temporary copy is "temp_backup_<stamp>_<pid>.db". One left behind by a
 // process that ended during its backup (a crash, a power cut) is deleted by
 // the next backup; copies of a live process are its own business, and this
-// process holds the turn, so none of its own is in progress.
+// process holds the turn, so none of its own is in progress. An archive
+// still named "backup_<stamp>.zip.part" was never finished (by this process,
+// which holds the turn, or by one that ended) and goes too.
 void remove_abandoned_copies(const fs::path& folder) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
     const std::string name = entry.path().filename().string();
+    if (name.starts_with("backup_") && name.ends_with(".zip.part")) {
+      fs::remove(entry.path(), ec);
+      continue;
+    }
     if (name.compare(0, kTempPrefix.size(), kTempPrefix) != 0) continue;
     const auto underscore = name.rfind('_');
     const auto dot = name.find('.', underscore);
@@ -61,24 +67,16 @@ Status copy_live_database(const std::string& db_path, const fs::path& temp) {
   return use_rollback_journal(copy);
 }
 
-// Writes next to the target and renames, so a failed write (a full disk)
-// leaves no partial archive in the list.
+// An archive reported as made survives a power cut; a failed write leaves
+// no partial archive in the list (a ".part" left by a killed process goes
+// with the next backup).
 Status write_archive(const fs::path& path, const std::string& bytes) {
-  const fs::path part = path.string() + ".part";
-  auto fail = [&](std::string cause) -> Status {
-    std::error_code ec;
-    fs::remove(part, ec);
-    return Error{"Failed to save encrypted backup file: " + cause};
-  };
-  std::FILE* f = std::fopen(part.c_str(), "wb");
-  if (f == nullptr) return fail(std::strerror(errno));
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const int saved_errno = errno;
-  if (std::fclose(f) != 0 || !written) return fail(std::strerror(written ? errno : saved_errno));
+  const int err = write_file_durably(path, bytes);
+  if (err == 0) return Status::Ok();
+  // The name was free, so whatever stands there now is this write's.
   std::error_code ec;
-  fs::rename(part, path, ec);
-  if (ec) return fail(ec.message());
-  return Status::Ok();
+  fs::remove(path, ec);
+  return Error{std::string("Failed to save encrypted backup file: ") + std::strerror(err)};
 }
 
 void record_backup_time(const std::string& db_path) {
@@ -97,8 +95,8 @@ void copy_to_external_folder(const fs::path& archive, const std::optional<std::s
   if (folder->find_first_not_of(" \t\r\n\f\v") == std::string::npos) return;
   std::error_code ec;
   if (!fs::is_directory(*folder, ec)) return;
-  fs::copy_file(archive, fs::path(*folder) / archive.filename(),
-                fs::copy_options::overwrite_existing, ec);
+  auto bytes = read_whole_file(archive);
+  if (bytes.ok()) (void)write_file_durably(fs::path(*folder) / archive.filename(), *bytes);
 }
 
 }  // namespace
@@ -108,8 +106,7 @@ std::unique_lock<std::mutex> take_backup_turn() {
   return std::unique_lock<std::mutex>(turn);
 }
 
-Result<std::string> backup_while_holding_turn(const std::string& db_path,
-                                              const std::optional<std::string>& external_folder) {
+Result<std::string> save_archive_holding_turn(const std::string& db_path) {
   const fs::path folder = backups_folder(db_path);
   if (auto error = ensure_backups_folder(folder)) return Error{*error};
   remove_abandoned_copies(folder);
@@ -126,17 +123,17 @@ Result<std::string> backup_while_holding_turn(const std::string& db_path,
                         zip_one_file(copy.path().string(), "laundry.db", now_utc()));
     QS_ASSIGN_OR_RETURN(sealed, encrypt_bytes(archive));
   }
-  const fs::path archive_path = folder / name;
-  QS_TRY(write_archive(archive_path, sealed));
-  record_backup_time(db_path);
-  copy_to_external_folder(archive_path, external_folder);
+  QS_TRY(write_archive(folder / name, sealed));
   return name;
 }
 
 Result<std::string> backup_now(const std::string& db_path,
                                const std::optional<std::string>& external_folder) {
   auto turn = take_backup_turn();
-  return backup_while_holding_turn(db_path, external_folder);
+  QS_ASSIGN_OR_RETURN(std::string name, save_archive_holding_turn(db_path));
+  record_backup_time(db_path);
+  copy_to_external_folder(backups_folder(db_path) / name, external_folder);
+  return name;
 }
 
 }  // namespace qs::backup

@@ -14,6 +14,7 @@
 #include "backup/backup_paths.h"
 #include "backup/local_time.h"
 #include "core/clock.h"
+#include "core/durable_file.h"
 #include "core/utf8.h"
 
 namespace qs::backup {
@@ -118,8 +119,10 @@ Status export_backup_file(const std::string& db_path, std::string_view filename,
   const auto path = backup_file_path(db_path, filename);
   std::error_code ec;
   if (!path || !fs::exists(*path, ec)) return Error{"Source backup file does not exist"};
-  fs::copy_file(*path, destination_path, fs::copy_options::overwrite_existing, ec);
-  if (ec) return Error{ec.message()};
+  QS_ASSIGN_OR_RETURN(const std::string bytes, read_whole_file(*path));
+  if (const int err = write_file_durably(destination_path, bytes); err != 0) {
+    return Error{std::strerror(err)};
+  }
   return Status::Ok();
 }
 

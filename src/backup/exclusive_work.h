@@ -5,7 +5,6 @@
 #pragma once
 
 #include <mutex>
-#include <optional>
 #include <string>
 
 #include "core/result.h"
@@ -14,9 +13,10 @@ namespace qs::backup {
 
 std::unique_lock<std::mutex> take_backup_turn();
 
-// backup_now's work, for a caller that already holds the turn (restore
-// backs the live database up before replacing it).
-Result<std::string> backup_while_holding_turn(const std::string& db_path,
-                                              const std::optional<std::string>& external_folder);
+// backup_now's archive, for a caller that already holds the turn (restore
+// saves the live database before replacing it). Writes nothing into the
+// live database: a restore that is refused after this leaves it as it was.
+// Returns the archive's name, or backup_now's errors.
+Result<std::string> save_archive_holding_turn(const std::string& db_path);
 
 }  // namespace qs::backup

@@ -3,16 +3,16 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "backup/backup_archive.h"
 #include "backup/backup_paths.h"
 #include "backup/exclusive_work.h"
 #include "backup/online_copy.h"
+#include "backup/restored_copy.h"
 #include "backup/sealed_payload.h"
 #include "backup/temp_file.h"
+#include "core/durable_file.h"
 #include "db/database.h"
-#include "db/init_database.h"
 
 namespace qs::backup {
 namespace {
@@ -29,11 +29,8 @@ Result<std::string> read_source(const std::string& source) {
   if (size > kMaxSourceBytes) {
     return Error{"The backup file is larger than 4 GiB and was not read. Nothing was restored."};
   }
-  std::ifstream in(source, std::ios::binary);
-  std::string bytes(size, '\0');
-  if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(size))) {
-    return Error{std::string("Failed to read backup file: ") + std::strerror(errno)};
-  }
+  auto bytes = read_whole_file(source);
+  if (!bytes.ok()) return Error{"Failed to read backup file: " + bytes.error().text};
   return bytes;
 }
 
@@ -42,37 +39,10 @@ bool is_zip(const std::string& source, std::string_view bytes) {
 }
 
 Status write_bare_database(const std::string& temp_path, std::string_view bytes) {
-  std::ofstream out(temp_path, std::ios::binary | std::ios::trunc);
-  if (!out || !out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) ||
-      !out.flush()) {
-    return Error{std::string("Failed to write restored database file: ") + std::strerror(errno)};
+  if (const int err = write_file_durably(temp_path, bytes); err != 0) {
+    return Error{std::string("Failed to write restored database file: ") + std::strerror(err)};
   }
   return Status::Ok();
-}
-
-// The content to restore must be a sound database of this program. It is
-// read with defensive mode on and untrusted schema objects off, so a crafted
-// file cannot run its own SQL while it is being checked.
-Status check_restorable(const fs::path& temp) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(temp.string()));
-  sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-
-  QS_ASSIGN_OR_RETURN(auto check, db::Statement::prepare(conn, "PRAGMA quick_check"));
-  QS_TRY(check.step_row());
-  QS_ASSIGN_OR_RETURN(const std::string verdict, check.get_text(0));
-  if (verdict != "ok") {
-    return Error{"The chosen file is a damaged database (" + verdict + "). Nothing was restored."};
-  }
-  QS_ASSIGN_OR_RETURN(auto tables,
-                      db::Statement::prepare(conn,
-                                             "SELECT count(*) FROM sqlite_schema WHERE type = "
-                                             "'table' AND name IN ('settings', 'users', "
-                                             "'customers', 'orders')"));
-  QS_TRY(tables.step_row());
-  QS_ASSIGN_OR_RETURN(const int64_t found, tables.get_int(0));
-  if (found != 4) return Error{kNotShopDatabaseText};
-  return use_rollback_journal(conn);
 }
 
 Status replace_live_database(const std::string& db_path, const fs::path& temp) {
@@ -83,23 +53,18 @@ Status replace_live_database(const std::string& db_path, const fs::path& temp) {
   (void)db::execute_sql(live, "PRAGMA foreign_keys = OFF;");
   const Status copied = copy_database(content, live);
   (void)db::execute_sql(live, "PRAGMA foreign_keys = ON;");
-  QS_TRY(copied);
-  // An older backup reaches today's schema now, not at the next start; when
-  // that fails the restored data is in place all the same, and the next
-  // start tries again.
-  const Status upgraded = db::init_database(live);
-  if (!upgraded.ok()) {
-    return Error{"The backup was restored, but it could not be brought up to date yet: " +
-                 upgraded.error().text};
-  }
-  return Status::Ok();
+  // Work that follows a successful restore (it runs on `live`) goes here.
+  return copied;
 }
 
+// The live database is opened only after the copy has become a whole,
+// current shop database: every refusal before that leaves it byte for byte
+// as it was.
 Status restore_from(const std::string& db_path, const std::string& source, fs::path temp_path) {
   const TempFile temp(std::move(temp_path));
   QS_TRY(unpack_backup_to_file(source, temp.path().string()));
-  QS_TRY(check_restorable(temp.path()));
-  auto saved = backup_while_holding_turn(db_path, std::nullopt);
+  QS_TRY(prepare_restored_copy(temp.path(), database_page_size(db_path)));
+  auto saved = save_archive_holding_turn(db_path);
   if (!saved.ok()) {
     return Error{"The current database could not be backed up, so nothing was restored: " +
                  saved.error().text};

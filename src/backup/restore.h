@@ -3,13 +3,13 @@
 // sealed archive, a plain ZIP archive, or a bare database file, sealed or
 // not).
 //
-// Nothing is replaced until the chosen content has passed every check: it
-// unpacks, opens as a database with defensive mode on and untrusted schema
-// objects off, passes quick_check and holds the shop's tables. Then the live
-// database is backed up as a normal archive (a failure there aborts), the
-// content is copied over it in one transaction of SQLite's online backup
-// (so it is replaced whole or not at all), and the schema set-up brings an
-// older backup to today's schema. Temporary files are deleted on every path.
+// Nothing is replaced until the chosen content has become a whole, current
+// shop database (restored_copy.h): it unpacks, is sound, holds the shop's
+// tables and none of another program's objects, and has been brought to
+// today's schema on the copy. Then the live database is backed up as a
+// normal archive (a failure there aborts) and the copy replaces it in one
+// transaction of SQLite's online backup (so it is replaced whole or not at
+// all). Temporary files are deleted on every path.
 //
 // Thread safety: any thread; runs in the process's backup turn.
 #pragma once
@@ -17,15 +17,13 @@
 #include <string>
 #include <string_view>
 
+#include "backup/restored_copy.h"
 #include "core/result.h"
 
 namespace qs::backup {
 
 inline constexpr const char* kBackupMissingText = "Backup file does not exist";
 inline constexpr const char* kSelectedMissingText = "Selected backup file does not exist";
-inline constexpr const char* kNotShopDatabaseText =
-    "The chosen file is not a Quorvel Sudvance database: it lacks the shop's tables. Nothing "
-    "was restored.";
 
 // Restores the named archive of the backups folder. Fails with
 // kBackupMissingText for a name that is not plain or a missing file, else

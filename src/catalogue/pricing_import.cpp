@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalogue/catalogue_changes.h"
@@ -15,7 +16,45 @@ namespace {
 struct ServiceColumn {
   std::size_t index = 0;
   int64_t service_id = 0;
+  std::string name;  // as the header writes it
 };
+
+struct Price {
+  int64_t service_id = 0;
+  int64_t cents = 0;
+};
+
+// The row's message for a code, name or category too long to import.
+Status check_lengths(std::string_view code, std::string_view name, const std::string* category) {
+  const std::pair<std::string_view, const char*> texts[] = {
+      {code, "Item code"}, {name, "Item name"}, {category ? *category : "", "Category"}};
+  for (const auto& [text, what] : texts) {
+    if (name_too_long(text)) {
+      return Error{std::string(what) + " is longer than " + std::to_string(kMaxImportedNameChars) +
+                   " characters."};
+    }
+  }
+  return Status::Ok();
+}
+
+// The prices a record sets, or the row's message for a cell that is present
+// but not an amount: such a record writes nothing. A negative amount sets
+// nothing, as before.
+Result<std::vector<Price>> read_prices(const CsvRecord& record,
+                                       const std::vector<ServiceColumn>& services) {
+  std::vector<Price> prices;
+  for (const ServiceColumn& column : services) {
+    const std::string_view cell = record.field_or_empty(column.index);
+    if (cell.empty()) continue;
+    const std::optional<int64_t> cents = parse_amount_cents(cell);
+    if (!cents) {
+      return Error{"Price " + quoted_cell(cell) + " for " + quoted_cell(column.name) +
+                   " is not an amount; write it like 12.50."};
+    }
+    if (*cents >= 0) prices.push_back({column.service_id, *cents});
+  }
+  return prices;
+}
 
 // A failed lookup counts as "not found": the insert that follows decides.
 std::optional<int64_t> find_id(const db::Connection& conn, std::string_view sql,
@@ -63,11 +102,19 @@ Result<ImportSummary> import_pricing_csv(db::Connection& conn, std::string_view 
   const auto name_col = find_first_column(table.header, {"item name", "item_name", "name"});
   if (!code_col || !name_col) return Error{kPricingColumnsText};
 
+  for (const std::string& header : table.header) {
+    if (name_too_long(header)) {
+      return Error{"The column " + quoted_cell(header) + " is longer than " +
+                   std::to_string(kMaxImportedNameChars) +
+                   " characters and cannot name a service. Nothing was imported."};
+    }
+  }
+
   std::vector<ServiceColumn> services;
   for (std::size_t i = 0; i < table.header.size(); ++i) {
     if (i == *code_col || i == *name_col || i == category_col) continue;
     QS_ASSIGN_OR_RETURN(const int64_t id, service_id_for(conn, table.header[i], now));
-    services.push_back({i, id});
+    services.push_back({i, id, table.header[i]});
   }
 
   QS_ASSIGN_OR_RETURN(auto write_price,
@@ -90,10 +137,19 @@ Result<ImportSummary> import_pricing_csv(db::Connection& conn, std::string_view 
       ++summary.skip_count;
       continue;
     }
+    const std::string* category_cell = category_col ? record.field(*category_col) : nullptr;
+    const Status lengths = check_lengths(code, name, category_cell);
+    Result<std::vector<Price>> prices =
+        lengths.ok() ? read_prices(record, services) : Result<std::vector<Price>>(lengths.error());
+    if (!prices.ok()) {
+      summary.error_details.push_back(row + prices.error().text);
+      ++summary.error_count;
+      continue;
+    }
     std::optional<int64_t> category;
     if (category_col) {
-      const std::string* cell = record.field(*category_col);
-      QS_ASSIGN_OR_RETURN(category, category_for(conn, cell ? *cell : "Others", now));
+      QS_ASSIGN_OR_RETURN(category,
+                          category_for(conn, category_cell ? *category_cell : "Others", now));
     }
 
     int64_t item_id = 0;
@@ -112,13 +168,9 @@ Result<ImportSummary> import_pricing_csv(db::Connection& conn, std::string_view 
       item_id = conn.last_insert_rowid();
     }
 
-    for (const ServiceColumn& column : services) {
-      const std::string_view cell = record.field_or_empty(column.index);
-      if (cell.empty()) continue;
-      const std::optional<int64_t> cents = parse_amount_cents(cell);
-      if (!cents || *cents < 0) continue;
+    for (const Price& price : *prices) {
       write_price.reset();
-      QS_TRY(write_price.bind_all(item_id, column.service_id, *cents, now, now));
+      QS_TRY(write_price.bind_all(item_id, price.service_id, price.cents, now, now));
       QS_TRY(write_price.execute());
     }
     ++summary.success_count;

@@ -25,13 +25,17 @@ inline constexpr const char* kPricingColumnsText =
 //     name and category (found or created; empty: none; a record too short
 //     for the column: "Others"; no category column: none);
 //   - each non-empty service cell that reads as a price of 0 or more cents
-//     (see parse_amount_cents) replaces that price; other cells change
-//     nothing.
-// Records that cannot be read, or lack a code or a name, are counted and
-// reported ("Row n: Failed to read record: ...", "Row n: Skipped due to
-// empty code or name."). Writes one import_logs row by `operator_id`.
-// Fails with kPricingColumnsText or the header's read error before writing,
-// and with the database's text afterwards (the caller rolls back all).
+//     (in one of the forms of parse_amount_cents) replaces that price;
+//     empty cells and negative amounts change nothing.
+// Records that cannot be read, that have a cell that is not an amount, or a
+// code, name or category longer than kMaxImportedNameChars write nothing
+// and are reported ("Row n: Failed to read record: ...", "Row n: Price ...
+// is not an amount; ...", "Row n: Item name is longer than ..."); records
+// without a code or a name are skipped ("Row n: Skipped due to empty code
+// or name."). Writes one import_logs row by `operator_id`.
+// Fails with kPricingColumnsText, the header's read error or a header longer
+// than kMaxImportedNameChars before writing, and with the database's text
+// afterwards (the caller rolls back all).
 Result<ImportSummary> import_pricing_csv(db::Connection& conn, std::string_view csv,
                                          int64_t operator_id);
 

@@ -132,6 +132,23 @@ constexpr auto describe_record(std::type_identity<ListPaymentsArgs>) {
                    field<&R::start_date>("start_date"), field<&R::end_date>("end_date"));
 }
 
+// The register's filters and the window of one page.
+struct ListPaymentsPageArgs {
+  std::optional<std::string> search;
+  std::optional<std::string> payment_method;
+  std::optional<std::string> start_date;
+  std::optional<std::string> end_date;
+  int64_t limit = 0;
+  int64_t offset = 0;
+};
+constexpr auto describe_record(std::type_identity<ListPaymentsPageArgs>) {
+  using R = ListPaymentsPageArgs;
+  return record<R>("Args", field<&R::search>("search"),
+                   field<&R::payment_method>("payment_method").page_key("method"),
+                   field<&R::start_date>("start_date"), field<&R::end_date>("end_date"),
+                   field<&R::limit>("limit"), field<&R::offset>("offset"));
+}
+
 Result<orders::OrderFinancials> calculate(Call&, CalculateFinancialsArgs a) {
   return orders::calculate_financials(a.input);
 }
@@ -185,6 +202,13 @@ Result<std::vector<orders::PaymentListRow>> list_payments(Call& call, ListPaymen
                                              std::move(a.start_date), std::move(a.end_date)});
 }
 
+Result<orders::PaymentListPage> list_payments_page(Call& call, ListPaymentsPageArgs a) {
+  return orders::list_payments_page(call.conn(),
+                                    {std::move(a.search), std::move(a.payment_method),
+                                     std::move(a.start_date), std::move(a.end_date)},
+                                    a.limit, a.offset);
+}
+
 Result<std::vector<orders::OutstandingCustomer>> outstanding(Call& call, NoArgs) {
   return orders::get_outstanding(call.conn());
 }
@@ -208,6 +232,8 @@ constexpr CommandRow kRows[] = {
     command<VoidPaymentArgs, void_payment>("void_payment", "dbPath", Tx::kWrite,
                                            admin().acting("voided_by")),
     command<ListPaymentsArgs, list_payments>("list_payments", "dbPath", Tx::kRead, staff()),
+    command<ListPaymentsPageArgs, list_payments_page>("list_payments_page", "dbPath", Tx::kRead,
+                                                      staff()),
     command<NoArgs, outstanding>("get_outstanding", "dbPath", Tx::kRead, staff()),
 };
 

@@ -54,6 +54,24 @@ constexpr auto describe_record(std::type_identity<TaskListArgs>) {
                    field<&R::order_id>("order_id"));
 }
 
+// The task list's filters and the window of one page.
+struct TaskPageArgs {
+  std::optional<std::string> start_date;
+  std::optional<std::string> end_date;
+  std::optional<std::string> type_filter;
+  std::optional<std::string> status_filter;
+  std::optional<int64_t> order_id;
+  int64_t limit = 0;
+  int64_t offset = 0;
+};
+constexpr auto describe_record(std::type_identity<TaskPageArgs>) {
+  using R = TaskPageArgs;
+  return record<R>("Args", field<&R::start_date>("start_date"), field<&R::end_date>("end_date"),
+                   field<&R::type_filter>("type_filter"), field<&R::status_filter>("status_filter"),
+                   field<&R::order_id>("order_id"), field<&R::limit>("limit"),
+                   field<&R::offset>("offset"));
+}
+
 // The page names the new date and slot "scheduledDate" and "timeSlotId".
 struct RescheduleArgs {
   int64_t id = 0;
@@ -139,6 +157,14 @@ Result<std::vector<orders::PickupDeliveryRow>> all_tasks(Call& call, TaskListArg
                     std::move(a.status_filter), a.order_id});
 }
 
+Result<orders::PickupDeliveryPage> task_page(Call& call, TaskPageArgs a) {
+  return orders::list_all_pickup_delivery_page(
+      call.conn(),
+      {std::move(a.start_date), std::move(a.end_date), std::move(a.type_filter),
+       std::move(a.status_filter), a.order_id},
+      a.limit, a.offset);
+}
+
 Status reschedule(Call& call, RescheduleArgs a) {
   return orders::reschedule_pickup_delivery(call.conn(), a.id, a.new_date, a.new_slot_id, a.address,
                                             a.notes, a.user_id);
@@ -177,6 +203,7 @@ constexpr CommandRow kRows[] = {
                                              staff().acting("user_id")),
     command<NoArgs, today_tasks>("list_today_pickup_delivery", "db", Tx::kRead, staff()),
     command<TaskListArgs, all_tasks>("list_all_pickup_delivery", "db", Tx::kRead, staff()),
+    command<TaskPageArgs, task_page>("list_all_pickup_delivery_page", "db", Tx::kRead, staff()),
     command<RescheduleArgs, reschedule>("reschedule_pickup_delivery", "db", Tx::kWrite,
                                         staff().acting("user_id")),
     page_command<SignatureArgs, signature>("save_driver_signature", "db", Tx::kWrite, staff()),

@@ -67,9 +67,20 @@ Result<CsvTable> read_csv_table(std::string_view text) {
   Collector collector;
   Parser parser;
   if (csv_parse(parser.get(), text.data(), text.size(), &Collector::on_field, &Collector::on_record,
-                &collector) != text.size() ||
-      csv_fini(parser.get(), &Collector::on_field, &Collector::on_record, &collector) != 0) {
+                &collector) != text.size()) {
     return Error{std::string("CSV read error: ") + csv_strerror(csv_error(parser.get()))};
+  }
+  // Strict at the end only (a stray quote inside a field stays text, as in
+  // a size written 5"): a quote still open when the text ends is an error
+  // instead of a field that runs to the end of the file.
+  csv_set_opts(parser.get(), CSV_STRICT | CSV_STRICT_FINI);
+  if (csv_fini(parser.get(), &Collector::on_field, &Collector::on_record, &collector) != 0) {
+    if (csv_error(parser.get()) != CSV_EPARSE) {
+      return Error{std::string("CSV read error: ") + csv_strerror(csv_error(parser.get()))};
+    }
+    // A quote that is never closed swallows the rest of the text: the record
+    // it opened in cannot be read, and nothing after it can be either.
+    collector.records.push_back({{}, std::string(kUnterminatedQuoteText)});
   }
   CsvTable table;
   if (collector.records.empty()) return table;

@@ -3,8 +3,9 @@
 // records ended by LF, CR LF or a lone CR (also inside no quotes only),
 // blank lines skipped, records of any length. On top of libcsv this reader
 // skips a leading UTF-8 byte-order mark, trims the surrounding whitespace
-// of every field after unquoting, and refuses a record that is not UTF-8
-// (that record only).
+// of every field after unquoting, refuses a record that is not UTF-8 (that
+// record only), and refuses the record in which a quote opens that is never
+// closed (the last record then: the rest of the text is inside it).
 //
 // Thread safety: pure function, safe from any thread.
 #pragma once
@@ -19,6 +20,10 @@
 #include "core/result.h"
 
 namespace qs {
+
+inline constexpr std::string_view kUnterminatedQuoteText =
+    "a quoted field is never closed: a double quote opens here and no closing quote follows, so "
+    "this record and every line after it cannot be read";
 
 struct CsvRecord {
   std::vector<std::string> fields;  // trimmed
@@ -42,7 +47,7 @@ struct CsvTable {
 };
 
 // Splits `text` into the header and the records. Fails when the header line
-// cannot be read (its error text) or memory runs out.
+// cannot be read ("CSV header error: " + its error text) or memory runs out.
 Result<CsvTable> read_csv_table(std::string_view text);
 
 // Header names compare after folding A to Z to lower case.

@@ -29,12 +29,33 @@ constexpr auto describe_record(std::type_identity<ImportSummary>) {
                    field<&R::error_details>("error_details"));
 }
 
-// An amount in the currency's major unit ("12.50", "-3", "1e2", "+0.5") as
-// cents: the value × 100 rounded half away from zero in double precision,
-// so "0.285" gives 28. Nullopt for text that is not such a number, for the
-// words for infinity and not-a-number, and for cents outside 64 bits: those
-// would otherwise be stored as 0 or the largest integer and overflow every
-// later total.
+// An amount in the currency's major unit as cents: the value × 100 rounded
+// half away from zero in double precision, so "0.285" gives 28. Read are the
+// forms a spreadsheet writes:
+//   - a plain number: "12.50", "-3", "+0.5", "1e2", ".5";
+//   - thousands grouped with commas: "1,250.00" and "1,250" are 1250 (the
+//     groups after the first have exactly three digits);
+//   - a decimal comma: "12,50" and "12,5" are 12.50 (one comma followed by
+//     one or two digits), also after groups of periods: "1.250,00" is 1250;
+//   - a three-letter currency code before or after, with or without a space:
+//     "AED 300", "300 AED", "aed300";
+//   - accounting negatives in parentheses: "(40.00)" is -40.
+// Nullopt for anything else, for the words for infinity and not-a-number,
+// and for cents outside 64 bits: those would otherwise be stored as 0 or
+// the largest integer and overflow every later total.
 std::optional<int64_t> parse_amount_cents(std::string_view text);
+
+// The longest name an import takes (a customer's, an item's, a code, a
+// category's, a service's), in characters: longer text is a mistake in the
+// file (a column shifted, a whole paragraph pasted) that would overflow every
+// screen and receipt.
+inline constexpr size_t kMaxImportedNameChars = 200;
+
+// Whether valid UTF-8 `text` has more than kMaxImportedNameChars characters.
+bool name_too_long(std::string_view text);
+
+// `cell` in double quotes for a row message, cut after 40 characters with
+// "..." so one long cell cannot flood the summary.
+std::string quoted_cell(std::string_view cell);
 
 }  // namespace qs

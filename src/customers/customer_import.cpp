@@ -14,7 +14,7 @@ namespace {
 struct Columns {
   std::size_t name = 0;
   std::size_t mobile = 0;
-  std::optional<std::size_t> email, address, area, type, balance;
+  std::optional<std::size_t> alternate_mobile, email, address, area, type, balance;
 };
 
 // An absent column or an empty cell is none.
@@ -31,17 +31,50 @@ std::optional<int64_t> existing_customer(const db::Connection& conn, const std::
   return id.ok() ? std::optional<int64_t>(*id) : std::nullopt;
 }
 
-Status apply_record(db::Connection& conn, const SaveCustomerInput& fields, int64_t cents,
-                    int64_t operator_id, const std::string& today, const std::string& now) {
+// The record's fields, or the row's message when a cell is present but
+// unusable: nothing of such a record is written.
+Result<SaveCustomerInput> read_fields(const CsvRecord& record, const Columns& cols) {
+  SaveCustomerInput fields;
+  fields.name = record.field_or_empty(cols.name);
+  fields.mobile = record.field_or_empty(cols.mobile);
+  if (name_too_long(fields.name)) {
+    return Error{"the name is longer than " + std::to_string(kMaxImportedNameChars) +
+                 " characters"};
+  }
+  fields.alternate_mobile = text_or_none(record, cols.alternate_mobile);
+  fields.email = text_or_none(record, cols.email);
+  fields.address = text_or_none(record, cols.address);
+  fields.area = text_or_none(record, cols.area);
+  fields.customer_type = text_or_none(record, cols.type).value_or("Regular");
+  const std::string_view balance = cols.balance ? record.field_or_empty(*cols.balance) : "";
+  if (!balance.empty()) {
+    const std::optional<int64_t> cents = parse_amount_cents(balance);
+    if (!cents) {
+      return Error{"the opening balance " + quoted_cell(balance) +
+                   " is not an amount; write it like 1250.00"};
+    }
+    fields.opening_balance_cents = cents;
+  }
+  return fields;
+}
+
+// A column that is absent leaves the stored alternate mobile as it is; an
+// empty cell clears it, like the other optional fields.
+Status apply_record(db::Connection& conn, const SaveCustomerInput& fields,
+                    bool has_alternate_mobile, int64_t operator_id, const std::string& today,
+                    const std::string& now) {
   if (const auto id = existing_customer(conn, fields.mobile)) {
     QS_TRY(db::execute(conn,
                        "UPDATE customers SET name=?, email=?, address=?, area=?, customer_type=?, "
+                       "alternate_mobile = CASE WHEN ? THEN ? ELSE alternate_mobile END, "
                        "updated_at=? WHERE id=?",
                        fields.name, fields.email, fields.address, fields.area,
-                       *fields.customer_type, now, *id));
+                       *fields.customer_type, has_alternate_mobile, fields.alternate_mobile, now,
+                       *id));
     return Status::Ok();
   }
   QS_ASSIGN_OR_RETURN(const NewCustomer created, insert_customer(conn, fields, now));
+  const int64_t cents = fields.opening_balance_cents.value_or(0);
   if (cents != 0) {
     QS_TRY(insert_opening_balance(conn, created.id, cents, "CSV Import", operator_id, today, now));
   }
@@ -56,50 +89,51 @@ Result<ImportSummary> import_customers_csv(db::Connection& conn, std::string_vie
   const auto name = find_column(table.header, {"name", "customer name"});
   const auto mobile = find_column(table.header, {"mobile", "phone"});
   if (!name || !mobile) return Error{kCustomerColumnsText};
-  const Columns cols{*name,
-                     *mobile,
-                     find_column(table.header, {"email"}),
-                     find_column(table.header, {"address"}),
-                     find_column(table.header, {"area"}),
-                     find_column(table.header, {"type", "customer type"}),
-                     find_column(table.header, {"opening balance", "opening_balance", "balance"})};
+  const Columns cols{
+      *name,
+      *mobile,
+      find_column(table.header, {"alternate mobile", "alternate_mobile", "alt mobile"}),
+      find_column(table.header, {"email"}),
+      find_column(table.header, {"address"}),
+      find_column(table.header, {"area"}),
+      find_column(table.header, {"type", "customer type"}),
+      find_column(table.header, {"opening balance", "opening_balance", "balance"})};
   const SystemTime at = now_utc();
   const std::string today = local_date(at);
   const std::string now = format_rfc3339_utc(at);
 
   ImportSummary summary;
-  int64_t n = 1;
   for (const CsvRecord& record : table.records) {
-    if (record.error) continue;
-    ++n;
-    ++summary.total_rows;
-    SaveCustomerInput fields;
-    fields.name = record.field_or_empty(cols.name);
-    fields.mobile = record.field_or_empty(cols.mobile);
-    if (fields.name.empty() || fields.mobile.empty()) {
-      summary.error_details.push_back("Row " + std::to_string(n) +
-                                      ": Skipped \u2014 name or mobile empty");
+    // The header is row 1.
+    const std::string row = "Row " + std::to_string(++summary.total_rows + 1) + ": ";
+    auto fail = [&](const std::string& why) {
+      summary.error_details.push_back(row + "Error \u2014 " + why);
+      ++summary.error_count;
+    };
+    if (record.error) {
+      fail("Failed to read record: " + *record.error);
+      continue;
+    }
+    if (record.field_or_empty(cols.name).empty() || record.field_or_empty(cols.mobile).empty()) {
+      summary.error_details.push_back(row + "Skipped \u2014 name or mobile empty");
       ++summary.skip_count;
       continue;
     }
-    fields.email = text_or_none(record, cols.email);
-    fields.address = text_or_none(record, cols.address);
-    fields.area = text_or_none(record, cols.area);
-    fields.customer_type = text_or_none(record, cols.type).value_or("Regular");
-    const int64_t cents =
-        cols.balance ? parse_amount_cents(record.field_or_empty(*cols.balance)).value_or(0) : 0;
-
+    const Result<SaveCustomerInput> fields = read_fields(record, cols);
+    if (!fields.ok()) {
+      fail(fields.error().text);
+      continue;
+    }
     Status done = [&]() -> Status {
       QS_ASSIGN_OR_RETURN(db::Savepoint part, db::Savepoint::begin(conn));
-      QS_TRY(apply_record(conn, fields, cents, operator_id, today, now));
+      QS_TRY(
+          apply_record(conn, *fields, cols.alternate_mobile.has_value(), operator_id, today, now));
       return part.release();
     }();
     if (done.ok()) {
       ++summary.success_count;
     } else {
-      summary.error_details.push_back("Row " + std::to_string(n) + ": Error \u2014 " +
-                                      done.error().text);
-      ++summary.error_count;
+      fail(done.error().text);
     }
   }
   return summary;

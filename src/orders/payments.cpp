@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/money.h"
@@ -12,6 +15,7 @@
 #include "db/database.h"
 #include "db/query_value.h"
 #include "db/rows.h"
+#include "orders/list_page.h"
 #include "orders/payment_ledger.h"
 #include "users/accounts.h"
 
@@ -79,28 +83,87 @@ void sort_newest_first(std::vector<PaymentListRow>& rows, std::vector<RegisterKe
   }
 }
 
-using NameMap = std::unordered_map<int64_t, std::string>;
-
-// Id to name of every row of `sql` (an id and a name column); a NULL name
-// counts as no row, as a join's NULL would.
-Result<NameMap> read_names(const db::Connection& conn, std::string_view sql) {
-  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
-  NameMap names;
-  for (;;) {
-    QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
-    if (!has_row) return names;
-    QS_ASSIGN_OR_RETURN(const int64_t id, stmt.get_int(0));
-    QS_ASSIGN_OR_RETURN(auto name, stmt.get_optional_text(1));
-    if (name) names.emplace(id, std::move(*name));
+// Names by id from one table, each read the first time a row asks for it:
+// a filtered register shows a few customers of many, and a whole one meets
+// each of them again and again.
+class NameLookup {
+ public:
+  // `sql` reads the name of the id bound as its one parameter.
+  static Result<NameLookup> prepare(const db::Connection& conn, std::string_view sql) {
+    QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
+    return NameLookup(std::move(stmt));
   }
+
+  // The name of `id`, or nullopt when no row has one (a NULL name counts as
+  // none, as a join's NULL would); the database's text on failure.
+  Result<std::optional<std::string_view>> find(int64_t id) {
+    auto found = names_.find(id);
+    if (found == names_.end()) {
+      stmt_.reset();
+      QS_TRY(stmt_.bind(1, id));
+      QS_ASSIGN_OR_RETURN(const bool has_row, stmt_.step());
+      std::optional<std::string> name;
+      if (has_row) {
+        QS_ASSIGN_OR_RETURN(name, stmt_.get_optional_text(0));
+      }
+      found = names_.emplace(id, std::move(name)).first;
+    }
+    if (!found->second) return std::optional<std::string_view>();
+    return std::optional<std::string_view>(*found->second);
+  }
+
+  // The name of `id` when there is one, else `otherwise`.
+  Result<std::string> name_or(const std::optional<int64_t>& id, std::string_view otherwise) {
+    if (!id) return std::string(otherwise);
+    QS_ASSIGN_OR_RETURN(const auto name, find(*id));
+    return std::string(name.value_or(otherwise));
+  }
+
+ private:
+  explicit NameLookup(db::Statement stmt) : stmt_(std::move(stmt)) {}
+
+  db::Statement stmt_;
+  std::unordered_map<int64_t, std::optional<std::string>> names_;
+};
+
+// The register's filter as " AND ..." pieces after "WHERE 1=1" on payments
+// p joined with orders o, with their values in the order they bind.
+struct RegisterWhere {
+  std::string sql;
+  std::vector<std::string> params;
+};
+
+RegisterWhere register_where(const PaymentListFilter& filter) {
+  RegisterWhere where;
+  auto given = [](const std::optional<std::string>& v) { return v && !v->empty(); };
+  if (given(filter.search)) {
+    // The customers that match are gathered once, so the payments that do
+    // not match are passed over without looking up their customer.
+    where.sql +=
+        " AND (o.order_number LIKE ? OR p.customer_id IN (SELECT id FROM customers WHERE name "
+        "LIKE ?) OR p.reference_number LIKE ?)";
+    where.params.insert(where.params.end(), 3, "%" + *filter.search + "%");
+  }
+  if (given(filter.payment_method) && *filter.payment_method != "ALL") {
+    where.sql += " AND p.payment_method = ?";
+    where.params.push_back(*filter.payment_method);
+  }
+  if (given(filter.start_date)) {
+    where.sql += " AND p.payment_date >= ?";
+    where.params.push_back(*filter.start_date);
+  }
+  if (given(filter.end_date)) {
+    where.sql += " AND p.payment_date <= ?";
+    where.params.push_back(*filter.end_date);
+  }
+  return where;
 }
 
-// The name of `id` in `names`, or `otherwise` when there is none.
-std::string_view name_or(const NameMap& names, const std::optional<int64_t>& id,
-                         std::string_view otherwise) {
-  if (!id) return otherwise;
-  const auto found = names.find(*id);
-  return found == names.end() ? otherwise : std::string_view(found->second);
+Result<db::Statement> prepare_bound(const db::Connection& conn, const std::string& sql,
+                                    const std::vector<std::string>& params) {
+  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
+  for (int i = 0; i < static_cast<int>(params.size()); ++i) QS_TRY(stmt.bind(i + 1, params[i]));
+  return stmt;
 }
 
 struct OrderMoney {
@@ -203,41 +266,24 @@ Result<std::vector<PaymentRow>> get_order_payments(const db::Connection& conn, i
 
 Result<std::vector<PaymentListRow>> list_payments(const db::Connection& conn,
                                                   const PaymentListFilter& filter) {
-  // The names of customers and users come from maps read first rather than
-  // from joins: a payment's customer is a random row of its table, and
-  // looking it up took a tenth of the call over the whole register. The rows
-  // carry empty texts in those columns, and the ids after the record's own
-  // columns.
-  QS_ASSIGN_OR_RETURN(const NameMap customers, read_names(conn, "SELECT id, name FROM customers"));
-  QS_ASSIGN_OR_RETURN(const NameMap users, read_names(conn, "SELECT id, name FROM users"));
-  std::string sql =
-      "SELECT p.id, p.order_id, o.order_number, '' AS customer_name, p.payment_date, "
-      "p.payment_timestamp, p.amount, p.payment_method, p.reference_number, p.notes, '' AS "
-      "recorded_by_name, p.is_void, '' AS voided_by_name, p.voided_at, p.void_reason, "
-      "p.customer_id, p.recorded_by, p.voided_by FROM payments p JOIN orders o ON p.order_id = "
-      "o.id WHERE 1=1";
-  std::vector<std::string> params;
-  auto given = [](const std::optional<std::string>& v) { return v && !v->empty(); };
-  if (given(filter.search)) {
-    sql +=
-        " AND (o.order_number LIKE ? OR p.customer_id IN (SELECT id FROM customers WHERE name "
-        "LIKE ?) OR p.reference_number LIKE ?)";
-    params.insert(params.end(), 3, "%" + *filter.search + "%");
-  }
-  if (given(filter.payment_method) && *filter.payment_method != "ALL") {
-    sql += " AND p.payment_method = ?";
-    params.push_back(*filter.payment_method);
-  }
-  if (given(filter.start_date)) {
-    sql += " AND p.payment_date >= ?";
-    params.push_back(*filter.start_date);
-  }
-  if (given(filter.end_date)) {
-    sql += " AND p.payment_date <= ?";
-    params.push_back(*filter.end_date);
-  }
-  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
-  for (int i = 0; i < static_cast<int>(params.size()); ++i) QS_TRY(stmt.bind(i + 1, params[i]));
+  // The names of customers and users are looked up by id rather than
+  // joined: a payment's customer is a random row of its table, and the join
+  // took a tenth of the call over the whole register. The rows carry empty
+  // texts in those columns, and the ids after the record's own columns.
+  QS_ASSIGN_OR_RETURN(auto customers,
+                      NameLookup::prepare(conn, "SELECT name FROM customers WHERE id = ?"));
+  QS_ASSIGN_OR_RETURN(auto users, NameLookup::prepare(conn, "SELECT name FROM users WHERE id = ?"));
+  const RegisterWhere where = register_where(filter);
+  QS_ASSIGN_OR_RETURN(
+      auto stmt,
+      prepare_bound(conn,
+                    "SELECT p.id, p.order_id, o.order_number, '' AS customer_name, "
+                    "p.payment_date, p.payment_timestamp, p.amount, p.payment_method, "
+                    "p.reference_number, p.notes, '' AS recorded_by_name, p.is_void, '' AS "
+                    "voided_by_name, p.voided_at, p.void_reason, p.customer_id, p.recorded_by, "
+                    "p.voided_by FROM payments p JOIN orders o ON p.order_id = o.id WHERE 1=1" +
+                        where.sql,
+                    where.params));
   constexpr int kIds = static_cast<int>(record_description<PaymentListRow>.fields.size());
   // Every payment at most: the whole register is a few hundred thousand rows,
   // and growing the list step by step moved each row several times.
@@ -250,19 +296,64 @@ Result<std::vector<PaymentListRow>> list_payments(const db::Connection& conn,
     QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
     if (!has_row) break;
     QS_ASSIGN_OR_RETURN(const int64_t customer_id, stmt.get_int(kIds));
-    const auto customer = customers.find(customer_id);
-    if (customer == customers.end()) continue;  // as the join with customers left it out
+    QS_ASSIGN_OR_RETURN(const auto customer, customers.find(customer_id));
+    if (!customer) continue;  // as the join with customers left it out
     PaymentListRow& row = rows.emplace_back();
     QS_TRY(db::read_row(stmt, row));
-    row.customer_name = customer->second;
+    row.customer_name = *customer;
     QS_ASSIGN_OR_RETURN(const auto recorded_by, stmt.get_optional_int(kIds + 1));
-    row.recorded_by_name = name_or(users, recorded_by, "Unknown");
+    QS_ASSIGN_OR_RETURN(row.recorded_by_name, users.name_or(recorded_by, "Unknown"));
     QS_ASSIGN_OR_RETURN(const auto voided_by, stmt.get_optional_int(kIds + 2));
-    row.voided_by_name = name_or(users, voided_by, "");
+    QS_ASSIGN_OR_RETURN(row.voided_by_name, users.name_or(voided_by, ""));
     keys.emplace_back(row, static_cast<uint32_t>(rows.size() - 1));
   }
   sort_newest_first(rows, std::move(keys));
   return rows;
+}
+
+Result<PaymentListPage> list_payments_page(const db::Connection& conn,
+                                           const PaymentListFilter& filter, int64_t limit,
+                                           int64_t offset) {
+  QS_TRY(check_page_window(limit, offset));
+  const RegisterWhere where = register_where(filter);
+  // Foreign keys hold every payment to an existing order and customer, so
+  // the figures count the payments alone and join the orders only for a
+  // search by number: the joins would cost a lookup per payment ever taken.
+  const bool search = filter.search && !filter.search->empty();
+  PaymentListPage page;
+  {
+    QS_ASSIGN_OR_RETURN(
+        auto totals,
+        prepare_bound(conn,
+                      std::string("SELECT COUNT(*), COALESCE(SUM(CASE WHEN p.is_void = 0 THEN "
+                                  "p.amount END), 0) FROM payments p") +
+                          (search ? " JOIN orders o ON p.order_id = o.id" : "") + " WHERE 1=1" +
+                          where.sql,
+                      where.params));
+    QS_TRY(totals.step_row());
+    QS_ASSIGN_OR_RETURN(page.total, totals.get_int(0));
+    QS_ASSIGN_OR_RETURN(page.total_cents, totals.get_int(1));
+  }
+  QS_ASSIGN_OR_RETURN(
+      auto stmt,
+      prepare_bound(
+          conn,
+          "SELECT p.id, p.order_id, o.order_number, c.name, p.payment_date, "
+          "p.payment_timestamp, p.amount, p.payment_method, p.reference_number, "
+          "p.notes, COALESCE(u.name, 'Unknown'), p.is_void, COALESCE(v.name, ''), "
+          "p.voided_at, p.void_reason FROM payments p JOIN orders o ON p.order_id = o.id JOIN "
+          "customers c ON p.customer_id = c.id LEFT JOIN users u ON p.recorded_by = u.id LEFT "
+          "JOIN users v ON p.voided_by = v.id WHERE 1=1" +
+              where.sql +
+              " ORDER BY p.payment_date DESC, p.payment_timestamp DESC, p.id DESC "
+              "LIMIT ? OFFSET ?",
+          where.params));
+  const int next = static_cast<int>(where.params.size());
+  QS_TRY(stmt.bind(next + 1, limit));
+  QS_TRY(stmt.bind(next + 2, offset));
+  QS_ASSIGN_OR_RETURN(page.rows,
+                      db::collect_rows<PaymentListRow>(stmt, static_cast<size_t>(limit)));
+  return page;
 }
 
 }  // namespace qs::orders

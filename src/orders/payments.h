@@ -74,6 +74,19 @@ constexpr auto describe_record(std::type_identity<PaymentListRow>) {
       field<&R::void_reason>("void_reason"));
 }
 
+// One page of the register: its rows, how many payments the filter finds
+// and the sum of the valid (not void) ones among them.
+struct PaymentListPage {
+  std::vector<PaymentListRow> rows;
+  int64_t total = 0;
+  int64_t total_cents = 0;
+};
+constexpr auto describe_record(std::type_identity<PaymentListPage>) {
+  using R = PaymentListPage;
+  return record<R>("PaymentListPage", field<&R::rows>("rows"), field<&R::total>("total"),
+                   field<&R::total_cents>("total_cents"));
+}
+
 struct PaymentListFilter {
   std::optional<std::string> search;          // order number, customer name or reference (LIKE)
   std::optional<std::string> payment_method;  // "", "ALL": any
@@ -100,7 +113,18 @@ Status void_payment(db::Connection& conn, int64_t payment_id, int64_t voided_by,
 Result<std::vector<PaymentRow>> get_order_payments(const db::Connection& conn, int64_t order_id);
 
 // Every payment under the filter, void ones included, newest first.
+// Returns the database's text on failure, never a partial list.
 Result<std::vector<PaymentListRow>> list_payments(const db::Connection& conn,
                                                   const PaymentListFilter& filter);
+
+// `limit` payments from `offset` on of the same list, with its count and
+// valid sum. The page runs newest business date first, then newest
+// timestamp and highest id: list_payments' order wherever a later payment
+// never carries an earlier date, and one the date index walks without
+// reading the rest of the register. Fails with check_page_window's texts
+// (list_page.h) for a bad window, else with the database's text.
+Result<PaymentListPage> list_payments_page(const db::Connection& conn,
+                                           const PaymentListFilter& filter, int64_t limit,
+                                           int64_t offset);
 
 }  // namespace qs::orders

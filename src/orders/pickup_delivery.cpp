@@ -4,23 +4,61 @@
 #include "db/audit_log.h"
 #include "db/database.h"
 #include "db/rows.h"
+#include "orders/list_page.h"
 
 namespace qs::orders {
 namespace {
 
 // The columns of PickupDeliveryRow in field order.
-constexpr const char* kTaskQueryBase =
+constexpr const char* kTaskColumns =
     "SELECT pd.id, pd.order_id, o.order_number, pd.customer_id, c.name, c.mobile, pd.type, "
     "pd.scheduled_date, pd.time_slot_id, ts.slot_name, ts.start_time, ts.end_time, pd.address, "
     "pd.assigned_to, u.name, pd.status, pd.notes, pd.completed_at, pd.signature_path, "
-    "pd.coordinates, pd.created_at, pd.updated_at FROM pickup_delivery pd JOIN orders o ON "
-    "pd.order_id = o.id JOIN customers c ON pd.customer_id = c.id LEFT JOIN time_slots ts ON "
-    "pd.time_slot_id = ts.id LEFT JOIN users u ON pd.assigned_to = u.id WHERE 1=1 ";
+    "pd.coordinates, pd.created_at, pd.updated_at";
+constexpr const char* kTaskJoins =
+    " FROM pickup_delivery pd JOIN orders o ON pd.order_id = o.id JOIN customers c ON "
+    "pd.customer_id = c.id LEFT JOIN time_slots ts ON pd.time_slot_id = ts.id LEFT JOIN users u "
+    "ON pd.assigned_to = u.id WHERE 1=1 ";
 
 Result<std::vector<PickupDeliveryRow>> query_pickup_delivery_rows(
-    const db::Connection& conn, const std::string& filter, const std::vector<std::string>& params) {
-  return db::query_rows_bound<PickupDeliveryRow>(conn, kTaskQueryBase + filter, params);
+    const db::Connection& conn, const std::string& filter, const std::vector<std::string>& params,
+    size_t expected = 0) {
+  return db::query_rows_bound<PickupDeliveryRow>(
+      conn, std::string(kTaskColumns) + kTaskJoins + filter, params, expected);
 }
+
+// The list's filter as " AND ..." pieces with their values in binding order.
+struct TaskWhere {
+  std::string sql;
+  std::vector<std::string> params;
+};
+
+TaskWhere task_where(const PickupDeliveryFilter& filter) {
+  TaskWhere where;
+  if (filter.start_date) {
+    where.sql += " AND pd.scheduled_date >= ?";
+    where.params.push_back(*filter.start_date);
+  }
+  if (filter.end_date) {
+    where.sql += " AND pd.scheduled_date <= ?";
+    where.params.push_back(*filter.end_date);
+  }
+  if (filter.type_filter && *filter.type_filter != "ALL") {
+    where.sql += " AND pd.type = ?";
+    where.params.push_back(*filter.type_filter);
+  }
+  if (filter.status_filter && *filter.status_filter != "ALL") {
+    where.sql += " AND pd.status = ?";
+    where.params.push_back(*filter.status_filter);
+  }
+  if (filter.order_id) {
+    where.sql += " AND pd.order_id = CAST(? AS INTEGER)";
+    where.params.push_back(std::to_string(*filter.order_id));
+  }
+  return where;
+}
+
+constexpr const char* kTaskOrder = " ORDER BY pd.scheduled_date DESC, pd.id DESC";
 
 // Runs one task UPDATE and its audit row together: both or neither. An id
 // that matches no task changes nothing and fails with "Query returned no
@@ -64,30 +102,35 @@ Result<std::vector<PickupDeliveryRow>> list_today_pickup_delivery(db::Connection
 
 Result<std::vector<PickupDeliveryRow>> list_all_pickup_delivery(
     db::Connection& conn, const PickupDeliveryFilter& filter) {
-  std::string where;
-  std::vector<std::string> params;
-  if (filter.start_date) {
-    where += " AND pd.scheduled_date >= ?";
-    params.push_back(*filter.start_date);
+  const TaskWhere where = task_where(filter);
+  return query_pickup_delivery_rows(conn, where.sql + kTaskOrder, where.params);
+}
+
+Result<PickupDeliveryPage> list_all_pickup_delivery_page(db::Connection& conn,
+                                                         const PickupDeliveryFilter& filter,
+                                                         int64_t limit, int64_t offset) {
+  QS_TRY(check_page_window(limit, offset));
+  TaskWhere where = task_where(filter);
+  PickupDeliveryPage page;
+  // Foreign keys hold every task to an existing order and customer, so the
+  // count reads the tasks alone: the joins would cost two lookups per task.
+  QS_ASSIGN_OR_RETURN(auto count,
+                      db::Statement::prepare(
+                          conn, "SELECT COUNT(*) FROM pickup_delivery pd WHERE 1=1" + where.sql));
+  for (int i = 0; i < static_cast<int>(where.params.size()); ++i) {
+    QS_TRY(count.bind(i + 1, where.params[i]));
   }
-  if (filter.end_date) {
-    where += " AND pd.scheduled_date <= ?";
-    params.push_back(*filter.end_date);
-  }
-  if (filter.type_filter && *filter.type_filter != "ALL") {
-    where += " AND pd.type = ?";
-    params.push_back(*filter.type_filter);
-  }
-  if (filter.status_filter && *filter.status_filter != "ALL") {
-    where += " AND pd.status = ?";
-    params.push_back(*filter.status_filter);
-  }
-  if (filter.order_id) {
-    where += " AND pd.order_id = CAST(? AS INTEGER)";
-    params.push_back(std::to_string(*filter.order_id));
-  }
-  where += " ORDER BY pd.scheduled_date DESC, pd.id DESC";
-  return query_pickup_delivery_rows(conn, where, params);
+  QS_TRY(count.step_row());
+  QS_ASSIGN_OR_RETURN(page.total, count.get_int(0));
+  // Bound as texts like the filter's values; the casts make them numbers.
+  where.params.push_back(std::to_string(limit));
+  where.params.push_back(std::to_string(offset));
+  QS_ASSIGN_OR_RETURN(
+      page.rows,
+      query_pickup_delivery_rows(
+          conn, where.sql + kTaskOrder + " LIMIT CAST(? AS INTEGER) OFFSET CAST(? AS INTEGER)",
+          where.params, static_cast<size_t>(limit)));
+  return page;
 }
 
 Status assign_pickup_delivery_driver(db::Connection& conn, int64_t id,

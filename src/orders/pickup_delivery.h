@@ -57,6 +57,16 @@ constexpr auto describe_record(std::type_identity<PickupDeliveryRow>) {
       field<&R::created_at>("created_at"), field<&R::updated_at>("updated_at"));
 }
 
+// One page of the task list and how many tasks the filter finds.
+struct PickupDeliveryPage {
+  std::vector<PickupDeliveryRow> rows;
+  int64_t total = 0;
+};
+constexpr auto describe_record(std::type_identity<PickupDeliveryPage>) {
+  using R = PickupDeliveryPage;
+  return record<R>("PickupDeliveryPage", field<&R::rows>("rows"), field<&R::total>("total"));
+}
+
 struct PickupDeliveryFilter {
   std::optional<std::string> start_date;  // inclusive scheduled_date bounds
   std::optional<std::string> end_date;
@@ -81,6 +91,13 @@ Result<std::vector<PickupDeliveryRow>> list_today_pickup_delivery(db::Connection
 // Tasks under the filter, newest date first, then highest id first.
 Result<std::vector<PickupDeliveryRow>> list_all_pickup_delivery(db::Connection& conn,
                                                                 const PickupDeliveryFilter& filter);
+
+// `limit` tasks from `offset` on of the same list, in the same order, with
+// how many the filter finds. Fails with check_page_window's texts
+// (list_page.h) for a bad window, else with the database's text.
+Result<PickupDeliveryPage> list_all_pickup_delivery_page(db::Connection& conn,
+                                                         const PickupDeliveryFilter& filter,
+                                                         int64_t limit, int64_t offset);
 
 // The task changes below fail with "Query returned no rows" for an unknown id
 // and then write nothing, audit row included.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/base64.h"
+#include "core/durable_file.h"
 #include "core/identity.h"
 #include "core/utf8.h"
 
@@ -33,16 +34,7 @@ class FileDescriptor {
 };
 
 Status write_bytes(const std::string& path, std::string_view bytes) {
-  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return os_error(errno);
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd.get(), bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return os_error(errno);
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
+  if (const int err = write_file_durably(path, bytes); err != 0) return os_error(err);
   return {};
 }
 

@@ -21,8 +21,10 @@ std::string get_app_version();
 // Fails with the system's error, or "stream did not contain valid UTF-8".
 Result<std::string> read_app_text_file(const std::string& path);
 
-// Writes `content` to `path`, creating the file or emptying it first. A write
-// that fails half-way leaves what was written. Missing folders are not made.
+// Writes `content` as the whole of `path`, creating or replacing the file
+// through "<path>.part" (core/durable_file.h): a write that fails leaves the
+// file as it was, and one that succeeded survives a power cut. Missing
+// folders are not made.
 Status write_text_to_path(const std::string& path, std::string_view content);
 Status write_app_text_file(const std::string& path, std::string_view content);
 Status write_text_file(const std::string& path, std::string_view content);

@@ -86,16 +86,29 @@ TEST(WindowEventsTest, CloseHidesWhenTheDatabaseCannotBeRead) {
   EXPECT_TRUE(close_hides_to_tray(dir.file("typed.db")));  // not text
 }
 
-TEST(WindowEventsTest, CloseRequestHidesOrProceeds) {
-  testing::TempDir dir;
-  testing::FakeApp app;
-  ASSERT_TRUE(app.manage_db_path(settings_db(dir, "false")));
-  EXPECT_EQ(handle_close_requested(app, app.window), CloseOutcome::kProceed);
-  EXPECT_TRUE(app.window.calls.empty());
-
-  testing::FakeApp hiding;
-  EXPECT_EQ(handle_close_requested(hiding, hiding.window), CloseOutcome::kHidden);
-  EXPECT_EQ(hiding.window.calls, (Calls{"hide"}));
+TEST(WindowEventsTest, CloseRequestHidesMinimizesOrProceeds) {
+  const struct {
+    std::optional<std::string> close_to_tray;
+    bool tray_shown;
+    CloseOutcome outcome;
+    Calls calls;
+  } cases[] = {
+      {"true", true, CloseOutcome::kHidden, {"hide"}},
+      {std::nullopt, true, CloseOutcome::kHidden, {"hide"}},
+      // No tray host: a hidden window could never come back.
+      {"true", false, CloseOutcome::kMinimized, {"minimize"}},
+      {"false", true, CloseOutcome::kProceed, {}},
+      {"false", false, CloseOutcome::kProceed, {}},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir dir;
+    testing::FakeApp app;
+    app.tray_shown = c.tray_shown;
+    ASSERT_TRUE(app.manage_db_path(settings_db(dir, c.close_to_tray)));
+    EXPECT_EQ(handle_close_requested(app, app.window), c.outcome)
+        << c.close_to_tray.value_or("<no row>") << " tray " << c.tray_shown;
+    EXPECT_EQ(app.window.calls, c.calls) << c.close_to_tray.value_or("<no row>");
+  }
 }
 
 TEST(WindowEventsTest, FirstDbPathRegistrationStays) {

@@ -164,8 +164,11 @@ TEST_F(BackupTest, CopiesLeftByEndedProcessesAreRemoved) {
   fs::create_directories(backups());
   const std::string ours_dead = "temp_backup_20200101_000000_" + std::to_string(0x3ffffffe) + ".db";
   const std::string alive = "temp_backup_20200101_000000_" + std::to_string(::getppid()) + ".db";
+  // A half-written archive of a killed backup.
+  const std::string part = "backup_20200101_000000.zip.part";
   testing::write_bytes(backups() / ours_dead, "plaintext");
   testing::write_bytes(backups() / alive, "plaintext");
+  testing::write_bytes(backups() / part, std::string(4096, 'z'));
   auto name = backup_now(db_path(), std::nullopt);
   ASSERT_TRUE(name.ok());
   EXPECT_EQ(backup_folder_names(), (std::vector<std::string>{*name, alive}));

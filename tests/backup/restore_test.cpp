@@ -7,6 +7,9 @@
 #include "backup/backup_create.h"
 #include "backup/sealed_payload.h"
 #include "backup_fixture.h"
+#include "db/query_value.h"
+#include "support/initialized_database.h"
+#include "users/login.h"
 #include "zip_fixture.h"
 
 namespace qs::backup {
@@ -18,6 +21,24 @@ using testing::database_content;
 using testing::read_bytes;
 using testing::write_bytes;
 using testing::ZipMethod;
+
+// The live database with its WAL and rollback journal: a refusal leaves all
+// three as they were, byte for byte.
+std::string live_files(const std::string& db_path) {
+  std::string out;
+  for (const char* suffix : {"", "-wal", "-journal"}) {
+    out += std::string("[") + suffix + "]" + read_bytes(db_path + suffix);
+  }
+  return out;
+}
+
+// A file the restore must refuse, and the text it refuses it with: exact,
+// or a prefix when it ends with "*".
+struct Refusal {
+  const char* name;
+  std::string bytes;
+  std::string error;
+};
 
 class RestoreTest : public BackupTest {
  protected:
@@ -42,6 +63,24 @@ class RestoreTest : public BackupTest {
     const fs::path path = dir_.path() / name;
     write_bytes(path, bytes);
     return path;
+  }
+  // Each file is refused with its text, leaves the live database, its WAL
+  // and its journal byte for byte, and leaves no file and no backup.
+  void expect_refused(const std::vector<Refusal>& cases) {
+    const std::string live = live_files(db_path());
+    for (const Refusal& c : cases) {
+      const Status restored = restore_from_file_path(db_path(), file(c.name, c.bytes).string());
+      ASSERT_FALSE(restored.ok()) << c.name;
+      const std::string& text = restored.error().text;
+      if (c.error.ends_with("*")) {
+        EXPECT_TRUE(text.starts_with(c.error.substr(0, c.error.size() - 1)))
+            << c.name << ": " << text;
+      } else {
+        EXPECT_EQ(text, c.error) << c.name;
+      }
+      EXPECT_TRUE(live_files(db_path()) == live) << c.name << " changed the live database";
+      EXPECT_TRUE(backup_folder_names().empty()) << c.name << " left files or made a backup";
+    }
   }
 };
 
@@ -130,40 +169,22 @@ TEST_F(RestoreTest, RefusedFilesLeaveTheLiveDatabaseByteIdentical) {
     from_other_machine = encrypt_bytes(testing::make_zip(content)).value();
   }
 
-  struct Case {
-    const char* name;
-    std::string bytes;
-    std::string error;  // exact, or a prefix when it ends with "*"
-  } cases[] = {
+  expect_refused({
       {"other-machine.zip", from_other_machine, kAuthErrorText},
       {"altered.zip", flipped, kAuthErrorText},
       {"short.zip", sealed.substr(0, 30), kHeaderErrorText},
-      {"notes.txt", "Shopping list: soap, hangers, tags\n", "file is not a database"},
+      {"notes.txt", "Shopping list: soap, hangers, tags\n", kNotBackupText},
       {"bare-under-zip-name.zip", content, "Invalid backup archive format: *"},
       {"upper.zip", testing::make_zip(content, {.name = "LAUNDRY.DB"}), kEntryMissingText},
       {"folder.zip", testing::make_zip(content, {.name = "old/laundry.db"}), kEntryMissingText},
-      {"crc.zip", testing::make_zip(content, {.corrupt_crc = true}), "*"},
+      {"crc.zip", testing::make_zip(content, {.corrupt_crc = true}),
+       std::string(kDamagedArchivePrefix) + "*"},
       {"deflate64.zip", testing::make_zip(content, {.method = ZipMethod::kDeflate64}),
        kDeflate64Text},
-      {"damaged.db", damaged_db, "*"},
+      {"damaged.db", damaged_db, std::string(kDamagedDatabasePrefix) + "*"},
       {"foreign.db", foreign_db, kNotShopDatabaseText},
       {"empty.db", "", kNotShopDatabaseText},
-  };
-  const std::string live = read_bytes(db_path());
-  for (const Case& c : cases) {
-    const Status restored = restore_from_file_path(db_path(), file(c.name, c.bytes).string());
-    ASSERT_FALSE(restored.ok()) << c.name;
-    const std::string& text = restored.error().text;
-    if (c.error.ends_with("*")) {
-      EXPECT_TRUE(text.starts_with(c.error.substr(0, c.error.size() - 1)))
-          << c.name << ": " << text;
-      EXPECT_FALSE(text.empty()) << c.name;
-    } else {
-      EXPECT_EQ(text, c.error) << c.name;
-    }
-    EXPECT_TRUE(read_bytes(db_path()) == live) << c.name << " changed the live database";
-    EXPECT_TRUE(backup_folder_names().empty()) << c.name << " left files or made a backup";
-  }
+  });
 }
 
 TEST_F(RestoreTest, NamesThatAreNotPlainOrMissingAreRefused) {
@@ -205,22 +226,18 @@ TEST_F(RestoreTest, OlderSchemaReachesTodaysSchema) {
             2);
 }
 
-TEST_F(RestoreTest, RestoredDataThatCannotBeBroughtUpToDateSaysSo) {
+TEST_F(RestoreTest, CopyThatCannotBeBroughtUpToDateIsRefusedBeforeTheLiveOneIsTouched) {
   const std::string older = copy_of_live("older.db");
   exec("DROP INDEX idx_orders_active", older);
   // A table of the same name stands in the way of today's last schema step.
   exec("CREATE TABLE idx_orders_active (x)", older);
   exec("PRAGMA user_version = 4", older);
+  const std::string live = read_bytes(db_path());
   const Status restored = restore_from_file_path(db_path(), older);
   ASSERT_FALSE(restored.ok());
-  EXPECT_TRUE(restored.error().text.starts_with(
-      "The backup was restored, but it could not be brought up to date yet: "))
-      << restored.error().text;
-  auto conn = db::Connection::open(db_path());
-  EXPECT_EQ(testing::query_count(*conn,
-                                 "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND "
-                                 "name = 'idx_orders_active'"),
-            1);
+  EXPECT_TRUE(restored.error().text.starts_with(kNotCurrentShopPrefix)) << restored.error().text;
+  EXPECT_TRUE(read_bytes(db_path()) == live);
+  EXPECT_TRUE(backup_folder_names().empty());
 }
 
 TEST_F(RestoreTest, LiveDatabaseThatCannotBeSavedIsNotReplaced) {
@@ -243,6 +260,122 @@ TEST_F(RestoreTest, SourceAbove4GiBIsRefusedBeforeReading) {
   ASSERT_FALSE(restored.ok());
   EXPECT_EQ(restored.error().text,
             "The backup file is larger than 4 GiB and was not read. Nothing was restored.");
+}
+
+// The program's start on the live database, then the administrator's
+// sign-in.
+void expect_starts_and_signs_in(const std::string& db_path) {
+  auto conn = db::Connection::open(db_path);
+  ASSERT_TRUE(conn.ok());
+  const Status started = db::init_database(*conn);
+  ASSERT_TRUE(started.ok()) << started.error().text;
+  const auto signed_in = users::login(*conn, "admin", testing::kInitialAdminPassword);
+  EXPECT_TRUE(signed_in.ok()) << signed_in.error().text;
+}
+
+TEST_F(RestoreTest, HostileFilesLeaveTheLiveDatabaseAndItsLogByteIdentical) {
+  const std::string content = snapshot();
+  auto with = [&](const std::string& name, const std::string& sql) {
+    const std::string path = copy_of_live(name);
+    exec(sql, path);
+    return read_bytes(path);
+  };
+  std::string shop_like;
+  {
+    const std::string path = (dir_.path() / "shop-like.db").string();
+    // Only the names of the shop's tables.
+    for (const char* sql : {"CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT, updated_at "
+                            "TEXT)",
+                            "CREATE TABLE users(id INTEGER PRIMARY KEY)",
+                            "CREATE TABLE customers(id INTEGER PRIMARY KEY)",
+                            "CREATE TABLE orders(id INTEGER PRIMARY KEY)"}) {
+      exec(sql, path);
+    }
+    shop_like = read_bytes(path);
+  }
+  const std::string trigger =
+      with("trigger.db",
+           "CREATE TRIGGER total_one AFTER INSERT ON orders BEGIN UPDATE orders SET grand_total "
+           "= 1 WHERE id = NEW.id; END;");
+  const std::string view = with("view.db", "CREATE VIEW every_order AS SELECT * FROM orders");
+  const std::string table = with("table.db", "CREATE TABLE notes (body TEXT)");
+  const std::string index =
+      with("index.db", "CREATE INDEX idx_foreign ON customers (name, mobile)");
+  const std::string zip = testing::make_zip(content);
+  std::string flipped = zip;
+  flipped[zip.size() / 3] = static_cast<char>(flipped[zip.size() / 3] ^ 0x04);
+
+  const std::vector<Refusal> cases = {
+      {"shop-like.db", shop_like, std::string(kNotCurrentShopPrefix) + "*"},
+      {"shop-like.zip", testing::make_zip(shop_like), std::string(kNotCurrentShopPrefix) + "*"},
+      {"trigger.db", trigger, std::string(kForeignObjectPrefix) + "a trigger \"total_one\"*"},
+      {"trigger.zip", encrypt_bytes(testing::make_zip(trigger)).value(),
+       std::string(kForeignObjectPrefix) + "*"},
+      {"newer.db", with("newer.db", "PRAGMA user_version = 1000"), kNewerProgramText},
+      {"view.db", view, std::string(kForeignObjectPrefix) + "a view \"every_order\"*"},
+      {"table.db", table, std::string(kForeignObjectPrefix) + "a table \"notes\"*"},
+      {"index.db", index, std::string(kForeignObjectPrefix) + "an index*"},
+      {"truncated.zip", zip.substr(0, zip.size() / 2), "Invalid backup archive format: *"},
+      {"truncated.db", content.substr(0, content.size() / 2),
+       std::string(kDamagedDatabasePrefix) + "*"},
+      {"flipped.zip", flipped, std::string(kDamagedArchivePrefix) + "*"},
+      {"aes.zip", testing::make_zip(content, {.aes = true}), kEncryptedEntryText},
+      {"notes.txt", "Soap, hangers, tags\n", kNotBackupText},
+      {"dictionary.zip",
+       testing::make_zip(content, {.method = ZipMethod::kLzma, .lzma_dictionary = 0xFFFFFFFFu}),
+       kDictionaryTooLargeText},
+  };
+  // An open connection, as the running program keeps one: the WAL stays,
+  // holding the last change.
+  std::optional<db::Connection> keep(db::Connection::open(db_path()).value());
+  ASSERT_TRUE(
+      db::execute_sql(*keep, "INSERT INTO expense_categories (name) VALUES ('in the log')").ok());
+  ASSERT_NE(read_bytes(db_path() + "-wal"), "");
+  expect_refused(cases);
+  keep.reset();
+  EXPECT_TRUE(has_marker("in the log"));
+  expect_starts_and_signs_in(db_path());
+}
+
+TEST_F(RestoreTest, CopiesOfTheLiveWalDatabaseRestoreBareAndZipped) {
+  add_marker("copied");
+  // The live file itself, in WAL, as an owner copies it from the data folder.
+  const std::string copy = read_bytes(db_path());
+  ASSERT_EQ(copy[18], 2) << "the copy is in WAL";
+  const std::string at_copy = database_content(db_path());
+  for (const auto& [name, bytes] : {std::pair<std::string, std::string>{"laundry.db", copy},
+                                    {"laundry.zip", testing::make_zip(copy)}}) {
+    exec("DELETE FROM expense_categories WHERE name = 'copied'");
+    const Status restored = restore_from_file_path(db_path(), file(name, bytes).string());
+    ASSERT_TRUE(restored.ok()) << name << ": " << restored.error().text;
+    EXPECT_TRUE(has_marker("copied")) << name;
+  }
+  EXPECT_TRUE(database_content(db_path()) == at_copy);
+  expect_starts_and_signs_in(db_path());
+}
+
+TEST_F(RestoreTest, AnotherPageSizeRestoresWhole) {
+  add_marker("large pages");
+  const std::string other = copy_of_live("large-pages.db");
+  {
+    auto conn = db::Connection::open(other);
+    ASSERT_EQ(sqlite3_exec(conn->handle(),
+                           "PRAGMA journal_mode = DELETE; PRAGMA page_size = 65536; VACUUM;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  }
+  ASSERT_EQ(database_page_size(other), 65536u);
+  const std::string at_copy = database_content(other);
+  exec("DELETE FROM expense_categories WHERE name = 'large pages'");
+  const uint32_t live_page_size = database_page_size(db_path());
+
+  const Status restored = restore_from_file_path(db_path(), other);
+  ASSERT_TRUE(restored.ok()) << restored.error().text;
+  EXPECT_TRUE(database_content(db_path()) == at_copy);
+  EXPECT_EQ(database_page_size(db_path()), live_page_size);
+  auto conn = db::Connection::open(db_path());
+  EXPECT_EQ(db::query_text(*conn, "PRAGMA integrity_check").value(), "ok");
+  expect_starts_and_signs_in(db_path());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <zstd.h>
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -116,16 +117,41 @@ struct ZipEntryOptions {
   std::string name = "laundry.db";
   ZipMethod method = ZipMethod::kDeflate;
   bool corrupt_crc = false;
+  // Marked as encrypted with WinZip's AES (method 99 and its extra field),
+  // as another archiver writes it under a password.
+  bool aes = false;
+  // For kLzma: the dictionary size the properties declare instead of the
+  // encoder's.
+  std::optional<uint32_t> lzma_dictionary;
 };
 
 // One-entry archive holding `data` under `options`.
 inline std::string make_zip(std::string_view data, const ZipEntryOptions& options = {}) {
-  const std::string packed = compress_for(options.method, data);
+  std::string packed = compress_for(options.method, data);
+  if (options.lzma_dictionary) {
+    // After the version (2 bytes), properties size (2) and lc/lp/pb (1).
+    for (int i = 0; i < 4; ++i) {
+      packed[5 + i] = static_cast<char>((*options.lzma_dictionary >> (8 * i)) & 0xff);
+    }
+  }
+  // AES extra field: vendor version 2, "AE", strength 3 (256 bits), the
+  // method the data would have once decrypted.
+  std::string extra;
+  if (options.aes) {
+    put16(extra, 0x9901);
+    put16(extra, 7);
+    put16(extra, 2);
+    extra += "AE";
+    extra += '\x03';
+    put16(extra, static_cast<uint32_t>(options.method));
+  }
   uint32_t crc = static_cast<uint32_t>(
       crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
   if (options.corrupt_crc) crc ^= 0xdeadbeef;
-  const uint16_t flags = options.method == ZipMethod::kLzma ? 0x0002 : 0;  // end marker present
-  const auto method = static_cast<uint16_t>(options.method);
+  // Bit 1 for LZMA: the end marker is present; bit 0: encrypted.
+  const uint16_t flags =
+      (options.method == ZipMethod::kLzma ? 0x0002 : 0) | (options.aes ? 0x0001 : 0);
+  const auto method = options.aes ? uint16_t{99} : static_cast<uint16_t>(options.method);
   auto common = [&](std::string& out) {
     put16(out, 63);  // version needed
     put16(out, flags);
@@ -136,12 +162,13 @@ inline std::string make_zip(std::string_view data, const ZipEntryOptions& option
     put32(out, static_cast<uint32_t>(packed.size()));
     put32(out, static_cast<uint32_t>(data.size()));
     put16(out, static_cast<uint32_t>(options.name.size()));
-    put16(out, 0);  // extra field length
+    put16(out, static_cast<uint32_t>(extra.size()));
   };
   std::string zip;
   put32(zip, 0x04034b50);
   common(zip);
   zip += options.name;
+  zip += extra;
   zip += packed;
   const auto central_offset = static_cast<uint32_t>(zip.size());
   put32(zip, 0x02014b50);
@@ -153,6 +180,7 @@ inline std::string make_zip(std::string_view data, const ZipEntryOptions& option
   put32(zip, 0100644u << 16);
   put32(zip, 0);  // local header offset
   zip += options.name;
+  zip += extra;
   const auto central_size = static_cast<uint32_t>(zip.size()) - central_offset;
   put32(zip, 0x06054b50);
   put16(zip, 0);

@@ -1,5 +1,7 @@
 // import_pricing_csv through both doors: columns, row messages, the price
 // cells and the all-or-nothing unit.
+#include "core/csv_reader.h"
+#include "core/import_summary.h"
 #include "orders/orders_fixture.h"
 
 namespace qs::testing {
@@ -62,22 +64,29 @@ TEST_F(PricingImportTest, RecordsCellsAndMessages) {
       "SH1,Shirt,Clothes,12.5,0,\n"
       "\n"
       ",NoCode,Clothes,1\n"
-      "TR1,Trouser,,-3,abc,\"1,5\"\r"
+      "TR1,Trouser,,-3,,\"1,5\"\r"
       "CO1,Coat\n"
-      "JK1,Jacket,clothes,0.285,nan,inf\n"
-      "JK2,Jacket 2,Clothes,1e30,+2,  7  \n"
+      "JK1,Jacket,clothes,0.285,,\n"
+      "JK2,Jacket 2,Clothes,1e3,+2,  7  \n"
+      "BAD,Bad,Clothes,1,abc,nan\n"
       "SH1,Shirt Again,Clothes,,,20\n";
-  EXPECT_EQ(import(csv), R"({"total_rows":7,"success_count":6,"skip_count":1,"error_count":0,)"
-                         R"("error_details":["Row 2: Skipped due to empty code or name."]})");
-  // The second Wash column wins; the stored code keeps its letter case; a
-  // record too short for the category is put into "Others".
-  EXPECT_EQ(
-      items(),
-      "TR1:Trouser[-]() JK1:Jacket[Clothes](Wash=28,) JK2:Jacket 2[Clothes](Iron=200,Wash=700,) "
-      "sh1:Shirt Again[Clothes](Iron=0,Wash=2000,) CO1:Coat[Others]() ");
+  const std::string messages =
+      "Row 2: Skipped due to empty code or name.\n"
+      "Row 7: Price \"abc\" for \"iron\" is not an amount; write it like 12.50.";
+  EXPECT_EQ(import(csv),
+            R"({"total_rows":8,"success_count":6,"skip_count":1,"error_count":1,)"
+            R"("error_details":["Row 2: Skipped due to empty code or name.",)"
+            R"("Row 7: Price \"abc\" for \"iron\" is not an amount; write it like 12.50."]})");
+  // The second Wash column wins, and reads a decimal comma; a negative
+  // price sets nothing; the stored code keeps its letter case; a record too
+  // short for the category is put into "Others"; a record with a cell that
+  // is not an amount writes nothing at all.
+  EXPECT_EQ(items(),
+            "TR1:Trouser[-](Wash=150,) JK1:Jacket[Clothes](Wash=28,) "
+            "JK2:Jacket 2[Clothes](Iron=200,Wash=700,) "
+            "sh1:Shirt Again[Clothes](Iron=0,Wash=2000,) CO1:Coat[Others]() ");
   EXPECT_EQ(scalar("SELECT image_path FROM items WHERE item_code = 'sh1'"), "p.png");
-  EXPECT_EQ(scalar("SELECT error_details FROM import_logs"),
-            "Row 2: Skipped due to empty code or name.");
+  EXPECT_EQ(scalar("SELECT error_details FROM import_logs"), messages);
 
   // Re-importing without a category column clears the category.
   net_ok("import_pricing_csv",
@@ -96,6 +105,31 @@ TEST_F(PricingImportTest, RefusalsWriteNothing) {
   EXPECT_EQ(count("items") + count("services") + count("item_categories") + count("import_logs"),
             0);
   EXPECT_EQ(net("import_pricing_csv", {{"csv_content", "x"}}).body, "missing field `operator_id`");
+
+  // A header whose quote never closes, or a service name past the limit,
+  // creates no service and no column.
+  EXPECT_EQ(import("Item Code,Item Name,\"Wash,Iron\r\nC1,Shirt,5,6\r\nC2,Coat,7,8\r\n"),
+            "CSV header error: " + std::string(kUnterminatedQuoteText));
+  const std::string long_header(kMaxImportedNameChars + 1, 'W');
+  EXPECT_EQ(import("Code,Name," + long_header + "\nA,Alpha,1\n"),
+            "The column \"" + long_header.substr(0, 40) +
+                "...\" is longer than 200 characters and cannot name a service. Nothing was "
+                "imported.");
+  EXPECT_EQ(count("items") + count("services") + count("item_categories") + count("import_logs"),
+            0);
+}
+
+TEST_F(PricingImportTest, RecordsThatCannotBeReadAreReportedAndWriteNothing) {
+  const std::string long_name(kMaxImportedNameChars + 1, 'n');
+  Json summary = call(
+      "import_pricing_csv",
+      {{"csvContent", "Code,Name,Wash\nA,Alpha,1\nL," + long_name + ",2\n\"B,Beta,2\nC,Gamma,3\n"},
+       {"operatorId", 1}});
+  EXPECT_EQ(summary["error_details"],
+            Json::array({"Row 2: Item name is longer than 200 characters.",
+                         "Row 3: Failed to read record: " + std::string(kUnterminatedQuoteText)}));
+  EXPECT_EQ(summary["success_count"], 1);
+  EXPECT_EQ(items(), "A:Alpha[-](Wash=100,) ");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // import_customers_csv through both doors, and the CSV reader's rules.
+#include "customers/customer_import.h"
 #include "core/csv_reader.h"
+#include "core/import_summary.h"
 #include "orders/orders_fixture.h"
 
 namespace qs::testing {
@@ -25,10 +27,10 @@ TEST_F(CustomerImportTest, CreatesUpdatesSkipsAndReportsFailedRows) {
   add_customer("Old", "+3");
   sql("UPDATE customers SET email = 'old@x', customer_type = 'VIP' WHERE mobile = '+3'");
   const std::string walkin_mobile = scalar("SELECT mobile FROM customers WHERE is_system = 1");
-  // The code the sixth new customer would take is taken already: that row
+  // The code the third new customer would take is taken already: that row
   // fails alone and gives its code step back.
   sql("INSERT INTO customers (customer_code, name, mobile, created_at, updated_at) VALUES "
-      "('CUST-000006', 'Squatter', '+9', 't', 't')");
+      "('CUST-000003', 'Squatter', '+9', 't', 't')");
 
   const std::string summary = import(
       "\xEF\xBB\xBF Customer Name ,Phone,Email,Area,Type,Opening Balance,Alternate Mobile\r\n"
@@ -43,22 +45,29 @@ TEST_F(CustomerImportTest, CreatesUpdatesSkipsAndReportsFailedRows) {
       "\"\n"
       "Gus,+7,,,,\"9e300\"\n"
       "Fail,+6,,,,inf\n"
-      "Amal Again,+1,,,VIP,1e2\n");
-  EXPECT_EQ(summary, R"({"total_rows":9,"success_count":7,"skip_count":1,"error_count":1,)"
-                     R"("error_details":["Row 3: Skipped — name or mobile empty",)"
-                     R"("Row 9: Error — UNIQUE constraint failed: customers.customer_code"]})");
+      "Amal Again,+1,,,VIP,1e2,+78\n");
+  // A balance cell that is present but not an amount is an error of its row
+  // (cents beyond 64 bits included), never a quiet 0.
+  EXPECT_EQ(
+      summary,
+      R"({"total_rows":9,"success_count":4,"skip_count":1,"error_count":4,)"
+      R"("error_details":["Row 3: Skipped — name or mobile empty",)"
+      R"("Row 6: Error — the opening balance \"abc\" is not an amount; write it like 1250.00",)"
+      R"("Row 7: Error — UNIQUE constraint failed: customers.customer_code",)"
+      R"("Row 8: Error — the opening balance \"9e300\" is not an amount; write it like 1250.00",)"
+      R"("Row 9: Error — the opening balance \"inf\" is not an amount; write it like 1250.00"]})");
   EXPECT_EQ(customer("+1"), "CUST-000001|Amal Again|-|-|-|VIP|25000");
   EXPECT_EQ(customer("+3"), "C-Old|New, Old|-|-|-|Corporate|0");
   EXPECT_EQ(customer("+4"), "CUST-000002|Dana|-|-|-|Regular|-4000");
-  EXPECT_EQ(customer("+5"), "CUST-000003|Eli|-|-|-|Regular|0");
-  EXPECT_EQ(customer(walkin_mobile), "CUST-000004|Walk|-|-|-|Regular|0");
-  // Cents beyond 64 bits are unparsable, like any other unreadable amount.
-  EXPECT_EQ(customer("+7"), "CUST-000005|Gus|-|-|-|Regular|0");
-  EXPECT_EQ(customer("+6"), "<no row>");
+  for (const std::string& mobile :
+       {std::string("+5"), walkin_mobile, std::string("+7"), std::string("+6")}) {
+    EXPECT_EQ(customer(mobile), "<no row>") << mobile;
+  }
   EXPECT_EQ(scalar("SELECT notes || '|' || reference || '|' || created_by || '|' || "
                    "transaction_date FROM customer_account_transactions ORDER BY id LIMIT 1"),
             "CSV Import|Opening Balance|1|" + today());
-  EXPECT_EQ(scalar("SELECT alternate_mobile IS NULL FROM customers WHERE mobile = '+1'"), "1");
+  // The sample template's "Alternate Mobile" column is read.
+  EXPECT_EQ(scalar("SELECT alternate_mobile FROM customers WHERE mobile = '+1'"), "+78");
 }
 
 TEST_F(CustomerImportTest, ColumnsAndRefusals) {
@@ -85,6 +94,36 @@ TEST_F(CustomerImportTest, ColumnsAndRefusals) {
   EXPECT_EQ(bad_operator["success_count"], 1);
 }
 
+TEST_F(CustomerImportTest, RecordsThatCannotBeUsedAreReportedByRowAndWriteNothing) {
+  // A quote that never closes: Ali is imported, the rest is reported, not
+  // swallowed.
+  EXPECT_EQ(import("Name,Mobile\r\nAli,0501\r\n\"Bob,0502\r\nCy,0503\r\n"),
+            R"({"total_rows":2,"success_count":1,"skip_count":0,"error_count":1,)"
+            R"("error_details":["Row 3: Error — Failed to read record: )" +
+                std::string(kUnterminatedQuoteText) + R"("]})");
+  EXPECT_EQ(count("customers WHERE is_system = 0"), 1);
+
+  const std::string longest(kMaxImportedNameChars, 'x');
+  const std::string too_long = std::string(kMaxImportedNameChars - 1, 'x') + "\u00e9\u00e9";
+  // Straight to the import: invalid UTF-8 cannot travel in the page's JSON.
+  auto conn = open();
+  const auto summary = customers::import_customers_csv(
+      conn,
+      "Name,Mobile,Opening Balance\n\xff,+21,\n" + longest + ",+22,\n" + too_long +
+          ",+23,\nSpread,+24,\"1,250.00\"\nCoded,+25,AED 300\n",
+      1);
+  ASSERT_TRUE(summary.ok());
+  EXPECT_EQ(summary->error_details,
+            (std::vector<std::string>{
+                "Row 2: Error \u2014 Failed to read record: invalid UTF-8 in field 0",
+                "Row 4: Error \u2014 the name is longer than 200 characters"}));
+  EXPECT_EQ(summary->success_count, 3);
+  EXPECT_EQ(customer("+22").substr(0, 12), "CUST-000002|");
+  EXPECT_EQ(customer("+23"), "<no row>");
+  EXPECT_EQ(customer("+24"), "CUST-000003|Spread|-|-|-|Regular|125000");
+  EXPECT_EQ(customer("+25"), "CUST-000004|Coded|-|-|-|Regular|30000");
+}
+
 TEST(CsvReader, DialectRules) {
   auto table =
       read_csv_table("\xEF\xBB\xBF a ,\" b \"\r\n\n1,\"x\"\"y\",extra\r2\rlast,\"multi\nline\"");
@@ -100,6 +139,16 @@ TEST(CsvReader, DialectRules) {
   ASSERT_TRUE(bad.ok());
   EXPECT_EQ(bad->records[1].error, "invalid UTF-8 in field 0");
   EXPECT_EQ(read_csv_table("\xff\n").error().text, "CSV header error: invalid UTF-8 in field 0");
+
+  // An open quote takes the rest of the text: that record is refused, and
+  // the ones before it stand.
+  auto open_quote = read_csv_table("h\nok\n\"never closed,x\nmore\n");
+  ASSERT_TRUE(open_quote.ok());
+  ASSERT_EQ(open_quote->records.size(), 2u);
+  EXPECT_EQ(open_quote->records[0].fields, std::vector<std::string>{"ok"});
+  EXPECT_EQ(open_quote->records[1].error, kUnterminatedQuoteText);
+  EXPECT_EQ(read_csv_table("a,\"b\nc").error().text,
+            "CSV header error: " + std::string(kUnterminatedQuoteText));
 }
 
 }  // namespace

@@ -105,6 +105,21 @@ class OrdersTest : public ::testing::Test {
         "', 't') ON CONFLICT(key) DO UPDATE SET value = excluded.value");
   }
 
+  // `args` with a page's window added.
+  static Json windowed(Json args, int64_t limit, int64_t offset) {
+    args["limit"] = limit;
+    args["offset"] = offset;
+    return args;
+  }
+  // The rows of a whole list that a page at this window holds.
+  static Json slice(const Json& rows, int64_t limit, int64_t offset) {
+    Json out = Json::array();
+    for (int64_t i = offset; i < static_cast<int64_t>(rows.size()) && i < offset + limit; ++i) {
+      out.push_back(rows[i]);
+    }
+    return out;
+  }
+
   static Json line(int64_t quantity, int64_t unit_price, const std::string& name = "Shirt") {
     return Json{{"item_name", name},
                 {"service_name", "Wash"},

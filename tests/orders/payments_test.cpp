@@ -202,6 +202,58 @@ TEST_F(PaymentsTest, PaymentList) {
   EXPECT_EQ(rows[1]["customer_name"], "Amal");
 }
 
+// A page is the slice of the whole register at its window, on both doors,
+// with the count and the valid sum of everything the filter finds.
+TEST_F(PaymentsTest, PaymentPages) {
+  const int64_t other = add_customer("Bilal", "0559");
+  const int64_t order2 = create(order_input(other, Json::array({line(1, 5000)})))["order_id"];
+  for (int64_t amount : {100, 200, 300}) call("record_payment", {{"input", pay_input(amount)}});
+  Json card = pay_input(400, order2);
+  card["payment_method"] = "CARD";
+  card["reference_number"] = "TXN-77";
+  call("record_payment", {{"input", card}});
+  call("record_payment", {{"input", pay_input(500, order2)}});
+  // Days in the order the payments came; the second void.
+  sql("UPDATE payments SET payment_date = '2024-05-0' || id, payment_timestamp = '2024-05-0' || "
+      "id || 'T10:00:00+00:00'");
+  sql("UPDATE payments SET is_void = 1, voided_by = 1, void_reason = 'typo' WHERE id = 2");
+
+  const std::vector<std::pair<Json, Json>> filters = {
+      {Json::object(), Json::object()},
+      {{{"method", "ALL"}, {"search", ""}}, {{"payment_method", "ALL"}}},
+      {{{"method", "CASH"}}, {{"payment_method", "CASH"}}},
+      {{{"search", "bilal"}}, {{"search", "bilal"}}},
+      {{{"search", "txn"}}, {{"search", "txn"}}},
+      {{{"startDate", "2024-05-02"}, {"endDate", "2024-05-04"}},
+       {{"start_date", "2024-05-02"}, {"end_date", "2024-05-04"}}},
+      {{{"startDate", "2030-01-01"}}, {{"start_date", "2030-01-01"}}},
+  };
+  for (const auto& [page_filter, net_filter] : filters) {
+    const Json whole = call("list_payments", page_filter);
+    int64_t valid_cents = 0;
+    for (const Json& row : whole) {
+      if (!row["is_void"].get<bool>()) valid_cents += row["amount_cents"].get<int64_t>();
+    }
+    for (const auto& [limit, offset] : {std::pair{2, 0}, std::pair{2, 2}, std::pair{10, 3},
+                                        std::pair{1000, 0}, std::pair{3, 50}}) {
+      const Json expected = {{"rows", slice(whole, limit, offset)},
+                             {"total", whole.size()},
+                             {"total_cents", valid_cents}};
+      EXPECT_EQ(call("list_payments_page", windowed(page_filter, limit, offset)), expected);
+      EXPECT_EQ(net_ok("list_payments_page", windowed(net_filter, limit, offset)), expected);
+    }
+  }
+
+  for (const auto& [limit, offset, text] : std::vector<std::tuple<int64_t, int64_t, std::string>>{
+           {0, 0, "Page limit must be from 1 to 1000"},
+           {-1, 0, "Page limit must be from 1 to 1000"},
+           {1001, 0, "Page limit must be from 1 to 1000"},
+           {10, -1, "Page offset must not be negative"}}) {
+    EXPECT_EQ(refuse("list_payments_page", {{"limit", limit}, {"offset", offset}}), text);
+  }
+  EXPECT_EQ(net("list_payments_page", {{"limit", 10}}).status, 400);
+}
+
 TEST_F(PaymentsTest, Outstanding) {
   const int64_t opening_only = add_customer("Opening", "1");
   const int64_t negative = add_customer("Negative", "2");

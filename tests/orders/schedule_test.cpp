@@ -176,6 +176,40 @@ TEST_F(ScheduleTest, Lists) {
   EXPECT_EQ(ids(call("list_all_pickup_delivery", {{"orderId", 999}})), "");
 }
 
+// A page is the slice of the whole list at its window, on both doors, with
+// the count of everything the filter finds.
+TEST_F(ScheduleTest, TaskPages) {
+  for (const char* date : {"2026-03-01", "2026-03-02", "2026-03-02", "2026-03-05", "2026-03-09"}) {
+    call("create_pickup_delivery", {{"input", task("PICKUP", date)}});
+  }
+  call("create_pickup_delivery", {{"input", task("DELIVERY", "2026-03-02")}});
+  const std::vector<std::pair<Json, Json>> filters = {
+      {Json::object(), Json::object()},
+      {{{"typeFilter", "ALL"}, {"statusFilter", "ALL"}},
+       {{"type_filter", "ALL"}, {"status_filter", "ALL"}}},
+      {{{"typeFilter", "DELIVERY"}}, {{"type_filter", "DELIVERY"}}},
+      {{{"startDate", "2026-03-02"}, {"endDate", "2026-03-05"}},
+       {{"start_date", "2026-03-02"}, {"end_date", "2026-03-05"}}},
+      {{{"orderId", order_}}, {{"order_id", order_}}},
+      {{{"orderId", 999}}, {{"order_id", 999}}},
+  };
+  for (const auto& [page_filter, net_filter] : filters) {
+    const Json whole = call("list_all_pickup_delivery", page_filter);
+    for (const auto& [limit, offset] :
+         {std::pair{2, 0}, std::pair{2, 2}, std::pair{10, 3}, std::pair{3, 50}}) {
+      const Json expected = {{"rows", slice(whole, limit, offset)}, {"total", whole.size()}};
+      EXPECT_EQ(call("list_all_pickup_delivery_page", windowed(page_filter, limit, offset)),
+                expected);
+      EXPECT_EQ(net_ok("list_all_pickup_delivery_page", windowed(net_filter, limit, offset)),
+                expected);
+    }
+  }
+  EXPECT_EQ(refuse("list_all_pickup_delivery_page", {{"limit", 0}, {"offset", 0}}),
+            "Page limit must be from 1 to 1000");
+  EXPECT_EQ(refuse("list_all_pickup_delivery_page", {{"limit", 5}, {"offset", -3}}),
+            "Page offset must not be negative");
+}
+
 TEST_F(ScheduleTest, TimeSlots) {
   auto names = [](const Json& slots) {
     std::string out;

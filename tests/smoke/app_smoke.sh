@@ -2,17 +2,20 @@
 # Smoke test of the real program on a virtual display (run it through
 # `dbus-run-session -- xvfb-run -a`): the first start creates the database in
 # a fresh XDG_DATA_HOME and shows the page, whose first bridge call is
-# answered; a close hides the window to the tray; a second start exits 0 and
+# answered; with no tray host on the session bus a close keeps the window
+# (minimized: a hidden one could not come back) and the program; with a tray
+# host a close hides the window to the tray; a second start exits 0 and
 # brings the window back; with backup_close_to_tray "false" a close ends the
 # program with code 0, and the page's browser storage is kept on disk; with
 # the mode SERVER stored, the next start serves the LAN API on the stored
 # port, and a close still ends the program with code 0.
 #
-#   app_smoke.sh <program> <x_close_window helper> [screenshot.png]
+#   app_smoke.sh <program> <x_close_window helper> <fake_tray_host> [screenshot.png]
 set -euo pipefail
 app=$1
 xwin=$2
-shot=${3:-}
+tray_host=$3
+shot=${4:-}
 title="Quorvel Sudvance Enterprise"
 source "$(dirname "$0")/common.sh"
 export XDG_DATA_HOME=$work/data HOME=$work/home G_MESSAGES_DEBUG=sudvance
@@ -34,7 +37,20 @@ colours=$(identify -format %k "$work/window.png")
 [ "$colours" -gt 2 ] || fail "window looks blank ($colours colours)"
 [ -z "$shot" ] || cp "$work/window.png" "$shot"
 
-# Close with the default setting: hidden to the tray, still running.
+# No tray host (a plain GNOME session): the close minimizes, never hides.
+# Without a window manager the minimize changes nothing on screen, so the
+# window stays viewable.
+"$xwin" close "$title"
+sleep 2
+window_is viewable || fail "close without a tray host hid the window"
+kill -0 "$pid" || fail "program ended on a close with the setting true"
+
+# With a tray host, the close with the default setting hides the window to
+# the tray; the program runs on.
+"$tray_host" >"$work/tray_host.log" 2>&1 &
+host_pid=$!
+trap 'kill $host_pid 2>/dev/null || true; cleanup' EXIT
+wait_for 20 grep -q owned "$work/tray_host.log" || fail "the fake tray host did not start"
 "$xwin" close "$title"
 wait_for 20 window_is hidden || fail "close did not hide the window"
 kill -0 "$pid" || fail "program ended on a close that should hide it"

@@ -1,7 +1,9 @@
 // Page script of print_smoke.sh, run in the real program's page after the
-// bridge: sets the shop up, signs in as a user would, takes a 5-line order at the terminal
-// and prints its receipt, its QR label and its invoice. It reports through
-// files in @OUT@: order.txt (number and total), done.txt or error.txt.
+// bridge: sets the shop up, signs in as a user would, takes a 5-line order
+// with an expected date at the terminal and prints its receipt, its QR label
+// and its invoice; then prints the sales report and exports it as CSV, and
+// reprints the receipt from the order's drawer. It reports through files in
+// @OUT@: order.txt (number and total), done.txt or error.txt.
 (() => {
   if (window.top !== window) return;
   const out = '@OUT@';
@@ -48,6 +50,7 @@
       (await waitFor(() => button('Save'), 'the service picker')).click();
       await waitFor(() => !document.querySelector('[role="dialog"]'), 'the picker to close');
     }
+    type(document.querySelector('input[aria-label="Expected Delivery Date"]'), '2030-01-15');
     button('Walk-in').click();
     await sleep(200);
     window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', ctrlKey: true }));
@@ -63,6 +66,23 @@
     await waitFor(() => document.querySelector('#invoice-print-pages .textLayer span'), 'the invoice pages');
     await sleep(500);
     document.querySelector('[data-testid="print-invoice"]').click();
+    await settle();
+    button('Close Preview')?.click();
+
+    // A report printed after the forms: the page, not a hidden one.
+    document.querySelector('aside [data-screen="reports"]').click();
+    (await waitFor(() => document.querySelector('[data-report="sales"]'), 'the report cards')).click();
+    await waitFor(() => document.querySelector('[data-testid="report-table"] tbody tr'), 'the sales report');
+    document.querySelector('[data-testid="print-report"]').click();
+    await settle();
+    document.querySelector('[data-testid="export-csv"]').click();
+    await sleep(1500);
+
+    // The receipt again, from the order's drawer.
+    document.querySelector('aside [data-screen="orders"]').click();
+    (await waitFor(() => document.querySelector('[data-testid="order-row"]'), 'the orders list')).click();
+    (await waitFor(() => document.querySelector('[data-testid="order-actions"]'), 'the order drawer')).click();
+    (await waitFor(() => document.querySelector('[data-testid="print-receipt"]'), 'the drawer\'s print menu')).click();
     await settle();
     await write('done.txt', 'ok\n');
   }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The real program prints a 5-line order's 80 mm receipt, its 75 mm QR label
-# and its A4 invoice to PDF files without a dialog; the paper sizes, page
+# and its A4 invoice to PDF files without a dialog, then the sales report
+# (and exports it as CSV) and the receipt again from the order's drawer; each file is named after its
+# document, the second receipt beside the first. The paper sizes, page
 # counts and texts are checked, and the files and a picture of each page are
 # kept.
 #
@@ -15,7 +17,7 @@ out=$work/out
 mkdir -p "$out" "$pictures"
 sed "s|@OUT@|$out|" "$(dirname "$0")/print_driver.js" >"$work/driver.js"
 export XDG_DATA_HOME=$work/data
-QS_PROBE_PRINT_FOLDER=$out "$probe" "$work/driver.js" >"$log" 2>&1 &
+QS_PROBE_PRINT_FOLDER=$out QS_PROBE_SAVE_FOLDER=$out "$probe" "$work/driver.js" >"$log" 2>&1 &
 pid=$!
 
 wait_for 180 test -e "$out/done.txt" -o -e "$out/error.txt" || fail "the page did not finish printing"
@@ -28,29 +30,39 @@ total=$(sed -n 2p "$out/order.txt")
 page_size() { pdfinfo "$1" | sed -n 's/^Page size: *\([0-9.]*\) x \([0-9.]*\) pts.*/\1 \2/p'; }
 pages() { pdfinfo "$1" | sed -n 's/^Pages: *//p'; }
 mm() { awk -v pt="$1" 'BEGIN { printf "%.0f", pt * 25.4 / 72 }'; }
-check() {  # check <file> <width mm> <height mm or "any"> <pages> <texts...>
+check() {  # check <file> <width mm> <height mm or "any"> <pages or "any"> <texts...>
   local file=$1 width=$2 height=$3 count=$4
   shift 4
   [ -s "$file" ] || fail "$file was not printed"
   read -r w h <<<"$(page_size "$file")"
   [ "$(mm "$w")" = "$width" ] || fail "$file is $(mm "$w") mm wide, not $width"
   [ "$height" = any ] || [ "$(mm "$h")" = "$height" ] || fail "$file is $(mm "$h") mm high, not $height"
-  [ "$(pages "$file")" = "$count" ] || fail "$file has $(pages "$file") pages, not $count"
+  [ "$count" = any ] || [ "$(pages "$file")" = "$count" ] || fail "$file has $(pages "$file") pages, not $count"
   local text
   text=$(pdftotext -layout "$file" -)
   for t in "$@"; do
     grep -qF -- "$t" <<<"$text" || fail "$file lacks '$t'"
   done
-  echo "$(basename "$file"): $(mm "$w") x $(mm "$h") mm, $count page(s)"
+  echo "$(basename "$file"): $(mm "$w") x $(mm "$h") mm, $(pages "$file") page(s)"
 }
-wait_for 30 test -s "$out/print-3.pdf" || fail "three prints expected, got: $(ls "$out")"
+receipt=$out/Receipt-$number.pdf
+reprint="$out/Receipt-$number (2).pdf"
+wait_for 30 test -s "$reprint" || fail "five prints expected, got: $(ls "$out")"
 sleep 1
-cp "$out"/print-*.pdf "$pictures"/
-check "$out/print-1.pdf" 80 any 1 "$number" "$total" "GRAND TOTAL"
-check "$out/print-2.pdf" 75 any 1 "#$number" "Total Qty: 5 pcs"
-check "$out/print-3.pdf" 210 297 1 "TAX INVOICE" "$number" "$total"
+cp "$out"/*.pdf "$pictures"/
+check "$receipt" 80 any 1 "$number" "$total" "GRAND TOTAL" "DELIVERY: 2030-01-15"
+check "$out/Label-$number.pdf" 75 any 1 "#$number" "Total Qty: 5 pcs"
+check "$out/Invoice-$number.pdf" 210 297 1 "TAX INVOICE" "$number" "$total"
+check "$out/Report-sales.pdf" 210 297 any "Sales Report" "Walk-in" "Totals:"
+check "$reprint" 80 any 1 "$number" "PAY METHOD: CASH"
+# The report's CSV: its columns in the order of the report's records.
+header=$(head -1 "$out/sales_report.csv" | tr -d '\r')
+expected='"id","order_number","customer_name","order_date","subtotal","surcharge_amount","discount_amount","tax_amount","delivery_charge","grand_total","status","payment_status"'
+[ "$header" = "$expected" ] || fail "the sales report's CSV header is $header"
+echo "sales_report.csv: columns in the report's order"
 
-for form in 1:receipt 2:label 3:invoice; do
-  pdftoppm -png -r 110 "$out/print-${form%%:*}.pdf" "$pictures/${form#*:}"
+for form in "$receipt:receipt" "$out/Label-$number.pdf:label" "$out/Invoice-$number.pdf:invoice" \
+  "$out/Report-sales.pdf:report"; do
+  pdftoppm -png -r 110 "${form%:*}" "$pictures/${form##*:}"
 done
 echo "pictures in $pictures"

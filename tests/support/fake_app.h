@@ -15,6 +15,7 @@ class FakeWindow : public app::MainWindow {
   void unminimize() override { calls.push_back("unminimize"); }
   void set_focus() override { calls.push_back("set_focus"); }
   void hide() override { calls.push_back("hide"); }
+  void minimize() override { calls.push_back("minimize"); }
   std::vector<std::string> calls;
 };
 
@@ -26,6 +27,7 @@ class FakeApp : public app::AppHandle {
     tray = config;
     return {};
   }
+  bool tray_is_shown() override { return tray_shown; }
   void exit(int code) override { exit_codes.push_back(code); }
   // Kept, not run: a test runs a job itself when it wants its effect.
   void run_in_background(std::function<void()> job) override {
@@ -33,6 +35,7 @@ class FakeApp : public app::AppHandle {
   }
 
   bool has_window = true;
+  bool tray_shown = true;
   FakeWindow window;
   std::string tray_error;
   std::optional<app::TrayConfig> tray;

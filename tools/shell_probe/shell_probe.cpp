@@ -2,7 +2,8 @@
 // added to its page after the bridge script, so the test can make the page
 // call commands and shell messages as the front end does. With
 // QS_PROBE_PRINT_FOLDER set, every print goes to a PDF file in that folder
-// without a dialog. Never installed.
+// without a dialog; with QS_PROBE_SAVE_FOLDER set, every save dialog
+// answers at once with the suggested name in that folder. Never installed.
 //
 //   qs_shell_probe <script file> [program arguments...]
 #include <cstdlib>
@@ -40,5 +41,6 @@ int main(int argc, char** argv) {
   hooks.second_instance = qs::app::on_second_instance;
   hooks.extra_page_script = std::move(script);
   if (const char* folder = std::getenv("QS_PROBE_PRINT_FOLDER")) hooks.print_folder = folder;
+  if (const char* folder = std::getenv("QS_PROBE_SAVE_FOLDER")) hooks.save_folder = folder;
   return qs::platform::run_shell(argc - 1, argv + 1, std::move(hooks));
 }

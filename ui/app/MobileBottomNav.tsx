@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { MoreHorizontal, X } from 'lucide-react';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { useAuthStore } from '../shared/stores/useAuthStore';
+import { useLayer } from '../shared/ui/layerStack';
 import { useNavigationStore } from '../shared/stores/useNavigationStore';
 import { narrowItems } from './screens';
 
@@ -12,6 +13,7 @@ export function MobileBottomNav() {
   const setScreen = useNavigationStore((s) => s.setScreen);
   const role = useAuthStore((s) => s.user?.role);
   const [menuOpen, setMenuOpen] = useState(false);
+  useLayer(() => setMenuOpen(false), menuOpen);
 
   const choose = (screen: string) => {
     setScreen(screen);

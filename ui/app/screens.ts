@@ -1,4 +1,4 @@
-import { lazy, type ComponentType } from 'react';
+import { createElement, lazy, type ComponentType } from 'react';
 import {
   BadgeDollarSign,
   BarChart3,
@@ -80,7 +80,13 @@ export const SCREENS: readonly ScreenEntry[] = [
     sidebar: 'workspace',
     narrow: { place: 'bar', position: 2, icon: FileText },
     key: 'F2',
-    component: lazyScreen(() => import('../orders/OrdersScreen'), (m) => m.OrdersScreen),
+    component: lazyScreen(
+      () => Promise.all([import('../orders/OrdersScreen'), import('../pos/PosScreen')]),
+      ([orders, pos]) =>
+        function OrdersWithTerminal() {
+          return createElement(orders.OrdersScreen, { NewOrderView: pos.NewOrderView });
+        },
+    ),
   },
   {
     id: 'payments',

@@ -1,6 +1,7 @@
 import { useState, type FormEvent } from 'react';
 import { Trash2 } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { CatalogItem, CatalogListEntry } from '../shared/api/records';
 import { ErrorBanner, Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import { FormFooter } from '../shared/ui/dialogParts';
@@ -33,10 +34,6 @@ function InlineAdd({ label, value, onChange, onAdd }: { label: string; value: st
       </button>
     </div>
   );
-}
-
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
 }
 
 /** The editor of one garment item: fields, picture, inline category and service, and a price per service. */

@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { ImportSummary } from '../shared/api/records';
 import { downloadText } from '../shared/helpers/downloadText';
 import { pickCsvFile } from '../shared/helpers/pickCsvFile';
@@ -31,7 +32,7 @@ export function PricingImporter({ onClose, onImported }: { onClose: () => void; 
       setFileName(file.name);
       setText(file.text);
     } catch (e) {
-      alert(`Failed to select/read CSV file: ${e instanceof Error ? e.message : String(e)}`);
+      alert(`Failed to select/read CSV file: ${errorText(e)}`);
     }
   };
   const loadTemplate = () => {
@@ -48,7 +49,7 @@ export function PricingImporter({ onClose, onImported }: { onClose: () => void; 
       setSummary(await callCommand('import_pricing_csv', { csvContent: text, operatorId: userId }));
       onImported();
     } catch (e) {
-      alert(`CSV Import Failed: ${e instanceof Error ? e.message : String(e)}`);
+      alert(`CSV Import Failed: ${errorText(e)}`);
     } finally {
       setImporting(false);
     }

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { LayoutGrid, List, Loader2 } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { CatalogItem, CatalogListEntry } from '../shared/api/records';
 import { exportCsv } from '../shared/helpers/exportCsv';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
@@ -11,10 +12,6 @@ import { ListScreenHeader } from '../shared/ui/ListScreenHeader';
 import { ItemEditor } from './ItemEditor';
 import { PricingImporter } from './PricingImporter';
 import { filterItems, pricingExportRows } from './pricingLogic';
-
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
 
 /** The item's picture, or the first two letters of its name; a .png that fails is tried once as .webp. */
 function ItemPicture({ item }: { item: CatalogItem }) {

@@ -38,18 +38,17 @@ export function priceTextToCents(text: string): number {
   return Number.isSafeInteger(cents) ? cents : -1;
 }
 
-/** The editor's price texts as the `prices` of a save: unparsable and negative entries dropped. */
+/**
+ * The editor's price texts as the `prices` of a save: unparsable and
+ * negative entries dropped, and so are those of services no longer in the
+ * list (deleted while the editor was open), which the item cannot refer to.
+ */
 export function pricesFromTexts(texts: Record<number, string>, services: CatalogListEntry[]): ServicePriceInfo[] {
-  return Object.entries(texts)
-    .map(([id, text]) => {
-      const serviceId = Number(id);
-      return {
-        service_id: serviceId,
-        service_name: services.find((s) => s.id === serviceId)?.name ?? '',
-        price_cents: priceTextToCents(text),
-      };
-    })
-    .filter((p) => p.price_cents >= 0);
+  return services.flatMap((service) => {
+    const text = texts[service.id];
+    const cents = text === undefined ? -1 : priceTextToCents(text);
+    return cents >= 0 ? [{ service_id: service.id, service_name: service.name, price_cents: cents }] : [];
+  });
 }
 
 /** Items passing the category filter and the case-insensitive search, in list order. */

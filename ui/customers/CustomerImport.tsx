@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { ImportSummary } from '../shared/api/records';
 import { downloadText } from '../shared/helpers/downloadText';
 import { pickCsvFile } from '../shared/helpers/pickCsvFile';
@@ -7,7 +8,7 @@ import { useAuthStore } from '../shared/stores/useAuthStore';
 import { ErrorBanner, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import { ImportSummaryView } from '../shared/ui/ImportSummaryView';
 import { Modal } from '../shared/ui/Modal';
-import { CUSTOMER_IMPORT_TEMPLATE, CUSTOMER_SAMPLE_FILE } from './customerLogic';
+import { CUSTOMER_IMPORT_TEMPLATE, CUSTOMER_SAMPLE_FILE } from './importTemplates';
 
 const SUMMARY_LABELS = [
   { key: 'total_rows', label: 'Total Rows' },
@@ -28,7 +29,7 @@ export function CustomerImport({ onClose, onImported }: { onClose: () => void; o
       const file = await pickCsvFile();
       if (file) setText(file.text);
     } catch (e) {
-      setError(`Failed to select/read CSV file: ${e instanceof Error ? e.message : String(e)}`);
+      setError(`Failed to select/read CSV file: ${errorText(e)}`);
     }
   };
   const run = async () => {
@@ -42,7 +43,7 @@ export function CustomerImport({ onClose, onImported }: { onClose: () => void; o
       setSummary(await callCommand('import_customers_csv', { csvContent: text, operatorId: userId }));
       onImported();
     } catch (e) {
-      setError(e instanceof Error ? e.message : String(e));
+      setError(errorText(e));
     } finally {
       setBusy(false);
     }

@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { CustomerDetails } from '../shared/api/records';
 import { formatMoney } from '../shared/helpers/formatMoney';
 import { ErrorBanner } from '../shared/ui/form';
@@ -15,7 +16,7 @@ export function CustomerLedgerView({ customerId, onClose }: { customerId: number
     callCommand('get_customer_details', { customerId })
       .then((d) => live && setDetails(d))
       // A failed load says so and can be closed, instead of loading for ever.
-      .catch((e: unknown) => live && setError(e instanceof Error ? e.message : String(e)));
+      .catch((e: unknown) => live && setError(errorText(e)));
     return () => {
       live = false;
     };

@@ -1,7 +1,9 @@
 import { useCallback, useState } from 'react';
 import { BookOpen, Pencil, Trash2 } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { Customer } from '../shared/api/records';
+import { CustomerForm } from '../shared/customers/CustomerForm';
 import { exportCsv } from '../shared/helpers/exportCsv';
 import { formatMoney } from '../shared/helpers/formatMoney';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
@@ -10,7 +12,6 @@ import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { inputClass, secondaryButtonClass } from '../shared/ui/form';
 import { ListScreenHeader } from '../shared/ui/ListScreenHeader';
 import { ConfirmDeleteDialog } from '../shared/ui/dialogParts';
-import { CustomerForm } from './CustomerForm';
 import { CustomerImport } from './CustomerImport';
 import { CustomerLedgerView } from './CustomerLedgerView';
 
@@ -20,7 +21,7 @@ const NO_CUSTOMERS: Customer[] = [];
 // A failed load keeps the page there was; the console says why.
 function logLoadFailure(error: unknown): string {
   console.error('Failed to load customers:', error);
-  return String(error);
+  return errorText(error);
 }
 const FILTERS = ['all', 'active', 'outstanding'] as const;
 type Filter = (typeof FILTERS)[number];
@@ -110,7 +111,7 @@ export function CustomersScreen() {
       setDialog(null);
       load();
     } catch (e) {
-      setDialog({ ...dialog, busy: false, error: e instanceof Error ? e.message : String(e) });
+      setDialog({ ...dialog, busy: false, error: errorText(e) });
     }
   };
 

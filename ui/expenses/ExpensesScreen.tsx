@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { Download, Loader2 } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { Expense, ExpenseCategory } from '../shared/api/records';
 import { exportCsv } from '../shared/helpers/exportCsv';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
@@ -74,7 +75,7 @@ export function ExpensesScreen() {
         setExpenses(expenseRows);
       }
     } catch (e) {
-      if (isLatest()) setError(String(e));
+      if (isLatest()) setError(errorText(e));
     }
     if (isLatest()) setLoading(false);
   }, [from, to, category, begin]);

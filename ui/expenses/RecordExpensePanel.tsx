@@ -1,8 +1,10 @@
 import { useState, type FormEvent } from 'react';
 import { X } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { ExpenseCategory } from '../shared/api/records';
 import { Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
+import { Overlay } from '../shared/ui/Overlay';
 import { amountCents, localDate, PAYMENT_METHODS, trimmedOrNull } from './expenseLogic';
 
 interface Props {
@@ -63,7 +65,7 @@ export function RecordExpensePanel({ categories, symbol, userId, onCategories, o
       setForm(emptyForm());
       onSaved();
     } catch (e) {
-      setError(String(e));
+      setError(errorText(e));
     }
     setSaving(false);
   };
@@ -80,13 +82,13 @@ export function RecordExpensePanel({ categories, symbol, userId, onCategories, o
       set({ categoryId: String(id) });
       setNewCategory({ open: false, name: '', error: null });
     } catch (e) {
-      setNewCategory((c) => ({ ...c, error: String(e) }));
+      setNewCategory((c) => ({ ...c, error: errorText(e) }));
     }
   };
 
   return (
-    <div className="fixed inset-0 z-40 flex items-center justify-center bg-black/40 p-4" role="dialog" aria-label="Record Local Expense">
-      <form onSubmit={submit} className="max-h-full w-full max-w-lg space-y-3 overflow-auto rounded-xl bg-white p-5" data-testid="record-expense">
+    <Overlay label="Record Local Expense" onClose={onClose} panelClassName="max-h-full w-full max-w-lg overflow-auto rounded-xl bg-white p-5" testId="record-expense">
+      <form onSubmit={submit} className="space-y-3">
         <div className="flex items-start justify-between">
           <div>
             <h2 className="text-base font-bold text-ink">Record Local Expense</h2>
@@ -208,6 +210,6 @@ export function RecordExpensePanel({ categories, symbol, userId, onCategories, o
           </button>
         </div>
       </form>
-    </div>
+    </Overlay>
   );
 }

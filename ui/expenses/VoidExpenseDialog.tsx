@@ -1,8 +1,10 @@
 import { useState } from 'react';
 import { X } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { Expense } from '../shared/api/records';
 import { Field, inputClass, secondaryButtonClass } from '../shared/ui/form';
+import { Overlay } from '../shared/ui/Overlay';
 
 /** Asks for the reason and voids ("cancels") one expense; the command refuses anyone but an administrator. */
 export function VoidExpenseDialog({
@@ -34,58 +36,56 @@ export function VoidExpenseDialog({
       await callCommand('void_expense', { id: expense.id, voidedBy: userId, voidReason: trimmed });
       onVoided();
     } catch (e) {
-      setError(String(e));
+      setError(errorText(e));
     }
     setBusy(false);
   };
 
   return (
-    <div className="fixed inset-0 z-40 flex items-center justify-center bg-black/40 p-4" role="dialog" aria-label="Cancel Expense Confirmation">
-      <div className="w-full max-w-md space-y-3 rounded-xl bg-white p-5" data-testid="void-expense">
-        <div className="flex items-start justify-between">
-          <h2 className="text-base font-bold text-ink">Cancel Expense Confirmation</h2>
-          <button type="button" aria-label="Close" onClick={onClose}>
-            <X className="h-5 w-5 text-ink-soft" />
-          </button>
-        </div>
-        <p className="text-sm text-ink">
-          Are you sure you want to cancel the expense of {money(expense.amount)} recorded on {expense.expense_date} for{' '}
-          {expense.category_name ?? 'Uncategorized'}?
-        </p>
-        <p className="rounded-md bg-amber-50 px-3 py-2 text-xs text-amber-800">
-          <b>Attention:</b> This action cannot be undone. Cancelled expenses are permanently excluded from dashboard collections, sales, and
-          profit totals.
-        </p>
-        {error && (
-          <div role="alert" className="rounded-md border border-red-200 bg-red-50 px-3 py-2 text-sm text-red-700">
-            {error}
-          </div>
-        )}
-        <Field label="Reason for Cancellation *">
-          <textarea
-            name="voidReason"
-            rows={2}
-            placeholder="Enter a descriptive reason..."
-            value={reason}
-            onChange={(e) => setReason(e.target.value)}
-            className={inputClass}
-          />
-        </Field>
-        <div className="flex justify-end gap-2">
-          <button type="button" onClick={onClose} className={secondaryButtonClass}>
-            Close
-          </button>
-          <button
-            type="button"
-            disabled={busy}
-            data-testid="confirm-void"
-            onClick={confirm}
-            className="rounded-md bg-red-600 px-4 py-2 text-sm font-semibold text-white hover:bg-red-700 disabled:opacity-60"
-          >
-            Cancel Expense
-          </button>
-        </div>
+    <Overlay label="Cancel Expense Confirmation" onClose={onClose} panelClassName="w-full max-w-md space-y-3 rounded-xl bg-white p-5" testId="void-expense">
+      <div className="flex items-start justify-between">
+        <h2 className="text-base font-bold text-ink">Cancel Expense Confirmation</h2>
+        <button type="button" aria-label="Close" onClick={onClose}>
+          <X className="h-5 w-5 text-ink-soft" />
+        </button>
       </div>
-    </div>
+      <p className="text-sm text-ink">
+        Are you sure you want to cancel the expense of {money(expense.amount)} recorded on {expense.expense_date} for{' '}
+        {expense.category_name ?? 'Uncategorized'}?
+      </p>
+      <p className="rounded-md bg-amber-50 px-3 py-2 text-xs text-amber-800">
+        <b>Attention:</b> This action cannot be undone. Cancelled expenses are permanently excluded from dashboard collections, sales, and
+        profit totals.
+      </p>
+      {error && (
+        <div role="alert" className="rounded-md border border-red-200 bg-red-50 px-3 py-2 text-sm text-red-700">
+          {error}
+        </div>
+      )}
+      <Field label="Reason for Cancellation *">
+        <textarea
+          name="voidReason"
+          rows={2}
+          placeholder="Enter a descriptive reason..."
+          value={reason}
+          onChange={(e) => setReason(e.target.value)}
+          className={inputClass}
+        />
+      </Field>
+      <div className="flex justify-end gap-2">
+        <button type="button" onClick={onClose} className={secondaryButtonClass}>
+          Close
+        </button>
+        <button
+          type="button"
+          disabled={busy}
+          data-testid="confirm-void"
+          onClick={confirm}
+          className="rounded-md bg-red-600 px-4 py-2 text-sm font-semibold text-white hover:bg-red-700 disabled:opacity-60"
+        >
+          Cancel Expense
+        </button>
+      </div>
+    </Overlay>
   );
 }

@@ -1,17 +1,19 @@
 import { useCallback, useState } from 'react';
 import { UserPlus } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
-import type { Driver, PickupDeliveryRow, TimeSlot, User } from '../shared/api/records';
+import { errorText } from '../shared/api/errorText';
+import type { Driver, PickupDeliveryPage, TimeSlot, User } from '../shared/api/records';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { ErrorBanner, Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import { DriverFormDialog } from './DriverFormDialog';
 import { DriverPasswordDialog } from './DriverPasswordDialog';
 import { DriversRegistry } from './DriversRegistry';
-import { driverAccounts, errorText, listAllArgs, NO_FILTERS, TASK_STATUSES, type ScheduleFilters } from './scheduleLogic';
+import { driverAccounts, listAllArgs, NO_FILTERS, TASK_STATUSES, type ScheduleFilters } from './scheduleLogic';
 import { TaskTable } from './TaskTable';
 import { RefreshButton, ScheduleHeader } from './ScheduleHeader';
 import { useLatestLoad } from '../shared/helpers/useLatestLoad';
+import { usePagedList } from '../shared/helpers/usePagedList';
 import { useTaskActions } from './useTaskActions';
 
 type Tab = 'tasks' | 'drivers';
@@ -34,26 +36,39 @@ async function loadDriverAccounts(): Promise<User[]> {
   }
 }
 
-const EMPTY = { tasks: [] as PickupDeliveryRow[], drivers: [] as Driver[], slots: [] as TimeSlot[], accounts: [] as User[] };
+const EMPTY = { drivers: [] as Driver[], slots: [] as TimeSlot[], accounts: [] as User[] };
+const NO_TASKS: PickupDeliveryPage = { rows: [], total: 0 };
 
-/** All logistics: every task under date, type and status filters, and the registry of driver accounts. */
+async function fetchSupport() {
+  const [drivers, slots, accounts] = await Promise.all([callCommand('get_drivers'), callCommand('get_time_slots'), loadDriverAccounts()]);
+  return { drivers, slots, accounts };
+}
+
+/**
+ * All logistics: every task under date, type and status filters, fetched a
+ * page at a time as the list scrolls, and the registry of driver accounts.
+ */
 export function AllSchedules() {
   const t = useLanguageStore((s) => s.t);
   const narrow = useIsMobile();
   const [filters, setFilters] = useState<ScheduleFilters>(NO_FILTERS);
   const [tab, setTab] = useState<Tab>('tasks');
   const [driverDialog, setDriverDialog] = useState<DriverDialog>(null);
-  const fetchLists = useCallback(async () => {
-    const [tasks, drivers, slots, accounts] = await Promise.all([
-      callCommand('list_all_pickup_delivery', listAllArgs(filters)),
-      callCommand('get_drivers'),
-      callCommand('get_time_slots'),
-      loadDriverAccounts(),
-    ]);
-    return { tasks, drivers, slots, accounts };
-  }, [filters]);
-  const { data, loading, error, load } = useLatestLoad(fetchLists, EMPTY, errorText);
-  const { tasks, drivers, slots, accounts } = data;
+  const fetchTasks = useCallback(
+    (limit: number, offset: number) => callCommand('list_all_pickup_delivery_page', { ...listAllArgs(filters), limit, offset }),
+    [filters],
+  );
+  const tasks = usePagedList(fetchTasks, NO_TASKS, errorText);
+  const support = useLatestLoad(fetchSupport, EMPTY, errorText);
+  const { drivers, slots, accounts } = support.data;
+  const loading = tasks.loading || support.loading;
+  const error = tasks.error ?? support.error;
+  const { load: loadTasks } = tasks;
+  const { load: loadSupport } = support;
+  const load = useCallback(() => {
+    loadTasks();
+    loadSupport();
+  }, [loadTasks, loadSupport]);
 
   const actions = useTaskActions(drivers, slots, load);
   const setFilter = (patch: Partial<ScheduleFilters>) => setFilters((f) => ({ ...f, ...patch }));
@@ -123,7 +138,7 @@ export function AllSchedules() {
               </select>
             </Field>
           </div>
-          <TaskTable tasks={tasks} actions={actions} narrow={narrow} />
+          <TaskTable tasks={tasks.rows} actions={actions} narrow={narrow} onNearEnd={tasks.loadMore} />
         </>
       ) : (
         <DriversRegistry

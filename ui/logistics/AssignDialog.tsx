@@ -1,11 +1,11 @@
 import { useState, type FormEvent } from 'react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { Driver, PickupDeliveryRow } from '../shared/api/records';
 import { Dialog } from '../shared/ui/Dialog';
 import { FormFooter } from '../shared/ui/dialogParts';
 import { DriverSelect } from '../shared/ui/DriverSelect';
 import { Field } from '../shared/ui/form';
-import { errorText } from './scheduleLogic';
 
 /**
  * Assigns a driver to a task, or unassigns it ("-- Unassigned --" sends no

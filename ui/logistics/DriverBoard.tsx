@@ -1,11 +1,12 @@
 import { useEffect, useMemo, useState } from 'react';
 import { CheckCircle2, MapPin, Phone, RefreshCw, RotateCcw, Search } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { PickupDeliveryRow } from '../shared/api/records';
 import { openExternalUrl } from '../shared/helpers/openExternalUrl';
 import { useAuthStore } from '../shared/stores/useAuthStore';
 import { inputClass } from '../shared/ui/form';
-import { BOARD_TABS, boardCounts, boardStatusLabel, boardTasks, errorText, mapsSearchUrl, type BoardTab } from './scheduleLogic';
+import { BOARD_TABS, boardCounts, boardStatusLabel, boardTasks, mapsSearchUrl, type BoardTab } from './scheduleLogic';
 import { SignatureDialog } from './SignatureDialog';
 import { useLatestLoad } from '../shared/helpers/useLatestLoad';
 

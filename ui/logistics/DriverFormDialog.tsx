@@ -1,10 +1,11 @@
 import { useState, type FormEvent } from 'react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { User } from '../shared/api/records';
 import { Dialog } from '../shared/ui/Dialog';
 import { FormFooter } from '../shared/ui/dialogParts';
 import { Field, inputClass } from '../shared/ui/form';
-import { errorText, trimmedOrNull } from './scheduleLogic';
+import { trimmedOrNull } from './scheduleLogic';
 
 /**
  * Registers a driver account (role "DRIVER") or edits one; the username is

@@ -1,10 +1,10 @@
 import { useState, type FormEvent } from 'react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { User } from '../shared/api/records';
 import { Dialog } from '../shared/ui/Dialog';
 import { FormFooter } from '../shared/ui/dialogParts';
 import { Field, inputClass } from '../shared/ui/form';
-import { errorText } from './scheduleLogic';
 
 /** Sets a driver's new password; a blank one does nothing, a failure is alerted and the dialog stays. */
 export function DriverPasswordDialog({ driver, onDone, onClose }: { driver: User; onDone: () => void; onClose: () => void }) {

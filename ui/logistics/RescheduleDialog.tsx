@@ -1,5 +1,6 @@
 import { useState, type FormEvent } from 'react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { PickupDeliveryRow, TimeSlot } from '../shared/api/records';
 import { Dialog } from '../shared/ui/Dialog';
 import { FormFooter } from '../shared/ui/dialogParts';
@@ -7,7 +8,6 @@ import { Field, inputClass } from '../shared/ui/form';
 import {
   CUSTOM_SLOT_CHOICE,
   CUSTOM_SLOT_ORDER,
-  errorText,
   listedSlots,
   reschedulePrefill,
   rescheduleProblem,

@@ -1,11 +1,11 @@
 import { useEffect, useRef, useState } from 'react';
 import SignaturePad from 'signature_pad';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import { isClientTerminal } from '../shared/api/networkStorage';
 import type { PickupDeliveryRow } from '../shared/api/records';
 import { ErrorBanner, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import { Modal } from '../shared/ui/Modal';
-import { errorText } from './scheduleLogic';
 
 const PAD_HEIGHT = 160;
 const PAD_FALLBACK_WIDTH = 300;

@@ -123,14 +123,29 @@ function TaskCard({ task, actions }: { task: PickupDeliveryRow; actions: TaskAct
   );
 }
 
-/** Every task under the filters: a table on wide windows, cards on narrow ones; long lists are virtualised. */
-export function TaskTable({ tasks, actions, narrow }: { tasks: readonly PickupDeliveryRow[]; actions: TaskActions; narrow: boolean }) {
+/**
+ * Every task under the filters: a table on wide windows, cards on narrow ones; long lists are virtualised.
+ * `onNearEnd` asks for more tasks when the list is fetched a page at a time.
+ */
+export function TaskTable({
+  tasks,
+  actions,
+  narrow,
+  onNearEnd,
+}: {
+  tasks: readonly PickupDeliveryRow[];
+  actions: TaskActions;
+  narrow: boolean;
+  onNearEnd?: () => void;
+}) {
   if (narrow) {
-    return <VirtualList rows={tasks} rowKey={(t) => t.id} render={(t) => <TaskCard task={t} actions={actions} />} testId="task-cards" />;
+    return (
+      <VirtualList rows={tasks} rowKey={(t) => t.id} render={(t) => <TaskCard task={t} actions={actions} />} onNearEnd={onNearEnd} testId="task-cards" />
+    );
   }
   return (
     <div className="rounded-lg border border-line bg-white">
-      <VirtualTable rows={tasks} columns={columns(actions)} rowKey={(t) => t.id} testId="task-table" />
+      <VirtualTable rows={tasks} columns={columns(actions)} rowKey={(t) => t.id} onNearEnd={onNearEnd} testId="task-table" />
     </div>
   );
 }

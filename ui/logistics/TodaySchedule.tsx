@@ -1,8 +1,9 @@
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { Driver, PickupDeliveryRow, TimeSlot } from '../shared/api/records';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { ErrorBanner } from '../shared/ui/form';
-import { errorText, isOpenTask, localHoursMinutes, slotLabel, splitByType } from './scheduleLogic';
+import { isOpenTask, localHoursMinutes, slotLabel, splitByType } from './scheduleLogic';
 import { StatusBadge } from './StatusBadge';
 import { TaskCardActions } from './TaskCardActions';
 import { RefreshButton, ScheduleHeader } from './ScheduleHeader';

@@ -210,8 +210,3 @@ export const MAPS_BASE_URL = 'https://www.google.com';
 export function mapsSearchUrl(address: string, base: string = MAPS_BASE_URL): string {
   return `${base}/maps/search/?api=1&query=${encodeURIComponent(address)}`;
 }
-
-/** A failed call's text: the command's own text here, the server's on a client terminal. */
-export function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}

@@ -1,10 +1,11 @@
 import { useState, type ReactNode } from 'react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { Driver, PickupDeliveryRow, TimeSlot } from '../shared/api/records';
 import { useAuthStore } from '../shared/stores/useAuthStore';
 import { AssignDialog } from './AssignDialog';
 import { RescheduleDialog } from './RescheduleDialog';
-import { errorText, statusQuestion } from './scheduleLogic';
+import { statusQuestion } from './scheduleLogic';
 
 export interface TaskActions {
   assign: (task: PickupDeliveryRow) => void;

@@ -3,7 +3,9 @@ import { useEffect, useMemo, useState } from 'react';
 import { callCommand } from '../shared/api/callCommand';
 import type { CatalogItem, CatalogListEntry, OrderDetail } from '../shared/api/records';
 import { ErrorBanner, Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
+import { useLayer } from '../shared/ui/layerStack';
 import { Modal } from '../shared/ui/Modal';
+import { useListKeys } from '../shared/ui/useListKeys';
 import {
   addRowRate,
   editLineOf,
@@ -24,6 +26,12 @@ function GarmentPicker({ items, chosen, onChoose }: { items: CatalogItem[]; chos
   const [open, setOpen] = useState(false);
   const [search, setSearch] = useState('');
   const shown = useMemo(() => matchGarments(items, search), [items, search]);
+  const choose = (item: CatalogItem) => {
+    onChoose(item);
+    setOpen(false);
+  };
+  useLayer(() => setOpen(false), open);
+  const keys = useListKeys(shown.length, search, (index) => choose(shown[index]));
   return (
     <div className="relative">
       <button type="button" data-testid="garment-picker" className={`${inputClass} flex items-center gap-2 text-left`} onClick={() => setOpen((o) => !o)}>
@@ -44,20 +52,19 @@ function GarmentPicker({ items, chosen, onChoose }: { items: CatalogItem[]; chos
             placeholder="Search garment name or code..."
             value={search}
             onChange={(e) => setSearch(e.target.value)}
+            onKeyDown={keys.onKeyDown}
           />
           <div className="mt-1 max-h-48 overflow-y-auto">
             {shown.length === 0 ? (
               <p className="p-2 text-xs text-ink-soft">No garments found matching "{search}"</p>
             ) : (
-              shown.map((item) => (
+              shown.map((item, index) => (
                 <button
                   key={item.id}
                   type="button"
-                  className="flex w-full justify-between px-2 py-1 text-left text-xs hover:bg-page"
-                  onClick={() => {
-                    onChoose(item);
-                    setOpen(false);
-                  }}
+                  {...keys.entryProps(index)}
+                  className="flex w-full justify-between px-2 py-1 text-left text-xs hover:bg-page data-[active]:bg-brand-light"
+                  onClick={() => choose(item)}
                 >
                   <span>{item.name}</span>
                   <span className="text-ink-soft">{item.item_code}</span>

@@ -13,6 +13,7 @@ import { buildTrackingUrl } from '../shared/print/tracking';
 import { useAuthStore } from '../shared/stores/useAuthStore';
 import { useCompanyStore } from '../shared/stores/useCompanyStore';
 import { primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
+import { Layer, useLayer } from '../shared/ui/layerStack';
 import { Badge, PaymentBadge, StatusBadge } from './Badges';
 import { CancelOrderDialog } from './CancelOrderDialog';
 import { ItemEditor } from './ItemEditor';
@@ -50,6 +51,7 @@ function Line({ label, value, className = '' }: { label: string; value: ReactNod
 
 function ActionsMenu({ actions }: { actions: { label: string; onClick: () => void; testId: string }[] }) {
   const [open, setOpen] = useState(false);
+  useLayer(() => setOpen(false), open);
   return (
     <div className="relative">
       <button type="button" className={secondaryButtonClass} onClick={() => setOpen((o) => !o)} data-testid="order-actions">
@@ -93,6 +95,8 @@ export function OrderDetails({ orderId, onClose, onOrderUpdated }: { orderId: nu
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const userId = user?.id ?? 1;
   const symbol = company.currencySymbol || 'AED';
+  // Esc closes the drawer; a dialog or the menu opened in it is a layer above and closes first.
+  useLayer(onClose);
 
   const load = useCallback(async () => {
     const isLatest = begin();
@@ -369,7 +373,9 @@ export function OrderDetails({ orderId, onClose, onOrderUpdated }: { orderId: nu
       {order && label && dialog === 'qr' && <QrDialog label={label} onClose={() => setDialog(null)} />}
       {invoice && dialog === 'invoice' && (
         <Suspense fallback={null}>
-          <InvoicePreview invoice={invoice} saveLabel={`Download PDF (Invoice-${invoice.orderNumber}.pdf)`} onClose={() => setDialog(null)} />
+          <Layer onEscape={() => setDialog(null)}>
+            <InvoicePreview invoice={invoice} saveLabel={`Download PDF (Invoice-${invoice.orderNumber}.pdf)`} onClose={() => setDialog(null)} />
+          </Layer>
         </Suspense>
       )}
     </div>

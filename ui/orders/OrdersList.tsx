@@ -1,15 +1,17 @@
 import { ChevronLeft, ChevronRight, Download, Filter, Plus, Search } from 'lucide-react';
 import { useCallback, useEffect, useState } from 'react';
-import { ORDER_SUCCESS_BANNER_KEY } from '../pos/PosScreen';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { OrderListRow } from '../shared/api/records';
 import { exportCsv } from '../shared/helpers/exportCsv';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
 import { useLatestLoad } from '../shared/helpers/useLatestLoad';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
+import { ORDER_SUCCESS_BANNER_KEY } from '../shared/orders/successBanner';
 import { statusForPeople } from '../shared/print/invoiceData';
 import { inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
+import { Toast } from '../shared/ui/Toast';
 import { Badge, PaymentBadge, PriorityBadge, StatusBadge } from './Badges';
 import {
   DEFAULT_FILTERS,
@@ -30,7 +32,7 @@ const NO_ROWS: OrderListRow[] = [];
 // A failed load keeps the rows there were; the console says why.
 function logLoadFailure(error: unknown): string {
   console.error('Failed to load orders:', error);
-  return String(error);
+  return errorText(error);
 }
 
 function FilterButton({ value, label, active, onPick }: { value: string; label: string; active: boolean; onPick: (value: string) => void }) {
@@ -85,11 +87,7 @@ export function OrdersList({ onNewOrder, onSelectOrder }: { onNewOrder: () => vo
   const showFilters = !narrow || filtersOpen;
   return (
     <div className="space-y-4 p-4 md:p-6" data-testid="orders-list">
-      {banner && (
-        <div role="status" data-testid="order-banner" className="rounded-md border border-emerald-200 bg-emerald-50 px-3 py-2 text-sm font-semibold text-emerald-800">
-          {banner}
-        </div>
-      )}
+      <Toast text={banner} testId="order-banner" />
       <div className="flex flex-wrap items-start justify-between gap-3">
         <div>
           <h1 className="text-xl font-bold text-ink">{t('nav.orders')}</h1>

@@ -1,8 +1,13 @@
-import { lazy, Suspense, useState } from 'react';
-import { NewOrderView } from '../pos/PosScreen';
+import { lazy, Suspense, useState, type ComponentType } from 'react';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
 import { useNavigationStore } from '../shared/stores/useNavigationStore';
 import { OrdersList } from './OrdersList';
+
+/** What the new-order view is told: back to the list, or an order was saved. */
+export interface NewOrderProps {
+  onBack: () => void;
+  onSaved: () => void;
+}
 
 const OrderDetails = lazy(() => import('./OrderDetails').then((m) => ({ default: m.OrderDetails })));
 
@@ -11,10 +16,11 @@ const OrderDetails = lazy(() => import('./OrderDetails').then((m) => ({ default:
  * drawer of a chosen order over the list. Raising `refresh` rebuilds the
  * list (back to its default filter); the drawer has reloaded its order
  * itself before it asks for that, so it stays as it is instead of flashing
- * empty while it loads the same order again.
+ * empty while it loads the same order again. The frame hands it the
+ * terminal, which belongs to the point of sale.
  */
-export function OrdersScreen({ initialView = 'list' }: { initialView?: 'list' | 'pos' }) {
-  const [view, setView] = useState(initialView);
+export function OrdersScreen({ NewOrderView }: { NewOrderView: ComponentType<NewOrderProps> }) {
+  const [view, setView] = useState<'list' | 'pos'>('list');
   const [orderId, setOrderId] = useState<number | null>(null);
   const [refresh, setRefresh] = useState(0);
   const narrow = useIsMobile();

@@ -1,9 +1,9 @@
 import type { CommandArgs } from '../shared/api/commands';
 import type { CatalogItem, OrderDetail, OrderFinancials, OrderItemRow, OrderListRow, TimeSlot } from '../shared/api/records';
-import { storedFigures } from '../pos/posLogic';
 import type { CsvCell } from '../shared/helpers/exportCsv';
 import { decimalTextToHundredths } from '../shared/helpers/hundredths';
 import { calculateFinancials } from '../shared/orders/financials';
+import { storedFigures } from '../shared/orders/invoiceFigures';
 import { statusForPeople, type InvoiceCompany, type InvoiceData, type QrLabelData } from '../shared/print/invoiceData';
 
 export const PAGE_SIZE = 15;
@@ -228,7 +228,7 @@ export const itemInputs = (lines: readonly EditLine[]) =>
 
 export const totalQuantity = (items: readonly { quantity: number }[]) => items.reduce((sum, i) => sum + i.quantity, 0);
 
-/** The stored order as the receipt, the invoice and the tracking code read it. */
+/** The stored order as the receipt, the invoice and the tracking code read it; the method is the last payment's, else CASH. */
 export function invoiceDataOf(d: OrderDetail, company: InvoiceCompany): InvoiceData {
   return {
     orderNumber: d.order_number,
@@ -240,6 +240,7 @@ export function invoiceDataOf(d: OrderDetail, company: InvoiceCompany): InvoiceD
     items: d.items.map((i) => ({ id: i.id, itemName: i.item_name, serviceName: i.service_name, qty: i.quantity, unitPriceCents: i.unit_price_cents })),
     ...storedFigures(d),
     paymentStatus: d.payment_status,
+    paymentMethod: d.payments.at(-1)?.payment_method ?? 'CASH',
     notes: d.order_notes || undefined,
     company,
   };

@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { errorText } from '../shared/api/errorText';
 
 /**
  * A dialog's one action: `run` shows the busy state, keeps the dialog open
@@ -15,7 +16,7 @@ export function useDialogAction() {
       setBusy(false);
       onDone();
     } catch (e) {
-      setError(e instanceof Error ? e.message : String(e));
+      setError(errorText(e));
       setBusy(false);
     }
   };

@@ -1,6 +1,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { ArrowDown, ArrowUp, Loader2 } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { OutstandingCustomer } from '../shared/api/records';
 import { exportCsv } from '../shared/helpers/exportCsv';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
@@ -54,7 +55,7 @@ export function OutstandingScreen() {
     let mounted = true;
     callCommand('get_outstanding')
       .then((answer) => mounted && setRows(answer))
-      .catch((e) => mounted && setError(`Error loading outstanding data: ${e instanceof Error ? e.message : String(e)}`))
+      .catch((e) => mounted && setError(`Error loading outstanding data: ${errorText(e)}`))
       .finally(() => mounted && setLoading(false));
     return () => {
       mounted = false;

@@ -1,11 +1,12 @@
 import { useCallback, useState } from 'react';
 import { Loader2, ShieldAlert } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
-import type { PaymentListRow } from '../shared/api/records';
+import { errorText } from '../shared/api/errorText';
+import type { PaymentListPage, PaymentListRow } from '../shared/api/records';
 import { exportCsv } from '../shared/helpers/exportCsv';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
-import { useLatestLoad } from '../shared/helpers/useLatestLoad';
+import { usePagedList } from '../shared/helpers/usePagedList';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { useAuthStore } from '../shared/stores/useAuthStore';
 import { ErrorBanner, inputClass, secondaryButtonClass } from '../shared/ui/form';
@@ -26,10 +27,10 @@ import {
 import { VoidPaymentDialog } from './VoidPaymentDialog';
 
 const badgeClass = 'inline-block rounded px-1.5 py-0.5 text-[10px] font-bold';
-const NO_PAYMENTS: PaymentListRow[] = [];
+const NO_PAYMENTS: PaymentListPage = { rows: [], total: 0, total_cents: 0 };
 
 function paymentsErrorText(e: unknown): string {
-  return `Error loading payments: ${e instanceof Error ? e.message : String(e)}`;
+  return `Error loading payments: ${errorText(e)}`;
 }
 
 function MethodBadge({ method }: { method: string }) {
@@ -44,7 +45,11 @@ function StatusBadge({ payment }: { payment: PaymentListRow }) {
   );
 }
 
-/** The payment register: every payment under the filters, the administrator's void and the CSV export. */
+/**
+ * The payment register: every payment under the filters, fetched a page at a
+ * time as the list scrolls, with their count and valid sum; the
+ * administrator's void and the CSV export of the whole register.
+ */
 export function PaymentsScreen() {
   const t = useLanguageStore((s) => s.t);
   const user = useAuthStore((s) => s.user);
@@ -54,8 +59,11 @@ export function PaymentsScreen() {
 
   const [filters, setFilters] = useState<PaymentFilters>(NO_FILTERS);
   const [voiding, setVoiding] = useState<PaymentListRow | null>(null);
-  const fetchPayments = useCallback(() => callCommand('list_payments', listPaymentsArgs(filters)), [filters]);
-  const { data: rows, loading, error, load } = useLatestLoad(fetchPayments, NO_PAYMENTS, paymentsErrorText);
+  const fetchPage = useCallback(
+    (limit: number, offset: number) => callCommand('list_payments_page', { ...listPaymentsArgs(filters), limit, offset }),
+    [filters],
+  );
+  const { page, rows, loading, error, load, loadMore } = usePagedList(fetchPage, NO_PAYMENTS, paymentsErrorText);
 
   const setFilter = (change: Partial<PaymentFilters>) => setFilters((f) => ({ ...f, ...change }));
   const filtered = filtersSet(filters);
@@ -68,8 +76,16 @@ export function PaymentsScreen() {
     setVoiding(p);
   };
 
-  const exportList = () => {
-    const kept = filterPayments(rows, filters);
+  // The whole register under the filters, read when asked for rather than held by the screen.
+  const exportList = async () => {
+    let all: PaymentListRow[];
+    try {
+      all = await callCommand('list_payments', listPaymentsArgs(filters));
+    } catch (e) {
+      alert(paymentsErrorText(e));
+      return;
+    }
+    const kept = filterPayments(all, filters);
     if (kept.length === 0) {
       alert('No payments available to export.');
       return;
@@ -182,7 +198,7 @@ export function PaymentsScreen() {
         <span className="rounded-full bg-page px-3 py-1 text-[11px] font-bold text-ink-soft uppercase" data-testid="role-badge">
           Role: {user?.role ?? 'Cashier'}
         </span>
-        <ExportCsvButton onExport={exportList} />
+        <ExportCsvButton onExport={() => void exportList()} />
       </ScreenHeader>
 
       <div className="flex flex-wrap items-end gap-3 rounded-xl border border-line bg-white p-3">
@@ -239,6 +255,12 @@ export function PaymentsScreen() {
 
       <ErrorBanner text={error} />
 
+      {!loading && rows.length > 0 && (
+        <p className="text-xs text-ink-soft" data-testid="payment-totals">
+          {page.total} payments · {money(page.total_cents)} valid
+        </p>
+      )}
+
       <div className="rounded-xl border border-line bg-white" data-testid="payment-list">
         {loading ? (
           <p className="flex items-center justify-center gap-2 py-8 text-sm text-ink-soft">
@@ -256,7 +278,7 @@ export function PaymentsScreen() {
           </div>
         ) : narrow ? (
           <div className="p-3">
-            <VirtualList rows={rows} rowKey={(p) => p.id} render={card} testId="payment-cards" />
+            <VirtualList rows={rows} rowKey={(p) => p.id} render={card} onNearEnd={loadMore} testId="payment-cards" />
           </div>
         ) : (
           <VirtualTable
@@ -264,6 +286,7 @@ export function PaymentsScreen() {
             columns={columns}
             rowKey={(p) => p.id}
             rowClassName={(p) => (p.is_void ? 'bg-page/60 text-ink-soft opacity-60' : '')}
+            onNearEnd={loadMore}
             testId="payment-table"
           />
         )}

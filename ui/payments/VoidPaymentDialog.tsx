@@ -1,5 +1,6 @@
 import { useState } from 'react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { PaymentListRow } from '../shared/api/records';
 import { ErrorBanner, Field, inputClass, secondaryButtonClass } from '../shared/ui/form';
 import { Modal } from '../shared/ui/Modal';
@@ -39,7 +40,7 @@ export function VoidPaymentDialog({
       await callCommand('void_payment', { paymentId: payment.id, voidedBy: userId, voidReason: trimmed });
       onVoided();
     } catch (e) {
-      setError(e instanceof Error ? e.message : String(e));
+      setError(errorText(e));
     }
     setSubmitting(false);
   };

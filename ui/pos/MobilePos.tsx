@@ -1,9 +1,12 @@
 import { Check, Loader2, Minus, Plus, ShoppingBag, Shirt } from 'lucide-react';
 import { useEffect, useMemo, useState } from 'react';
-
+import type { Customer } from '../shared/api/records';
 import { printThermalReceipt } from '../shared/print/printForms';
 import { ThermalReceipt } from '../shared/print/ThermalReceipt';
 import { inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
+import { useLayer } from '../shared/ui/layerStack';
+import { Overlay } from '../shared/ui/Overlay';
+import { useListKeys } from '../shared/ui/useListKeys';
 import { type DiscountType, type PaymentMethod, type Priority } from './posLogic';
 import { SuccessDialog } from './SuccessDialog';
 import { useCustomerSearch } from './useCustomerSearch';
@@ -12,7 +15,6 @@ import { usePosOrder } from './usePosOrder';
 const CHECKS = {
   noCustomer: 'Please select a customer or Walk-in Customer.',
   emptyCart: 'Your cart is empty.',
-  overpaid: 'Amount received exceeds grand total.',
 };
 
 /** The narrow-window point of sale: tap a garment to add it with the chosen service; the cart is a sheet. */
@@ -25,6 +27,16 @@ export function MobilePos() {
   const [pickCustomer, setPickCustomer] = useState(false);
   const [customerSearch, setCustomerSearch] = useState('');
   const matches = useCustomerSearch(pos.customers, customerSearch, 6);
+  useLayer(() => setPickCustomer(false), pickCustomer);
+  // "Walk-in Customer" first, then the matches.
+  const choices = [null, ...matches];
+  const choose = (c: Customer | null) => {
+    if (c) pos.chooseCustomer(c);
+    else pos.setCustomerId(pos.walkinId);
+    setPickCustomer(false);
+    setCustomerSearch('');
+  };
+  const listKeys = useListKeys(choices.length, customerSearch, (index) => choose(choices[index]));
   const symbol = pos.currencySymbol;
   // The amount first on this terminal: "12.50 AED".
   const money = (cents: number) => `${(cents / 100).toFixed(2)} ${symbol}`;
@@ -123,8 +135,9 @@ export function MobilePos() {
         </button>
       )}
       {sheetOpen && (
-        <div className="fixed inset-0 z-50 flex items-end bg-black/40">
-          <div className="max-h-[90%] w-full overflow-y-auto rounded-t-2xl bg-white p-4">
+        // Over the bottom navigation, with its buttons outside the scrolled part: always in reach.
+        <Overlay label="Mobile Order Cart" onClose={() => setSheetOpen(false)} place="bottom" focusField={false} panelClassName="flex max-h-[90dvh] w-full flex-col rounded-t-2xl bg-white">
+          <div className="min-h-0 flex-1 overflow-y-auto p-4" data-testid="cart-sheet-body">
             <h2 className="text-lg font-bold">Mobile Order Cart</h2>
             <p className="text-xs text-ink-soft">{pieces} items selected</p>
             <div className="mt-3 rounded-lg border border-line p-2 text-sm">
@@ -139,18 +152,20 @@ export function MobilePos() {
               </div>
               {pickCustomer && (
                 <div className="mt-2 space-y-1">
-                  <input className={inputClass} placeholder="Search customer name or mobile..." value={customerSearch} onChange={(e) => setCustomerSearch(e.target.value)} />
-                  {[null, ...matches].map((c) => (
+                  <input
+                    className={inputClass}
+                    placeholder="Search customer name or mobile..."
+                    value={customerSearch}
+                    onChange={(e) => setCustomerSearch(e.target.value)}
+                    onKeyDown={listKeys.onKeyDown}
+                  />
+                  {choices.map((c, index) => (
                     <button
                       key={c?.id ?? 'walk-in'}
                       type="button"
-                      className="flex w-full items-center justify-between rounded px-2 py-1 text-left hover:bg-page"
-                      onClick={() => {
-                        if (c) pos.chooseCustomer(c);
-                        else pos.setCustomerId(pos.walkinId);
-                        setPickCustomer(false);
-                        setCustomerSearch('');
-                      }}
+                      {...listKeys.entryProps(index)}
+                      className="flex w-full items-center justify-between rounded px-2 py-1 text-left hover:bg-page data-[active]:bg-brand-light"
+                      onClick={() => choose(c)}
                     >
                       <span>
                         {c?.name ?? 'Walk-in Customer'} <span className="text-ink-soft">{c?.mobile}</span>
@@ -224,10 +239,13 @@ export function MobilePos() {
                 <input className={inputClass} placeholder="Instructions..." value={pos.options.notes} onChange={(e) => pos.setOption('notes', e.target.value)} />
               </label>
             </div>
-            {pos.amountReceived > pos.grandTotal && <p className="mt-2 text-xs font-semibold text-green-700">Change: {money(pos.amountReceived - pos.grandTotal)}</p>}
+            {pos.changeCents > 0 && <p className="mt-2 text-xs font-semibold text-green-700">Change: {money(pos.changeCents)}</p>}
             {totals && (
               <dl className="mt-3 space-y-1 rounded-lg bg-page p-3 text-sm">
                 <div className="flex justify-between"><dt>Subtotal</dt><dd>{money(totals.subtotal_cents)}</dd></div>
+                {totals.surcharge_cents > 0 && (
+                  <div className="flex justify-between"><dt>Surcharge ({pos.options.priority})</dt><dd data-testid="total-surcharge">+{money(totals.surcharge_cents)}</dd></div>
+                )}
                 {totals.discount_cents > 0 && <div className="flex justify-between"><dt>Discount</dt><dd>-{money(totals.discount_cents)}</dd></div>}
                 {totals.delivery_charge_cents > 0 && <div className="flex justify-between"><dt>Delivery Fee</dt><dd>{money(totals.delivery_charge_cents)}</dd></div>}
                 {totals.tax_cents > 0 && (
@@ -236,17 +254,18 @@ export function MobilePos() {
                 <div className="flex justify-between font-bold"><dt>Grand Total</dt><dd>{money(totals.grand_total_cents)}</dd></div>
               </dl>
             )}
-            {pos.error && <p role="alert" className="mt-2 rounded-md border border-red-200 bg-red-50 p-2 text-sm text-red-700">{pos.error}</p>}
-            <div className="mt-3 flex gap-2">
-              <button type="button" className={secondaryButtonClass} onClick={() => setSheetOpen(false)}>
-                Close
-              </button>
-              <button type="button" className={`${primaryButtonClass} flex-1`} disabled={pos.saving} onClick={() => void pos.save(CHECKS)}>
-                {pos.saving ? 'Saving...' : `Save Order · ${money(pos.grandTotal)}`}
-              </button>
-            </div>
           </div>
-        </div>
+          {/* The sheet sits on the window's bottom edge: a refusal shown here grows it upward and moves no button. */}
+          {pos.error && <p role="alert" className="mx-4 mt-2 rounded-md border border-red-200 bg-red-50 p-2 text-sm text-red-700">{pos.error}</p>}
+          <div className="flex gap-2 border-t border-line p-4 pb-[max(1rem,env(safe-area-inset-bottom))]">
+            <button type="button" className={secondaryButtonClass} onClick={() => setSheetOpen(false)}>
+              Close
+            </button>
+            <button type="button" data-testid="save-order" className={`${primaryButtonClass} flex-1`} disabled={pos.saving} onClick={() => void pos.save(CHECKS)}>
+              {pos.saving ? 'Saving...' : `Save Order · ${money(pos.grandTotal)}`}
+            </button>
+          </div>
+        </Overlay>
       )}
       {pos.saved && (
         <>
@@ -255,6 +274,7 @@ export function MobilePos() {
             result={pos.saved.result}
             customerName={pos.saved.customer?.name ?? 'Walk-in Customer'}
             totalCents={pos.saved.totalCents}
+            changeCents={pos.saved.changeCents}
             statusLabel="Payment Status:"
             actions={[
               { label: 'Send WhatsApp Receipt', onClick: pos.sendWhatsApp, testId: 'send-whatsapp' },

@@ -1,17 +1,9 @@
 import { ArrowLeft } from 'lucide-react';
-import type { OrderCreated } from '../shared/api/records';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
+import { ORDER_SUCCESS_BANNER_KEY, successBanner } from '../shared/orders/successBanner';
 import { useNavigationStore } from '../shared/stores/useNavigationStore';
 import { MobilePos } from './MobilePos';
 import { PosTerminal } from './PosTerminal';
-
-/** The browser session key under which the orders screen finds the last save's banner. */
-export const ORDER_SUCCESS_BANNER_KEY = 'order_success_banner';
-
-export function successBanner(result: OrderCreated): string {
-  const note = result.preview_matched ? '' : ' (Note: actual total differs from preview)';
-  return `Order ${result.order_number} created successfully — ${result.payment_status}${note}`;
-}
 
 /**
  * The new-order view: back to the orders, the heading and the desktop

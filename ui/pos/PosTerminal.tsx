@@ -1,15 +1,18 @@
 import { Eye, ImageOff, Minus, Plus, Search, Trash2, X } from 'lucide-react';
-import { lazy, Suspense, useEffect, useMemo, useRef, useState } from 'react';
-import { CustomerForm } from '../customers/CustomerForm';
-import type { CatalogItem, OrderCreated } from '../shared/api/records';
+import { lazy, Suspense, useMemo, useState } from 'react';
+import { CustomerForm } from '../shared/customers/CustomerForm';
+import type { CatalogItem, Customer, OrderCreated } from '../shared/api/records';
 import { formatMoney } from '../shared/helpers/formatMoney';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { printQrLabel, printThermalReceipt } from '../shared/print/printForms';
 import { QrLabel } from '../shared/print/QrLabel';
 import { ThermalReceipt } from '../shared/print/ThermalReceipt';
 import { inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
+import { Layer, useLayer, useScreenKeys } from '../shared/ui/layerStack';
+import { useListKeys } from '../shared/ui/useListKeys';
 import { categoryCounts, looksLikePhone, visibleItems } from './posLogic';
 import { ServicePicker } from './ServicePicker';
+import { ShortcutHints } from './ShortcutHints';
 import { SuccessDialog } from './SuccessDialog';
 import { useCustomerSearch } from './useCustomerSearch';
 import { usePosOrder } from './usePosOrder';
@@ -19,7 +22,6 @@ const InvoicePreview = lazy(() => import('../shared/print/InvoicePreview').then(
 const CHECKS = {
   noCustomer: 'Please select a customer or click Walk-in.',
   emptyCart: 'Add at least one item.',
-  overpaid: 'Payment exceeds grand total.',
 };
 
 function ItemPicture({ item }: { item: CatalogItem }) {
@@ -79,8 +81,9 @@ function ItemCard({ item, onPick }: { item: CatalogItem; onPick: () => void }) {
 /**
  * The desktop point of sale: the catalogue grid, the cart, the customer,
  * the order options with the running total, and the success dialog with the
- * receipt, the QR label, the invoice PDF and the WhatsApp message. Esc backs
- * out one step; Ctrl+Enter saves, and after a save closes.
+ * receipt, the QR label, the invoice PDF and the WhatsApp message. Esc
+ * closes the topmost open list or dialog, and only with none open leaves the
+ * terminal; Ctrl+Enter saves, and after a save closes.
  */
 export function PosTerminal({
   walkinId,
@@ -107,28 +110,35 @@ export function PosTerminal({
   const shown = useMemo(() => visibleItems(pos.items, category, itemSearch), [pos.items, category, itemSearch]);
   const matches = useCustomerSearch(pos.customers, customerSearch, 8);
 
-  // The keys act on the latest state; the listener stays the same.
-  const keyState = useRef({ pos, picking, onOrderSaved, onCancel });
-  keyState.current = { pos, picking, onOrderSaved, onCancel };
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      const s = keyState.current;
-      if (e.key === 'Escape') {
-        if (s.pos.saved) s.onOrderSaved(s.pos.saved.result);
-        else if (s.picking) setPicking(null);
-        else s.onCancel();
-      } else if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
-        e.preventDefault();
-        if (s.pos.saved) s.onOrderSaved(s.pos.saved.result);
-        else if (s.pos.cart.length > 0 && !s.pos.saving && s.pos.customerId !== null) void s.pos.save(CHECKS);
-      }
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, []);
+  // The picker, the customer form, the success dialog and the invoice
+  // preview are layers of their own and take Esc first.
+  useLayer(() => setListOpen(false), listOpen);
+  useScreenKeys((e) => {
+    if (e.key === 'Escape') {
+      onCancel();
+    } else if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
+      e.preventDefault();
+      if (pos.cart.length > 0 && !pos.saving && pos.customerId !== null) void pos.save(CHECKS);
+    }
+  });
 
   const changeQty = (key: string, delta: number) =>
     pos.setCart((cart) => cart.map((l) => (l.key === key ? { ...l, quantity: Math.max(1, l.quantity + delta) } : l)));
+
+  const openCustomerForm = () => {
+    setListOpen(false);
+    setFormMobile(looksLikePhone(customerSearch) ? customerSearch.trim() : undefined);
+  };
+  const chooseCustomer = (customer: Customer) => {
+    pos.chooseCustomer(customer);
+    setCustomerSearch(customer.name);
+    setListOpen(false);
+  };
+  // The list's last entry is "+ Create New Customer".
+  const listKeys = useListKeys(matches.length + 1, customerSearch, (index) => {
+    if (index === matches.length) openCustomerForm();
+    else chooseCustomer(matches[index]);
+  });
 
   const chooseWalkin = () => {
     pos.setCustomerId(pos.walkinId);
@@ -202,45 +212,44 @@ export function PosTerminal({
                 className={inputClass}
                 placeholder="Search customer by name or phone…"
                 value={customerSearch}
+                aria-expanded={listOpen}
+                aria-controls="customer-list"
                 onFocus={() => setListOpen(true)}
                 onChange={(e) => {
                   setCustomerSearch(e.target.value);
                   setListOpen(true);
                 }}
+                onKeyDown={(e) => {
+                  // ↓ opens a list closed with Esc again; the other keys act only on an open one.
+                  if (e.key === 'ArrowDown') setListOpen(true);
+                  else if (!listOpen) return;
+                  listKeys.onKeyDown(e);
+                }}
               />
               {listOpen && (
-                <ul className="absolute z-30 mt-1 max-h-72 w-full overflow-y-auto rounded-md border border-line bg-white shadow-lg" data-testid="customer-list">
-                  {matches.map((c) => (
-                    <li key={c.id}>
+                <ul id="customer-list" className="absolute z-30 mt-1 max-h-72 w-full overflow-y-auto rounded-md border border-line bg-white shadow-lg" data-testid="customer-list">
+                  {[...matches, null].map((c, index) => (
+                    <li key={c?.id ?? 'new'}>
                       <button
                         type="button"
-                        className="w-full px-3 py-2 text-left text-sm hover:bg-page"
-                        onClick={() => {
-                          pos.chooseCustomer(c);
-                          setCustomerSearch(c.name);
-                          setListOpen(false);
-                        }}
+                        {...listKeys.entryProps(index)}
+                        className={`w-full px-3 py-2 text-left text-sm hover:bg-page data-[active]:bg-brand-light ${c ? '' : 'font-semibold text-brand'}`}
+                        onClick={() => (c ? chooseCustomer(c) : openCustomerForm())}
                       >
-                        <span className="font-semibold">{c.name}</span> <span className="text-ink-soft">{c.mobile}</span>
+                        {c ? (
+                          <>
+                            <span className="font-semibold">{c.name}</span> <span className="text-ink-soft">{c.mobile}</span>
+                          </>
+                        ) : (
+                          `+ Create New Customer${customerSearch ? ` "${customerSearch}"` : ''}`
+                        )}
                       </button>
                     </li>
                   ))}
-                  <li>
-                    <button
-                      type="button"
-                      className="w-full px-3 py-2 text-left text-sm font-semibold text-brand hover:bg-page"
-                      onClick={() => {
-                        setListOpen(false);
-                        setFormMobile(looksLikePhone(customerSearch) ? customerSearch.trim() : undefined);
-                      }}
-                    >
-                      + Create New Customer{customerSearch ? ` "${customerSearch}"` : ''}
-                    </button>
-                  </li>
                 </ul>
               )}
             </div>
-            <button type="button" className={secondaryButtonClass} onClick={() => setFormMobile(looksLikePhone(customerSearch) ? customerSearch.trim() : undefined)}>
+            <button type="button" className={secondaryButtonClass} onClick={openCustomerForm}>
               {t('pos.add_new_customer')}
             </button>
             <button type="button" className={secondaryButtonClass} onClick={chooseWalkin}>
@@ -334,7 +343,10 @@ export function PosTerminal({
             </select>
             <input aria-label="Amount received" className={inputClass} type="number" step="0.01" placeholder="Amount received (0 = pay later)" value={pos.options.amountText} onChange={(e) => pos.setOption('amountText', e.target.value)} />
           </div>
-          {pos.amountReceived > pos.grandTotal && <p className="text-xs font-semibold text-green-700">Change: {money(pos.amountReceived - pos.grandTotal)}</p>}
+          {/* The line keeps its place while empty, so the controls below never move under a pointer. */}
+          <p className="min-h-4 text-xs font-semibold text-green-700" data-testid="change-line">
+            {pos.changeCents > 0 && `Change: ${money(pos.changeCents)}`}
+          </p>
           <input aria-label="Order notes" className={inputClass} placeholder="Order notes" value={pos.options.notes} onChange={(e) => pos.setOption('notes', e.target.value)} />
           <label className="block text-xs font-semibold text-ink-soft">
             Expected Delivery Date
@@ -381,11 +393,6 @@ export function PosTerminal({
               </div>
             </dl>
           )}
-          {pos.error && (
-            <p role="alert" className="mt-2 text-sm text-red-600">
-              {pos.error}
-            </p>
-          )}
           <div className="mt-3 flex gap-2">
             <button type="button" className={secondaryButtonClass} onClick={onCancel}>
               {t('common.cancel')}
@@ -400,6 +407,13 @@ export function PosTerminal({
               {pos.saving ? t('common.saving') : `${t('common.save')} · ${money(pos.grandTotal)}`}
             </button>
           </div>
+          {/* Under the buttons: a refusal that comes and goes moves nothing a cashier is about to press. */}
+          {pos.error && (
+            <p role="alert" className="mt-2 text-sm text-red-600">
+              {pos.error}
+            </p>
+          )}
+          <ShortcutHints />
         </div>
       </section>
 
@@ -426,6 +440,7 @@ export function PosTerminal({
             result={pos.saved.result}
             customerName={pos.saved.customer?.name ?? 'Walk-in Customer'}
             totalCents={pos.saved.totalCents}
+            changeCents={pos.saved.changeCents}
             actions={[
               { label: 'Send WhatsApp Receipt', onClick: pos.sendWhatsApp, testId: 'send-whatsapp' },
               { label: 'Print Thermal Receipt (80mm)', onClick: () => void printThermalReceipt(), testId: 'print-receipt' },
@@ -438,7 +453,9 @@ export function PosTerminal({
       )}
       {pos.saved && previewOpen && (
         <Suspense fallback={null}>
-          <InvoicePreview invoice={pos.saved.invoice} onClose={() => setPreviewOpen(false)} />
+          <Layer onEscape={() => setPreviewOpen(false)}>
+            <InvoicePreview invoice={pos.saved.invoice} onClose={() => setPreviewOpen(false)} />
+          </Layer>
         </Suspense>
       )}
     </div>

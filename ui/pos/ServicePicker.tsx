@@ -1,9 +1,10 @@
 import { X } from 'lucide-react';
-import { useState } from 'react';
+import { useState, type FormEvent } from 'react';
 import type { CatalogItem } from '../shared/api/records';
 import { formatMoney } from '../shared/helpers/formatMoney';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
+import { Overlay } from '../shared/ui/Overlay';
 import type { CartLine } from './posLogic';
 
 let nextKey = 0;
@@ -36,7 +37,9 @@ export function ServicePicker({
   const unit = chosen === CUSTOM ? customCents : chosen !== null ? item.prices[chosen].price_cents : null;
   const saveDisabled = chosen === null || (chosen === CUSTOM && customName.trim() === '');
 
-  const save = () => {
+  // Enter in the quantity field adds the line: a garment, a count, Enter.
+  const save = (event: FormEvent) => {
+    event.preventDefault();
     if (saveDisabled || unit === null) return;
     const quantity = Math.max(1, qty);
     if (chosen === CUSTOM) {
@@ -68,8 +71,8 @@ export function ServicePicker({
     `flex items-center justify-between rounded-md border px-3 py-2 text-sm ${selected ? 'border-brand bg-brand-light font-semibold' : 'border-line hover:border-brand'}`;
 
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/40 p-4" role="dialog" aria-label={item.name}>
-      <div className="w-full max-w-md rounded-xl bg-white p-5 shadow-xl">
+    <Overlay label={item.name} onClose={onClose} panelClassName="w-full max-w-md rounded-xl bg-white p-5 shadow-xl">
+      <form onSubmit={save}>
         <div className="mb-3 flex items-center justify-between">
           <h2 className="text-lg font-bold text-ink">{item.name}</h2>
           <button type="button" aria-label={t('common.close')} onClick={onClose} className="text-ink-soft hover:text-ink">
@@ -144,11 +147,11 @@ export function ServicePicker({
           <button type="button" className={secondaryButtonClass} onClick={onClose}>
             {t('common.cancel')}
           </button>
-          <button type="button" className={primaryButtonClass} disabled={saveDisabled} onClick={save}>
+          <button type="submit" className={primaryButtonClass} disabled={saveDisabled}>
             {t('common.save')}
           </button>
         </div>
-      </div>
-    </div>
+      </form>
+    </Overlay>
   );
 }

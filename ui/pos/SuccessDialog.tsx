@@ -2,63 +2,88 @@ import { CheckCircle2 } from 'lucide-react';
 import type { OrderCreated } from '../shared/api/records';
 import { formatMoney } from '../shared/helpers/formatMoney';
 import { statusForPeople } from '../shared/print/invoiceData';
+import { Overlay } from '../shared/ui/Overlay';
 
-/** "Order Placed Successfully!" with the number, the customer, the total and the payment, and what to do next. */
+/**
+ * "Order Placed Successfully!" with the number, the customer, the total,
+ * the change to hand back and the payment, and what to do next. Esc and
+ * Ctrl+Enter take the primary action (the next order).
+ */
 export function SuccessDialog({
   result,
   customerName,
   totalCents,
+  changeCents,
   statusLabel = 'Payment:',
   actions,
 }: {
   result: OrderCreated;
   customerName: string;
   totalCents: number;
+  changeCents: number;
   statusLabel?: string;
   actions: { label: string; onClick: () => void; primary?: boolean; testId: string }[];
 }) {
+  const next = actions.find((a) => a.primary)!.onClick;
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/40 p-4" role="dialog" aria-label="Order Placed Successfully!">
-      <div className="w-full max-w-sm rounded-xl bg-white p-6 text-center shadow-xl" data-testid="order-success">
-        <CheckCircle2 className="mx-auto h-12 w-12 text-green-700" />
-        <h2 className="mt-2 text-lg font-bold text-ink">Order Placed Successfully!</h2>
-        <p className="text-2xl font-extrabold text-brand" data-testid="order-number">
-          {result.order_number}
-        </p>
-        <dl className="mt-3 space-y-1 text-sm">
-          <div className="flex justify-between">
-            <dt className="text-ink-soft">Customer:</dt>
-            <dd className="font-semibold">{customerName}</dd>
-          </div>
-          <div className="flex justify-between">
-            <dt className="text-ink-soft">Total Amount:</dt>
-            <dd className="font-semibold" data-testid="order-total">
-              {formatMoney(totalCents)}
+    <Overlay
+      label="Order Placed Successfully!"
+      onClose={next}
+      panelClassName="w-full max-w-sm rounded-xl bg-white p-6 text-center shadow-xl"
+      testId="order-success"
+      onKeyDown={(e) => {
+        if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
+          e.preventDefault();
+          next();
+        }
+      }}
+    >
+      <CheckCircle2 className="mx-auto h-12 w-12 text-green-700" />
+      <h2 className="mt-2 text-lg font-bold text-ink">Order Placed Successfully!</h2>
+      <p className="text-2xl font-extrabold text-brand" data-testid="order-number">
+        {result.order_number}
+      </p>
+      <dl className="mt-3 space-y-1 text-sm">
+        <div className="flex justify-between">
+          <dt className="text-ink-soft">Customer:</dt>
+          <dd className="font-semibold">{customerName}</dd>
+        </div>
+        <div className="flex justify-between">
+          <dt className="text-ink-soft">Total Amount:</dt>
+          <dd className="font-semibold" data-testid="order-total">
+            {formatMoney(totalCents)}
+          </dd>
+        </div>
+        {changeCents > 0 && (
+          <div className="flex justify-between text-green-700">
+            <dt>Change:</dt>
+            <dd className="font-semibold" data-testid="order-change">
+              {formatMoney(changeCents)}
             </dd>
           </div>
-          <div className="flex justify-between">
-            <dt className="text-ink-soft">{statusLabel}</dt>
-            <dd className="font-semibold">{statusForPeople(result.payment_status)}</dd>
-          </div>
-        </dl>
-        <div className="mt-4 grid gap-2">
-          {actions.map((a) => (
-            <button
-              key={a.label}
-              type="button"
-              data-testid={a.testId}
-              onClick={a.onClick}
-              className={
-                a.primary
-                  ? 'rounded-md bg-brand px-4 py-2 text-sm font-semibold text-white hover:bg-brand-dark'
-                  : 'rounded-md border border-line px-4 py-2 text-sm text-ink hover:bg-page'
-              }
-            >
-              {a.label}
-            </button>
-          ))}
+        )}
+        <div className="flex justify-between">
+          <dt className="text-ink-soft">{statusLabel}</dt>
+          <dd className="font-semibold">{statusForPeople(result.payment_status)}</dd>
         </div>
+      </dl>
+      <div className="mt-4 grid gap-2">
+        {actions.map((a) => (
+          <button
+            key={a.label}
+            type="button"
+            data-testid={a.testId}
+            onClick={a.onClick}
+            className={
+              a.primary
+                ? 'rounded-md bg-brand px-4 py-2 text-sm font-semibold text-white hover:bg-brand-dark'
+                : 'rounded-md border border-line px-4 py-2 text-sm text-ink hover:bg-page'
+            }
+          >
+            {a.label}
+          </button>
+        ))}
       </div>
-    </div>
+    </Overlay>
   );
 }

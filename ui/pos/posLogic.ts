@@ -1,5 +1,6 @@
-import type { CatalogItem, CreateOrderInput, Customer, OrderDetail, OrderFinancials, PosSettings } from '../shared/api/records';
+import type { CatalogItem, CreateOrderInput, Customer, OrderFinancials, PosSettings } from '../shared/api/records';
 import { calculateFinancials } from '../shared/orders/financials';
+import type { InvoiceFigures } from '../shared/orders/invoiceFigures';
 import type { InvoiceCompany, InvoiceData } from '../shared/print/invoiceData';
 import { statusForPeople } from '../shared/print/invoiceData';
 
@@ -77,14 +78,26 @@ export function runningTotal(cart: readonly CartLine[], options: OrderOptions, s
   });
 }
 
+/**
+ * What the amount received settles on a total: the payment recorded (never
+ * more than the total, which the order could not take) and the change to
+ * hand back.
+ */
+export function settlement(amountReceived: number, grandTotal: number): { paidCents: number; changeCents: number } {
+  const paidCents = Math.max(0, Math.min(amountReceived, grandTotal));
+  return { paidCents, changeCents: Math.max(0, amountReceived - grandTotal) };
+}
+
 export function buildCreateOrderInput(
   cart: readonly CartLine[],
   options: OrderOptions,
   customerId: number,
   userId: number,
   today: string,
+  grandTotal: number,
 ): CreateOrderInput {
   const v = derivedValues(cart, options);
+  const { paidCents } = settlement(v.amountReceived, grandTotal);
   return {
     customer_id: customerId,
     order_date: today,
@@ -106,8 +119,8 @@ export function buildCreateOrderInput(
       unit_price_cents: line.unit_price_cents,
     })),
     payment:
-      v.amountReceived > 0
-        ? { amount_cents: v.amountReceived, payment_method: options.paymentMethod, reference_number: null, notes: null }
+      paidCents > 0
+        ? { amount_cents: paidCents, payment_method: options.paymentMethod, reference_number: null, notes: null }
         : null,
     created_by: userId,
   };
@@ -179,41 +192,11 @@ export function whatsAppLink(o: WhatsAppOrder, base = 'https://wa.me/'): string 
   return `${base}${(o.customerMobile ?? '').replace(/\D/g, '')}?text=${encodeURIComponent(text)}`;
 }
 
-/** The money an InvoiceData carries: the page's preview, or the stored order's when they differ. */
-export type InvoiceFigures = Pick<
-  InvoiceData,
-  'subtotalCents' | 'surchargeCents' | 'discountCents' | 'taxableBaseCents' | 'deliveryChargeCents' | 'taxCents' | 'grandTotalCents' | 'amountPaidCents'
->;
-
-export function previewFigures(f: OrderFinancials, amountReceived: number): InvoiceFigures {
-  return {
-    subtotalCents: f.subtotal_cents,
-    surchargeCents: f.surcharge_cents,
-    discountCents: f.discount_cents,
-    taxableBaseCents: f.subtotal_cents + f.surcharge_cents - f.discount_cents,
-    deliveryChargeCents: f.delivery_charge_cents,
-    taxCents: f.tax_cents,
-    grandTotalCents: f.grand_total_cents,
-    amountPaidCents: amountReceived,
-  };
-}
-
-export function storedFigures(d: OrderDetail): InvoiceFigures {
-  return {
-    subtotalCents: d.subtotal_cents,
-    surchargeCents: d.priority_surcharge_amount_cents,
-    discountCents: d.discount_amount_cents,
-    taxableBaseCents: d.subtotal_cents + d.priority_surcharge_amount_cents - d.discount_amount_cents,
-    deliveryChargeCents: d.delivery_charge_cents,
-    taxCents: d.tax_amount_cents,
-    grandTotalCents: d.grand_total_cents,
-    amountPaidCents: d.amount_paid_cents,
-  };
-}
-
 export function buildInvoiceData(args: {
   orderNumber: string;
   today: string;
+  /** The date typed at the terminal; empty when none. */
+  expectedDelivery: string;
   customer: Customer | undefined;
   cart: readonly CartLine[];
   figures: InvoiceFigures;
@@ -225,7 +208,7 @@ export function buildInvoiceData(args: {
   return {
     orderNumber: args.orderNumber,
     orderDate: args.today,
-    expectedDelivery: 'N/A',
+    expectedDelivery: args.expectedDelivery || 'N/A',
     customerName: args.customer?.name ?? 'Walk-in Customer',
     customerCode: args.customer?.customer_code ?? 'WALKIN',
     customerMobile: args.customer?.mobile ?? '',

@@ -1,11 +1,13 @@
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { CatalogListEntry, Customer, OrderCreated, PosInitData, PosSettings } from '../shared/api/records';
 import { localDate } from '../shared/helpers/localDate';
 import { openExternalUrl } from '../shared/helpers/openExternalUrl';
 import { receiptCompany } from '../shared/print/company';
 import type { InvoiceData, QrLabelData } from '../shared/print/invoiceData';
 import { buildTrackingUrl } from '../shared/print/tracking';
+import { previewFigures, storedFigures, type InvoiceFigures } from '../shared/orders/invoiceFigures';
 import { useAuthStore } from '../shared/stores/useAuthStore';
 import { useCompanyStore } from '../shared/stores/useCompanyStore';
 import { useTrackingSiteStore } from '../shared/stores/useTrackingSiteStore';
@@ -13,12 +15,10 @@ import {
   buildCreateOrderInput,
   buildInvoiceData,
   derivedValues,
-  previewFigures,
   runningTotal,
-  storedFigures,
+  settlement,
   whatsAppLink,
   type CartLine,
-  type InvoiceFigures,
   type OrderOptions,
 } from './posLogic';
 
@@ -53,9 +53,17 @@ export interface SavedOrder {
   label: QrLabelData;
   /** The stored figures when they differ from the page's preview. */
   totalCents: number;
+  /** The amount received above the total, handed back. */
+  changeCents: number;
 }
 
-export type SaveChecks = { noCustomer: string; emptyCart: string; overpaid: string };
+export type SaveChecks = { noCustomer: string; emptyCart: string };
+
+/** A refusal and the order it was about: any change of that order clears it. */
+interface Failure {
+  text: string;
+  about: readonly unknown[];
+}
 
 /**
  * One terminal's order: the start data, the cart, the customer, the options,
@@ -72,7 +80,7 @@ export function usePosOrder(startWalkinId: number) {
   const [customerId, setCustomerId] = useState<number | null>(null);
   const [cart, setCart] = useState<CartLine[]>([]);
   const [options, setOptions] = useState<OrderOptions>(initialOptions);
-  const [error, setError] = useState('');
+  const [failure, setFailure] = useState<Failure | null>(null);
   const [saving, setSaving] = useState(false);
   const [saved, setSaved] = useState<SavedOrder | null>(null);
   const company = useCompanyStore();
@@ -107,7 +115,10 @@ export function usePosOrder(startWalkinId: number) {
   const totals = useMemo(() => runningTotal(cart, options, settings), [cart, options, settings]);
   const grandTotal = totals?.grand_total_cents ?? 0;
   const amountReceived = derivedValues(cart, options).amountReceived;
+  const { changeCents } = settlement(amountReceived, grandTotal);
   const selectedCustomer = customers.find((c) => c.id === customerId);
+  const about = [cart, options, customerId];
+  const error = failure && failure.about.every((part, i) => part === about[i]) ? failure.text : '';
 
   const setOption = useCallback(<K extends keyof OrderOptions>(key: K, value: OrderOptions[K]) => {
     setOptions((o) => ({ ...o, [key]: value }));
@@ -125,19 +136,20 @@ export function usePosOrder(startWalkinId: number) {
 
   const save = useCallback(
     async (checks: SaveChecks) => {
-      if (customerId === null) return setError(checks.noCustomer);
-      if (cart.length === 0) return setError(checks.emptyCart);
-      if (totals === null) return setError('The order amounts are too large to calculate');
-      if (amountReceived > totals.grand_total_cents) return setError(checks.overpaid);
+      const refuse = (text: string) => setFailure({ text, about: [cart, options, customerId] });
+      if (customerId === null) return refuse(checks.noCustomer);
+      if (cart.length === 0) return refuse(checks.emptyCart);
+      if (totals === null) return refuse('The order amounts are too large to calculate');
       setSaving(true);
-      setError('');
+      setFailure(null);
       const today = localDate();
+      const paid = settlement(amountReceived, totals.grand_total_cents);
       try {
         const result = await callCommand('create_order', {
-          input: buildCreateOrderInput(cart, options, customerId, userId, today),
+          input: buildCreateOrderInput(cart, options, customerId, userId, today, totals.grand_total_cents),
           clientPreviewCents: totals.grand_total_cents,
         });
-        let figures: InvoiceFigures = previewFigures(totals, amountReceived);
+        let figures: InvoiceFigures = previewFigures(totals, paid.paidCents);
         if (!result.preview_matched) {
           // The shop's prices changed since the terminal opened: print what was stored.
           figures = await callCommand('get_order_details', { orderId: result.order_id }).then(storedFigures, () => ({
@@ -149,6 +161,7 @@ export function usePosOrder(startWalkinId: number) {
         const invoice = buildInvoiceData({
           orderNumber: result.order_number,
           today,
+          expectedDelivery: options.expectedDelivery,
           customer,
           cart,
           figures,
@@ -166,9 +179,9 @@ export function usePosOrder(startWalkinId: number) {
           trackingUrl: buildTrackingUrl({ ...invoice, paymentMethod: undefined }),
           storeName: useCompanyStore.getState().name,
         };
-        setSaved({ result, customer, invoice, label, totalCents: figures.grandTotalCents });
+        setSaved({ result, customer, invoice, label, totalCents: figures.grandTotalCents, changeCents: paid.changeCents });
       } catch (e) {
-        setError(e instanceof Error ? e.message : String(e));
+        refuse(errorText(e));
       } finally {
         setSaving(false);
       }
@@ -218,9 +231,8 @@ export function usePosOrder(startWalkinId: number) {
     setOption,
     totals,
     grandTotal,
-    amountReceived,
+    changeCents,
     error,
-    setError,
     saving,
     saved,
     save,

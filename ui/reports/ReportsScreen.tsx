@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { ArrowLeft, Download, Loader2, Printer, RefreshCw } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { Customer, ProfitLoss } from '../shared/api/records';
 import { exportCsv } from '../shared/helpers/exportCsv';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
@@ -11,6 +12,7 @@ import { useAuthStore } from '../shared/stores/useAuthStore';
 import { inputClass } from '../shared/ui/form';
 import { VirtualList, VirtualTable } from '../shared/ui/VirtualTable';
 import { monthRange, REPORT_CARDS, visibleCards, type ReportId } from './reportCards';
+import { printPage } from '../shared/print/printForms';
 import { reportCsv } from './reportCsv';
 import { reportView, type SalesView } from './reportViews';
 import { ProfitLossView } from './ProfitLossView';
@@ -94,7 +96,7 @@ export function ReportsScreen() {
       if (id === 'profit_loss') setProfitLoss(answer as ProfitLoss);
       else setRows(answer as object[]);
     } catch (e) {
-      if (isLatest()) setError(String(e));
+      if (isLatest()) setError(errorText(e));
     }
     if (isLatest()) setLoading(false);
   }, [beginRequest]);
@@ -124,9 +126,9 @@ export function ReportsScreen() {
     if (!printing) return;
     const done = () => setPrinting(false);
     window.addEventListener('afterprint', done, { once: true });
-    window.print();
+    void printPage('report', selected ? `Report-${selected}` : 'Report');
     return () => window.removeEventListener('afterprint', done);
-  }, [printing]);
+  }, [printing, selected]);
 
   const setFilter = (change: Partial<Filters>) => setFilters((f) => ({ ...f, ...change }));
 

@@ -2,6 +2,7 @@ import { useState } from 'react';
 import { Database, Download, FolderOpen, Loader2, Plus, RotateCcw, Trash2 } from 'lucide-react';
 import { shellBridge } from '../shared/api/bridge';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { BackupInfo, SettingsMap } from '../shared/api/records';
 import { Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import { DriveCard } from './DriveCard';
@@ -68,7 +69,7 @@ export function BackupTab({ map, setField, backups, setBackups, replaceSettings,
           await callCommand('upload_backup_to_gdrive', { filename: name });
           showSuccess(`Backup created & uploaded to Google Drive: ${name}`);
         } catch (e) {
-          showSuccess(`Backup created locally (${name}), but cloud upload failed: ${String(e)}`);
+          showSuccess(`Backup created locally (${name}), but cloud upload failed: ${errorText(e)}`);
         }
       } else {
         showSuccess(`Backup created successfully: ${name}`);
@@ -76,7 +77,7 @@ export function BackupTab({ map, setField, backups, setBackups, replaceSettings,
       setBackups(await callCommand('list_backups'));
       replaceSettings(await callCommand('get_settings'));
     } catch (e) {
-      showError(String(e));
+      showError(errorText(e));
     } finally {
       setCreating(false);
     }
@@ -89,7 +90,7 @@ export function BackupTab({ map, setField, backups, setBackups, replaceSettings,
       setBackups((list) => list.filter((b) => b.filename !== filename));
       showSuccess('Backup file deleted successfully');
     } catch (e) {
-      showError(String(e));
+      showError(errorText(e));
     }
   };
 
@@ -103,7 +104,7 @@ export function BackupTab({ map, setField, backups, setBackups, replaceSettings,
       showSuccess('System restored successfully! Reloading configuration data.');
       await reloadScreen();
     } catch (e) {
-      showError(String(e));
+      showError(errorText(e));
     } finally {
       setRestoring(null);
     }
@@ -120,7 +121,7 @@ export function BackupTab({ map, setField, backups, setBackups, replaceSettings,
       await callCommand('export_backup_file', { filename, destinationPath: path });
       showSuccess(`Backup exported successfully to: ${path}`);
     } catch (e) {
-      showError(String(e));
+      showError(errorText(e));
     }
   };
 
@@ -139,7 +140,7 @@ export function BackupTab({ map, setField, backups, setBackups, replaceSettings,
       showSuccess('Database imported and restored successfully! Reloading configuration data.');
       await reloadScreen();
     } catch (e) {
-      showError(String(e));
+      showError(errorText(e));
     } finally {
       setImporting(false);
     }

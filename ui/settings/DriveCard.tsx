@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { CheckCircle2, Cloud, Link2, Loader2, RefreshCw, Unlink } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { BackupInfo, SettingsMap } from '../shared/api/records';
 import { openExternalUrl } from '../shared/helpers/openExternalUrl';
 import { primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
@@ -87,7 +88,7 @@ export function DriveCard({ map, replaceSettings, setBackups, showError, showSuc
     try {
       await action();
     } catch (e) {
-      onError(String(e));
+      onError(errorText(e));
     } finally {
       setBusy(false);
       setStep(null);
@@ -103,7 +104,7 @@ export function DriveCard({ map, replaceSettings, setBackups, showError, showSuc
       setDialogOpen(true);
       await openExternalUrl(url);
     } catch (e) {
-      showError(`Failed to generate Google Drive OAuth URL: ${String(e)}`);
+      showError(`Failed to generate Google Drive OAuth URL: ${errorText(e)}`);
     }
   };
 

@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { Loader2, Save } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import { Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import {
   LEAVE_SERVER_WARNING,
@@ -63,7 +64,7 @@ export function NetworkTab({ stored, running, setRunning, saving, setSaving, sho
       await refreshStatus();
       showSuccess(start ? 'Local server started successfully!' : 'Local server stopped.');
     } catch (error) {
-      showError(String(error));
+      showError(errorText(error));
     }
   };
 
@@ -77,7 +78,7 @@ export function NetworkTab({ stored, running, setRunning, saving, setSaving, sho
       await refreshStatus();
       showSuccess('Network configuration saved successfully!');
     } catch (error) {
-      showError(String(error));
+      showError(errorText(error));
     }
     setSaving(false);
   };

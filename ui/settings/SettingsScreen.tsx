@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Loader2, Save } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import { readFileAsDataUrl } from '../shared/helpers/readFileAsDataUrl';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
 import { toPngDataUrl } from '../shared/helpers/toPngDataUrl';
@@ -9,6 +10,7 @@ import { useAuthStore } from '../shared/stores/useAuthStore';
 import { useCompanyStore } from '../shared/stores/useCompanyStore';
 import { applyThemePreset } from '../shared/theme/themePresets';
 import { ErrorBanner } from '../shared/ui/form';
+import { Toast } from '../shared/ui/Toast';
 import { BackupTab } from './BackupTab';
 import { BillingTab } from './BillingTab';
 import { CompanyTab } from './CompanyTab';
@@ -137,7 +139,7 @@ export function SettingsScreen() {
       await useCompanyStore.getState().loadCompany();
       flashSuccess('Settings updated successfully!');
     } catch (e) {
-      setError(String(e));
+      setError(errorText(e));
     }
     setSaving(false);
   };
@@ -158,7 +160,7 @@ export function SettingsScreen() {
       const png = await toPngDataUrl(await readFileAsDataUrl(file));
       await storeLogo(png, 'Logo uploaded successfully!');
     } catch (e) {
-      setError(String(e));
+      setError(errorText(e));
     }
   };
 
@@ -166,7 +168,7 @@ export function SettingsScreen() {
     try {
       await storeLogo('', 'Logo removed successfully!');
     } catch (e) {
-      setError(String(e));
+      setError(errorText(e));
     }
   };
 
@@ -198,14 +200,14 @@ export function SettingsScreen() {
         });
       }
     } catch (e) {
-      setError(String(e));
+      setError(errorText(e));
       return false;
     }
     setSuccess('Staff account saved successfully');
     try {
       setUsers(await callCommand('list_users'));
     } catch (e) {
-      setError(String(e));
+      setError(errorText(e));
     }
     return true;
   };
@@ -216,7 +218,7 @@ export function SettingsScreen() {
       setSuccess(`Password reset successfully for ${user.name}`);
       return true;
     } catch (e) {
-      setError(String(e));
+      setError(errorText(e));
       return false;
     }
   };
@@ -316,11 +318,7 @@ export function SettingsScreen() {
       </div>
 
       <ErrorBanner text={error} />
-      {success && (
-        <div role="status" className="rounded-md border border-green-200 bg-green-50 px-3 py-2 text-sm text-green-700">
-          {success}
-        </div>
-      )}
+      <Toast text={success} />
 
       <div className={wide ? 'flex gap-5' : 'space-y-4'}>
         {wide ? (

@@ -25,7 +25,9 @@ class DesktopShell final : public app::AppHandle {
                 [this](app::MainWindow& w) { return hooks_.close_requested(*this, w); }),
         tray_(*this) {}
 
-  void create_window() { window_.create(hooks_.extra_page_script, hooks_.print_folder); }
+  void create_window() {
+    window_.create(hooks_.extra_page_script, hooks_.print_folder, hooks_.save_folder);
+  }
   Status setup() { return hooks_.setup(*this); }
   void start_commands() {
     window_.bridge().start_commands(try_get_db_path().value_or(""), window_,
@@ -41,6 +43,7 @@ class DesktopShell final : public app::AppHandle {
   Status create_tray(const app::TrayConfig& tray) override {
     return tray_.create(tray, window_.icon_folder());
   }
+  bool tray_is_shown() override { return Tray::host_present(); }
   void exit(int code) override {
     exit_code_ = code;
     gtk_main_quit();

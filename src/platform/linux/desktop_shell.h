@@ -38,6 +38,9 @@ struct ShellHooks {
   // A test program's folder that receives every print as a PDF file,
   // without a dialog. Empty in the program.
   std::string print_folder;
+  // A test program's folder where every save dialog answers at once with
+  // the suggested file name. Empty in the program.
+  std::string save_folder;
 };
 
 // Runs the program: single-instance check, display, window, set-up hook,

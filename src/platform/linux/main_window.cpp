@@ -96,12 +96,17 @@ Status AppWindow::open_url(const std::string& url) {
 
 void AppWindow::choose_files(const app::FileDialogRequest& request,
                              std::function<void(app::ChosenFiles)> done) {
+  if (request.save && !save_folder_.empty()) {
+    const auto name = std::filesystem::path(request.default_path).filename();
+    return done(std::vector<std::string>{(save_folder_ / name).string()});
+  }
   show_file_dialog(window_ != nullptr ? GTK_WINDOW(window_) : nullptr, request, std::move(done));
 }
 
 bool AppWindow::close_requested() {
   emit_to_page("close-requested");
-  if (decide_close_(*this) != app::CloseOutcome::kHidden) return false;
+  if (decide_close_(*this) == app::CloseOutcome::kProceed) return false;
+  // Hidden or minimized: the page drops its closing overlay.
   emit_to_page("hidden-to-tray");
   return true;
 }
@@ -207,7 +212,9 @@ WebKitWebView* AppWindow::create_view(const std::string& extra_script) {
   return view;
 }
 
-void AppWindow::create(const std::string& extra_script, const std::string& print_folder) {
+void AppWindow::create(const std::string& extra_script, const std::string& print_folder,
+                       const std::string& save_folder) {
+  save_folder_ = save_folder;
   view_ = create_view(extra_script);
   bridge_.set_view(view_);
 
@@ -224,7 +231,7 @@ void AppWindow::create(const std::string& extra_script, const std::string& print
   gtk_window_maximize(window);
   install_icon();
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-  printer_.attach(view_, window, print_folder);
+  printer_.attach(view_, window, print_folder, data_folder_ / "print-settings.ini");
 
   g_signal_connect(window_, "delete-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {

@@ -29,7 +29,7 @@ class AppWindow final : public app::MainWindow,
  public:
   // `key` is this run's invoke key; the web view keeps its storage under
   // `data_folder`. `decide_close` is asked on every close request whether
-  // the window hides to the tray (kHidden) or the close goes on.
+  // the window stays (hidden to the tray or minimized) or the close goes on.
   AppWindow(std::string key, std::filesystem::path data_folder,
             std::function<app::CloseOutcome(app::MainWindow&)> decide_close);
   AppWindow(const AppWindow&) = delete;
@@ -38,9 +38,11 @@ class AppWindow final : public app::MainWindow,
   // Makes the window and its web view, shows it and loads the page, with
   // `extra_script` (a test program's; empty in the program) after the bridge.
   // `print_folder` (a test program's; empty in the program) receives every
-  // print as a PDF file instead of the print dialog. Ending the window ends
-  // the event loop.
-  void create(const std::string& extra_script, const std::string& print_folder);
+  // print as a PDF file instead of the print dialog; in `save_folder` (a
+  // test program's; empty in the program) every save dialog chooses the
+  // suggested name at once. Ending the window ends the event loop.
+  void create(const std::string& extra_script, const std::string& print_folder,
+              const std::string& save_folder);
   bool exists() const { return window_ != nullptr; }
   // The folder holding the program's icon for the tray, empty without one.
   const std::string& icon_folder() const { return icon_folder_; }
@@ -78,6 +80,7 @@ class AppWindow final : public app::MainWindow,
   std::function<app::CloseOutcome(app::MainWindow&)> decide_close_;
   PageBridge bridge_;
   PagePrinter printer_;
+  std::filesystem::path save_folder_;
   GtkWidget* window_ = nullptr;    // owned by GTK (a top-level window); null once destroyed
   WebKitWebView* view_ = nullptr;  // owned by the window
   std::string icon_folder_;

@@ -1,5 +1,6 @@
 #include "platform/linux/page_bridge.h"
 
+#include <cstring>
 #include <utility>
 
 #include "app/bridge.h"
@@ -14,10 +15,23 @@
 namespace qs::platform {
 namespace {
 
+// The page gets the reply's JSON text and parses it itself: a value built
+// here (jsc_value_new_from_json) reaches the page with its object keys
+// reordered, and costs several times the page's own JSON.parse on large
+// answers. The text goes over as bytes with their length, so nothing in it
+// can end it early; text that is not UTF-8 (a damaged stored value) has its
+// bad bytes replaced rather than the whole reply lost.
 void send_reply(JSCValue* value, WebKitScriptMessageReply* reply, const std::string& reply_json) {
-  const GObjectPtr<JSCValue> result(
-      jsc_value_new_from_json(jsc_value_get_context(value), reply_json.c_str()));
-  webkit_script_message_reply_return_value(reply, result.get());
+  GBytesPtr bytes;
+  if (g_utf8_validate_len(reply_json.data(), reply_json.size(), nullptr)) {
+    bytes.reset(g_bytes_new(reply_json.data(), reply_json.size()));
+  } else {
+    gchar* valid = g_utf8_make_valid(reply_json.data(), static_cast<gssize>(reply_json.size()));
+    bytes.reset(g_bytes_new_take(valid, std::strlen(valid)));
+  }
+  const GObjectPtr<JSCValue> text(
+      jsc_value_new_string_from_bytes(jsc_value_get_context(value), bytes.get()));
+  webkit_script_message_reply_return_value(reply, text.get());
 }
 
 }  // namespace

@@ -6,18 +6,37 @@
 
 #include "platform/linux/gobject_ptr.h"
 
+#undef G_LOG_DOMAIN
+#define G_LOG_DOMAIN "sudvance"
+
 namespace qs::platform {
 namespace {
 
 app::Paper a4() { return *app::paper_for_print(*parse_json(R"({"form":"a4"})")); }
 
+// Where a print to a file goes: the user's documents folder, else home.
+std::filesystem::path documents_folder() {
+  const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  return documents != nullptr ? documents : g_get_home_dir();
+}
+
+void set_output_file(GtkPrintSettings* settings, const std::filesystem::path& file) {
+  const GCharPtr uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+}
+
 }  // namespace
 
 PagePrinter::PagePrinter() : next_(a4()) {}
 
-void PagePrinter::attach(WebKitWebView* view, GtkWindow* parent, std::string print_folder) {
+void PagePrinter::attach(WebKitWebView* view, GtkWindow* parent, std::string print_folder,
+                         std::filesystem::path settings_file) {
   parent_ = parent;
   print_folder_ = std::move(print_folder);
+  settings_file_ = std::move(settings_file);
+  // A missing or unreadable file: the dialog starts from GTK's defaults.
+  remembered_.reset(gtk_print_settings_new_from_file(settings_file_.c_str(), nullptr));
   g_signal_connect(view, "print", G_CALLBACK(on_print), this);
 }
 
@@ -41,25 +60,25 @@ void PagePrinter::print(WebKitPrintOperation* operation) {
     gtk_page_setup_set_left_margin(setup.get(), 0, GTK_UNIT_MM);
     gtk_page_setup_set_right_margin(setup.get(), 0, GTK_UNIT_MM);
   }
-  const GObjectPtr<GtkPrintSettings> settings(gtk_print_settings_new());
+  const GObjectPtr<GtkPrintSettings> settings(
+      remembered_ ? gtk_print_settings_copy(remembered_.get()) : gtk_print_settings_new());
   gtk_print_settings_set_paper_size(settings.get(), size.get());
   gtk_print_settings_set_orientation(settings.get(), GTK_PAGE_ORIENTATION_PORTRAIT);
   webkit_print_operation_set_page_setup(operation, setup.get());
 
   if (print_folder_.empty()) {
+    // Offered when the user prints to a file: a new name each time.
+    set_output_file(settings.get(), app::free_pdf_path(documents_folder(), paper.document_name));
     webkit_print_operation_set_print_settings(operation, settings.get());
-    webkit_print_operation_run_dialog(operation, parent_);
+    if (webkit_print_operation_run_dialog(operation, parent_) ==
+        WEBKIT_PRINT_OPERATION_RESPONSE_PRINT) {
+      remember(webkit_print_operation_get_print_settings(operation));
+    }
     return;
   }
   // Tests: the file printer, no dialog.
-  ++printed_;
-  const std::string file =
-      (std::filesystem::path(print_folder_) / ("print-" + std::to_string(printed_) + ".pdf"))
-          .string();
-  const GCharPtr uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
   gtk_print_settings_set_printer(settings.get(), "Print to File");
-  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+  set_output_file(settings.get(), app::free_pdf_path(print_folder_, paper.document_name));
   webkit_print_operation_set_print_settings(operation, settings.get());
   // WebKit drops its reference when the signal returns; the job runs on.
   g_object_ref(operation);
@@ -67,6 +86,23 @@ void PagePrinter::print(WebKitPrintOperation* operation) {
                    G_CALLBACK(+[](WebKitPrintOperation* op, gpointer) { g_object_unref(op); }),
                    nullptr);
   webkit_print_operation_print(operation);
+}
+
+void PagePrinter::remember(GtkPrintSettings* used) {
+  if (used == nullptr) return;
+  remembered_.reset(gtk_print_settings_copy(used));
+  // The file and the paper belong to the one print; the printer and its
+  // options are what the next print starts from.
+  for (const char* key : {GTK_PRINT_SETTINGS_OUTPUT_URI, GTK_PRINT_SETTINGS_OUTPUT_DIR,
+                          GTK_PRINT_SETTINGS_OUTPUT_BASENAME, GTK_PRINT_SETTINGS_PAPER_FORMAT,
+                          GTK_PRINT_SETTINGS_PAPER_WIDTH, GTK_PRINT_SETTINGS_PAPER_HEIGHT}) {
+    gtk_print_settings_unset(remembered_.get(), key);
+  }
+  GError* error = nullptr;
+  if (!gtk_print_settings_to_file(remembered_.get(), settings_file_.c_str(), &error)) {
+    g_warning("print settings not kept: %s", error != nullptr ? error->message : "?");
+    g_clear_error(&error);
+  }
 }
 
 }  // namespace qs::platform

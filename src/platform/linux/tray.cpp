@@ -2,9 +2,32 @@
 
 #include <gtk/gtk.h>
 
+#include <memory>
+
 #include "core/identity.h"
 
 namespace qs::platform {
+namespace {
+
+using VariantPtr = std::unique_ptr<GVariant, ReleaseWith<g_variant_unref>>;
+
+constexpr const char* kTrayHostName = "org.kde.StatusNotifierWatcher";
+constexpr int kBusTimeoutMs = 1000;
+
+}  // namespace
+
+bool Tray::host_present() {
+  const GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (!bus) return false;
+  const VariantPtr answer(g_dbus_connection_call_sync(
+      bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "NameHasOwner", g_variant_new("(s)", kTrayHostName), G_VARIANT_TYPE("(b)"),
+      G_DBUS_CALL_FLAGS_NONE, kBusTimeoutMs, nullptr, nullptr));
+  if (!answer) return false;
+  gboolean owned = FALSE;
+  g_variant_get(answer.get(), "(b)", &owned);
+  return owned != FALSE;
+}
 
 Status Tray::create(const app::TrayConfig& config, const std::string& icon_folder) {
   config_ = config;

@@ -26,6 +26,11 @@ class Tray {
   // icon cannot be made; a second call replaces the first icon.
   Status create(const app::TrayConfig& config, const std::string& icon_folder);
 
+  // Whether a tray host shows the icon now: a StatusNotifierWatcher owns its
+  // name on the session bus (asked each time: hosts come and go with the
+  // desktop). False without a session bus.
+  static bool host_present();
+
  private:
   // What a menu item's handler needs; kept here so it outlives the menu.
   using MenuTarget = std::pair<Tray*, std::string>;

@@ -52,8 +52,10 @@ import type {
   OrdersReportRow,
   OutstandingCustomer,
   OutstandingReportRow,
+  PaymentListPage,
   PaymentListRow,
   PaymentRow,
+  PickupDeliveryPage,
   PickupDeliveryRow,
   PosInitData,
   ProfitLoss,
@@ -162,6 +164,17 @@ export const COMMANDS = {
   list_payments: row<{ search?: Opt<string>; method?: Opt<string>; startDate?: Opt<string>; endDate?: Opt<string> }, PaymentListRow[]>({
     networkKeys: { method: 'payment_method' },
   }),
+  list_payments_page: row<
+    {
+      search?: Opt<string>;
+      method?: Opt<string>;
+      startDate?: Opt<string>;
+      endDate?: Opt<string>;
+      limit: number;
+      offset: number;
+    },
+    PaymentListPage
+  >({ networkKeys: { method: 'payment_method' } }),
   get_outstanding: row<NoArgs, OutstandingCustomer[]>(),
 
   // ---- rows_schedule.cpp: pickups, deliveries, slots, drivers ----
@@ -172,6 +185,18 @@ export const COMMANDS = {
   list_all_pickup_delivery: row<
     { startDate?: Opt<string>; endDate?: Opt<string>; typeFilter?: Opt<string>; statusFilter?: Opt<string>; orderId?: Opt<number> },
     PickupDeliveryRow[]
+  >(),
+  list_all_pickup_delivery_page: row<
+    {
+      startDate?: Opt<string>;
+      endDate?: Opt<string>;
+      typeFilter?: Opt<string>;
+      statusFilter?: Opt<string>;
+      orderId?: Opt<number>;
+      limit: number;
+      offset: number;
+    },
+    PickupDeliveryPage
   >(),
   reschedule_pickup_delivery: row<{
     id: number;

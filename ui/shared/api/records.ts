@@ -394,6 +394,13 @@ export interface PaymentListRow {
   void_reason: string | null;
 }
 
+/** `list_payments_page`: one page of the register, the filter's payment count and the sum of its valid payments. */
+export interface PaymentListPage {
+  rows: PaymentListRow[];
+  total: number;
+  total_cents: number;
+}
+
 /** `get_outstanding`. */
 export interface OutstandingCustomer {
   customer_id: number;
@@ -431,6 +438,12 @@ export interface PickupDeliveryRow {
   coordinates: string | null;
   created_at: string;
   updated_at: string;
+}
+
+/** `list_all_pickup_delivery_page`: one page of the task list and the filter's task count. */
+export interface PickupDeliveryPage {
+  rows: PickupDeliveryRow[];
+  total: number;
 }
 
 export interface TimeSlot {

@@ -1,5 +1,6 @@
 import { callCommand } from '../api/callCommand';
 import { isInsideShell } from '../api/bridge';
+import { errorText } from '../api/errorText';
 import { CSV_FILTERS, saveFileDialog } from '../api/shellDialogs';
 import { downloadText } from './downloadText';
 
@@ -59,6 +60,6 @@ export async function exportCsv(fileName: string, headers: CsvCell[], rows: CsvC
   try {
     downloadText(fileName, `\uFEFF${text}`);
   } catch (error) {
-    alert(`Failed to export CSV: ${error instanceof Error ? error.message : String(error)}`);
+    alert(`Failed to export CSV: ${errorText(error)}`);
   }
 }

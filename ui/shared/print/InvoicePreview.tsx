@@ -1,29 +1,18 @@
 import { X } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
+import { errorText } from '../api/errorText';
 import { useCompanyStore } from '../stores/useCompanyStore';
 import { pdfCompany } from './company';
 import type { InvoiceData } from './invoiceData';
 import { renderInvoicePdf } from './InvoicePdf';
 import { renderPdfPages, type RenderedPage } from './pdfPages';
-import { printForm } from './printForms';
+import { printPage } from './printForms';
 import { saveInvoicePdf } from './saveInvoicePdf';
 
 /** The invoice as the PDF shows it: the full shop block and no payment method. */
 export function invoiceForPdf(invoice: InvoiceData): InvoiceData {
   return { ...invoice, paymentMethod: undefined, company: pdfCompany(useCompanyStore.getState()) };
-}
-
-/** Prints the sheets of the open preview alone, one A4 page each. */
-export function printInvoicePages(): Promise<void> {
-  document.body.classList.remove('print-receipt-mode', 'print-qr-mode');
-  document.body.classList.add('print-invoice-mode');
-  const restore = () => {
-    document.body.classList.remove('print-invoice-mode');
-    window.removeEventListener('afterprint', restore);
-  };
-  window.addEventListener('afterprint', restore);
-  return printForm('a4');
 }
 
 function Sheet({ page, forPrint }: { page: RenderedPage; forPrint: boolean }) {
@@ -59,7 +48,7 @@ export function InvoicePreview({ invoice, onClose, saveLabel = 'Save PDF' }: { i
         const rendered = await renderPdfPages(pdf);
         if (live) setPages(rendered);
       })
-      .catch((e: unknown) => live && setError(e instanceof Error ? e.message : String(e)));
+      .catch((e: unknown) => live && setError(errorText(e)));
     return () => {
       live = false;
     };
@@ -72,7 +61,7 @@ export function InvoicePreview({ invoice, onClose, saveLabel = 'Save PDF' }: { i
           <h2 className="font-bold text-ink">Invoice Preview ({invoice.orderNumber})</h2>
           <p className="text-xs text-ink-soft">Generated PDF Invoice for print &amp; download</p>
         </div>
-        <button type="button" className="rounded-md border border-line px-3 py-1.5 text-sm" disabled={!pages} onClick={() => void printInvoicePages()} data-testid="print-invoice">
+        <button type="button" className="rounded-md border border-line px-3 py-1.5 text-sm" disabled={!pages} onClick={() => void printPage('invoice')} data-testid="print-invoice">
           Print
         </button>
         <button type="button" className="rounded-md border border-line px-3 py-1.5 text-sm" disabled={!bytes} onClick={() => bytes && void saveInvoicePdf(data, bytes)}>
@@ -89,7 +78,7 @@ export function InvoicePreview({ invoice, onClose, saveLabel = 'Save PDF' }: { i
       </div>
       {pages &&
         createPortal(
-          <div id="invoice-print-pages" className="print-only">
+          <div id="invoice-print-pages" className="print-only" data-document-name={`Invoice-${invoice.orderNumber}`}>
             {pages.map((page, i) => (
               <Sheet key={i} page={page} forPrint />
             ))}

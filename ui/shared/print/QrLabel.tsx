@@ -5,7 +5,7 @@ import { QrCode } from './QrCode';
 /** The 75 mm QR label of an order, rendered into the document body and hidden on screen; printQrLabel prints it alone. */
 export function QrLabel({ data }: { data: QrLabelData }) {
   return createPortal(
-    <div id="qr-only-print-label" className="print-only">
+    <div id="qr-only-print-label" className="print-only" data-document-name={`Label-${data.orderNumber}`}>
       <div className="label-store">{(data.storeName || '').toUpperCase() || 'SUDVANCE'}</div>
       <div className="label-date">Order Date: {data.orderDate}</div>
       <div className="label-qr">

@@ -33,7 +33,7 @@ export function ThermalReceipt({ data }: { data: InvoiceData }) {
   const taxable = data.subtotalCents + data.surchargeCents - data.discountCents;
   const taxes = taxLines(data.taxCents, taxable, data.deliveryChargeCents, c.region, 'receipt');
   return createPortal(
-    <div id="thermal-receipt" className="print-only">
+    <div id="thermal-receipt" className="print-only" data-document-name={`Receipt-${data.orderNumber}`}>
       <div className="receipt-head">
         <div className="receipt-shop">{(c.name || '').toUpperCase()}</div>
         <div className="receipt-small">{c.address}</div>

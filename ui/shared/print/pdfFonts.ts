@@ -4,11 +4,14 @@ import type { jsPDF } from 'jspdf';
  * Fonts for texts that Helvetica cannot draw. jsPDF's built-in Helvetica
  * covers WinAnsi (Latin-1 and a few signs); a name in another script would
  * print as garbage, so the invoice embeds Debian's Noto font for that script
- * (copied into the page's assets at build time, fetched on first use).
+ * (copied into the page's assets at build time, fetched on first use). Each
+ * line is drawn in runs, each run in the font of its characters
+ * (pdfRuns.ts).
  *
- * What jsPDF makes of them: Arabic is joined into its contextual forms and
- * laid right to left by jsPDF's own Arabic processing, so it reads
- * correctly. jsPDF does no OpenType shaping beyond that: Devanagari, Tamil,
+ * What jsPDF makes of them: Arabic is joined into its contextual forms by
+ * jsPDF's Arabic processing and laid right to left by the bidirectional
+ * algorithm (pdfRuns.ts), so it reads correctly. jsPDF does no OpenType
+ * shaping beyond that: Devanagari, Tamil,
  * Kannada, Malayalam and Telugu print their letters and vowel signs in
  * typed order, without conjuncts and without moving pre-base vowel signs,
  * so they stay legible but are not typeset correctly. Latin, Greek and
@@ -35,11 +38,30 @@ export const FALLBACK_FONT: ScriptFont = { name: 'NotoSans', file: 'NotoSans-Reg
 // WinAnsi: Latin-1 plus the signs cp1252 places in 0x80–0x9F.
 const WIN_ANSI = /^[\u0000-\u00FF\u20AC\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039\u0152\u017D\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122\u0161\u203A\u0153\u017E\u0178]*$/;
 
-/** The font a text needs, or null when Helvetica draws it. */
-export function fontForText(text: string): ScriptFont | null {
-  if (WIN_ANSI.test(text)) return null;
-  return SCRIPT_FONTS.find((f) => f.test.test(text)) ?? FALLBACK_FONT;
+const fontCache = new Map<string, ScriptFont | null>();
+
+/** The font a character needs, or null when Helvetica draws it. */
+export function fontForChar(char: string): ScriptFont | null {
+  let font = fontCache.get(char);
+  if (font === undefined) {
+    font = WIN_ANSI.test(char) ? null : (SCRIPT_FONTS.find((f) => f.test.test(char)) ?? FALLBACK_FONT);
+    fontCache.set(char, font);
+  }
+  return font;
 }
+
+/** The fonts besides Helvetica that a text needs, each once. */
+export function fontsForText(text: string): ScriptFont[] {
+  const fonts = new Set<ScriptFont>();
+  for (const char of text) {
+    const font = fontForChar(char);
+    if (font) fonts.add(font);
+  }
+  return [...fonts];
+}
+
+/** Reads a font file by its name. */
+export type FontLoader = (file: string) => Promise<Uint8Array>;
 
 /** Where the page's build put the fonts. */
 export const FONT_FOLDER = './assets/fonts/';
@@ -54,12 +76,9 @@ function toBase64(bytes: Uint8Array): string {
  * Registers with `doc` the fonts that `texts` need. A font that cannot be
  * loaded is skipped: its texts then print in Helvetica, as before.
  */
-export async function embedFontsFor(doc: jsPDF, texts: readonly string[], load = defaultLoad): Promise<Set<string>> {
+export async function embedFontsFor(doc: jsPDF, texts: readonly string[], load: FontLoader = defaultLoad): Promise<Set<string>> {
   const needed = new Map<string, ScriptFont>();
-  for (const text of texts) {
-    const font = fontForText(text);
-    if (font) needed.set(font.name, font);
-  }
+  for (const text of texts) for (const font of fontsForText(text)) needed.set(font.name, font);
   const embedded = new Set<string>();
   for (const font of needed.values()) {
     try {

@@ -1,5 +1,6 @@
 import { shellBridge } from '../api/bridge';
 import { callCommand } from '../api/callCommand';
+import { errorText } from '../api/errorText';
 import type { InvoiceData } from './invoiceData';
 import { renderInvoicePdf } from './InvoicePdf';
 
@@ -50,7 +51,7 @@ export async function saveInvoicePdf(data: InvoiceData, bytes?: Uint8Array): Pro
   try {
     pdf = bytes ?? (await renderInvoicePdf(data));
   } catch (error) {
-    alert(`Failed to download PDF: ${error instanceof Error ? error.message : String(error)}`);
+    alert(`Failed to download PDF: ${errorText(error)}`);
     return;
   }
   const fileName = `Invoice-${data.orderNumber}.pdf`;

@@ -1,6 +1,7 @@
 import { create } from 'zustand';
 import { persist, type StorageValue } from 'zustand/middleware';
 import { callCommand, signOutOfServer } from '../api/callCommand';
+import { errorText } from '../api/errorText';
 import type { LoginResult, SettingsMap } from '../api/records';
 import { onSessionEnded } from '../api/serverSession';
 import { useCompanyStore } from './useCompanyStore';
@@ -78,7 +79,7 @@ export const useAuthStore = create<AuthState>()(
         try {
           set({ isFirstRun: Boolean(await callCommand('is_first_run')) });
         } catch (error) {
-          set({ error: String(error) });
+          set({ error: errorText(error) });
         }
         set({ isLoading: false });
       },
@@ -90,7 +91,7 @@ export const useAuthStore = create<AuthState>()(
           set({ isFirstRun: false, isLoading: false });
           return true;
         } catch (error) {
-          set({ error: String(error), isLoading: false });
+          set({ error: errorText(error), isLoading: false });
           return false;
         }
       },
@@ -102,7 +103,7 @@ export const useAuthStore = create<AuthState>()(
           set({ user, isAuthenticated: true, isLoading: false });
           return true;
         } catch (error) {
-          set({ error: String(error), isLoading: false });
+          set({ error: errorText(error), isLoading: false });
           return false;
         }
       },

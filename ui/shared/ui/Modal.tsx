@@ -1,5 +1,6 @@
 import type { ReactNode } from 'react';
 import { X } from 'lucide-react';
+import { Overlay } from './Overlay';
 
 /** A modal layer over the screen with a title bar and a close button. */
 export function Modal({
@@ -16,19 +17,17 @@ export function Modal({
   children: ReactNode;
 }) {
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/40 p-4">
-      <div role="dialog" aria-label={title} className={`flex max-h-[92vh] w-full flex-col rounded-lg bg-white shadow-xl ${wide ? 'max-w-3xl' : 'max-w-lg'}`}>
-        <div className="flex items-start justify-between border-b border-line px-5 py-3">
-          <div>
-            <h3 className="text-sm font-bold text-ink">{title}</h3>
-            {subtitle && <p className="text-xs text-ink-soft">{subtitle}</p>}
-          </div>
-          <button type="button" aria-label="Close" onClick={onClose} className="text-ink-soft">
-            <X size={16} />
-          </button>
+    <Overlay label={title} onClose={onClose} panelClassName={`flex max-h-[92vh] w-full flex-col rounded-lg bg-white shadow-xl ${wide ? 'max-w-3xl' : 'max-w-lg'}`}>
+      <div className="flex items-start justify-between border-b border-line px-5 py-3">
+        <div>
+          <h3 className="text-sm font-bold text-ink">{title}</h3>
+          {subtitle && <p className="text-xs text-ink-soft">{subtitle}</p>}
         </div>
-        <div className="overflow-y-auto">{children}</div>
+        <button type="button" aria-label="Close" onClick={onClose} className="text-ink-soft">
+          <X size={16} />
+        </button>
       </div>
-    </div>
+      <div className="overflow-y-auto">{children}</div>
+    </Overlay>
   );
 }

@@ -1,8 +1,18 @@
-import { useRef, type ReactNode } from 'react';
+import { useEffect, useRef, type ReactNode } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 
 /** Lists up to this long are drawn whole; longer ones only around what is in view. */
 export const VIRTUAL_FROM = 100;
+
+/** How close to the last row the view comes before `onNearEnd` asks for more rows. */
+const NEAR_END_ROWS = 40;
+
+/** Calls `onNearEnd` whenever the last row drawn comes within NEAR_END_ROWS of the list's end. */
+function useNearEnd(lastShown: number | undefined, count: number, onNearEnd: (() => void) | undefined) {
+  useEffect(() => {
+    if (onNearEnd && lastShown !== undefined && lastShown >= count - NEAR_END_ROWS) onNearEnd();
+  }, [lastShown, count, onNearEnd]);
+}
 
 export interface TableColumn<R> {
   key: string;
@@ -20,6 +30,8 @@ interface VirtualTableProps<R> {
   rowClassName?: (row: R) => string;
   /** Draws every row: for printing, where only drawn rows reach the paper. */
   full?: boolean;
+  /** Asks for more rows when the view nears the end of those there are (a list fetched a page at a time). */
+  onNearEnd?: () => void;
   testId?: string;
 }
 
@@ -31,7 +43,7 @@ const ROW_HEIGHT = 41;
  * responsive because only the rows in view (and a few around them) exist in
  * the page; spacer rows keep the scroll height and the column widths.
  */
-export function VirtualTable<R>({ rows, columns, rowKey, footer, rowClassName, full, testId }: VirtualTableProps<R>) {
+export function VirtualTable<R>({ rows, columns, rowKey, footer, rowClassName, full, onNearEnd, testId }: VirtualTableProps<R>) {
   const scrollRef = useRef<HTMLDivElement>(null);
   const virtual = !full && rows.length > VIRTUAL_FROM;
   const virtualizer = useVirtualizer({
@@ -45,6 +57,7 @@ export function VirtualTable<R>({ rows, columns, rowKey, footer, rowClassName, f
   const shown = virtual ? items.map((item) => item.index) : rows.map((_, i) => i);
   const padTop = virtual && items.length > 0 ? items[0].start : 0;
   const padBottom = virtual && items.length > 0 ? virtualizer.getTotalSize() - items[items.length - 1].end : 0;
+  useNearEnd(shown.at(-1), rows.length, onNearEnd);
 
   return (
     <div ref={scrollRef} className={full ? '' : 'max-h-[65vh] overflow-auto'} data-testid={testId}>
@@ -92,11 +105,13 @@ interface VirtualListProps<R> {
   rows: readonly R[];
   rowKey: (row: R, index: number) => string | number;
   render: (row: R) => ReactNode;
+  /** As for VirtualTable. */
+  onNearEnd?: () => void;
   testId?: string;
 }
 
 /** A list of cards, virtualised like VirtualTable when long; cards may differ in height. */
-export function VirtualList<R>({ rows, rowKey, render, testId }: VirtualListProps<R>) {
+export function VirtualList<R>({ rows, rowKey, render, onNearEnd, testId }: VirtualListProps<R>) {
   const scrollRef = useRef<HTMLDivElement>(null);
   const virtual = rows.length > VIRTUAL_FROM;
   const virtualizer = useVirtualizer({
@@ -106,6 +121,8 @@ export function VirtualList<R>({ rows, rowKey, render, testId }: VirtualListProp
     overscan: 6,
     initialRect: { width: 400, height: 640 },
   });
+  const items = virtualizer.getVirtualItems();
+  useNearEnd(virtual ? items.at(-1)?.index : rows.length - 1, rows.length, onNearEnd);
   if (!virtual) {
     return (
       <div className="space-y-3" data-testid={testId}>
@@ -118,7 +135,7 @@ export function VirtualList<R>({ rows, rowKey, render, testId }: VirtualListProp
   return (
     <div ref={scrollRef} className="max-h-[70vh] overflow-auto" data-testid={testId}>
       <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
-        {virtualizer.getVirtualItems().map((item) => (
+        {items.map((item) => (
           <div
             key={rowKey(rows[item.index], item.index)}
             data-index={item.index}

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { filterItems, priceTextToCents, pricesFromTexts, pricingExportRows, suggestedServicesFor } from '../../catalogue/pricingLogic';
 import { fittedSize } from '../../catalogue/resizeImage';
-import { mobilePlaceholder, mobileProblem, openingBalanceCents } from '../../customers/customerLogic';
+import { mobilePlaceholder, mobileProblem, openingBalanceCents } from '../../shared/customers/customerFields';
 import type { CatalogItem } from '../../shared/api/records';
 
 const item = (id: number, name: string, code: string, category: [number, string] | null, prices: [number, number][] = []): CatalogItem => ({
@@ -40,10 +40,10 @@ describe('pricing logic', () => {
     expect(priceTextToCents(text)).toBe(cents);
   });
 
-  it('builds the prices of a save from every text, dropping unparsable ones', () => {
-    expect(pricesFromTexts({ 1: '5', 2: '', 9: '0' }, [service(1, 'Wash')])).toEqual([
+  it('builds the prices of a save from every text of a listed service, dropping unparsable ones', () => {
+    expect(pricesFromTexts({ 1: '5', 2: '', 3: '0', 9: '4' }, [service(1, 'Wash'), service(2, 'Iron'), service(3, 'Fold')])).toEqual([
       { service_id: 1, service_name: 'Wash', price_cents: 500 },
-      { service_id: 9, service_name: '', price_cents: 0 },
+      { service_id: 3, service_name: 'Fold', price_cents: 0 },
     ]);
   });
 

@@ -1,24 +1,25 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { jsPDF } from 'jspdf';
 import { describe, expect, it } from 'vitest';
-import { embedFontsFor, fontForText } from '../../shared/print/pdfFonts';
+import { embedFontsFor, fontsForText } from '../../shared/print/pdfFonts';
 
 const NOTO = '/usr/share/fonts/truetype/noto/';
 
 describe('invoice fonts', () => {
   it.each([
-    ['Aisha Khan', null],
-    ['Zoë Müller — 12,50 €', null],
-    ['عائشة خان', 'NotoSansArabic'],
-    ['Ravi धुलाई', 'NotoSansDevanagari'],
-    ['வேட்டி', 'NotoSansTamil'],
-    ['ಕನ್ನಡ', 'NotoSansKannada'],
-    ['മലയാളം', 'NotoSansMalayalam'],
-    ['తెలుగు', 'NotoSansTelugu'],
-    ['Łukasz', 'NotoSans'],
-    ['₹ 100', 'NotoSans'],
-  ])('%s is drawn with %s (null: Helvetica)', (text, font) => {
-    expect(fontForText(text)?.name ?? null).toBe(font);
+    ['Aisha Khan', []],
+    ['Zoë Müller — 12,50 €', []],
+    ['عائشة خان', ['NotoSansArabic']],
+    ['Ravi धुलाई', ['NotoSansDevanagari']],
+    ['வேட்டி', ['NotoSansTamil']],
+    ['ಕನ್ನಡ', ['NotoSansKannada']],
+    ['മലയാളം', ['NotoSansMalayalam']],
+    ['తెలుగు', ['NotoSansTelugu']],
+    ['Łukasz', ['NotoSans']],
+    ['₹ 100', ['NotoSans']],
+    ['Blazer سارة, Veshti வேட்டி', ['NotoSansArabic', 'NotoSansTamil']],
+  ])('%s needs %j besides Helvetica', (text, fonts) => {
+    expect(fontsForText(text).map((f) => f.name)).toEqual(fonts);
   });
 
   it.runIf(existsSync(`${NOTO}NotoSansArabic-Regular.ttf`))('embeds only the fonts the texts need, and skips one that fails to load', async () => {

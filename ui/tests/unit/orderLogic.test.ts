@@ -1,11 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import { withNetworkKeys } from '../../shared/api/commands';
-import type { CatalogItem, OrderDetail, OrderListRow } from '../../shared/api/records';
+import type { CatalogItem, OrderDetail, OrderListRow, OrderPaymentEntry } from '../../shared/api/records';
+import type { InvoiceCompany } from '../../shared/print/invoiceData';
 import {
   addRowRate,
   customSlotFor,
   DEFAULT_FILTERS,
   editorTotals,
+  invoiceDataOf,
   listedSlots,
   listOrdersArgs,
   matchGarments,
@@ -86,6 +88,26 @@ describe('the drawer', () => {
     expect(nextStatus('RECEIVED')).toBe('PROCESSING');
     expect(nextStatus('COMPLETED')).toBe('');
     expect(statusTargets('READY').map((s) => s.value)).toEqual(['RECEIVED', 'PROCESSING', 'COMPLETED', 'CANCELLED']);
+  });
+
+  const payment = (method: string): OrderPaymentEntry => ({
+    id: 1,
+    payment_date: '2026-03-14',
+    payment_timestamp: '2026-03-14T10:00:00+00:00',
+    amount_cents: 500,
+    payment_method: method,
+    reference_number: null,
+    notes: null,
+    recorded_by_name: null,
+    is_void: false,
+    void_reason: null,
+  });
+  it.each([
+    ['no payment', [], 'CASH'],
+    ['one payment', [payment('CARD')], 'CARD'],
+    ['the last of several', [payment('CARD'), payment('BANK_TRANSFER')], 'BANK_TRANSFER'],
+  ])('the reprinted receipt’s pay method with %s is %s', (_what, payments, method) => {
+    expect(invoiceDataOf(order({ payments }), {} as InvoiceCompany).paymentMethod).toBe(method);
   });
 
   it.each([

@@ -75,10 +75,10 @@ describe('the orders list', () => {
 });
 
 describe('the order drawer', () => {
-  const open = async (role: string, handler: (cmd: string) => unknown = () => null) => {
+  const open = async (role: string, handler: (cmd: string) => unknown = () => null, onClose = () => {}) => {
     useAuthStore.setState({ user: { id: 4, username: 'u', role, name: 'U', phone: null }, isAuthenticated: true });
     useCompanyStore.setState({ isLoaded: true, currencySymbol: 'AED' });
-    return mount(<OrderDetails orderId={7} onClose={() => {}} onOrderUpdated={() => {}} />, (cmd) => {
+    return mount(<OrderDetails orderId={7} onClose={onClose} onOrderUpdated={() => {}} />, (cmd) => {
       if (cmd === 'get_order_details') return DETAIL;
       if (cmd === 'list_all_pickup_delivery') return [];
       if (cmd === 'get_items' || cmd === 'get_services') return [];
@@ -92,6 +92,18 @@ describe('the order drawer', () => {
     screen.unmount();
     screen = await open('CASHIER');
     expect(screen.container.ownerDocument.querySelector('[data-testid="void-payment"]')).toBeNull();
+  });
+
+  it('Esc closes a dialog opened in the drawer first, then the drawer', async () => {
+    const onClose = vi.fn();
+    const screen = await open('ADMIN', undefined, onClose);
+    await screen.click('[data-testid="record-payment"]');
+    expect(document.activeElement?.getAttribute('name')).toBe('paymentAmount');
+    await screen.press('Escape');
+    expect(document.querySelector('[name="paymentAmount"]')).toBeNull();
+    expect(onClose).not.toHaveBeenCalled();
+    await screen.press('Escape');
+    expect(onClose).toHaveBeenCalledTimes(1);
   });
 
   it('refuses a payment above the outstanding amount and an empty item list without calling', async () => {

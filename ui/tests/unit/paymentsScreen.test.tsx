@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act } from 'react';
 import { PaymentsScreen } from '../../payments/PaymentsScreen';
 import { OutstandingScreen } from '../../payments/OutstandingScreen';
-import type { OutstandingCustomer, PaymentListRow } from '../../shared/api/records';
+import type { OutstandingCustomer, PaymentListPage, PaymentListRow } from '../../shared/api/records';
 import { exportCsv } from '../../shared/helpers/exportCsv';
 import { useAuthStore } from '../../shared/stores/useAuthStore';
 import { paymentRow } from './paymentFixtures';
@@ -11,6 +11,13 @@ import { mount } from './screenHarness';
 vi.mock('../../shared/helpers/exportCsv', () => ({ exportCsv: vi.fn() }));
 
 const ROW = paymentRow({ id: 7, order_id: 3, order_number: 'ORD-000003', customer_name: 'Noor Salem', amount_cents: 4000 });
+
+/** A page holding every row, as the server answers for a short register. */
+const pageOf = (rows: PaymentListRow[]): PaymentListPage => ({
+  rows,
+  total: rows.length,
+  total_cents: rows.reduce((sum, p) => sum + (p.is_void ? 0 : p.amount_cents), 0),
+});
 
 const signIn = (role: string) => useAuthStore.setState({ user: { id: 4, username: 'u', role, name: 'U', phone: null }, isAuthenticated: true });
 const cancelButton = (s: Awaited<ReturnType<typeof mount>>) =>
@@ -24,10 +31,12 @@ afterEach(() => {
 describe('PaymentsScreen', () => {
   it('shows only the answer to the newest request when an older one arrives late', async () => {
     signIn('ADMIN');
-    const pending: Array<(rows: PaymentListRow[]) => void> = [];
-    const screen = await mount(<PaymentsScreen />, (cmd) => (cmd === 'list_payments' ? new Promise((resolve) => pending.push(resolve)) : null));
+    const pending: Array<(page: PaymentListPage) => void> = [];
+    const screen = await mount(<PaymentsScreen />, (cmd) =>
+      cmd === 'list_payments_page' ? new Promise((resolve) => pending.push(resolve)) : null,
+    );
     await screen.type('[name="method"]', 'OTHER');
-    expect(screen.calls('list_payments').at(-1)).toEqual({
+    expect(screen.calls('list_payments_page').at(-1)).toEqual({
       search: null,
       method: 'OTHER',
       payment_method: 'OTHER',
@@ -35,16 +44,19 @@ describe('PaymentsScreen', () => {
       start_date: null,
       endDate: null,
       end_date: null,
+      limit: 200,
+      offset: 0,
     });
-    await act(async () => pending[1]([{ ...ROW, order_number: 'ORD-NEW' }]));
-    await act(async () => pending[0]([{ ...ROW, order_number: 'ORD-OLD' }]));
+    await act(async () => pending[1](pageOf([{ ...ROW, order_number: 'ORD-NEW' }])));
+    await act(async () => pending[0](pageOf([{ ...ROW, order_number: 'ORD-OLD' }])));
     expect(screen.text()).toContain('ORD-NEW');
     expect(screen.text()).not.toContain('ORD-OLD');
+    expect(screen.container.querySelector('[data-testid="payment-totals"]')!.textContent).toBe('1 payments · AED 40.00 valid');
   });
 
   it('gives a manager a disabled cancel button with the administrator tooltip', async () => {
     signIn('MANAGER');
-    const screen = await mount(<PaymentsScreen />, (cmd) => (cmd === 'list_payments' ? [ROW] : null));
+    const screen = await mount(<PaymentsScreen />, (cmd) => (cmd === 'list_payments_page' ? pageOf([ROW]) : null));
     expect(cancelButton(screen).disabled).toBe(true);
     expect(cancelButton(screen).title).toBe('Administrator role required to cancel');
   });
@@ -53,7 +65,7 @@ describe('PaymentsScreen', () => {
     signIn('admin');
     let refuse = true;
     const screen = await mount(<PaymentsScreen />, (cmd) => {
-      if (cmd === 'list_payments') return [ROW];
+      if (cmd === 'list_payments_page') return pageOf([ROW]);
       if (cmd === 'void_payment' && refuse) throw 'Access Denied: Only Administrators are allowed to void payments';
       return null;
     });
@@ -69,13 +81,17 @@ describe('PaymentsScreen', () => {
     await act(async () => confirm().click());
     expect(screen.calls('void_payment').at(-1)).toEqual({ paymentId: 7, payment_id: 7, voidedBy: 4, voided_by: 4, voidReason: 'Typed twice', reason: 'Typed twice' });
     expect(screen.text()).not.toContain('Void Payment:');
-    expect(screen.calls('list_payments')).toHaveLength(2);
+    expect(screen.calls('list_payments_page')).toHaveLength(2);
   });
 
-  it('exports the rows the filters keep, or alerts when none', async () => {
+  it('exports the whole register the filters keep, read through list_payments, or alerts when none', async () => {
     signIn('CASHIER');
     const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
-    const screen = await mount(<PaymentsScreen />, (cmd) => (cmd === 'list_payments' ? [ROW, { ...ROW, id: 8, payment_method: 'CARD' }] : null));
+    const rows = [ROW, { ...ROW, id: 8, payment_method: 'CARD' }];
+    const screen = await mount(<PaymentsScreen />, (cmd) => {
+      if (cmd === 'list_payments_page') return { ...pageOf(rows.slice(0, 1)), total: 2 };
+      return cmd === 'list_payments' ? rows : null;
+    });
     await screen.clickText('Export CSV');
     expect(exportCsv).toHaveBeenCalledWith('payments_export.csv', expect.any(Array), [
       ['ORD-000003', 'Noor Salem', '2024-05-01', '40.00', 'CASH', '', 'Asha', 'VALID', ''],

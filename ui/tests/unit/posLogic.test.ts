@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { PosSettings } from '../../shared/api/records';
+import type { InvoiceCompany } from '../../shared/print/invoiceData';
 import { localDate } from '../../shared/helpers/localDate';
-import { buildCreateOrderInput, looksLikePhone, runningTotal, whatsAppLink, type CartLine, type OrderOptions } from '../../pos/posLogic';
+import { buildCreateOrderInput, buildInvoiceData, looksLikePhone, runningTotal, settlement, whatsAppLink, type CartLine, type OrderOptions } from '../../pos/posLogic';
 
 const SETTINGS: PosSettings = {
   tax_enabled: true,
@@ -41,13 +42,39 @@ describe('the terminal’s order', () => {
       options({ amountText: '20.005', paymentMethod: 'CARD' }),
       { payment: { amount_cents: 2001, payment_method: 'CARD', reference_number: null, notes: null } },
     ],
+    [
+      'an amount above the total pays the total; the rest is change',
+      options({ amountText: '60' }),
+      { payment: { amount_cents: 5000, payment_method: 'CASH', reference_number: null, notes: null } },
+    ],
+    ['a negative amount sends no payment', options({ amountText: '-5' }), { payment: null }],
     ['notes and date, or null', options({ notes: 'x', expectedDelivery: '2026-03-20' }), { order_notes: 'x', expected_delivery_date: '2026-03-20' }],
   ])('%s', (_what, opts, expected) => {
-    expect(buildCreateOrderInput([line(1, 1000)], opts, 5, 3, '2026-03-14')).toMatchObject(expected);
+    expect(buildCreateOrderInput([line(1, 5000)], opts, 5, 3, '2026-03-14', 5000)).toMatchObject(expected);
+  });
+
+  it.each([
+    ['2026-03-20', '2026-03-20'],
+    ['', 'N/A'],
+  ])('the receipt’s delivery date for %j reads %s', (typed, printed) => {
+    const figures = { subtotalCents: 0, surchargeCents: 0, discountCents: 0, taxableBaseCents: 0, deliveryChargeCents: 0, taxCents: 0, grandTotalCents: 0, amountPaidCents: 0 };
+    const invoice = buildInvoiceData({
+      orderNumber: 'ORD-000012',
+      today: '2026-03-14',
+      expectedDelivery: typed,
+      customer: undefined,
+      cart: [],
+      figures,
+      paymentStatus: 'UNPAID',
+      paymentMethod: 'CASH',
+      notes: '',
+      company: {} as InvoiceCompany,
+    });
+    expect(invoice.expectedDelivery).toBe(printed);
   });
 
   it('sends the cart in order, a custom line without a service, today and the acting user', () => {
-    const input = buildCreateOrderInput([line(2, 1250), line(1, 800, null)], options(), 9, 4, '2026-03-14');
+    const input = buildCreateOrderInput([line(2, 1250), line(1, 800, null)], options(), 9, 4, '2026-03-14', 3300);
     expect(input).toMatchObject({ customer_id: 9, created_by: 4, order_date: '2026-03-14', pickup_required: false, delivery_required: false, garment_instructions: null });
     expect(input.items.map((i) => [i.service_id, i.quantity, i.unit_price_cents])).toEqual([
       [1, 2, 1250],
@@ -62,6 +89,15 @@ describe('the terminal’s order', () => {
     ['tax enabled at 0 has no tax', options(), { ...SETTINGS, tax_rate_basis_points: 0 }, 10000],
   ])('running total: %s', (_what, opts, settings, total) => {
     expect(runningTotal([line(1, 10000)], opts, settings)?.grand_total_cents).toBe(total);
+  });
+
+  it.each([
+    ['more than the total', 2500, { paidCents: 1000, changeCents: 1500 }],
+    ['exactly the total', 1000, { paidCents: 1000, changeCents: 0 }],
+    ['part of the total', 400, { paidCents: 400, changeCents: 0 }],
+    ['a negative amount', -500, { paidCents: 0, changeCents: 0 }],
+  ])('an amount received of %s settles as a payment and change', (_what, received, expected) => {
+    expect(settlement(received, 1000)).toEqual(expected);
   });
 
   it('reads telephone-like searches', () => {

@@ -6,7 +6,6 @@ import {
   boardTasks,
   CUSTOM_SLOT_CHOICE,
   driverAccounts,
-  errorText,
   listAllArgs,
   listedSlots,
   localHoursMinutes,
@@ -89,11 +88,6 @@ describe('today and all logistics', () => {
 
   it('asks with the status word in lower case', () => {
     expect(statusQuestion('COMPLETED')).toBe('Are you sure you want to mark this task as completed?');
-  });
-
-  it('gives the text of a failure from this terminal or from a server', () => {
-    expect(errorText('Query returned no rows')).toBe('Query returned no rows');
-    expect(errorText(new Error('Unauthorized'))).toBe('Unauthorized');
   });
 });
 

@@ -11,12 +11,12 @@ const task = (id: number, orderNumber: string, type = 'DELIVERY') => taskRow({ i
 
 describe('all logistics', () => {
   it('sends the filters under both keys and shows only the answer to the latest request', async () => {
-    const pending: ((rows: PickupDeliveryRow[]) => void)[] = [];
+    const pending: ((page: { rows: PickupDeliveryRow[]; total: number }) => void)[] = [];
     const screen = await mount(<AllSchedules />, (cmd) => {
-      if (cmd === 'list_all_pickup_delivery') {
+      if (cmd === 'list_all_pickup_delivery_page') {
         if (pending.length === 0) {
           pending.push(() => {});
-          return [task(1, 'ORD-FIRST')];
+          return { rows: [task(1, 'ORD-FIRST')], total: 1 };
         }
         return new Promise((resolve) => pending.push(resolve));
       }
@@ -24,20 +24,27 @@ describe('all logistics', () => {
       return [];
     });
     expect(screen.text()).toContain('ORD-FIRST');
-    expect(screen.calls('list_all_pickup_delivery')[0]).toMatchObject({ startDate: null, start_date: null, endDate: null, typeFilter: 'ALL' });
+    expect(screen.calls('list_all_pickup_delivery_page')[0]).toMatchObject({
+      startDate: null,
+      start_date: null,
+      endDate: null,
+      typeFilter: 'ALL',
+      limit: 200,
+      offset: 0,
+    });
 
     await screen.type('[name="typeFilter"]', 'PICKUP');
     await screen.type('[name="statusFilter"]', 'COMPLETED');
-    expect(screen.calls('list_all_pickup_delivery')[2]).toMatchObject({
+    expect(screen.calls('list_all_pickup_delivery_page')[2]).toMatchObject({
       typeFilter: 'PICKUP',
       type_filter: 'PICKUP',
       statusFilter: 'COMPLETED',
       status_filter: 'COMPLETED',
       endDate: null,
     });
-    pending[2]([task(3, 'ORD-NEWEST')]);
+    pending[2]({ rows: [task(3, 'ORD-NEWEST')], total: 1 });
     await screen.settle();
-    pending[1]([task(2, 'ORD-STALE')]);
+    pending[1]({ rows: [task(2, 'ORD-STALE')], total: 1 });
     await screen.settle();
     expect(screen.text()).toContain('ORD-NEWEST');
     expect(screen.text()).not.toContain('ORD-STALE');

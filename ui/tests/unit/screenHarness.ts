@@ -60,6 +60,11 @@ export async function mount(element: ReactElement, handler: Handler) {
         Object.getOwnPropertyDescriptor(proto, 'value')!.set!.call(input, value);
         input.dispatchEvent(new Event(input instanceof HTMLSelectElement ? 'change' : 'input', { bubbles: true }));
       }),
+    /** A key pressed where the focus is (the page's body when nothing has it). */
+    press: async (key: string, init: KeyboardEventInit = {}) =>
+      act(async () => {
+        (document.activeElement ?? document.body).dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, ...init }));
+      }),
     settle: async () => act(async () => {}),
     unmount,
   };

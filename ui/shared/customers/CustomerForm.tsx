@@ -1,12 +1,13 @@
 import { useState, type FormEvent } from 'react';
-import { callCommand } from '../shared/api/callCommand';
-import type { Customer, SaveCustomerInput } from '../shared/api/records';
-import { useAuthStore } from '../shared/stores/useAuthStore';
-import { useCompanyStore } from '../shared/stores/useCompanyStore';
-import { ErrorBanner, Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
-import { FormFooter } from '../shared/ui/dialogParts';
-import { Modal } from '../shared/ui/Modal';
-import { CUSTOMER_TYPES, mobilePlaceholder, mobileProblem, openingBalanceCents } from './customerLogic';
+import { callCommand } from '../api/callCommand';
+import { errorText } from '../api/errorText';
+import type { Customer, SaveCustomerInput } from '../api/records';
+import { useAuthStore } from '../stores/useAuthStore';
+import { useCompanyStore } from '../stores/useCompanyStore';
+import { ErrorBanner, Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../ui/form';
+import { FormFooter } from '../ui/dialogParts';
+import { Modal } from '../ui/Modal';
+import { CUSTOMER_TYPES, mobilePlaceholder, mobileProblem, openingBalanceCents } from './customerFields';
 
 interface Props {
   /** The customer edited, or null for a new one. */
@@ -94,7 +95,7 @@ export function CustomerForm({ customer, initialMobile, onClose, onSaved, onDele
         created_at: new Date().toISOString(),
       });
     } catch (e) {
-      setError(e instanceof Error ? e.message : String(e));
+      setError(errorText(e));
     } finally {
       setSaving(false);
     }

@@ -1,0 +1,61 @@
+// The unpacked copy of a restore, made a whole, current shop database before
+// the live database is touched: a file that cannot become one is refused
+// while the live file is still exactly as it was.
+//
+// The copy is checked against the schema this program itself creates (a
+// fresh database set up in memory by the start's own schema code), never
+// against a list kept by hand, so a table, column, trigger or view that a
+// later schema step adds is expected from then on without changes here.
+// Objects the program does not define are refused rather than dropped: a
+// file that carries its own triggers or views was changed by another hand,
+// and its rows cannot be trusted either.
+//
+// Thread safety: any thread; the copy belongs to the caller.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "core/result.h"
+
+namespace qs::backup {
+
+inline constexpr const char* kNotBackupText =
+    "The chosen file is not a backup of this program: it is not a database at all. Choose a "
+    "backup_....zip file from the backups folder, or a copy of laundry.db. Nothing was restored.";
+inline constexpr const char* kNotShopDatabaseText =
+    "The chosen file is not a Quorvel Sudvance database: it lacks the shop's tables. Choose a "
+    "backup_....zip file from the backups folder, or a copy of laundry.db. Nothing was "
+    "restored.";
+inline constexpr const char* kNotCurrentShopPrefix =
+    "The chosen file looks like a shop database but cannot be brought up to date, so nothing was "
+    "restored. Choose another backup. Cause: ";
+inline constexpr const char* kDamagedDatabasePrefix =
+    "The chosen file is a damaged database, so nothing was restored. Choose another backup. "
+    "Cause: ";
+inline constexpr const char* kNewerProgramText =
+    "The chosen backup was made by a newer version of Quorvel Sudvance. Update this program, "
+    "then restore it. Nothing was restored.";
+inline constexpr const char* kForeignObjectPrefix =
+    "The chosen file was changed by another program and was not restored: it holds ";
+
+// Brings the database file `copy` to today's schema and checks it, in this
+// order: it opens with defensive mode on and untrusted schema objects off;
+// passes quick_check (kNotBackupText for a file that is not a database,
+// kDamagedDatabasePrefix + SQLite's verdict otherwise); holds the shop's
+// tables (kNotShopDatabaseText); was not made by a newer program
+// (kNewerProgramText); holds no trigger or view whose name the program does
+// not define (kForeignObjectPrefix + which); is put in the rollback journal
+// and, when `page_size` is not 0 and differs, rebuilt with that page size;
+// runs the schema set-up of every start (kNotCurrentShopPrefix + SQLite's
+// text); and then has every table and column of today's schema and no
+// object besides, every trigger and view with the program's own text (the
+// same texts). The copy is changed in place whatever
+// the outcome; nothing else is opened.
+Status prepare_restored_copy(const std::filesystem::path& copy, uint32_t page_size);
+
+// The page size written in the header of the database file at `path`; 0
+// when the file cannot be read or is not a database.
+uint32_t database_page_size(const std::filesystem::path& path);
+
+}  // namespace qs::backup

@@ -1,0 +1,125 @@
+// Each step of a durable write failing in turn: nothing that failed is
+// reported as made, and no partial file stays where a list would show it.
+#include <gtest/gtest.h>
+
+#include "backup/backup_create.h"
+#include "backup/backup_list.h"
+#include "backup/restore.h"
+#include "backup_fixture.h"
+#include "core/durable_file.h"
+#include "db/query_value.h"
+#include "shell/shell_files.h"
+
+namespace qs::backup {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BackupTest;
+using testing::read_bytes;
+using testing::write_bytes;
+
+enum class Step { kCreate, kWrite, kSync, kClose, kRename, kSyncFolder };
+constexpr Step kEverySteps[] = {Step::kCreate, Step::kWrite,  Step::kSync,
+                                Step::kClose,  Step::kRename, Step::kSyncFolder};
+
+// The real steps, except one that fails as a full disk would. A failing
+// write writes half of its bytes first, as a disk filling up does.
+class FailingSteps : public FileSteps {
+ public:
+  explicit FailingSteps(Step failing) : failing_(failing) {}
+  int create(const std::string& path, int& fd) override {
+    return failing_ == Step::kCreate ? ENOSPC : FileSteps::create(path, fd);
+  }
+  int write(int fd, std::string_view bytes) override {
+    if (failing_ != Step::kWrite) return FileSteps::write(fd, bytes);
+    (void)FileSteps::write(fd, bytes.substr(0, bytes.size() / 2));
+    return ENOSPC;
+  }
+  int sync(int fd) override { return failing_ == Step::kSync ? EIO : FileSteps::sync(fd); }
+  int close(int fd) override {
+    const int err = FileSteps::close(fd);
+    return failing_ == Step::kClose ? EIO : err;
+  }
+  int rename(const std::string& from, const std::string& to) override {
+    return failing_ == Step::kRename ? EXDEV : FileSteps::rename(from, to);
+  }
+  int sync_folder(const std::string& folder) override {
+    return failing_ == Step::kSyncFolder ? EIO : FileSteps::sync_folder(folder);
+  }
+
+ private:
+  Step failing_;
+};
+
+class DurableWriteTest : public BackupTest {
+ protected:
+  std::string last_backup_at() {
+    auto conn = db::Connection::open(db_path());
+    auto value = db::query_text(*conn, "SELECT value FROM settings WHERE key = 'last_backup_at'");
+    return value.ok() ? *value : "<none>";
+  }
+};
+
+TEST_F(DurableWriteTest, BackupFailingAtAnyStepReportsNothingAndLeavesNoArchive) {
+  const std::string external = (dir_.path() / "usb").string();
+  fs::create_directories(external);
+  const std::string before = last_backup_at();
+  for (Step step : kEverySteps) {
+    SCOPED_TRACE(static_cast<int>(step));
+    FailingSteps failing(step);
+    ScopedFileSteps use(failing);
+    auto name = backup_now(db_path(), external);
+    ASSERT_FALSE(name.ok());
+    EXPECT_TRUE(name.error().text.starts_with("Failed to save encrypted backup file: "))
+        << name.error().text;
+    EXPECT_TRUE(backup_folder_names().empty());
+    EXPECT_TRUE(fs::is_empty(external));
+    EXPECT_EQ(last_backup_at(), before);
+  }
+  // With the real steps the same backup is made, and copied out.
+  auto name = backup_now(db_path(), external);
+  ASSERT_TRUE(name.ok());
+  EXPECT_EQ(backup_folder_names(), std::vector<std::string>{*name});
+  EXPECT_TRUE(read_bytes(fs::path(external) / *name) == read_bytes(backups() / *name));
+}
+
+TEST_F(DurableWriteTest, ExportsAndShellWritesFailingBeforeTheRenameKeepTheOldFile) {
+  const std::string name = backup_now(db_path(), std::nullopt).value();
+  const fs::path exported = dir_.path() / "exported.zip";
+  const fs::path page_file = dir_.path() / "report.csv";
+  write_bytes(exported, "older export");
+  write_bytes(page_file, "older report");
+  for (Step step : {Step::kCreate, Step::kWrite, Step::kSync, Step::kClose, Step::kRename}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    FailingSteps failing(step);
+    ScopedFileSteps use(failing);
+    EXPECT_FALSE(export_backup_file(db_path(), name, exported.string()).ok());
+    EXPECT_FALSE(shell::write_text_file(page_file.string(), "new report").ok());
+    EXPECT_EQ(read_bytes(exported), "older export");
+    EXPECT_EQ(read_bytes(page_file), "older report");
+    EXPECT_FALSE(fs::exists(part_path(exported)));
+    EXPECT_FALSE(fs::exists(part_path(page_file)));
+  }
+  ASSERT_TRUE(export_backup_file(db_path(), name, exported.string()).ok());
+  EXPECT_TRUE(read_bytes(exported) == read_bytes(backups() / name));
+}
+
+TEST_F(DurableWriteTest, RestoreOfABareFileFailingToWriteItsCopyLeavesTheLiveOne) {
+  const fs::path bare = dir_.path() / "shop.db";
+  write_bytes(bare, read_bytes(db_path()));
+  const std::string live = read_bytes(db_path());
+  for (Step step : kEverySteps) {
+    SCOPED_TRACE(static_cast<int>(step));
+    FailingSteps failing(step);
+    ScopedFileSteps use(failing);
+    const Status restored = restore_from_file_path(db_path(), bare.string());
+    ASSERT_FALSE(restored.ok());
+    EXPECT_TRUE(restored.error().text.starts_with("Failed to write restored database file: "))
+        << restored.error().text;
+    EXPECT_TRUE(read_bytes(db_path()) == live);
+    EXPECT_TRUE(backup_folder_names().empty());
+  }
+}
+
+}  // namespace
+}  // namespace qs::backup

@@ -1,0 +1,63 @@
+import { act, useState } from 'react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { ItemEditor } from '../../catalogue/ItemEditor';
+import type { CatalogItem, CatalogListEntry } from '../../shared/api/records';
+import { mount } from './screenHarness';
+
+const service = (id: number, name: string): CatalogListEntry => ({ id, name, description: null, display_order: id, is_active: true });
+
+const SHIRT: CatalogItem = {
+  id: 7,
+  item_code: 'SHIRT',
+  name: 'Shirt',
+  category_id: null,
+  category_name: null,
+  image_path: null,
+  description: null,
+  display_order: 1,
+  is_active: true,
+  prices: [
+    { service_id: 1, service_name: 'Wash & Fold', price_cents: 500 },
+    { service_id: 2, service_name: 'Dry Clean', price_cents: 1200 },
+  ],
+};
+
+// The screen around the editor: a service deletion reloads its lists.
+function Host({ onSaved }: { onSaved: () => void }) {
+  const [services, setServices] = useState([service(1, 'Wash & Fold'), service(2, 'Dry Clean')]);
+  return (
+    <ItemEditor
+      item={SHIRT}
+      categories={[]}
+      services={services}
+      onClose={() => {}}
+      onSaved={onSaved}
+      reloadCategories={async () => []}
+      reloadServices={async () => {}}
+      reloadAll={async () => setServices([service(1, 'Wash & Fold')])}
+      onDeleteItem={() => {}}
+    />
+  );
+}
+
+afterEach(() => vi.restoreAllMocks());
+
+describe('the item editor', () => {
+  it('saves without the price of a service deleted in it', async () => {
+    vi.spyOn(window, 'confirm').mockReturnValue(true);
+    const onSaved = vi.fn();
+    const screen = await mount(<Host onSaved={onSaved} />, () => null);
+    await screen.click('[aria-label="Delete service Dry Clean"]');
+    expect(screen.calls('delete_service')).toEqual([{ id: 2 }]);
+    expect(screen.container.querySelector('[aria-label="Price Dry Clean"]')).toBeNull();
+
+    await act(async () => screen.container.querySelector('form')!.requestSubmit());
+    expect(screen.calls('save_item_with_pricing')[0]).toMatchObject({ prices: [{ service_id: 1, service_name: 'Wash & Fold', price_cents: 500 }] });
+    expect(onSaved).toHaveBeenCalled();
+  });
+
+  it('puts the focus on its first field', async () => {
+    await mount(<Host onSaved={() => {}} />, () => null);
+    expect(document.activeElement?.getAttribute('name')).toBe('itemCode');
+  });
+});
