@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/exception_guard.h"
 #include "core/result.h"
 
 namespace qs::app {
@@ -59,8 +60,10 @@ class AppHandle {
   virtual void exit(int code) = 0;
   // Runs `job` on a new thread that is never joined (the backup scheduler,
   // the tray's backups): the main thread, and with it the window, goes on.
+  // An exception the job lets out is reported on standard error and ends
+  // that thread only.
   virtual void run_in_background(std::function<void()> job) {
-    std::thread(std::move(job)).detach();
+    std::thread([job = std::move(job)] { run_guarded("a background job", job); }).detach();
   }
 
   // Registers the database path. The first registration stays; a later one

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/memory_release.h"
+#include "core/exception_guard.h"
 
 namespace qs::app {
 
@@ -45,8 +46,10 @@ void CommandWorker::run(std::string db_path, commands::WindowControl* window,
       call = std::move(queue_.front());
       queue_.pop_front();
     }
-    commands::CallAnswer answer = commands::serve_call(ctx, commands::Door::kPage, call.message);
-    call.sink(std::move(answer));
+    // serve_call never throws; a sink that does loses its own answer only,
+    // and the calls behind it are still served.
+    run_guarded("answering a page call",
+                [&] { call.sink(commands::serve_call(ctx, commands::Door::kPage, call.message)); });
     if (call.message_bytes >= kLargeMessageBytes) {
       call = Call{};  // the message's memory is freed before it is handed back
       release_freed_memory();

@@ -23,7 +23,8 @@ namespace qs::app {
 
 class CommandWorker {
  public:
-  // Receives one call's answer, on the worker thread, exactly once.
+  // Receives one call's answer, on the worker thread, exactly once. An
+  // exception it throws is reported on standard error and dropped.
   using AnswerSink = std::function<void(commands::CallAnswer)>;
 
   // Starts the thread. The window commands act on `window`, the LAN server

@@ -3,11 +3,13 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <cassert>
 #include <cstdint>
 
 namespace qs::app {
 
 std::string z85_encode(std::string_view bytes) {
+  assert(bytes.size() % 4 == 0);
   static constexpr char kAlphabet[] =
       "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ.-:+=^!/*?&<>()[]{}@%$#";
   std::string out;

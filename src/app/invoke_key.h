@@ -9,7 +9,8 @@
 
 namespace qs::app {
 
-// Z85 text of `bytes`; the length must be a multiple of 4.
+// Z85 text of `bytes`; the length must be a multiple of 4 (asserted in
+// debug builds).
 std::string z85_encode(std::string_view bytes);
 
 // A fresh key from the system's random source. Fails only when that source

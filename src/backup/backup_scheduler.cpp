@@ -8,6 +8,7 @@
 
 #include "backup/backup_create.h"
 #include "backup/local_time.h"
+#include "core/exception_guard.h"
 #include "db/settings.h"
 
 namespace qs::backup {
@@ -84,7 +85,8 @@ SchedulerPass run_scheduler_pass(const std::string& db_path, SystemTime now) {
 
 void run_backup_scheduler(std::stop_token stop, const std::string& db_path, SchedulerClock& clock) {
   do {
-    (void)run_scheduler_pass(db_path, clock.now());
+    // A pass that throws is reported and the next one runs as planned.
+    run_guarded("a scheduled backup", [&] { (void)run_scheduler_pass(db_path, clock.now()); });
   } while (clock.wait(stop, kSchedulerPeriod));
 }
 

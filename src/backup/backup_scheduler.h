@@ -54,7 +54,9 @@ class SchedulerClock {
 
 inline constexpr std::chrono::seconds kSchedulerPeriod{60};
 
-// Runs a pass at once and then every kSchedulerPeriod until `stop`.
+// Runs a pass at once and then every kSchedulerPeriod until `stop`. A pass
+// that throws (the clock included) is reported on standard error and the
+// loop goes on.
 void run_backup_scheduler(std::stop_token stop, const std::string& db_path, SchedulerClock& clock);
 
 // The scheduler thread's body with the real clock: never returns.

@@ -26,6 +26,7 @@
 // keep no state.
 #pragma once
 
+#include <cassert>
 #include <span>
 #include <string>
 #include <string_view>
@@ -71,8 +72,12 @@ class Call {
  public:
   Call(db::Connection* conn, const InvokeContext& ctx) : conn_(conn), ctx_(ctx) {}
 
-  // Requires a row with a state key (the runner opened the connection).
-  db::Connection& conn() const { return *conn_; }
+  // Requires a row with a state key (the runner opened the connection);
+  // asserted in debug builds.
+  db::Connection& conn() const {
+    assert(conn_ != nullptr);
+    return *conn_;
+  }
   WindowControl* window() const { return ctx_.window; }
   ServerControl* server() const { return ctx_.server; }
   const std::optional<ActingUser>& acting_user() const { return ctx_.acting_user; }

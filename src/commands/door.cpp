@@ -1,8 +1,7 @@
 #include "commands/door.h"
 
-#include <exception>
-
 #include "commands/command_table.h"
+#include "core/exception_guard.h"
 #include "core/json_value.h"
 #include "db/database.h"
 #include "users/accounts.h"
@@ -119,7 +118,13 @@ std::optional<CallAnswer> refuse_oversized(Door door, std::size_t size) {
 
 CallAnswer serve_call(CallContext& ctx, Door door, std::string_view message) {
   if (auto refused = refuse_oversized(door, message.size())) return std::move(*refused);
-  auto parsed = parse_json(message);
+  Result<JsonValue> parsed = Error{""};
+  try {
+    parsed = parse_json(message);
+  } catch (...) {  // memory ran out reading a message within the size limit
+    report_current_exception("reading a call message");
+    return answer(Kind::kFailed, "The call could not be read");
+  }
   if (!parsed.ok()) {
     return answer(Kind::kMalformed,
                   door == Door::kNetwork
@@ -151,7 +156,9 @@ CallAnswer serve_call(CallContext& ctx, Door door, const JsonValue& message) {
       if (auto refused = refuse_access(ctx, *row)) return std::move(*refused);
     }
     return run_row(ctx, door, *row, args_value);
-  } catch (const std::exception&) {
+  } catch (...) {
+    // Whatever a body throws, of any type, ends that call only.
+    report_current_exception("command " + name);
     return answer(Kind::kFailed, "Command " + name + " failed unexpectedly");
   }
 }

@@ -3,9 +3,9 @@
 // message {"cmd": NAME, "args": ...} to serve_call and turn its answer into
 // their own reply (a resolved or rejected promise, an HTTP status).
 //
-// serve_call never throws: an unexpected exception inside a command becomes
-// a kFailed answer with a short text, so a fault in one command never ends
-// the program.
+// serve_call never throws: an unexpected exception of any type inside a
+// command becomes a kFailed answer with a short text (and a line on standard
+// error), so a fault in one command never ends the program.
 //
 // Thread safety: serve_call may run on several threads at once, each with its
 // own CallContext. A CallContext belongs to one thread at a time.

@@ -1,6 +1,7 @@
 #include "db/init_database.h"
 
 #include <array>
+#include <cassert>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -198,6 +199,7 @@ Status upgrade(Connection& conn) {
 }  // namespace
 
 Status init_database(Connection& conn) {
+  assert(sqlite3_get_autocommit(conn.handle()) != 0 && "runs its own transactions");
   use_wal_journal(conn);
   return has_settings_table(conn) ? upgrade(conn) : create_fresh(conn);
 }

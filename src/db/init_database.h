@@ -27,8 +27,8 @@ namespace qs::db {
 // full disk and on a connection that can only read.
 //
 // Uses the caller's open connection and neither opens nor closes one; must
-// be called with no transaction open. Returns the first error that stopped
-// it: SQLite's text, or the hashing library's.
+// be called with no transaction open (asserted in debug builds). Returns the first error that
+// stopped it: SQLite's text, or the hashing library's.
 Status init_database(Connection& conn);
 
 }  // namespace qs::db

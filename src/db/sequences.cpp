@@ -1,5 +1,6 @@
 #include "db/sequences.h"
 
+#include <cassert>
 #include <cstdint>
 
 #include "core/clock.h"
@@ -7,6 +8,7 @@
 namespace qs::db {
 
 Result<std::string> next_sequence_number(Connection& conn, std::string_view key) {
+  assert(sqlite3_get_autocommit(conn.handle()) == 0 && "needs the caller's open transaction");
   QS_TRY(execute(conn,
                  "UPDATE number_sequences SET current_value = current_value + 1, updated_at = ? "
                  "WHERE sequence_key = ?",

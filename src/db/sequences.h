@@ -16,7 +16,8 @@ namespace qs::db {
 // new counter, zero-padded on the left to the row's `pad_length` (a longer
 // number is written whole). Must run inside the caller's open transaction:
 // the UPDATE holds the write lock until the caller commits, so two terminals
-// never draw one number, and a rollback gives the number back.
+// never draw one number, and a rollback gives the number back (asserted in
+// debug builds).
 //
 // Fails with the database's text; "Query returned no rows" for an unknown
 // key; a text naming the sequence when its stored width is outside 0..65535.

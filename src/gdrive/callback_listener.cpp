@@ -4,6 +4,7 @@
 #include <openssl/crypto.h>
 #include <sys/socket.h>
 
+#include "core/exception_guard.h"
 #include "gdrive/answer_page.h"
 #include "gdrive/percent_encoding.h"
 
@@ -87,8 +88,13 @@ Result<std::unique_ptr<CallbackListener>> CallbackListener::start(
   server.set_write_timeout(std::chrono::seconds(5));
   server.set_payload_max_length(4096);
   CallbackListener* self = listener.get();
+  // The library's worker thread does not catch what a handler throws.
   const auto handler = [self](const httplib::Request& req, httplib::Response& res) {
-    self->answer(req, res);
+    if (!run_guarded("the sign-in listener", [&] { self->answer(req, res); })) {
+      res.status = 500;
+      res.set_content(failure_page("Authentication Error: The sign-in could not be completed."),
+                      kHtml);
+    }
   };
   server.Get(".*", handler);
   server.Post(".*", handler);
@@ -101,7 +107,9 @@ Result<std::unique_ptr<CallbackListener>> CallbackListener::start(
   server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&,
                                                                    httplib::Response& res) {
     if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    res.set_content(failure_page("Authentication Error: The request could not be read."), kHtml);
+    run_guarded("the sign-in listener", [&] {
+      res.set_content(failure_page("Authentication Error: The request could not be read."), kHtml);
+    });
     return httplib::Server::HandlerResponse::Handled;
   }));
 
@@ -112,13 +120,14 @@ Result<std::unique_ptr<CallbackListener>> CallbackListener::start(
   }
   listener->port_ = static_cast<uint16_t>(bound);
   listener->listen_thread_ = std::thread([self] {
-    self->server_->listen_after_bind();
+    run_guarded("the sign-in listener", [self] { self->server_->listen_after_bind(); });
     const std::lock_guard lock(self->mutex_);
     self->listen_ended_ = true;
     self->changed_.notify_all();
   });
   const auto deadline = std::chrono::steady_clock::now() + time_limit;
-  listener->watch_thread_ = std::thread([self, deadline] { self->watch(deadline); });
+  listener->watch_thread_ = std::thread(
+      [self, deadline] { run_guarded("the sign-in listener", [&] { self->watch(deadline); }); });
   return listener;
 }
 
@@ -136,7 +145,9 @@ void CallbackListener::answer(const httplib::Request& req, httplib::Response& re
     res.set_content(failure_page(reading.error), kHtml);
     return;
   }
-  const Result<std::string> email = on_code_(*reading.code, redirect_uri());
+  Result<std::string> email = Error{"The account could not be linked."};
+  run_guarded("linking the drive account",
+              [&] { email = on_code_(*reading.code, redirect_uri()); });
   res.status = 200;
   res.set_content(email.ok() ? linked_page(*email)
                              : failure_page("Authentication Error: " + email.error().text),

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "core/exception_guard.h"
+
 namespace qs::gdrive {
 namespace {
 
@@ -23,9 +25,13 @@ void init_curl_once() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// Called by libcurl, which an exception must not cross: a body that cannot
+// be kept (memory ran out) ends the transfer with a write error instead.
 size_t append_body(char* data, size_t size, size_t count, void* target) {
-  static_cast<std::string*>(target)->append(data, size * count);
-  return size * count;
+  const bool kept = run_guarded("receiving an HTTP answer", [&] {
+    static_cast<std::string*>(target)->append(data, size * count);
+  });
+  return kept ? size * count : 0;
 }
 
 // Appends one line; false when out of memory (the list is kept).

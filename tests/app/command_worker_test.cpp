@@ -91,6 +91,18 @@ TEST_F(CommandWorkerTest, PostingNeverWaitsForTheDatabaseLock) {
   EXPECT_EQ(testing::query_text(conn(), "SELECT value FROM settings WHERE key = 'shop_note'"), "x");
 }
 
+TEST_F(CommandWorkerTest, ASinkThatThrowsLosesOnlyItsOwnAnswer) {
+  struct NotAStdException {};
+  Answers answers;
+  {
+    CommandWorker worker(path(), nullptr);
+    ASSERT_TRUE(worker.post(call(R"({"cmd":"get_app_version"})"),
+                            [](CallAnswer) { throw NotAStdException{}; }));
+    ASSERT_TRUE(worker.post(call(R"({"cmd":"get_app_version"})"), answers.sink()));
+  }
+  EXPECT_EQ(answers.got, (std::vector<std::string>{kind(CallAnswer::Kind::kOk) + "\"1.2.0\""}));
+}
+
 // Records the window commands and the thread they came on.
 class FakeWindowControl final : public commands::WindowControl {
  public:

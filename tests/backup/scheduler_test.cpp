@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 
 #include "backup_fixture.h"
 #include "db/settings.h"
@@ -108,14 +109,17 @@ TEST_F(SchedulerTest, ScheduledBackupGoesToTheExternalFolder) {
   EXPECT_EQ(std::distance(fs::directory_iterator(usb), fs::directory_iterator()), 1);
 }
 
-// Hands out the given times one pass at a time, then stops the loop.
+// Hands out the given times one pass at a time, then stops the loop; a
+// missing time throws something that is not a std::exception.
 class ScriptedClock final : public SchedulerClock {
  public:
-  explicit ScriptedClock(std::deque<SystemTime> times) : times_(std::move(times)) {}
+  struct Broken {};
+  explicit ScriptedClock(std::deque<std::optional<SystemTime>> times) : times_(std::move(times)) {}
   SystemTime now() override {
-    const SystemTime t = times_.front();
+    const std::optional<SystemTime> t = times_.front();
     times_.pop_front();
-    return t;
+    if (!t) throw Broken{};
+    return *t;
   }
   bool wait(std::stop_token, std::chrono::seconds period) override {
     waits.push_back(period);
@@ -124,7 +128,7 @@ class ScriptedClock final : public SchedulerClock {
   std::vector<std::chrono::seconds> waits;
 
  private:
-  std::deque<SystemTime> times_;
+  std::deque<std::optional<SystemTime>> times_;
 };
 
 TEST_F(SchedulerTest, LoopRunsAPassAtOnceThenEveryMinute) {
@@ -135,6 +139,13 @@ TEST_F(SchedulerTest, LoopRunsAPassAtOnceThenEveryMinute) {
   EXPECT_EQ(clock.waits, std::vector<std::chrono::seconds>(5, kSchedulerPeriod));
   EXPECT_EQ(archives(), 2u);  // 20 July 23:00 and 21 July 23:05
   EXPECT_EQ(setting("last_scheduled_backup_date"), "2026-07-21");
+}
+
+TEST_F(SchedulerTest, APassThatThrowsLeavesTheLoopRunning) {
+  ScriptedClock clock({std::nullopt, local(2026, 7, 20, 23, 0)});
+  run_backup_scheduler(std::stop_token(), db_path(), clock);
+  EXPECT_EQ(clock.waits.size(), 2u);
+  EXPECT_EQ(archives(), 1u);
 }
 
 TEST_F(SchedulerTest, TrayBackupLeavesTheScheduleAlone) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 
 namespace qs::commands {
@@ -49,6 +51,36 @@ TEST(Door, AnswersEveryCallMessageShape) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(serve_call(ctx, Door::kPage, c.message).kind, c.kind) << c.message;
+}
+
+// A window whose every request throws what the test sets.
+class ThrowingWindow final : public WindowControl {
+ public:
+  std::function<void()> thrower;
+  void request_close() override { thrower(); }
+  void minimize() override { thrower(); }
+  void toggle_maximize() override { thrower(); }
+};
+
+TEST(Door, AnythingABodyThrowsBecomesAnErrorAnswer) {
+  struct NotAStdException {};
+  ThrowingWindow window;
+  CallContext ctx("", &window);
+  const std::function<void()> throwers[] = {
+      [] { throw std::runtime_error("broken"); },
+      [] { throw NotAStdException{}; },
+      [] { throw 42; },
+  };
+  for (const auto& thrower : throwers) {
+    window.thrower = thrower;
+    const CallAnswer answer = serve_call(ctx, Door::kPage, R"({"cmd":"minimize_app_window"})");
+    EXPECT_EQ(answer.kind, CallAnswer::Kind::kFailed);
+    EXPECT_EQ(answer.body, "Command minimize_app_window failed unexpectedly");
+  }
+  // The context serves the next call.
+  window.thrower = [] {};
+  EXPECT_EQ(serve_call(ctx, Door::kPage, R"({"cmd":"minimize_app_window"})").kind,
+            CallAnswer::Kind::kOk);
 }
 
 }  // namespace

@@ -160,6 +160,22 @@ TEST(CallbackListenerTest, AFailedLinkShowsItsErrorAndEndsTheSignIn) {
   EXPECT_EQ(seen.calls, 1);
 }
 
+TEST(CallbackListenerTest, ALinkThatThrowsIsAFailedLink) {
+  struct NotAStdException {};
+  auto listener =
+      CallbackListener::start(0, std::string(kState), std::chrono::minutes(1),
+                              [](const std::string&, const std::string&) -> Result<std::string> {
+                                throw NotAStdException{};
+                              });
+  ASSERT_TRUE(listener.ok()) << listener.error().text;
+  httplib::Client browser("127.0.0.1", (*listener)->port());
+  auto answer = browser.Get("/callback?code=abc&state=Zx9-state_value");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->body, failure_page("Authentication Error: The account could not be linked."));
+  (*listener)->wait_until_stopped();
+}
+
 TEST(CallbackListenerTest, GivesUpAtItsTimeLimit) {
   Listened seen;
   auto listener = start_listener(seen, std::string("x@example.com"), std::chrono::milliseconds(50));

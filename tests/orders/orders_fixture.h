@@ -67,7 +67,8 @@ class OrdersTest : public ::testing::Test {
   commands::InvokeReply invoke(const std::string& name, const Json& args) {
     return commands::handle_invoke(ctx_, name, args.dump());
   }
-  // Page door: the parsed result of a call that must succeed.
+  // Page door: the parsed result of a call that must succeed. Parsed into a
+  // map, it has lost the door's key order: check that on invoke(...).body.
   Json call(const std::string& name, const Json& args = Json::object()) {
     auto reply = invoke(name, args);
     EXPECT_EQ(reply.status, commands::InvokeStatus::kOk) << name << ": " << reply.body;

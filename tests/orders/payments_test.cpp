@@ -81,6 +81,17 @@ TEST_F(PaymentsTest, RecordWithUnknownRecorderWritesNothing) {
   EXPECT_EQ(count("payments"), 0);
 }
 
+// The worked example of "Adding a command" in ARCHITECTURE.md, as it stands there.
+TEST_F(PaymentsTest, OnlyAnAdministratorVoidsAPaymentOnEitherDoor) {
+  call("record_payment", {{"input", pay_input(3000)}});
+  const int64_t id = last_payment();
+  const int64_t cashier = add_user("till", "CASHIER");
+  EXPECT_EQ(refuse("void_payment", {{"paymentId", id}, {"voidedBy", cashier}, {"voidReason", "x"}}),
+            "Access Denied: Only Administrators are allowed to void payments");
+  EXPECT_EQ(net("void_payment", {{"payment_id", id}, {"voided_by", cashier}, {"reason", "x"}}).body,
+            "Access Denied: Only Administrators are allowed to void payments");
+}
+
 TEST_F(PaymentsTest, VoidRulesAndPaymentStatus) {
   call("record_payment", {{"input", pay_input(3000)}});
   const int64_t first = last_payment();
