@@ -45,4 +45,5 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 [ -n "$url" ] || { echo "the test host did not start" >&2; exit 1; }
-(cd ui && node "${script#ui/}" "$url")
+# The script may read the host's memory figures in /proc.
+(cd ui && QS_TEST_HOST_PID=$pid node "${script#ui/}" "$url")

@@ -1,6 +1,12 @@
 #include "db/database.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -70,6 +76,37 @@ std::string with_index_in_memory(const std::string& path) {
     uri += "?";
   }
   return uri + kReadOnlyIndex + "=1";
+}
+
+constexpr int64_t kMiB = int64_t{1} << 20;
+
+// The machine's memory, or 0 when the system does not say.
+int64_t physical_memory() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long page_size = sysconf(_SC_PAGE_SIZE);
+  return pages > 0 && page_size > 0 ? int64_t{pages} * page_size : 0;
+}
+
+// How much of the file a connection maps and how many KiB of pages it keeps
+// in its own cache: the whole file with room to grow, so that no read of an
+// old year falls outside the map and through to read(), up to a quarter of
+// the machine's memory. The map's pages belong to the system's file cache
+// and are shared by every connection; the page cache is the connection's
+// own memory, which holds only what the map does not (pages being written),
+// so a sixteenth of the file, between SQLite's default 2 MiB and 32 MiB.
+struct MemorySizes {
+  int64_t mmap_bytes;
+  int64_t cache_kib;
+};
+
+MemorySizes memory_sizes(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  const int64_t file = error ? 0 : static_cast<int64_t>(size);
+  const int64_t memory = physical_memory();
+  const int64_t cap = memory > 0 ? std::max(256 * kMiB, memory / 4) : 256 * kMiB;
+  return {std::clamp(file + file / 4 + 64 * kMiB, 256 * kMiB, cap),
+          std::clamp(file / 16, 2 * kMiB, 32 * kMiB) / 1024};
 }
 
 }  // namespace
@@ -150,7 +187,13 @@ Result<Connection> Connection::open(const std::string& path) {
   // journal, and large sorts spill to temporary tables: in memory instead of
   // temporary files, a 10,000-row import takes about 2.5x less time.
   QS_TRY(execute_sql(conn, "PRAGMA temp_store = MEMORY;"));
-  sqlite3_exec(conn.db_, "PRAGMA mmap_size = 268435456;", nullptr, nullptr, nullptr);
+  // Sizes are a matter of speed: a value SQLite refuses (a map larger than
+  // its build allows is cut down by SQLite itself) leaves its default.
+  const MemorySizes sizes = memory_sizes(path);
+  sqlite3_exec(conn.db_, ("PRAGMA mmap_size = " + std::to_string(sizes.mmap_bytes)).c_str(),
+               nullptr, nullptr, nullptr);
+  sqlite3_exec(conn.db_, ("PRAGMA cache_size = -" + std::to_string(sizes.cache_kib)).c_str(),
+               nullptr, nullptr, nullptr);
   return conn;
 }
 
@@ -179,6 +222,58 @@ void Connection::close() {
 Error Connection::last_error() const { return sqlite_error(db_, sqlite3_errcode(db_)); }
 
 bool Connection::opened_without_room() const { return without_room(db_); }
+
+namespace {
+
+// Tables below this many rows are read whole in a moment whatever the plan.
+constexpr int64_t kRowsWorthStatistics = 1000;
+
+// Whether the planner's row estimate of one of the shop's growing tables is
+// missing or more than twice off its size (its largest id: rows are seldom
+// deleted). Both reads walk one path of a b-tree, so a start pays for them
+// in microseconds.
+Result<bool> statistics_stale(const Connection& conn) {
+  QS_ASSIGN_OR_RETURN(auto has_stats,
+                      Statement::prepare(conn,
+                                         "SELECT COUNT(*) FROM sqlite_master WHERE type = "
+                                         "'table' AND name = 'sqlite_stat1'"));
+  QS_TRY(has_stats.step_row());
+  QS_ASSIGN_OR_RETURN(const int64_t stats_table, has_stats.get_int(0));
+  for (const char* table : {"orders", "order_items", "payments", "customers", "pickup_delivery"}) {
+    QS_ASSIGN_OR_RETURN(
+        auto largest,
+        Statement::prepare(conn, std::string("SELECT COALESCE(MAX(rowid), 0) FROM ") + table));
+    QS_TRY(largest.step_row());
+    QS_ASSIGN_OR_RETURN(const int64_t rows, largest.get_int(0));
+    if (rows < kRowsWorthStatistics) continue;
+    if (stats_table == 0) return true;
+    QS_ASSIGN_OR_RETURN(auto stat, Statement::prepare(conn,
+                                                      "SELECT stat FROM sqlite_stat1 WHERE tbl = "
+                                                      "? AND idx IS NOT NULL LIMIT 1"));
+    QS_TRY(stat.bind(1, std::string_view(table)));
+    QS_ASSIGN_OR_RETURN(const bool has_row, stat.step());
+    if (!has_row) return true;
+    QS_ASSIGN_OR_RETURN(const auto text, stat.get_optional_text(0));
+    const int64_t estimate = text ? std::atoll(text->c_str()) : 0;
+    if (estimate * 2 < rows || estimate > rows * 2) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Status refresh_statistics(Connection& conn) {
+  if (conn.opened_without_room()) return Status::Ok();
+  QS_ASSIGN_OR_RETURN(const bool stale, statistics_stale(conn));
+  if (!stale) return Status::Ok();
+  // A bounded sample per index: milliseconds on a shop of any size, and
+  // close enough for the planner to choose between indexes.
+  if (sqlite3_exec(conn.handle(), "PRAGMA analysis_limit = 1000; ANALYZE;", nullptr, nullptr,
+                   nullptr) != SQLITE_OK) {
+    return conn.last_error();
+  }
+  return Status::Ok();
+}
 
 Result<Statement> Statement::prepare(const Connection& conn, std::string_view sql) {
   StatementCache* cache = conn.cache_.get();

@@ -34,8 +34,9 @@ class Connection {
   // Opens (creating when missing) the database at `path` read-write, with
   // URI names, extended result codes, a 5000 ms busy timeout, foreign keys
   // on, synchronous FULL (a commit that returned is on the disk), temporary
-  // tables in memory and reads through a memory map. Returns SQLite's error
-  // text on failure.
+  // tables in memory, reads through a memory map of the whole file (up to a
+  // quarter of the machine's memory) and a page cache of a sixteenth of the
+  // file (2 to 32 MiB). Returns SQLite's error text on failure.
   //
   // A database in WAL cannot even be read while the disk has no room for
   // its shared-memory index file. It is then opened read-only instead, with
@@ -216,6 +217,15 @@ class Savepoint {
   explicit Savepoint(Connection* conn) : conn_(conn) {}
   Connection* conn_;
 };
+
+// Brings the query planner's statistics (sqlite_stat1) up to date from a
+// bounded sample of each index when they are missing or more than twice off
+// the size of one of the shop's growing tables (of 1,000 rows or more), so
+// that plans follow the data rather than luck. For the start and for after
+// a bulk change of the tables: an import or a restore, after its commit.
+// Otherwise, and on a connection opened without room, writes nothing.
+// Returns SQLite's text on failure, which leaves the old statistics.
+Status refresh_statistics(Connection& conn);
 
 // Prepares, runs to completion and finalizes one statement without
 // parameters; returns the number of changed rows. Fails with SQLite's text,

@@ -201,7 +201,11 @@ Status upgrade(Connection& conn) {
 Status init_database(Connection& conn) {
   assert(sqlite3_get_autocommit(conn.handle()) != 0 && "runs its own transactions");
   use_wal_journal(conn);
-  return has_settings_table(conn) ? upgrade(conn) : create_fresh(conn);
+  QS_TRY(has_settings_table(conn) ? upgrade(conn) : create_fresh(conn));
+  // Statistics speed queries up; a start that cannot write them (a full
+  // disk) still opens the shop.
+  (void)refresh_statistics(conn);
+  return Status::Ok();
 }
 
 }  // namespace qs::db

@@ -24,7 +24,9 @@ namespace qs::db {
 // changed. Then the built-in catalogue is seeded and corrected as on every
 // start. A file that has every schema step and lacks none of these rows
 // gets no write at all, not even a transaction: such a start succeeds on a
-// full disk and on a connection that can only read.
+// full disk and on a connection that can only read. Last, the planner's
+// statistics are refreshed where they are stale (refresh_statistics,
+// database.h); a failure there does not fail the start.
 //
 // Uses the caller's open connection and neither opens nor closes one; must
 // be called with no transaction open (asserted in debug builds). Returns the first error that

@@ -1,47 +1,29 @@
-// Figures of bench/payments_open.sh: on the benchmark shop, the time from
-// choosing the payment register (no filter: every payment) and the
-// outstanding balances to their first rows, and the answer times of the two
-// commands alone. Median of five openings each.
-import { median, openSignedIn, setUpShop } from './benchShop.mjs';
+// Figures of bench/payments_open.sh: on the benchmark shop, the first page
+// of the payment register's page command, the time from choosing the payment
+// register (no filter) and the outstanding balances to their first rows, the
+// test host's peak memory by then, and last the answer times of the whole
+// register and the outstanding list alone. A build without the page command
+// says so and times the rest.
+import { hostPeakMiB, median, openSignedIn, screenOpenings, setUpShop, timedRuns } from './benchShop.mjs';
 
 const baseUrl = process.argv[2];
 const invoke = await setUpShop(baseUrl);
-const timed = async (body) => {
-  const started = Date.now();
-  const value = await body();
-  return [Date.now() - started, value];
-};
+const figures = (what, run) => console.log(`${what}: median ${median(run.times)} ms (${run.times.join(', ')})`);
 
-const payments = [];
-const debtors = [];
-let counts = {};
-for (let run = 0; run < 5; run++) {
-  const [paymentMs, list] = await timed(() => invoke('list_payments'));
-  const [debtorMs, owing] = await timed(() => invoke('get_outstanding'));
-  payments.push(paymentMs);
-  debtors.push(debtorMs);
-  counts = { payments: list.length, debtors: owing.length };
-}
-console.log(`list_payments (${counts.payments} rows) over HTTP: median ${median(payments)} ms (${payments.join(', ')})`);
-console.log(`get_outstanding (${counts.debtors} rows) over HTTP: median ${median(debtors)} ms (${debtors.join(', ')})`);
+const firstPage = await timedRuns(10, () => invoke('list_payments_page', { limit: 200, offset: 0 }));
+if (firstPage) figures(`list_payments_page first 200 of ${firstPage.value.total} over HTTP`, firstPage);
+else console.log('list_payments_page: not in this build');
 
 const { browser, page } = await openSignedIn(baseUrl, 120000);
-
-const openings = async (screen, firstRow) => {
-  const times = [];
-  for (let run = 0; run < 5; run++) {
-    await page.locator('aside [data-screen="about"]').click();
-    await page.locator(firstRow).waitFor({ state: 'detached' });
-    const started = Date.now();
-    await page.locator(`aside [data-screen="${screen}"]`).click();
-    await page.locator(firstRow).waitFor();
-    times.push(Date.now() - started);
-  }
-  return times;
-};
-const register = await openings('payments', '[data-testid="payment-table"] tbody tr[data-index="0"]');
-const owing = await openings('outstanding', '[data-testid="outstanding-table"] tbody tr[data-index="0"]');
+const register = await screenOpenings(page, 'payments', '[data-testid="payment-table"] tbody tr[data-index="0"]');
+const owing = await screenOpenings(page, 'outstanding', '[data-testid="outstanding-table"] tbody tr[data-index="0"]');
 const drawn = await page.locator('[data-testid="outstanding-table"] tbody tr[data-index]').count();
-console.log(`payment register (all ${counts.payments} payments) to first rows: median ${median(register)} ms (${register.join(', ')})`);
-console.log(`outstanding balances (${counts.debtors} customers) to first rows: median ${median(owing)} ms (${owing.join(', ')}); ${drawn} rows drawn`);
 await browser.close();
+console.log(`payment register (no filter) to first rows: median ${median(register)} ms (${register.join(', ')})`);
+console.log(`outstanding balances to first rows: median ${median(owing)} ms (${owing.join(', ')}); ${drawn} rows drawn`);
+console.log(`test host peak memory after the screens: ${(await hostPeakMiB()) ?? '?'} MiB`);
+
+const whole = await timedRuns(1, () => invoke('list_payments'));
+figures(`list_payments (${whole.value.length} rows) over HTTP`, whole);
+const debtors = await timedRuns(1, () => invoke('get_outstanding'));
+figures(`get_outstanding (${debtors.value.length} rows) over HTTP`, debtors);

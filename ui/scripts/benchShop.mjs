@@ -6,6 +6,57 @@ import { hostInvoker } from '../tests/browser/harness.mjs';
 
 export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
+/** `body`'s time in ms and its value. */
+export async function timed(body) {
+  const started = Date.now();
+  const value = await body();
+  return [Date.now() - started, value];
+}
+
+/** `call`'s times over `runs` runs and its last value; a command the build lacks gives null. */
+export async function timedRuns(runs, call) {
+  const times = [];
+  let value = null;
+  for (let run = 0; run < runs; run++) {
+    try {
+      const [ms, v] = await timed(call);
+      times.push(ms);
+      value = v;
+    } catch (e) {
+      if (String(e).includes('Unknown command') || String(e).includes('not found')) return null;
+      throw e;
+    }
+  }
+  return { times, value };
+}
+
+/** The test host's peak resident memory so far in MiB (bench/on_test_host.sh gives its process id), or null. */
+export async function hostPeakMiB() {
+  const pid = process.env.QS_TEST_HOST_PID;
+  if (!pid) return null;
+  const { readFile } = await import('node:fs/promises');
+  const status = await readFile(`/proc/${pid}/status`, 'utf8');
+  const kb = Number(/VmHWM:\s+(\d+) kB/.exec(status)?.[1]);
+  return Number.isFinite(kb) ? Math.round(kb / 1024) : null;
+}
+
+/**
+ * Times `runs` openings of the sidebar's `screen` from the about screen to
+ * the moment `firstRow` stands on it.
+ */
+export async function screenOpenings(page, screen, firstRow, runs = 5) {
+  const times = [];
+  for (let run = 0; run < runs; run++) {
+    await page.locator('aside [data-screen="about"]').click();
+    await page.locator(firstRow).waitFor({ state: 'detached' });
+    const started = Date.now();
+    await page.locator(`aside [data-screen="${screen}"]`).click();
+    await page.locator(firstRow).waitFor();
+    times.push(Date.now() - started);
+  }
+  return times;
+}
+
 /** Sets the shop up on the host at `baseUrl`; gives the host's command call. */
 export async function setUpShop(baseUrl) {
   const invoke = hostInvoker(baseUrl);

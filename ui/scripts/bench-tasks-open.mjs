@@ -1,0 +1,26 @@
+// Figures of bench/tasks_open.sh: on the benchmark shop, the first page of
+// the task list's page command, the time from choosing all logistics (no
+// filter) to its first rows, then the payment register and the reports
+// screen opened once each, the test host's peak memory by then, and last the
+// answer time of the whole task list alone. A build without the page
+// command says so and times the rest.
+import { hostPeakMiB, median, openSignedIn, screenOpenings, setUpShop, timedRuns } from './benchShop.mjs';
+
+const baseUrl = process.argv[2];
+const invoke = await setUpShop(baseUrl);
+const figures = (what, run) => console.log(`${what}: median ${median(run.times)} ms (${run.times.join(', ')})`);
+
+const firstPage = await timedRuns(10, () => invoke('list_all_pickup_delivery_page', { limit: 200, offset: 0 }));
+if (firstPage) figures(`list_all_pickup_delivery_page first 200 of ${firstPage.value.total} over HTTP`, firstPage);
+else console.log('list_all_pickup_delivery_page: not in this build');
+
+const { browser, page } = await openSignedIn(baseUrl, 120000);
+const tasks = await screenOpenings(page, 'all_schedules', '[data-testid="task-table"] tbody tr[data-index="0"]');
+console.log(`task list (no filter) to first rows: median ${median(tasks)} ms (${tasks.join(', ')})`);
+await screenOpenings(page, 'payments', '[data-testid="payment-table"] tbody tr[data-index="0"]', 1);
+await screenOpenings(page, 'reports', '[data-testid="reports-screen"]', 1);
+await browser.close();
+console.log(`test host peak memory after the task, payment and reports screens: ${(await hostPeakMiB()) ?? '?'} MiB`);
+
+const whole = await timedRuns(1, () => invoke('list_all_pickup_delivery'));
+figures(`list_all_pickup_delivery (${whole.value.length} rows) over HTTP`, whole);
