@@ -5,6 +5,7 @@
 #include "customers/customer_changes.h"
 #include "customers/customer_import.h"
 #include "customers/customer_ledger.h"
+#include "db/database.h"
 
 namespace qs::commands {
 namespace {
@@ -58,7 +59,13 @@ Status delete_customer(Call& call, CustomerIdArgs a) {
 }
 
 Result<ImportSummary> import_customers(Call& call, ImportCsvArgs a) {
-  return customers::import_customers_csv(call.conn(), a.csv_content, a.operator_id);
+  QS_ASSIGN_OR_RETURN(auto summary,
+                      customers::import_customers_csv(call.conn(), a.csv_content, a.operator_id));
+  // An import can multiply the customer book in one go; plans chosen from
+  // statistics of the old size would stay until the next start. Stale
+  // statistics only cost speed, so a failed refresh never fails the import.
+  (void)db::refresh_statistics(call.conn());
+  return summary;
 }
 
 constexpr CommandRow kRows[] = {
