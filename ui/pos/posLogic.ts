@@ -61,15 +61,16 @@ export function surchargeFigure(priority: Priority, settings: PosSettings): numb
   return 0;
 }
 
-/** The running total: the core's calculation on exactly what a save would send; null when the amounts are too large. */
 /** A priority button's text with the shop's configured surcharge: "EXPRESS +25%", or the fixed amount. */
 export function priorityLabel(priority: Priority, settings: PosSettings): string {
   if (priority === 'NORMAL') return 'NORMAL';
   const figure = surchargeFigure(priority, settings);
-  const rate = settings.surcharge_type === 'PERCENT' ? `${figure / 100}%` : (figure / 100).toFixed(2);
+  // The calculation reads any type but FIXED as a rate, so the label does too.
+  const rate = settings.surcharge_type === 'FIXED' ? (figure / 100).toFixed(2) : `${figure / 100}%`;
   return `${priority} +${rate}`;
 }
 
+/** The running total: the core's calculation on exactly what a save would send; null when the amounts are too large. */
 export function runningTotal(cart: readonly CartLine[], options: OrderOptions, settings: PosSettings): OrderFinancials | null {
   const v = derivedValues(cart, options);
   const figure = surchargeFigure(options.priority, settings);

@@ -138,6 +138,7 @@ describe('the priority buttons', () => {
     ['PERCENT', 2500, 4000, ['NORMAL', 'EXPRESS +25%', 'URGENT +40%']],
     ['PERCENT', 1250, 0, ['NORMAL', 'EXPRESS +12.5%', 'URGENT +0%']],
     ['FIXED', 500, 1000, ['NORMAL', 'EXPRESS +5.00', 'URGENT +10.00']],
+    ['PERCENTAGE', 5000, 2500, ['NORMAL', 'EXPRESS +50%', 'URGENT +25%']],
   ])('show the shop’s %s surcharges %i and %i', (type, express, urgent, labels) => {
     const settings = { ...SETTINGS, surcharge_type: type, express_surcharge_basis_points: express, urgent_surcharge_basis_points: urgent };
     expect((['NORMAL', 'EXPRESS', 'URGENT'] as const).map((p) => priorityLabel(p, settings))).toEqual(labels);
