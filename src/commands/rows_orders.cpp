@@ -125,11 +125,17 @@ struct ListPaymentsArgs {
   std::optional<std::string> start_date;
   std::optional<std::string> end_date;
 };
-constexpr auto describe_record(std::type_identity<ListPaymentsArgs>) {
-  using R = ListPaymentsArgs;
+
+// The register's filter keys, written once for the whole list and its pages.
+template <class R>
+constexpr auto payment_filter_record(auto... more) {
   return record<R>("Args", field<&R::search>("search"),
                    field<&R::payment_method>("payment_method").page_key("method"),
-                   field<&R::start_date>("start_date"), field<&R::end_date>("end_date"));
+                   field<&R::start_date>("start_date"), field<&R::end_date>("end_date"), more...);
+}
+
+constexpr auto describe_record(std::type_identity<ListPaymentsArgs>) {
+  return payment_filter_record<ListPaymentsArgs>();
 }
 
 // The register's filters and the window of one page.
@@ -143,10 +149,7 @@ struct ListPaymentsPageArgs {
 };
 constexpr auto describe_record(std::type_identity<ListPaymentsPageArgs>) {
   using R = ListPaymentsPageArgs;
-  return record<R>("Args", field<&R::search>("search"),
-                   field<&R::payment_method>("payment_method").page_key("method"),
-                   field<&R::start_date>("start_date"), field<&R::end_date>("end_date"),
-                   field<&R::limit>("limit"), field<&R::offset>("offset"));
+  return payment_filter_record<R>(field<&R::limit>("limit"), field<&R::offset>("offset"));
 }
 
 Result<orders::OrderFinancials> calculate(Call&, CalculateFinancialsArgs a) {

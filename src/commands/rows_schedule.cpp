@@ -47,11 +47,17 @@ struct TaskListArgs {
   std::optional<std::string> status_filter;
   std::optional<int64_t> order_id;
 };
-constexpr auto describe_record(std::type_identity<TaskListArgs>) {
-  using R = TaskListArgs;
+
+// The task list's filter keys, written once for the whole list and its pages.
+template <class R>
+constexpr auto task_filter_record(auto... more) {
   return record<R>("Args", field<&R::start_date>("start_date"), field<&R::end_date>("end_date"),
                    field<&R::type_filter>("type_filter"), field<&R::status_filter>("status_filter"),
-                   field<&R::order_id>("order_id"));
+                   field<&R::order_id>("order_id"), more...);
+}
+
+constexpr auto describe_record(std::type_identity<TaskListArgs>) {
+  return task_filter_record<TaskListArgs>();
 }
 
 // The task list's filters and the window of one page.
@@ -66,10 +72,7 @@ struct TaskPageArgs {
 };
 constexpr auto describe_record(std::type_identity<TaskPageArgs>) {
   using R = TaskPageArgs;
-  return record<R>("Args", field<&R::start_date>("start_date"), field<&R::end_date>("end_date"),
-                   field<&R::type_filter>("type_filter"), field<&R::status_filter>("status_filter"),
-                   field<&R::order_id>("order_id"), field<&R::limit>("limit"),
-                   field<&R::offset>("offset"));
+  return task_filter_record<R>(field<&R::limit>("limit"), field<&R::offset>("offset"));
 }
 
 // The page names the new date and slot "scheduledDate" and "timeSlotId".

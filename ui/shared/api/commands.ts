@@ -82,6 +82,15 @@ export interface ReportRange {
   endDate?: Opt<string>;
 }
 
+/** The payment register's filters, for the whole list and its pages. */
+type PaymentFilter = { search?: Opt<string>; method?: Opt<string>; startDate?: Opt<string>; endDate?: Opt<string> };
+
+/** The task list's filters, for the whole list and its pages. */
+type TaskFilter = { startDate?: Opt<string>; endDate?: Opt<string>; typeFilter?: Opt<string>; statusFilter?: Opt<string>; orderId?: Opt<number> };
+
+/** The window of one page of a long list. */
+type PageWindow = { limit: number; offset: number };
+
 export interface CommandRow<A, R> {
   /** Page key → network key where the rule (camelCase → snake_case) does not give it; null: no second key. */
   readonly networkKeys?: { readonly [K in keyof A]?: string | null };
@@ -161,20 +170,8 @@ export const COMMANDS = {
   record_payment: row<{ input: RecordPaymentInput }>(),
   get_order_payments: row<{ orderId: number }, PaymentRow[]>(),
   void_payment: row<{ paymentId: number; voidedBy: number; voidReason: string }>({ networkKeys: { voidReason: 'reason' } }),
-  list_payments: row<{ search?: Opt<string>; method?: Opt<string>; startDate?: Opt<string>; endDate?: Opt<string> }, PaymentListRow[]>({
-    networkKeys: { method: 'payment_method' },
-  }),
-  list_payments_page: row<
-    {
-      search?: Opt<string>;
-      method?: Opt<string>;
-      startDate?: Opt<string>;
-      endDate?: Opt<string>;
-      limit: number;
-      offset: number;
-    },
-    PaymentListPage
-  >({ networkKeys: { method: 'payment_method' } }),
+  list_payments: row<PaymentFilter, PaymentListRow[]>({ networkKeys: { method: 'payment_method' } }),
+  list_payments_page: row<PaymentFilter & PageWindow, PaymentListPage>({ networkKeys: { method: 'payment_method' } }),
   get_outstanding: row<NoArgs, OutstandingCustomer[]>(),
 
   // ---- rows_schedule.cpp: pickups, deliveries, slots, drivers ----
@@ -182,22 +179,8 @@ export const COMMANDS = {
   update_pickup_delivery_status: row<{ id: number; status: string; userId: number }>(),
   assign_pickup_delivery_driver: row<{ id: number; driverId?: Opt<number>; userId: number }>(),
   list_today_pickup_delivery: row<NoArgs, PickupDeliveryRow[]>(),
-  list_all_pickup_delivery: row<
-    { startDate?: Opt<string>; endDate?: Opt<string>; typeFilter?: Opt<string>; statusFilter?: Opt<string>; orderId?: Opt<number> },
-    PickupDeliveryRow[]
-  >(),
-  list_all_pickup_delivery_page: row<
-    {
-      startDate?: Opt<string>;
-      endDate?: Opt<string>;
-      typeFilter?: Opt<string>;
-      statusFilter?: Opt<string>;
-      orderId?: Opt<number>;
-      limit: number;
-      offset: number;
-    },
-    PickupDeliveryPage
-  >(),
+  list_all_pickup_delivery: row<TaskFilter, PickupDeliveryRow[]>(),
+  list_all_pickup_delivery_page: row<TaskFilter & PageWindow, PickupDeliveryPage>(),
   reschedule_pickup_delivery: row<{
     id: number;
     scheduledDate: string;
