@@ -125,7 +125,7 @@ Status create_fresh(Connection& conn) {
   QS_ASSIGN_OR_RETURN(auto tx, Transaction::begin(conn, Transaction::Mode::kImmediate));
   QS_TRY(create_schema(conn));
   QS_TRY(create_added_indexes(conn, 0));
-  QS_TRY(create_maintained_figures(conn));
+  QS_TRY(install_maintained_figures(conn));
   const std::string now = format_rfc3339_utc(now_utc());
 
   QS_ASSIGN_OR_RETURN(auto insert_setting, Statement::prepare(conn, kInsertSetting));
@@ -186,12 +186,10 @@ Status upgrade(Connection& conn) {
   QS_TRY(write_missing_system_rows(conn, now));
   QS_TRY(seed_catalogue(conn));
   QS_TRY(apply_catalogue_corrections(conn));
-  // Step 6: the figures are counted once, in the transaction that records
-  // the step, so a start never sees triggers without their figures.
-  if (version < 6) {
-    QS_TRY(create_maintained_figures(conn));
-    QS_TRY(rebuild_maintained_figures(conn));
-  }
+  // Steps 6 and 7: the figures and their triggers are put in place and
+  // counted once, in the transaction that records the step, so a start never
+  // sees triggers without their figures, nor a trigger of an older build.
+  if (version < 7) QS_TRY(install_maintained_figures(conn));
   if (version < kSchemaVersion) QS_TRY(record_schema_version(conn));
   return tx.commit();
 }

@@ -59,6 +59,24 @@ constexpr std::array<FigureTable, kFigureTableCount> kTables = {{
      " WITHOUT ROWID",
      "SELECT is_void, COUNT(*), SUM(amount) FROM expenses WHERE is_void IS NOT NULL GROUP BY "
      "is_void"},
+    {"payment_day_totals",
+     "payment_date, payment_method, payments_count INTEGER NOT NULL, valid_cents INTEGER NOT "
+     "NULL, PRIMARY KEY (payment_date, payment_method)",
+     " WITHOUT ROWID",
+     "SELECT payment_date, payment_method, COUNT(*), SUM(IFNULL(is_void = 0, 0) * amount) FROM "
+     "payments GROUP BY payment_date, payment_method"},
+    {"payment_method_totals",
+     "payment_method PRIMARY KEY, payments_count INTEGER NOT NULL, valid_cents INTEGER NOT NULL",
+     " WITHOUT ROWID",
+     "SELECT payment_method, COUNT(*), SUM(IFNULL(is_void = 0, 0) * amount) FROM payments GROUP "
+     "BY payment_method"},
+    // Counted last: the rebuild of the tables above moves it through their
+    // triggers, and its own recount then sets it right. Its rows stay at 0.
+    {"shop_counts", "name PRIMARY KEY, value INTEGER NOT NULL", " WITHOUT ROWID",
+     "SELECT 'open_dated_orders', COUNT(*) FROM orders WHERE expected_delivery_date IS NOT NULL "
+     "AND status NOT IN ('COMPLETED', 'CANCELLED') UNION ALL SELECT 'owing_customers', "
+     "COUNT(DISTINCT customer_id) FROM orders WHERE status != 'CANCELLED' AND payment_status != "
+     "'PAID' AND grand_total > amount_paid"},
 }};
 
 // How one watched table moves its figures. `add` is written once for both
@@ -77,7 +95,7 @@ struct Upkeep {
   std::string_view after_removal = {};
 };
 
-constexpr std::array<Upkeep, 5> kUpkeeps = {{
+constexpr std::array<Upkeep, 7> kUpkeeps = {{
     {"customer_orders", "orders",
      "customer_id, order_date, grand_total, amount_paid, payment_status, status",
      "INSERT INTO customer_order_figures SELECT $R.customer_id, $S, $S * $R.grand_total, $S * "
@@ -110,7 +128,10 @@ constexpr std::array<Upkeep, 5> kUpkeeps = {{
     {"due_dates", "orders", "expected_delivery_date, status",
      "INSERT INTO open_order_due_dates SELECT $R.expected_delivery_date, $S WHERE "
      "$R.expected_delivery_date IS NOT NULL AND $R.status NOT IN ('COMPLETED', 'CANCELLED') ON "
-     "CONFLICT (due_date) DO UPDATE SET orders_count = orders_count + excluded.orders_count;",
+     "CONFLICT (due_date) DO UPDATE SET orders_count = orders_count + excluded.orders_count; "
+     "INSERT INTO shop_counts SELECT 'open_dated_orders', $S WHERE $R.expected_delivery_date IS "
+     "NOT NULL AND $R.status NOT IN ('COMPLETED', 'CANCELLED') ON CONFLICT (name) DO UPDATE SET "
+     "value = value + excluded.value;",
      "DELETE FROM open_order_due_dates WHERE due_date = OLD.expected_delivery_date AND "
      "orders_count = 0;"},
     {"item_lines", "order_items", "order_id, item_name, service_name, quantity, line_total",
@@ -132,6 +153,22 @@ constexpr std::array<Upkeep, 5> kUpkeeps = {{
      "NULL ON CONFLICT (is_void) DO UPDATE SET expenses_count = expenses_count + "
      "excluded.expenses_count, amount_cents = amount_cents + excluded.amount_cents;",
      "DELETE FROM expense_totals WHERE is_void = OLD.is_void AND expenses_count = 0;"},
+    {"payments", "payments", "payment_date, payment_method, is_void, amount",
+     "INSERT INTO payment_day_totals SELECT $R.payment_date, $R.payment_method, $S, $S * "
+     "IFNULL($R.is_void = 0, 0) * $R.amount ON CONFLICT (payment_date, payment_method) DO UPDATE "
+     "SET payments_count = payments_count + excluded.payments_count, valid_cents = valid_cents + "
+     "excluded.valid_cents; INSERT INTO payment_method_totals SELECT $R.payment_method, $S, $S * "
+     "IFNULL($R.is_void = 0, 0) * $R.amount ON CONFLICT (payment_method) DO UPDATE SET "
+     "payments_count = payments_count + excluded.payments_count, valid_cents = valid_cents + "
+     "excluded.valid_cents;",
+     "DELETE FROM payment_day_totals WHERE payment_date = OLD.payment_date AND payment_method = "
+     "OLD.payment_method AND payments_count = 0; DELETE FROM payment_method_totals WHERE "
+     "payment_method = OLD.payment_method AND payments_count = 0;"},
+    // A customer starts or stops owing only as their own figures move.
+    {"owing_customers", "customer_order_figures", "unpaid_owing_count",
+     "INSERT INTO shop_counts SELECT 'owing_customers', $S WHERE $R.unpaid_owing_count > 0 ON "
+     "CONFLICT (name) DO UPDATE SET value = value + excluded.value;",
+     ""},
 }};
 
 // An order's lines move with the order when it enters or leaves the
@@ -186,9 +223,11 @@ std::string any_changed(std::string_view columns) {
   return out;
 }
 
+constexpr std::string_view kTriggerPrefix = "CREATE TRIGGER figures_";
+
 std::string trigger(std::string_view name, std::string_view event, std::string_view when,
                     std::string_view body) {
-  std::string sql = "CREATE TRIGGER IF NOT EXISTS figures_" + std::string(name) + " " +
+  std::string sql = std::string(kTriggerPrefix) + std::string(name) + " " +
                     std::string(event) + " FOR EACH ROW";
   if (!when.empty()) sql.append(" WHEN ").append(when);
   return sql.append(" BEGIN ").append(body).append(" END");
@@ -228,16 +267,32 @@ std::vector<std::string> trigger_statements() {
 
 }  // namespace
 
-Status create_maintained_figures(Connection& conn) {
+Status install_maintained_figures(Connection& conn) {
+  // Whatever an older build left goes first: its triggers (the tables'
+  // own go with them) and its tables, whose columns may differ.
+  std::vector<std::string> old_triggers;
+  {
+    QS_ASSIGN_OR_RETURN(auto stmt, Statement::prepare(conn,
+                                                      "SELECT name FROM sqlite_master WHERE type "
+                                                      "= 'trigger' AND name GLOB 'figures_*'"));
+    for (;;) {
+      QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
+      if (!has_row) break;
+      QS_ASSIGN_OR_RETURN(std::string name, stmt.get_text(0));
+      old_triggers.push_back(std::move(name));
+    }
+  }
+  for (const std::string& name : old_triggers) {
+    QS_TRY(execute_sql(conn, "DROP TRIGGER IF EXISTS \"" + name + "\""));
+  }
   for (const FigureTable& t : kTables) {
-    QS_TRY(execute_sql(conn, "CREATE TABLE IF NOT EXISTS " + std::string(t.name) + " (" +
-                                 std::string(t.body) + ")" + std::string(t.options)));
+    QS_TRY(execute_sql(conn, "DROP TABLE IF EXISTS " + std::string(t.name)));
+  }
+  for (const FigureTable& t : kTables) {
+    QS_TRY(execute_sql(conn, "CREATE TABLE " + std::string(t.name) + " (" + std::string(t.body) +
+                                 ")" + std::string(t.options)));
   }
   for (const std::string& sql : trigger_statements()) QS_TRY(execute_sql(conn, sql));
-  return Status::Ok();
-}
-
-Status rebuild_maintained_figures(Connection& conn) {
   for (const FigureTable& t : kTables) {
     QS_TRY(execute_sql(conn, "DELETE FROM " + std::string(t.name)));
     QS_TRY(execute_sql(conn, "INSERT INTO " + std::string(t.name) + " " + std::string(t.recount)));
@@ -249,7 +304,8 @@ Result<std::vector<std::string>> figures_differing_from_recount(const Connection
   std::vector<std::string> differing;
   for (const FigureTable& t : kTables) {
     const std::string kept = "SELECT * FROM " + std::string(t.name);
-    const std::string recount(t.recount);
+    // Wrapped: a compound recount would otherwise bind to the EXCEPT.
+    const std::string recount = "SELECT * FROM (" + std::string(t.recount) + ")";
     QS_ASSIGN_OR_RETURN(
         const int64_t wrong,
         query_int(conn, "SELECT COUNT(*) FROM (SELECT * FROM (" + kept + " EXCEPT " + recount +

@@ -11,9 +11,17 @@
 //   - item_sales_days and item_sales_totals: per order date (and over all
 //     dates), item name and service name, the lines of the orders that are
 //     not cancelled with their quantity and revenue;
-//   - expense_totals: per is_void value, the expenses' count and amount.
+//   - expense_totals: per is_void value, the expenses' count and amount;
+//   - payment_day_totals and payment_method_totals: per stored payment date
+//     and method (and per method over all dates), the payments' count, void
+//     ones included, and the sum of those not void;
+//   - shop_counts: two named numbers, the orders with an expected date that
+//     are neither completed nor cancelled ("open_dated_orders") and the
+//     customers with an order that still owes and is not marked PAID
+//     ("owing_customers"); its rows stay when they reach 0.
 // Triggers of the schema keep them, inside the transaction of whatever
-// statement changes orders, order_items or expenses, so every write path
+// statement changes orders, order_items, payments or expenses (and the
+// owing customers as customer_order_figures moves), so every write path
 // (commands, imports, hand-made SQL) keeps them without code of its own. A
 // row whose count falls to zero is deleted, so each table holds exactly what
 // its recount (the GROUP BY queries in maintained_figures.cpp) answers. An
@@ -31,15 +39,14 @@
 
 namespace qs::db {
 
-inline constexpr int kFigureTableCount = 6;
+inline constexpr int kFigureTableCount = 9;
 
-// Creates the figure tables and their triggers where missing.
-Status create_maintained_figures(Connection& conn);
-
-// Empties every figure table and fills it again from a full recount. Run by
-// the schema step that adds the figures; costs one pass over the orders, the
-// order lines and the expenses.
-Status rebuild_maintained_figures(Connection& conn);
+// Drops every figure table and every trigger named figures_* that the file
+// holds, creates the current tables and triggers, and fills the tables from
+// a full recount: one pass over the orders, their lines, the payments and
+// the expenses. A schema step that adds or changes a figure or a trigger
+// body runs it again, so no file keeps an older trigger.
+Status install_maintained_figures(Connection& conn);
 
 // The names of the figure tables whose rows differ from a full recount;
 // empty when every figure is right.

@@ -317,19 +317,22 @@ Result<PaymentListPage> list_payments_page(const db::Connection& conn,
   QS_TRY(check_page_window(limit, offset));
   const RegisterWhere where = register_where(filter);
   // Foreign keys hold every payment to an existing order and customer, so
-  // the figures count the payments alone and join the orders only for a
-  // search by number: the joins would cost a lookup per payment ever taken.
+  // the figures count the payments alone. Without a search they are read
+  // from the sums kept per method, or per day and method for a date range
+  // (db/maintained_figures.h), which carry the filter's columns under the
+  // same names; a search counts the matching payments themselves.
   const bool search = filter.search && !filter.search->empty();
+  const bool dated = (filter.start_date && !filter.start_date->empty()) ||
+                     (filter.end_date && !filter.end_date->empty());
+  const std::string totals_sql =
+      search ? "SELECT COUNT(*), COALESCE(SUM(CASE WHEN p.is_void = 0 THEN p.amount END), 0) "
+               "FROM payments p JOIN orders o ON p.order_id = o.id WHERE 1=1"
+             : std::string("SELECT COALESCE(SUM(payments_count), 0), COALESCE(SUM(valid_cents), "
+                           "0) FROM ") +
+                   (dated ? "payment_day_totals" : "payment_method_totals") + " p WHERE 1=1";
   PaymentListPage page;
   {
-    QS_ASSIGN_OR_RETURN(
-        auto totals,
-        prepare_bound(conn,
-                      std::string("SELECT COUNT(*), COALESCE(SUM(CASE WHEN p.is_void = 0 THEN "
-                                  "p.amount END), 0) FROM payments p") +
-                          (search ? " JOIN orders o ON p.order_id = o.id" : "") + " WHERE 1=1" +
-                          where.sql,
-                      where.params));
+    QS_ASSIGN_OR_RETURN(auto totals, prepare_bound(conn, totals_sql + where.sql, where.params));
     QS_TRY(totals.step_row());
     QS_ASSIGN_OR_RETURN(page.total, totals.get_int(0));
     QS_ASSIGN_OR_RETURN(page.total_cents, totals.get_int(1));

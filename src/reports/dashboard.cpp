@@ -163,8 +163,12 @@ Result<DashboardOperations> operations(const db::Connection& conn, const std::st
                                  "o.order_date") +
                          kOrderQueueFrom + "WHERE o.status = 'READY' ORDER BY o.id ASC LIMIT 3",
                      [&](int64_t cents) { return money_text(symbol, cents); }));
+  // The open orders with a date less those due today or later: the few
+  // dates ahead are read instead of every date the shop has left open.
   ops.overdue_count = or_zero(db::query_int(
-      conn, "SELECT COALESCE(SUM(orders_count), 0) FROM open_order_due_dates WHERE due_date < ?1",
+      conn,
+      "SELECT COALESCE((SELECT value FROM shop_counts WHERE name = 'open_dated_orders'), 0) - "
+      "(SELECT COALESCE(SUM(orders_count), 0) FROM open_order_due_dates WHERE due_date >= ?1)",
       today));
   QS_ASSIGN_OR_RETURN(
       ops.overdue_items,
@@ -290,7 +294,8 @@ Result<DashboardKpis> get_dashboard_kpis(const db::Connection& conn,
   k.period_collections_trend_pct = trend_percent(k.today_collections, previous_collections);
 
   k.total_outstanding_customers = or_zero(db::query_int(
-      conn, "SELECT COUNT(*) FROM customer_order_figures WHERE unpaid_owing_count > 0"));
+      conn,
+      "SELECT COALESCE((SELECT value FROM shop_counts WHERE name = 'owing_customers'), 0)"));
   QS_ASSIGN_OR_RETURN(k.active_orders,
                       orders_in_status(conn, "status NOT IN ('COMPLETED', 'CANCELLED')"));
   QS_ASSIGN_OR_RETURN(k.ready_orders, orders_in_status(conn, "status = 'READY'"));

@@ -210,7 +210,7 @@ TEST_F(RestartTest, StepSixAddsTheSearchIndexAndTheFigures) {
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name IN ('idx_orders_search', "
                   "'order_status_figures', 'figures_order_status_insert')"),
             3);
-  EXPECT_EQ(count("PRAGMA user_version"), 6);
+  EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);
 }
 
 // The initial password must not come back beside an administrator that has

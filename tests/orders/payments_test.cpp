@@ -228,6 +228,8 @@ TEST_F(PaymentsTest, PaymentPages) {
   sql("UPDATE payments SET payment_date = '2024-05-0' || id, payment_timestamp = '2024-05-0' || "
       "id || 'T10:00:00+00:00'");
   sql("UPDATE payments SET is_void = 1, voided_by = 1, void_reason = 'typo' WHERE id = 2");
+  // A stored date with a time of day compares as its whole text.
+  sql("UPDATE payments SET payment_date = '2024-05-04T09:00:00' WHERE id = 4");
 
   const std::vector<std::pair<Json, Json>> filters = {
       {Json::object(), Json::object()},
@@ -238,6 +240,11 @@ TEST_F(PaymentsTest, PaymentPages) {
       {{{"startDate", "2024-05-02"}, {"endDate", "2024-05-04"}},
        {{"start_date", "2024-05-02"}, {"end_date", "2024-05-04"}}},
       {{{"startDate", "2030-01-01"}}, {{"start_date", "2030-01-01"}}},
+      {{{"method", "CARD"}, {"startDate", "2024-05-04"}},
+       {{"payment_method", "CARD"}, {"start_date", "2024-05-04"}}},
+      {{{"endDate", "2024-05-03"}}, {{"end_date", "2024-05-03"}}},
+      {{{"method", "CHEQUE"}}, {{"payment_method", "CHEQUE"}}},
+      {{{"method", "CASH"}, {"search", "bilal"}}, {{"payment_method", "CASH"}, {"search", "bilal"}}},
   };
   for (const auto& [page_filter, net_filter] : filters) {
     const Json whole = call("list_payments", page_filter);

@@ -75,6 +75,11 @@ TEST_F(MaintainedFiguresTest, EveryWritePathKeepsTheFiguresEqualToARecount) {
          call("void_payment",
               {{"paymentId", last("payments")}, {"voidedBy", 1}, {"voidReason", "typo"}});
        }},
+      {"payment moved to another day and method",
+       [&] {
+         sql("UPDATE payments SET payment_date = '2026-01-02', payment_method = 'CARD' WHERE id "
+             "= (SELECT MIN(id) FROM payments)");
+       }},
       {"edit items",
        [&] {
          call("update_order_items",
@@ -139,6 +144,14 @@ TEST_F(MaintainedFiguresTest, EveryWritePathKeepsTheFiguresEqualToARecount) {
     step.write();
     EXPECT_EQ(differing(), "") << "after " << step.name;
     // A step that left nothing to count would prove nothing.
+    if (std::string_view(step.name) == "create") {
+      EXPECT_EQ(scalar("SELECT group_concat(name || '=' || value, ' ') FROM shop_counts"),
+                "open_dated_orders=2 owing_customers=2");
+    }
+    if (std::string_view(step.name) == "void a payment") {
+      EXPECT_EQ(scalar("SELECT payments_count || ' ' || valid_cents FROM payment_method_totals"),
+                "2 3000");
+    }
     if (std::string_view(step.name) == "cancel") {
       EXPECT_EQ(scalar("SELECT COUNT(*) FROM item_sales_totals"), "2");
       EXPECT_EQ(scalar("SELECT orders_count || ' ' || spend_cents || ' ' || paid_cents FROM "
@@ -174,6 +187,34 @@ TEST_F(MaintainedFiguresTest, AnOlderFileGetsItsFiguresCountedOnceAtStart) {
   // The trigger is back with the step.
   add_line(order, "Suit", "Press", 1, 0);
   EXPECT_EQ(differing(), "");
+}
+
+// A file whose figures an older build set up (other tables, other trigger
+// bodies, a trigger since retired) gets the current ones, counted anew.
+TEST_F(MaintainedFiguresTest, AStartReplacesTheFiguresAndTriggersOfAnOlderBuild) {
+  const int64_t order = new_order(customer_, Json::array({line(2, 1500)}))["order_id"];
+  pay(order, 1000);
+  const std::string current =
+      scalar("SELECT sql FROM sqlite_master WHERE name = 'figures_customer_orders_insert'");
+  sql("DROP TRIGGER figures_customer_orders_insert");
+  sql("CREATE TRIGGER figures_customer_orders_insert AFTER INSERT ON orders BEGIN SELECT 1; END");
+  sql("CREATE TRIGGER figures_retired AFTER INSERT ON payments BEGIN UPDATE "
+      "order_status_figures SET orders_count = orders_count + 100; END");
+  sql("DROP TABLE payment_day_totals");
+  sql("UPDATE shop_counts SET value = 7");
+  sql("PRAGMA user_version = 6");
+
+  auto conn = open();
+  const Status started = db::init_database(conn);
+  ASSERT_TRUE(started.ok()) << started.error().text;
+  EXPECT_EQ(scalar("SELECT sql FROM sqlite_master WHERE name = 'figures_customer_orders_insert'"),
+            current);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'figures_retired'"), "0");
+  EXPECT_EQ(differing(), "");
+  new_order(other_, Json::array({line(1, 900)}));
+  pay(order, 500);
+  EXPECT_EQ(differing(), "");
+  EXPECT_EQ(scalar("SELECT value FROM shop_counts WHERE name = 'owing_customers'"), "2");
 }
 
 // Creates, payments, voids, item edits, status changes and cancels from
