@@ -6,7 +6,6 @@
 // Usage: bench_orders [--orders N]
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <random>
 #include <string>
 
@@ -67,23 +66,5 @@ int main(int argc, char** argv) {
                  R"({"startDate":"2025-06-01","endDate":"2025-06-30"})");
         }));
 
-  // Each index of the lists against its absence (the ACTIVE list names its
-  // index, so it cannot run without it).
-  auto without_index = [&](const char* index, const char* what,
-                           const std::function<void(int)>& call, int n) {
-    // The statement ends before the schema changes.
-    const std::string create = [&] {
-      auto stmt = prepare(conn, "SELECT sql FROM sqlite_master WHERE name = ?");
-      check(stmt.bind_all(std::string(index)), "bind");
-      check(stmt.step_row(), index);
-      return check(stmt.get_text(0), "index sql");
-    }();
-    check(qs::db::execute_sql(conn, std::string("DROP INDEX ") + index), index);
-    print(what, time_calls(n, call));
-    check(qs::db::execute_sql(conn, create), create.c_str());
-  };
-  without_index(
-      "idx_orders_outstanding", "get_outstanding without idx_orders_outstanding",
-      [&](int) { invoke(ctx, "get_outstanding", "{}"); }, 10);
   return 0;
 }

@@ -2,8 +2,12 @@
 // orders over three years, or N at that pace; shop_database.h) through the page's door, with
 // the clock on the last seeded day: get_dashboard_kpis for each period, and
 // every report for the screen's default range (the current month) and for
-// all time. Median and 99th percentile; the goals are 100 ms for every
-// dashboard period and default-range report, 1 s for all time.
+// all time; and the other screens that read the same kept figures: the
+// outstanding balances (get_outstanding) and the payment register's first
+// page with its count and sum, whole and for one month. Median and 99th
+// percentile; the goals are 100 ms for every dashboard period and
+// default-range report, 1 s for all time. An answer with a row per customer
+// also prints its time per row, which should not grow with the shop.
 //
 // Usage: bench_reports [runs] [--without-report-indexes] [--orders N]
 //   runs: default 30, all-time runs a third of them; the option takes the
@@ -12,10 +16,14 @@
 //   what step 4 does.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "core/clock.h"
 #include "db/database.h"
@@ -90,6 +98,27 @@ int main(int argc, char** argv) {
     const std::string answer = call(r.name, args);
     print(label.c_str(), time_calls(runs, [&](int) { call(r.name, args); }));
     std::printf("%50s %zu bytes of JSON\n", "", answer.size());
+  }
+  const std::string outstanding = call("get_outstanding", "{}");
+  const Timing outstanding_time = time_calls(runs, [&](int) { call("get_outstanding", "{}"); });
+  print("get_outstanding", outstanding_time);
+  std::printf("%50s %zu bytes of JSON\n", "", outstanding.size());
+  const std::string first_page = R"({"limit":50,"offset":0)";
+  for (const auto& [label, args] :
+       {std::pair{"list_payments_page (first 50, all)", first_page + "}"},
+        std::pair{
+            "list_payments_page (first 50, month)",
+            first_page + R"(,"startDate":")" + month_start + R"(","endDate":")" + today + "\"}"}}) {
+    print(label, time_calls(runs, [&](int) { call("list_payments_page", args); }));
+  }
+  // Time per listed row of the answers that list customers.
+  for (const char* name :
+       {"get_outstanding", "get_report_outstanding", "get_report_customer_activity"}) {
+    const std::string answer = call(name, "{}");
+    const auto rows = static_cast<int64_t>(nlohmann::json::parse(answer).size());
+    const Timing t = time_calls(runs, [&](int) { call(name, "{}"); });
+    std::printf("%-44s %lld rows, median %.3f us per row\n", name, static_cast<long long>(rows),
+                t.median_ms * 1000.0 / static_cast<double>(std::max<int64_t>(rows, 1)));
   }
   for (const Report& r : kReports) {
     if (!r.ranged) continue;

@@ -227,8 +227,8 @@ constexpr std::string_view kTriggerPrefix = "CREATE TRIGGER figures_";
 
 std::string trigger(std::string_view name, std::string_view event, std::string_view when,
                     std::string_view body) {
-  std::string sql = std::string(kTriggerPrefix) + std::string(name) + " " +
-                    std::string(event) + " FOR EACH ROW";
+  std::string sql =
+      std::string(kTriggerPrefix) + std::string(name) + " " + std::string(event) + " FOR EACH ROW";
   if (!when.empty()) sql.append(" WHEN ").append(when);
   return sql.append(" BEGIN ").append(body).append(" END");
 }

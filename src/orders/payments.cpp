@@ -327,8 +327,9 @@ Result<PaymentListPage> list_payments_page(const db::Connection& conn,
   const std::string totals_sql =
       search ? "SELECT COUNT(*), COALESCE(SUM(CASE WHEN p.is_void = 0 THEN p.amount END), 0) "
                "FROM payments p JOIN orders o ON p.order_id = o.id WHERE 1=1"
-             : std::string("SELECT COALESCE(SUM(payments_count), 0), COALESCE(SUM(valid_cents), "
-                           "0) FROM ") +
+             : std::string(
+                   "SELECT COALESCE(SUM(payments_count), 0), COALESCE(SUM(valid_cents), "
+                   "0) FROM ") +
                    (dated ? "payment_day_totals" : "payment_method_totals") + " p WHERE 1=1";
   PaymentListPage page;
   {

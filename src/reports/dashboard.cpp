@@ -294,8 +294,7 @@ Result<DashboardKpis> get_dashboard_kpis(const db::Connection& conn,
   k.period_collections_trend_pct = trend_percent(k.today_collections, previous_collections);
 
   k.total_outstanding_customers = or_zero(db::query_int(
-      conn,
-      "SELECT COALESCE((SELECT value FROM shop_counts WHERE name = 'owing_customers'), 0)"));
+      conn, "SELECT COALESCE((SELECT value FROM shop_counts WHERE name = 'owing_customers'), 0)"));
   QS_ASSIGN_OR_RETURN(k.active_orders,
                       orders_in_status(conn, "status NOT IN ('COMPLETED', 'CANCELLED')"));
   QS_ASSIGN_OR_RETURN(k.ready_orders, orders_in_status(conn, "status = 'READY'"));

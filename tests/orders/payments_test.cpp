@@ -244,7 +244,8 @@ TEST_F(PaymentsTest, PaymentPages) {
        {{"payment_method", "CARD"}, {"start_date", "2024-05-04"}}},
       {{{"endDate", "2024-05-03"}}, {{"end_date", "2024-05-03"}}},
       {{{"method", "CHEQUE"}}, {{"payment_method", "CHEQUE"}}},
-      {{{"method", "CASH"}, {"search", "bilal"}}, {{"payment_method", "CASH"}, {"search", "bilal"}}},
+      {{{"method", "CASH"}, {"search", "bilal"}},
+       {{"payment_method", "CASH"}, {"search", "bilal"}}},
   };
   for (const auto& [page_filter, net_filter] : filters) {
     const Json whole = call("list_payments", page_filter);
