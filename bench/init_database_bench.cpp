@@ -1,7 +1,10 @@
 // Times init_database on a new file (the first start, administrator hash
-// included) and on an existing one (every later start).
+// included) and on an existing one (every later start); or, with --upgrade,
+// the one start that brings an older file (a copy of a seeded shop, which
+// it changes) up to the current schema step, and the start after it.
 //
 // Usage: init_database_bench [runs]   (default 10)
+//        init_database_bench --upgrade <copy of an older database file>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -42,11 +45,20 @@ double timed_init(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
   if (const qs::Status loaded = qs::load_install_values(); !loaded.ok()) {
     std::fprintf(stderr, "%s\n", loaded.error().text.c_str());
     return 1;
   }
+  if (argc == 3 && std::string(argv[1]) == "--upgrade") {
+    for (const char* what :
+         {"init_database, upgrading the file", "init_database, the next start"}) {
+      const double ms = timed_init(argv[2]);
+      if (ms < 0) return 1;
+      print(what, summarize({ms}), 1);
+    }
+    return 0;
+  }
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
   const ScratchDir dir;
   if (!dir.ok()) {
     std::perror("mkdtemp");
