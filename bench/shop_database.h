@@ -329,6 +329,9 @@ struct SeededShop {
     check(qs::db::init_database(conn), "init");
     const auto start = Clock::now();
     seed(conn, size);
+    // As the shop's next start would: the planner then sees the seeded
+    // rows, not the empty file init_database found.
+    check(qs::db::refresh_statistics(conn), "statistics");
     std::printf("seeded %lld customers and %lld orders over %lld days in %.1f s\n",
                 static_cast<long long>(size.customers()), static_cast<long long>(size.orders),
                 static_cast<long long>(size.days()),

@@ -314,8 +314,11 @@ Result<DashboardKpis> get_dashboard_kpis(const db::Connection& conn,
       k.recent_orders_extended,
       readable_rows<RecentOrderExtended>(
           conn,
+          // CROSS JOIN keeps the orders outside, read newest first until ten
+          // are found: with the shop's statistics the planner otherwise
+          // walks every customer's orders and sorts the whole history.
           "SELECT o.id, o.order_number, c.name, o.grand_total, o.status, o.payment_status, "
-          "o.order_date, o.expected_delivery_date FROM orders o JOIN customers c ON "
+          "o.order_date, o.expected_delivery_date FROM orders o CROSS JOIN customers c ON "
           "o.customer_id = c.id ORDER BY o.id DESC LIMIT 10"));
   for (const RecentOrderExtended& o : k.recent_orders_extended) {
     k.recent_orders.push_back({o.order_id, o.order_number, o.customer_name, o.amount, o.status,
