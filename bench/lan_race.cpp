@@ -2,7 +2,7 @@
 // lost or doubled.
 //
 //   lan_race [--processes 8] [--calls 150] [--data <data folder>]
-//            [--shared 32] [--backups <per administrator>]
+//            [--shared 32] [--backups <per administrator>] [--stop-every-ms 0]
 //
 // The server runs in a process of its own over <data folder>/database/
 // laundry.db (made when missing; a copy of a seeded shop is used as it is);
@@ -13,8 +13,10 @@
 // opening balances and the shared orders. Then each terminal, a process of
 // its own signed in with its own account, makes --calls requests on the
 // shared and newest orders (race_terminal.h), recording every answer. With
-// the server stopped, race_check.h holds the database against those
-// records.
+// --stop-every-ms the server is stopped that often during the race, as the
+// program stops it, and started again on its port: calls then go without
+// an answer, and the terminals sign in again. With the server stopped,
+// race_check.h holds the database against the records.
 //
 // Prints the calls, refusals and unanswered calls per command with their
 // median and 99th percentile times, the refusals' texts, and every fault
@@ -33,6 +35,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/data_folder.h"
@@ -59,7 +62,8 @@ struct Options {
   int calls = 150;
   std::string data;  // empty: a scratch folder
   int shared = 32;
-  int backups = -1;  // per administrator; -1: one per 4,000 calls, at least one
+  int backups = -1;       // per administrator; -1: one per 4,000 calls, at least one
+  int stop_every_ms = 0;  // 0: the server runs through the race
 };
 
 [[noreturn]] void fail(const std::string& what) {
@@ -90,11 +94,16 @@ Options read_options(int argc, char** argv) {
       o.shared = number();
     } else if (flag == "--backups") {
       o.backups = number();
+    } else if (flag == "--stop-every-ms") {
+      o.stop_every_ms = number();
     } else {
-      fail("unknown option " + flag + " (use --processes, --calls, --data, --shared, --backups)");
+      fail("unknown option " + flag +
+           " (use --processes, --calls, --data, --shared, --backups, --stop-every-ms)");
     }
   }
-  if (o.processes < 1 || o.calls < 1 || o.shared < 1) fail("counts must be at least 1");
+  if (o.processes < 1 || o.calls < 1 || o.shared < 1 || o.stop_every_ms < 0) {
+    fail("counts must be at least 1");
+  }
   if (o.backups < 0) o.backups = std::max(1, o.calls / 4000);
   return o;
 }
@@ -154,10 +163,11 @@ qs::bench::BeforeRace prepare(const std::string& db_path, const std::string& pas
   return before;
 }
 
-// The server's process: serves until SIGTERM, then stops as the program
-// does and waits for every connection to close. Writes its port (0 when it
-// could not start) to `port_out`.
-[[noreturn]] void serve(const std::string& db_path, int port_out) {
+// The server's process: serves on `port` (0: any) until SIGTERM, then stops
+// as the program does and waits for every connection to close. Writes to
+// `out` its port (0 when it could not start), then a byte once it no longer
+// listens.
+[[noreturn]] void serve(const std::string& db_path, uint16_t port, int out) {
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGTERM);
@@ -165,25 +175,33 @@ qs::bench::BeforeRace prepare(const std::string& db_path, const std::string& pas
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   qs::network::LanServerOptions options;
   options.address = "127.0.0.1";
-  options.port = 0;
+  options.port = port;
   options.api.db_path = db_path;
   auto server = qs::network::LanServer::start(std::move(options));
-  uint16_t port = 0;
+  port = 0;
   if (server.ok()) {
     port = (*server)->port();
   } else {
     std::fprintf(stderr, "lan_race: the server did not start: %s\n", server.error().text.c_str());
   }
-  if (::write(port_out, &port, sizeof port) != sizeof port || port == 0) ::_exit(3);
-  ::close(port_out);
+  if (::write(out, &port, sizeof port) != sizeof port || port == 0) ::_exit(3);
   int signal = 0;
   sigwait(&stop_signals, &signal);
   (*server)->stop();
+  const char stopped = 1;
+  if (::write(out, &stopped, 1) != 1) ::_exit(3);
+  ::close(out);
   server->reset();
   ::_exit(0);
 }
 
-pid_t start_server(const std::string& db_path, uint16_t& port) {
+struct ServerProcess {
+  pid_t pid = -1;
+  int pipe = -1;  // what serve() writes to `out`
+};
+
+// Starts the server's process on `port`; 0 picks one, written back.
+ServerProcess start_server(const std::string& db_path, uint16_t& port) {
   int pipe_ends[2];
   if (::pipe(pipe_ends) != 0) fail("no pipe");
   std::fflush(nullptr);
@@ -191,15 +209,23 @@ pid_t start_server(const std::string& db_path, uint16_t& port) {
   if (pid < 0) fail("cannot fork");
   if (pid == 0) {
     ::close(pipe_ends[0]);
-    serve(db_path, pipe_ends[1]);
+    serve(db_path, port, pipe_ends[1]);
   }
   ::close(pipe_ends[1]);
-  port = 0;
   if (::read(pipe_ends[0], &port, sizeof port) != sizeof port || port == 0) {
     fail("the server did not start");
   }
-  ::close(pipe_ends[0]);
-  return pid;
+  return {pid, pipe_ends[0]};
+}
+
+// Stops the server as the program does, and returns once it no longer
+// listens: the program starts a new server then, while the old one lets
+// its calls in progress finish.
+void stop_listening(ServerProcess& server) {
+  ::kill(server.pid, SIGTERM);
+  char stopped = 0;
+  static_cast<void>(::read(server.pipe, &stopped, 1));
+  ::close(server.pipe);
 }
 
 // A terminal's process: signs in, makes its calls and writes their records.
@@ -209,8 +235,11 @@ pid_t start_terminal(const qs::bench::TerminalPlan& plan, const std::string& log
   if (pid < 0) fail("cannot fork");
   if (pid != 0) return pid;
   qs::bench::RaceTerminal terminal(plan);
+  // The server may be starting again at that moment.
   std::string why;
-  if (!terminal.sign_in(why)) {
+  bool signed_in = false;
+  for (int tries = 0; tries < 50 && !signed_in; ++tries) signed_in = terminal.sign_in(why);
+  if (!signed_in) {
     std::fprintf(stderr, "lan_race: %s could not sign in: %s\n", plan.username.c_str(),
                  why.c_str());
     ::_exit(3);
@@ -219,17 +248,23 @@ pid_t start_terminal(const qs::bench::TerminalPlan& plan, const std::string& log
   ::_exit(qs::bench::write_records(log_path, terminal.records()) ? 0 : 4);
 }
 
-bool exited_cleanly(pid_t pid, const std::string& who, std::vector<std::string>& faults) {
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) {
-    faults.push_back(who + " could not be waited for");
-    return false;
-  }
+// True when the process ended with code 0; otherwise a fault says how.
+bool ended_cleanly(int status, const std::string& who, std::vector<std::string>& faults) {
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
   faults.push_back(who + (WIFSIGNALED(status)
                               ? " ended by signal " + std::to_string(WTERMSIG(status))
                               : " exited with " + std::to_string(WEXITSTATUS(status))));
   return false;
+}
+
+// Waits for a stopped server's process to end.
+void wait_for_server(const ServerProcess& server, std::vector<std::string>& faults) {
+  int status = 0;
+  if (::waitpid(server.pid, &status, 0) != server.pid) {
+    faults.push_back("the server could not be waited for");
+  } else {
+    ended_cleanly(status, "the server", faults);
+  }
 }
 
 void print_report(const std::vector<AccountCalls>& accounts, double seconds) {
@@ -301,7 +336,7 @@ int main(int argc, char** argv) {
   const qs::bench::BeforeRace before = prepare(db_path, password, accounts);
 
   uint16_t port = 0;
-  const pid_t server = start_server(db_path, port);
+  ServerProcess server = start_server(db_path, port);
   std::vector<AccountCalls> calls = {{"set-up", accounts[0].id, {}}};
   std::vector<int64_t> customers = {1};
   std::vector<int64_t> shared;
@@ -351,11 +386,35 @@ int main(int argc, char** argv) {
     terminals.push_back(start_terminal(plan, logs.file("terminal-" + std::to_string(i))));
   }
   std::vector<std::string> faults;
+  // Waits for the terminals, stopping the server and starting it again on
+  // its port as often as asked meanwhile.
+  std::vector<int> ended(terminals.size(), -1);
+  std::vector<ServerProcess> stopped;
+  int stops = 0;
+  auto next_stop = started + std::chrono::milliseconds(options.stop_every_ms);
+  for (std::size_t left = terminals.size(); left > 0;) {
+    for (std::size_t i = 0; i < terminals.size(); ++i) {
+      int status = 0;
+      if (ended[i] == -1 && ::waitpid(terminals[i], &status, WNOHANG) == terminals[i]) {
+        ended[i] = status;
+        --left;
+      }
+    }
+    if (options.stop_every_ms > 0 && left > 0 && std::chrono::steady_clock::now() >= next_stop) {
+      stop_listening(server);
+      stopped.push_back(server);
+      server = start_server(db_path, port);
+      ++stops;
+      next_stop =
+          std::chrono::steady_clock::now() + std::chrono::milliseconds(options.stop_every_ms);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   for (int i = 0; i < options.processes; ++i) {
     const Account& a = accounts[static_cast<std::size_t>(i) + 1];
     const std::string who = "terminal " + std::to_string(i);
     AccountCalls account{who + (a.admin ? " (admin)" : " (cashier)"), a.id, {}};
-    if (exited_cleanly(terminals[static_cast<std::size_t>(i)], who, faults) &&
+    if (ended_cleanly(ended[static_cast<std::size_t>(i)], who, faults) &&
         !qs::bench::read_records(logs.file("terminal-" + std::to_string(i)), account.records)) {
       faults.push_back(who + ": its records cannot be read");
     }
@@ -363,23 +422,26 @@ int main(int argc, char** argv) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  ::kill(server, SIGTERM);
-  exited_cleanly(server, "the server", faults);
+  stop_listening(server);
+  stopped.push_back(server);
+  for (const ServerProcess& s : stopped) wait_for_server(s, faults);
 
   std::printf(
-      "%d terminals (%d cashiers, %d administrators) x %d calls, %zu shared orders, on %s\n",
+      "%d terminals (%d cashiers, %d administrators) x %d calls, %zu shared orders, on %s; "
+      "server stopped and started again %d times\n",
       options.processes, options.processes - admins, admins, options.calls, shared.size(),
-      scratch ? "a fresh database" : db_path.c_str());
+      scratch ? "a fresh database" : db_path.c_str(), stops);
   print_report(calls, seconds);
   const qs::bench::RaceFindings found =
       qs::bench::check_race(db_path, qs::backup::backups_folder(db_path).string(), before, calls);
   faults.insert(faults.end(), found.faults.begin(), found.faults.end());
-  std::printf(
-      "checked %lld orders and %lld payments of the run; unanswered writes: %lld done, "
-      "%lld not done\n",
-      static_cast<long long>(found.orders_checked), static_cast<long long>(found.payments_checked),
-      static_cast<long long>(found.unanswered_done),
-      static_cast<long long>(found.unanswered_not_done));
+  std::printf("checked %lld orders and %lld payments of the run\n",
+              static_cast<long long>(found.orders_checked),
+              static_cast<long long>(found.payments_checked));
+  for (const auto& [text, counts] : found.unanswered) {
+    std::printf("  writes without an answer (%s): %lld done, %lld not done\n", text.c_str(),
+                static_cast<long long>(counts.first), static_cast<long long>(counts.second));
+  }
   if (faults.empty()) {
     std::printf("nothing lost, nothing doubled, every balance and figure consistent\n");
   } else {

@@ -51,8 +51,9 @@ struct BeforeRace {
 
 struct RaceFindings {
   std::vector<std::string> faults;
-  int64_t unanswered_done = 0;      // writes without an answer that were done
-  int64_t unanswered_not_done = 0;  // ... and that were not
+  // Writes without an answer, by the client's error text: how many were
+  // done and how many were not (item edits and backups are not told apart).
+  std::map<std::string, std::pair<int64_t, int64_t>> unanswered;
   int64_t orders_checked = 0;
   int64_t payments_checked = 0;
 };
@@ -108,7 +109,8 @@ inline std::size_t expect_rows(RaceFindings& f, const AccountCalls& a, const Cal
       f.faults.push_back(a.name + ": " + r.cmd + " " + r.marker + " got no answer and " + what +
                          " is there " + std::to_string(found) + " times");
     }
-    (found == 0 ? f.unanswered_not_done : f.unanswered_done) += 1;
+    auto& counts = f.unanswered[r.text];
+    (found == 0 ? counts.second : counts.first) += 1;
   }
   return found;
 }

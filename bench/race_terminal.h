@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "race_record.h"
@@ -189,6 +190,13 @@ class RaceTerminal {
     if (cmd != "login") {
       ++made_;
       records_.push_back(r);
+    }
+    // A server being started again refuses connections for a moment, and
+    // forgets its sessions.
+    if (!r.answered()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (r.status == 401 && cmd != "login") {
+      std::string ignored;
+      sign_in(ignored);
     }
     return r;
   }
