@@ -108,6 +108,15 @@ Options read_options(int argc, char** argv) {
   return o;
 }
 
+// The scratch folder, removed when this process exits (also through
+// fail()); the children end with _exit and leave it.
+std::string scratch;
+
+void remove_scratch() {
+  std::error_code ignored;
+  if (!scratch.empty()) fs::remove_all(scratch, ignored);
+}
+
 // A fresh folder, on memory-backed /dev/shm where there is one: the small
 // race is about the server, and thousands of disk flushes would only slow
 // it down.
@@ -117,6 +126,8 @@ std::string scratch_folder() {
       fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
   std::string pattern = (base / "qs-lan-race-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) fail("no scratch folder");
+  scratch = pattern;
+  std::atexit(remove_scratch);
   return pattern;
 }
 
@@ -320,8 +331,8 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const Options options = read_options(argc, argv);
   if (qs::Status s = qs::load_install_values(); !s.ok()) fail(s.error().text);
-  const bool scratch = options.data.empty();
-  const std::string folder = scratch ? scratch_folder() : options.data;
+  const bool fresh = options.data.empty();
+  const std::string folder = fresh ? scratch_folder() : options.data;
   const std::string db_path = qs::app::database_path(folder).string();
   if (qs::Status s = qs::app::ensure_database_folder(db_path); !s.ok()) fail(s.error().text);
 
@@ -430,7 +441,7 @@ int main(int argc, char** argv) {
       "%d terminals (%d cashiers, %d administrators) x %d calls, %zu shared orders, on %s; "
       "server stopped and started again %d times\n",
       options.processes, options.processes - admins, admins, options.calls, shared.size(),
-      scratch ? "a fresh database" : db_path.c_str(), stops);
+      fresh ? "a fresh database" : db_path.c_str(), stops);
   print_report(calls, seconds);
   const qs::bench::RaceFindings found =
       qs::bench::check_race(db_path, qs::backup::backups_folder(db_path).string(), before, calls);
@@ -449,10 +460,6 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < faults.size() && i < 40; ++i) {
       std::printf("  %s\n", faults[i].c_str());
     }
-  }
-  if (scratch) {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
   }
   return faults.empty() ? 0 : 1;
 }
