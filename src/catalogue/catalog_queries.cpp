@@ -1,8 +1,25 @@
 #include "catalogue/catalog_queries.h"
 
+#include <unordered_map>
+
 #include "db/rows.h"
 
 namespace qs::catalogue {
+namespace {
+
+struct ItemPrice {
+  int64_t item_id = 0;
+  int64_t service_id = 0;
+  std::string service_name;
+  int64_t price_cents = 0;
+};
+constexpr auto describe_record(std::type_identity<ItemPrice>) {
+  using R = ItemPrice;
+  return record<R>("ItemPrice", field<&R::item_id>("item_id"), field<&R::service_id>("service_id"),
+                   field<&R::service_name>("service_name"), field<&R::price_cents>("price_cents"));
+}
+
+}  // namespace
 
 Result<std::vector<CatalogItem>> query_catalog_items(const db::Connection& conn) {
   QS_ASSIGN_OR_RETURN(
@@ -12,15 +29,21 @@ Result<std::vector<CatalogItem>> query_catalog_items(const db::Connection& conn)
           "SELECT i.id, i.item_code, i.name, i.category_id, ic.name, i.image_path, i.description, "
           "i.display_order, i.is_active FROM items i LEFT JOIN item_categories ic ON "
           "i.category_id = ic.id ORDER BY ic.display_order ASC, i.display_order ASC, i.name ASC"));
+  // One pass over every price instead of a question per item: a catalogue of
+  // thousands of items opens in one read of the price index.
   QS_ASSIGN_OR_RETURN(
-      auto prices, db::Statement::prepare(conn,
-                                          "SELECT p.service_id, s.name, p.price FROM "
-                                          "item_service_prices p JOIN services s ON p.service_id = "
-                                          "s.id WHERE p.item_id = ? AND p.is_active = 1"));
-  for (CatalogItem& item : items) {
-    prices.reset();
-    QS_TRY(prices.bind_all(item.id));
-    QS_ASSIGN_OR_RETURN(item.prices, db::collect_rows<ServicePriceInfo>(prices));
+      const auto prices,
+      db::query_rows<ItemPrice>(conn,
+                                "SELECT p.item_id, p.service_id, s.name, p.price FROM "
+                                "item_service_prices p JOIN services s ON p.service_id = s.id "
+                                "WHERE p.is_active = 1 ORDER BY p.item_id, p.id"));
+  std::unordered_map<int64_t, CatalogItem*> by_id;
+  by_id.reserve(items.size());
+  for (CatalogItem& item : items) by_id.emplace(item.id, &item);
+  for (const ItemPrice& p : prices) {
+    const auto found = by_id.find(p.item_id);
+    if (found == by_id.end()) continue;  // an item deleted between the two reads
+    found->second->prices.push_back({p.service_id, p.service_name, p.price_cents});
   }
   return items;
 }

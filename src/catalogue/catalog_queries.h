@@ -66,8 +66,9 @@ constexpr auto describe_record(std::type_identity<CatalogListEntry>) {
 
 // Every item, active or not, ordered by category display order (items
 // without a category first), item display order and name, each with its
-// active prices in no defined order. Returns the first database error; never
-// a partial list.
+// active prices in the order they were written (a save writes them in the
+// order the editor sent them). Returns the first database error; never a
+// partial list.
 Result<std::vector<CatalogItem>> query_catalog_items(const db::Connection& conn);
 
 // Every category, or every service, active or not, by display order and

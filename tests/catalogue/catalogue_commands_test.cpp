@@ -116,6 +116,63 @@ TEST_F(CatalogueCommandsTest, SaveItemReplacesPrices) {
   EXPECT_EQ(net("save_item_with_pricing", towel).body, "invalid type: map, expected a sequence");
 }
 
+// Every item with exactly its own active prices, in the order they were
+// written, however the price rows of different items interleave; prices of
+// inactive services stay, those of deleted services go.
+TEST_F(CatalogueCommandsTest, ItemsCarryTheirOwnPricesInTheOrderWritten) {
+  const int64_t wash = service("Wash");
+  const int64_t iron = service("Iron");
+  const int64_t press = service("Press");
+  const int64_t gone = service("Gone");
+  const int64_t dormant = service("Dormant");
+  const int64_t shirts = category("Shirts");
+  const int64_t bedding = category("Bedding");
+  const int64_t old = category("Old");
+  auto in = [](Json body, int64_t category_id) {
+    body["categoryId"] = category_id;
+    return body;
+  };
+  Json shirt =
+      in(item("SH1", "Shirt", {price(press, 300), price(wash, 100), price(gone, 50)}), shirts);
+  const int64_t shirt_id = call("save_item_with_pricing", shirt);
+  call("save_item_with_pricing", in(item("BL1", "Blanket", Json::array()), bedding));
+  call("save_item_with_pricing", item("TW1", "Towel", {price(iron, 200), price(dormant, 70)}));
+  call("save_item_with_pricing", in(item("CO1", "Coat", {price(wash, 900)}), old));
+  // Written again after the towel's and the coat's rows, in another order.
+  shirt["id"] = shirt_id;
+  shirt["prices"] = {price(iron, 150), price(wash, 110), price(press, 310), price(gone, 50)};
+  call("save_item_with_pricing", shirt);
+  call("save_item_with_pricing", in(item("SC1", "Scarf", {price(wash, 120)}), shirts));
+  sql("UPDATE item_service_prices SET is_active = 0 WHERE item_id = (SELECT id FROM items WHERE "
+      "item_code = 'SC1')");
+  sql("UPDATE services SET is_active = 0 WHERE name = 'Dormant'");
+  call("delete_service", {{"id", gone}});
+  sql("DELETE FROM item_categories WHERE name = 'Old'");
+
+  std::string listed;
+  const commands::InvokeReply reply = invoke("get_items", Json::object());
+  for (const Json& i : Json::parse(reply.body)) {
+    listed += i["item_code"].get<std::string>() + "(";
+    for (const Json& p : i["prices"]) {
+      listed += p["service_name"].get<std::string>() + "=" +
+                std::to_string(p["price_cents"].get<int64_t>()) + ",";
+    }
+    listed += ") ";
+  }
+  EXPECT_EQ(
+      listed,
+      "CO1(Wash=900,) TW1(Iron=200,Dormant=70,) SC1() SH1(Iron=150,Wash=110,Press=310,) BL1() ");
+  const std::string shirt_text =
+      R"({"id":)" + std::to_string(shirt_id) +
+      R"(,"item_code":"SH1","name":"Shirt","category_id":)" + std::to_string(shirts) +
+      R"(,"category_name":"Shirts","image_path":null,"description":null,"display_order":0,)"
+      R"("is_active":true,"prices":[{"service_id":)" +
+      std::to_string(iron) + R"(,"service_name":"Iron","price_cents":150},{"service_id":)" +
+      std::to_string(wash) + R"(,"service_name":"Wash","price_cents":110},{"service_id":)" +
+      std::to_string(press) + R"(,"service_name":"Press","price_cents":310}]})";
+  EXPECT_NE(reply.body.find(shirt_text), std::string::npos) << reply.body;
+}
+
 TEST_F(CatalogueCommandsTest, SaveItemRefusalsChangeNothing) {
   const int64_t wash = service("Wash");
   const int64_t a = call("save_item_with_pricing", item("A", "Alpha", {price(wash, 100)}));

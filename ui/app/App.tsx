@@ -6,11 +6,11 @@ import { useAuthStore } from '../shared/stores/useAuthStore';
 import { useCompanyStore } from '../shared/stores/useCompanyStore';
 import { useNavigationStore } from '../shared/stores/useNavigationStore';
 import { MobileBottomNav } from './MobileBottomNav';
-import { screenForKey } from './screens';
 import { ScreenSwitch } from './ScreenSwitch';
 import { Sidebar } from './Sidebar';
 import { StartupView } from './StartupView';
 import { TitleBar } from './TitleBar';
+import { useFunctionKeys } from './useFunctionKeys';
 
 function NarrowHeader() {
   const name = useCompanyStore((s) => s.name);
@@ -65,16 +65,7 @@ export function App() {
     })();
   }, []);
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      const screen = screenForKey(e.key, useAuthStore.getState().user?.role);
-      if (!screen) return;
-      e.preventDefault();
-      useNavigationStore.getState().setScreen(screen.id);
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, []);
+  useFunctionKeys();
 
   let view;
   if (starting || !hydrated || (isLoading && isFirstRun)) {

@@ -1,7 +1,7 @@
 import { useState, type FormEvent } from 'react';
 import { Trash2 } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
-import { errorText } from '../shared/api/errorText';
+import { errorText, refusalText } from '../shared/api/errorText';
 import type { CatalogItem, CatalogListEntry } from '../shared/api/records';
 import { ErrorBanner, Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import { FormFooter } from '../shared/ui/dialogParts';
@@ -93,7 +93,7 @@ export function ItemEditor({ item, categories, services, onClose, onSaved, reloa
       setCategoryId(String(id));
       setNewCategory(null);
     } catch (e) {
-      setError(`Error creating category: ${errorText(e)}`);
+      setError(`Error creating category: ${refusalText(e, `A category named "${trimmed}" already exists; choose it from the list.`)}`);
     }
   };
 
@@ -105,7 +105,7 @@ export function ItemEditor({ item, categories, services, onClose, onSaved, reloa
       await reloadServices();
       setNewService(null);
     } catch (e) {
-      setError(`Error creating service: ${errorText(e)}`);
+      setError(`Error creating service: ${refusalText(e, `A service named "${trimmed}" already exists; show all services to find its price.`)}`);
     }
   };
 

@@ -10,6 +10,7 @@ import { ErrorBanner, inputClass, secondaryButtonClass } from '../shared/ui/form
 import { ConfirmDeleteDialog } from '../shared/ui/dialogParts';
 import { ListScreenHeader } from '../shared/ui/ListScreenHeader';
 import { ItemEditor } from './ItemEditor';
+import { keepCatalogue, keptCatalogue } from './keptCatalogue';
 import { PricingImporter } from './PricingImporter';
 import { PricingGrid, PricingTable } from './PricingViews';
 import { filterItems, pricingExportRows } from './pricingLogic';
@@ -18,9 +19,9 @@ import { filterItems, pricingExportRows } from './pricingLogic';
 export function PricingScreen() {
   const t = useLanguageStore((s) => s.t);
   const currency = useCompanyStore((s) => s.currencySymbol) || 'AED';
-  const [items, setItems] = useState<CatalogItem[]>([]);
-  const [categories, setCategories] = useState<CatalogListEntry[]>([]);
-  const [services, setServices] = useState<CatalogListEntry[]>([]);
+  const [items, setItems] = useState<CatalogItem[]>(() => keptCatalogue()?.items ?? []);
+  const [categories, setCategories] = useState<CatalogListEntry[]>(() => keptCatalogue()?.categories ?? []);
+  const [services, setServices] = useState<CatalogListEntry[]>(() => keptCatalogue()?.services ?? []);
   const [categoryFilter, setCategoryFilter] = useState<number | null>(null);
   const [search, setSearch] = useState('');
   const [view, setView] = useState<'grid' | 'table'>('grid');
@@ -42,6 +43,7 @@ export function PricingScreen() {
       setItems(loadedItems);
       setCategories(loadedCategories);
       setServices(loadedServices);
+      keepCatalogue({ items: loadedItems, categories: loadedCategories, services: loadedServices });
     } catch (e) {
       setLoadError(`Failed to load pricing database: ${errorText(e)}`);
     } finally {
@@ -146,8 +148,11 @@ export function PricingScreen() {
           </button>
         </div>
       </div>
-      <p className="text-xs text-ink-soft">{`Showing ${visible.length} of ${items.length}`}</p>
-      {busy ? (
+      <p className="flex items-center gap-2 text-xs text-ink-soft">
+        {`Showing ${visible.length} of ${items.length}`}
+        {busy && items.length > 0 && <Loader2 size={12} className="animate-spin" aria-label="Refreshing pricing list..." />}
+      </p>
+      {busy && items.length === 0 ? (
         <p className="flex items-center gap-2 text-sm text-ink-soft">
           <Loader2 size={14} className="animate-spin" /> Refreshing pricing list...
         </p>

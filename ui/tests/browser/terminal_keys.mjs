@@ -5,6 +5,7 @@
 // banner then moves nothing; the narrow terminal's
 // "Save Order" is the element under its own centre at 360, 400 and 430 px
 // and saves; an item whose service was deleted in its editor saves.
+// F1–F4 do not leave the terminal while a list or dialog is open.
 // Screenshots of the terminal, wide and narrow, in English and Arabic, go to
 // the repository's artifacts/browser/ folder.
 //
@@ -76,11 +77,13 @@ try {
     newOrderY = (await page.locator('#new-order-btn').boundingBox()).y;
   });
 
-  await step('Esc with the customer list open closes the list and keeps the cart', async () => {
+  await step('F3 leaves the customer list open, Esc closes it and keeps the cart', async () => {
     await openWideTerminal();
     await addFirstItem();
     await page.getByLabel('Customer', { exact: true }).fill('fat');
     await testId('customer-list').getByRole('button', { name: /Fatima Rahman/ }).waitFor();
+    await page.keyboard.press('F3');
+    expectEqual(await testId('customer-list').isVisible(), true, 'list still open after F3');
     await page.keyboard.press('Escape');
     await testId('customer-list').waitFor({ state: 'detached' });
     expectEqual(await testId('pos-terminal').isVisible(), true, 'terminal still open');
@@ -94,11 +97,13 @@ try {
     expectEqual(await page.getByLabel('Customer', { exact: true }).inputValue(), 'Fatima Rahman', 'customer chosen by keys');
   });
 
-  await step('Esc with the add-customer dialog open closes the dialog and keeps the cart', async () => {
+  await step('F2 and F4 leave the add-customer dialog open, Esc closes it and keeps the cart', async () => {
     await page.getByRole('button', { name: '+ Add Customer' }).click();
     const form = page.getByRole('dialog', { name: 'Add New Customer' });
     await form.waitFor();
     expectEqual(await form.evaluate((el) => el.contains(document.activeElement) && document.activeElement.tagName), 'INPUT', 'focus in the first field');
+    for (const key of ['F2', 'F4']) await page.keyboard.press(key);
+    expectEqual(await form.isVisible(), true, 'dialog still open after F2 and F4');
     await page.keyboard.press('Escape');
     await form.waitFor({ state: 'detached' });
     expectEqual(await testId('pos-terminal').isVisible(), true, 'terminal still open');

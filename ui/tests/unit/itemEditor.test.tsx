@@ -56,6 +56,34 @@ describe('the item editor', () => {
     expect(onSaved).toHaveBeenCalled();
   });
 
+  it.each([
+    [
+      'category',
+      '+',
+      'New category name',
+      'Shirts',
+      'UNIQUE constraint failed: item_categories.name',
+      'Error creating category: A category named "Shirts" already exists; choose it from the list. (UNIQUE constraint failed: item_categories.name)',
+    ],
+    [
+      'service',
+      '+ Add Service',
+      'New service name',
+      'Dry Clean',
+      'UNIQUE constraint failed: services.name',
+      'Error creating service: A service named "Dry Clean" already exists; show all services to find its price. (UNIQUE constraint failed: services.name)',
+    ],
+  ])('says in words that a new %s’s name is taken', async (_what, opener, field, name, refusal, shown) => {
+    const screen = await mount(<Host onSaved={() => {}} />, (cmd) => {
+      if (cmd.startsWith('create_')) throw refusal;
+      return null;
+    });
+    await screen.clickText(opener);
+    await screen.type(`[aria-label="${field}"]`, name);
+    await screen.clickText('Add');
+    expect(screen.container.querySelector('[role="alert"]')?.textContent).toBe(shown);
+  });
+
   it('puts the focus on its first field', async () => {
     await mount(<Host onSaved={() => {}} />, () => null);
     expect(document.activeElement?.getAttribute('name')).toBe('itemCode');

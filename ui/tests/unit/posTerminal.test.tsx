@@ -1,8 +1,10 @@
 import { act } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { useFunctionKeys } from '../../app/useFunctionKeys';
 import { MobilePos } from '../../pos/MobilePos';
 import { PosTerminal } from '../../pos/PosTerminal';
 import type { CatalogItem, Customer, OrderCreated, PosInitData } from '../../shared/api/records';
+import { useNavigationStore } from '../../shared/stores/useNavigationStore';
 import { mount } from './screenHarness';
 
 const SHIRT: CatalogItem = {
@@ -82,11 +84,18 @@ function answer(cmd: string) {
   }
 }
 
+/** The terminal as the page shows it: with the page's function keys. */
+function TerminalOnPage(props: Parameters<typeof PosTerminal>[0]) {
+  useFunctionKeys();
+  return <PosTerminal {...props} />;
+}
+
 /** A terminal with one shirt (AED 10.00) in its cart. */
 async function terminalWithShirt() {
   const onCancel = vi.fn();
   const onOrderSaved = vi.fn();
-  const screen = await mount(<PosTerminal walkinId={1} onCancel={onCancel} onOrderSaved={onOrderSaved} />, answer);
+  useNavigationStore.getState().setScreen('pos');
+  const screen = await mount(<TerminalOnPage walkinId={1} onCancel={onCancel} onOrderSaved={onOrderSaved} />, answer);
   await screen.click('[data-testid="pos-item"]');
   await screen.clickText('Save');
   const cartLines = () => screen.container.querySelectorAll('[data-testid="cart-line"]').length;
@@ -119,18 +128,26 @@ describe('the terminal’s keys', () => {
     ['the suggestion list', '[aria-label="Customer"]', '[data-testid="customer-list"]'],
     ['the add-customer dialog', null, '[role="dialog"][aria-label="Add New Customer"]'],
     ['the service picker', '[data-testid="pos-item"]', '[role="dialog"][aria-label="Shirt"]'],
-  ])('Esc closes %s and keeps the cart; Esc with nothing open leaves', async (_what, opener, layer) => {
+  ])('Esc closes %s and keeps the cart, F1–F4 leave it open; Esc with nothing open leaves', async (_what, opener, layer) => {
     const { screen, onCancel, cartLines } = await terminalWithShirt();
     if (opener === '[aria-label="Customer"]') await act(async () => screen.container.querySelector<HTMLInputElement>(opener)!.focus());
     else if (opener) await screen.click(opener);
     else await screen.clickText('+ Add Customer');
     expect(screen.container.querySelector(layer)).not.toBeNull();
 
+    for (const key of ['F1', 'F2', 'F3', 'F4']) await screen.press(key);
+    expect(useNavigationStore.getState().activeScreen).toBe('pos');
+    expect(screen.container.querySelector(layer)).not.toBeNull();
+    expect(cartLines()).toBe(1);
+
     await screen.press('Escape');
     expect(screen.container.querySelector(layer)).toBeNull();
     expect(onCancel).not.toHaveBeenCalled();
     expect(cartLines()).toBe(1);
 
+    // With nothing open the keys are the page's again.
+    await screen.press('F3');
+    expect(useNavigationStore.getState().activeScreen).toBe('customers');
     await screen.press('Escape');
     expect(onCancel).toHaveBeenCalledTimes(1);
   });
