@@ -48,7 +48,9 @@ int64_t SignInThrottle::begin_attempt(const std::string& address) {
 
 void SignInThrottle::succeeded(const std::string& address) {
   const std::lock_guard<std::mutex> lock(mu_);
-  entries_.erase(address);
+  const auto it = entries_.find(address);
+  if (it == entries_.end()) return;
+  if (--it->second.failures <= 0) entries_.erase(it);
 }
 
 }  // namespace qs::network

@@ -1,8 +1,10 @@
 // Slows down password guessing over the network: after a few failed
 // sign-ins from one address, the next attempt from it is refused until a
 // waiting time has passed since the last one, doubling with every further
-// failure up to a minute. A success, or a quarter of an hour without failures, forgets the
-// address.
+// failure up to a minute. A quarter of an hour without failures forgets the
+// address. A success takes back only its own attempt: earlier failures stay,
+// so signing in with one known password between guesses at another account
+// does not reset the count.
 //
 // Thread safety: every member may be called from several threads at once.
 #pragma once
@@ -35,7 +37,8 @@ class SignInThrottle {
   // wait (at least 1), and nothing is counted.
   int64_t begin_attempt(const std::string& address);
 
-  // The attempt begun for `address` signed in: the address is forgotten.
+  // The attempt begun for `address` signed in: it no longer counts as a
+  // failure. Failures of other attempts from the address still count.
   void succeeded(const std::string& address);
 
  private:

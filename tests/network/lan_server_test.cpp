@@ -225,8 +225,10 @@ TEST_F(LanServerTest, RepeatedFailedSignInsAreSlowedDown) {
   EXPECT_EQ(slowed.header("Retry-After"), "1");
   now_ = now_.load() + std::chrono::seconds(1);
   EXPECT_EQ(call("login", right).status, 200);
-  // The success forgot the failures.
-  EXPECT_EQ(call("login", wrong).status, 500);
+  // The success takes back only its own attempt: the guesses before it
+  // still count, so a known password between guesses resets nothing.
+  EXPECT_EQ(call("login", wrong).status, 429);
+  now_ = now_.load() + std::chrono::seconds(1);
   EXPECT_EQ(call("login", right).status, 200);
 }
 

@@ -30,13 +30,27 @@ TEST_F(SignInThrottleTest, WaitDoublesAfterTheFreeFailuresUpToAMinute) {
   EXPECT_EQ(throttle_.begin_attempt("10.0.0.10"), 0);  // another address is not slowed
 }
 
-TEST_F(SignInThrottleTest, SuccessOrAQuarterHourForgetsTheAddress) {
+TEST_F(SignInThrottleTest, ASuccessTakesBackOnlyItsOwnAttempt) {
+  // Guesses at one account, each followed by a sign-in with a known password:
+  // the successes do not wipe out the guesses.
+  for (int i = 0; i < SignInThrottle::kFreeFailures; ++i) {
+    EXPECT_EQ(throttle_.begin_attempt("a"), 0) << i;
+    if (i + 1 == SignInThrottle::kFreeFailures) break;
+    ASSERT_EQ(throttle_.begin_attempt("a"), 0) << i;
+    throttle_.succeeded("a");
+  }
+  EXPECT_GT(throttle_.begin_attempt("a"), 0);
+
+  // Counters that only ever sign in successfully never wait.
+  for (int i = 0; i < 3 * SignInThrottle::kFreeFailures; ++i) {
+    ASSERT_EQ(throttle_.begin_attempt("b"), 0) << i;
+    throttle_.succeeded("b");
+  }
+}
+
+TEST_F(SignInThrottleTest, AQuarterHourWithoutFailuresForgetsTheAddress) {
   for (int i = 0; i < SignInThrottle::kFreeFailures; ++i) throttle_.begin_attempt("a");
   EXPECT_GT(throttle_.begin_attempt("a"), 0);
-  throttle_.succeeded("a");
-  EXPECT_EQ(throttle_.begin_attempt("a"), 0);
-
-  for (int i = 0; i < SignInThrottle::kFreeFailures; ++i) throttle_.begin_attempt("a");
   now_ += minutes(16);
   for (int i = 0; i < SignInThrottle::kFreeFailures; ++i) {
     EXPECT_EQ(throttle_.begin_attempt("a"), 0) << i;
