@@ -338,6 +338,8 @@ Result<PaymentListPage> list_payments_page(const db::Connection& conn,
     QS_ASSIGN_OR_RETURN(page.total, totals.get_int(0));
     QS_ASSIGN_OR_RETURN(page.total_cents, totals.get_int(1));
   }
+  // The date index, named: with the shop's statistics SQLite would rather
+  // walk every customer's payments and sort the whole register for a page.
   QS_ASSIGN_OR_RETURN(
       auto stmt,
       prepare_bound(
@@ -345,7 +347,8 @@ Result<PaymentListPage> list_payments_page(const db::Connection& conn,
           "SELECT p.id, p.order_id, o.order_number, c.name, p.payment_date, "
           "p.payment_timestamp, p.amount, p.payment_method, p.reference_number, "
           "p.notes, COALESCE(u.name, 'Unknown'), p.is_void, COALESCE(v.name, ''), "
-          "p.voided_at, p.void_reason FROM payments p JOIN orders o ON p.order_id = o.id JOIN "
+          "p.voided_at, p.void_reason FROM payments p INDEXED BY idx_payments_date JOIN orders o "
+          "ON p.order_id = o.id JOIN "
           "customers c ON p.customer_id = c.id LEFT JOIN users u ON p.recorded_by = u.id LEFT "
           "JOIN users v ON p.voided_by = v.id WHERE 1=1" +
               where.sql +
