@@ -723,13 +723,25 @@ Status LanServerSlot::start(uint16_t port) {
   options.port = port;
   const std::lock_guard<std::mutex> lock(mu_);
   retire_locked();
-  QS_ASSIGN_OR_RETURN(current_, LanServer::start(std::move(options)));
+  auto started = LanServer::start(std::move(options));
+  if (!started.ok()) {
+    start_failure_ = started.error().text;
+    return started.error();
+  }
+  start_failure_.reset();
+  current_ = std::move(started).value();
   return Status::Ok();
 }
 
 void LanServerSlot::stop() {
   const std::lock_guard<std::mutex> lock(mu_);
+  start_failure_.reset();
   retire_locked();
+}
+
+std::optional<std::string> LanServerSlot::start_failure() const {
+  const std::lock_guard<std::mutex> lock(mu_);
+  return start_failure_;
 }
 
 bool LanServerSlot::running() const {

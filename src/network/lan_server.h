@@ -116,6 +116,7 @@ class LanServerSlot final : public commands::ServerControl {
   Status start(uint16_t port) override;
   void stop() override;
   bool running() const override;
+  std::optional<std::string> start_failure() const override;
 
   // The bound port of the running server (port 0 picks one).
   std::optional<uint16_t> port() const;
@@ -129,6 +130,7 @@ class LanServerSlot final : public commands::ServerControl {
   mutable std::mutex mu_;
   std::unique_ptr<LanServer> current_;
   std::vector<std::unique_ptr<LanServer>> stopping_;
+  std::optional<std::string> start_failure_;
 };
 
 }  // namespace qs::network

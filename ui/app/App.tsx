@@ -7,6 +7,7 @@ import { useCompanyStore } from '../shared/stores/useCompanyStore';
 import { useNavigationStore } from '../shared/stores/useNavigationStore';
 import { MobileBottomNav } from './MobileBottomNav';
 import { screenForKey } from './screens';
+import { ServerFailureNotice } from './ServerFailureNotice';
 import { ScreenSwitch } from './ScreenSwitch';
 import { Sidebar } from './Sidebar';
 import { StartupView } from './StartupView';
@@ -100,6 +101,7 @@ export function App() {
   return (
     <div className="flex h-full flex-col bg-page select-none">
       {!isMobile && <TitleBar />}
+      <ServerFailureNotice />
       <div className="flex min-h-0 flex-1 flex-col">{view}</div>
     </div>
   );
