@@ -1,6 +1,7 @@
 // The process entry: assembles the desktop shell around the program's
 // start-up hook, command handler and window handlers, and gives it the main
 // thread for the rest of the process's life.
+#include <cstdio>
 #include <memory>
 
 #include "app/memory_release.h"
@@ -24,9 +25,14 @@ int run(int argc, char** argv) {
     network::LanServerOptions options;
     options.api.db_path = app.try_get_db_path().value_or("");
     lan = std::make_unique<network::LanServerSlot>(std::move(options));
-    // A port that cannot be bound at launch is shown by the network tab's
-    // status; the program starts all the same.
-    if (network.serve) static_cast<void>(lan->start(network.port));
+    // A port that cannot be bound at launch is told to the staff when the
+    // page starts and on the network tab (get_network_server_failure); the
+    // program starts all the same.
+    if (network.serve) {
+      if (Status started = lan->start(network.port); !started.ok()) {
+        std::fprintf(stderr, "LAN server: %s\n", started.error().text.c_str());
+      }
+    }
     return {};
   };
   hooks.lan_server = [&lan]() -> commands::ServerControl* { return lan.get(); };

@@ -45,6 +45,9 @@ class ServerControl {
   virtual void stop() = 0;
   // True while a started server has not been stopped and has not failed.
   virtual bool running() const = 0;
+  // The text of the last start when it failed (the program's own start at
+  // launch included) and no start or stop came after it; nothing otherwise.
+  virtual std::optional<std::string> start_failure() const { return std::nullopt; }
 };
 
 // The signed-in account a network call acts for, taken from its session

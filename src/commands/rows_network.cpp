@@ -32,12 +32,21 @@ Result<bool> get_network_server_status(Call& call, NoArgs) {
   return call.server() != nullptr && call.server()->running();
 }
 
+// Why the server is not running when its last start failed, such as the
+// program's own start at launch on a port another program holds.
+Result<std::optional<std::string>> get_network_server_failure(Call& call, NoArgs) {
+  if (call.server() == nullptr) return std::optional<std::string>();
+  return call.server()->start_failure();
+}
+
 constexpr CommandRow kRows[] = {
     page_command<StartServerArgs, start_network_server>("start_network_server", {}, Tx::kNone,
                                                         admin()),
     page_command<NoArgs, stop_network_server>("stop_network_server", {}, Tx::kNone, admin()),
     page_command<NoArgs, get_network_server_status>("get_network_server_status", {}, Tx::kNone,
                                                     admin()),
+    page_command<NoArgs, get_network_server_failure>("get_network_server_failure", {}, Tx::kNone,
+                                                     admin()),
 };
 
 }  // namespace

@@ -153,12 +153,22 @@ HttpAnswer LanApi::answer_body_fault(const RequestHead& head, BodyFault fault) c
   return finish(head, refuse(400, kBodyBrokeText));
 }
 
-HttpAnswer LanApi::answer_invoke(const RequestHead& head, std::string_view body) {
+std::variant<InvokeRequest, HttpAnswer> LanApi::read_call(const RequestHead& head,
+                                                          std::string_view body) const {
   auto request = read_invoke_request(body);
   if (auto* refusal = std::get_if<HttpRefusal>(&request)) {
     return finish(head, plain(refusal->status, std::move(refusal->text)));
   }
-  CallResult answer = invoke(std::get<InvokeRequest>(request), head);
+  return std::move(std::get<InvokeRequest>(request));
+}
+
+bool LanApi::writes(const InvokeRequest& request) {
+  const commands::CommandRow* row = commands::find_command(request.cmd);
+  return row != nullptr && row->served && row->tx == commands::Tx::kWrite;
+}
+
+HttpAnswer LanApi::answer_call(const RequestHead& head, const InvokeRequest& request) {
+  CallResult answer = invoke(request, head);
   if (answer.status == 200) {
     HttpAnswer a;
     a.content_type = kJsonType;
@@ -196,15 +206,13 @@ LanApi::CallResult LanApi::invoke(const InvokeRequest& request, const RequestHea
     sessions_.close(token);
     return {200, "null"};
   }
-  auto user = session_user(token);
-  if (!user.ok()) return {500, std::move(user).error().text};
   const commands::CommandRow* row = commands::find_command(request.cmd);
-  // Writers from several counters take turns here, in the order they came,
-  // instead of polling SQLite's lock: its busy wait sleeps between tries and
-  // lets newcomers overtake, so under load one counter could wait past the
-  // busy timeout and be refused while the others keep writing.
-  std::unique_lock<FairTurns> turn(write_turns_, std::defer_lock);
-  if (row != nullptr && row->tx == commands::Tx::kWrite) turn.lock();
+  // A call that takes no session is answered alike with one or without, so
+  // it runs without one and its account is not read: the next call that
+  // uses the session's rights checks them.
+  Result<std::optional<commands::ActingUser>> user = std::optional<commands::ActingUser>();
+  if (row != nullptr && row->access.session) user = session_user(token);
+  if (!user.ok()) return {500, std::move(user).error().text};
   CallAnswer answer = serve_as(options_.db_path, request, std::move(user).value());
   return {commands::http_status(answer.kind), std::move(answer.body)};
 }

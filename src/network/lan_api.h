@@ -2,7 +2,7 @@
 // /api/v1/ping and /api/v1/invoke, the cross-origin layer, the Host check,
 // sign-in sessions and the sign-in throttle. The server (lan_server.h) reads
 // a request's head, asks answer_head(), reads the body only when told to,
-// and runs answer_invoke() on a command worker.
+// and gives it to read_call() and answer_call().
 //
 //   - Every request must name this machine in its Host header (its address,
 //     host name or "localhost"); otherwise 403.
@@ -18,7 +18,6 @@
 //     token to the answer as `session_token`; repeated failures from one
 //     address are slowed down (429). `logout` ends the call's session and
 //     answers null.
-//   - Calls of commands that write take turns in the order they came.
 //
 // Thread safety: every member may be called from several threads at once.
 // Each command worker thread keeps one call context (and so one database
@@ -30,9 +29,9 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
-#include "network/fair_turns.h"
 #include "network/host_names.h"
 #include "network/invoke_request.h"
 #include "network/sessions.h"
@@ -84,12 +83,20 @@ class LanApi {
   LanApi& operator=(const LanApi&) = delete;
 
   // The answer decided by the head alone, or nothing when the request is a
-  // call whose body must be read and given to answer_invoke(). Cheap: runs
+  // call whose body must be read and given to read_call(). Cheap: runs
   // no command and touches no database.
   std::optional<HttpAnswer> answer_head(const RequestHead& head);
 
-  // Runs the call in `body`; blocks for as long as the command takes.
-  HttpAnswer answer_invoke(const RequestHead& head, std::string_view body);
+  // The call in a body that has arrived whole, or the answer that refuses
+  // it (not JSON, or not a call).
+  std::variant<InvokeRequest, HttpAnswer> read_call(const RequestHead& head,
+                                                    std::string_view body) const;
+
+  // True when the call's command writes to the database.
+  static bool writes(const InvokeRequest& request);
+
+  // Runs the call; blocks for as long as the command takes.
+  HttpAnswer answer_call(const RequestHead& head, const InvokeRequest& request);
 
   // The refusal of a call whose body could not be read.
   HttpAnswer answer_body_fault(const RequestHead& head, BodyFault fault) const;
@@ -115,7 +122,6 @@ class LanApi {
   OwnHostNames host_names_;
   SessionStore sessions_;
   SignInThrottle throttle_;
-  FairTurns write_turns_;  // held by a call of a row that writes
 };
 
 }  // namespace qs::network

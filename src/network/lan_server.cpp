@@ -11,6 +11,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -22,8 +23,10 @@
 #include <exception>
 #include <future>
 #include <limits>
+#include <list>
 #include <map>
 #include <thread>
+#include <variant>
 
 #include "commands/door.h"
 
@@ -77,6 +80,32 @@ void log_fault(const char* where, const char* what) {
 
 class Connection;
 
+// One event loop with its connections. A thread of its own runs it, reading
+// each request, running its call and writing the answer in one go: a
+// connection's steps never pass from thread to thread. A call that takes
+// long (a backup, a report, a writer waiting for its turn) would hold the
+// lane's other connections, so when every thread of a lane has been inside
+// a call for a whole sweep, the sweep gives the lane one more thread, which
+// leaves again once the lane has a free thread.
+struct Lane {
+  asio::io_context loop;
+  asio::executor_work_guard<asio::io_context::executor_type> guard = asio::make_work_guard(loop);
+  std::atomic<int> runners{0};  // threads running `loop`
+  std::atomic<int> in_call{0};  // of them, inside a call
+  std::atomic<uint64_t> calls_done{0};
+  // The sweep's own: what it saw the last time.
+  bool held_at_last_sweep = false;
+  uint64_t done_at_last_sweep = 0;
+
+  // True when every thread is inside a call.
+  bool held() const { return in_call >= runners; }
+};
+
+struct Helper {
+  std::thread thread;
+  std::atomic<bool> done{false};
+};
+
 struct LanServer::State {
   explicit State(LanServerOptions o)
       : options(std::move(o)),
@@ -88,8 +117,15 @@ struct LanServer::State {
 
   LanServerOptions options;
   LanApi api;
-  asio::io_context io;
-  Strand accept_strand;  // the acceptor's steps and the stop
+  asio::io_context io;  // the acceptor, the sweep and the stop
+  std::vector<std::unique_ptr<Lane>> lanes;
+  std::atomic<std::size_t> next_lane{0};
+  // Threads the sweep gave to lanes whose threads were all held by calls;
+  // touched by the sweep alone, then joined by the destructor.
+  std::list<Helper> helpers;
+  std::size_t helpers_running = 0;  // the sweep's count
+  asio::thread_pool writer{1};      // runs the calls that write, in turn
+  Strand accept_strand;             // the acceptor's steps and the stop
   tcp::acceptor acceptor;
   asio::steady_timer accept_pause;
   asio::steady_timer sweep_timer;
@@ -103,18 +139,23 @@ struct LanServer::State {
   std::mutex mu;
   std::map<Connection*, std::weak_ptr<Connection>> connections;
   std::map<std::string, std::size_t> per_address;
+  // connections.size(), read without the lock on every request.
+  std::atomic<std::size_t> open_connections{0};
 
   void accept();
   // Cuts off the connections whose step is past its deadline, then again
   // after kSweepEvery, until the server has stopped and every connection
   // has gone.
   void sweep();
-  void on_accept(const ErrorCode& ec, tcp::socket socket);
+  void on_accept(const ErrorCode& ec, tcp::socket socket, Lane& lane);
   // False when the address or the server is at its cap.
   bool admit(Connection* c, const std::shared_ptr<Connection>& shared, const std::string& address);
   void forget(Connection* c, const std::string& address);
-  std::chrono::milliseconds idle_limit();
-  void run_io();
+  std::chrono::milliseconds idle_limit() const;
+  void run_io(asio::io_context& loop);
+  // Gives held lanes a helper thread; joins the helpers that have left.
+  void help_held_lanes();
+  void run_helper(Lane& lane, Helper& helper);
 };
 
 // One accepted connection. Its steps run on its own strand; a step that
@@ -123,8 +164,8 @@ struct LanServer::State {
 // shared_ptr), and leaves the server's list when it goes.
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(LanServer::State& server, tcp::socket socket, std::string address)
-      : server_(server), socket_(std::move(socket)), address_(std::move(address)) {}
+  Connection(LanServer::State& server, Lane& lane, tcp::socket socket, std::string address)
+      : server_(server), lane_(lane), socket_(std::move(socket)), address_(std::move(address)) {}
   ~Connection() { server_.forget(this, address_); }
 
   // Called once, off the connection's strand: the first step goes there.
@@ -170,16 +211,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void wait_for_request() {
     phase_ = Phase::kWaiting;
     if (server_.stopped) return close();
-    // A pipelined request may already be in the buffer.
-    if (buffer_.size() > 0) return read_head();
+    // A pipelined request may already be in the buffer. It takes its turn
+    // behind the other connections' (and the stack does not grow with each
+    // one).
+    if (buffer_.size() > 0) {
+      return asio::post(socket_.get_executor(), [self = shared_from_this()] {
+        if (self->phase_ == Phase::kWaiting) self->begin_request();
+      });
+    }
     arm(server_.idle_limit());
     socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const ErrorCode& ec) {
       if (ec || self->timed_out_ || self->server_.stopped) return self->close();
-      self->read_head();
+      self->begin_request();
     });
   }
 
-  void read_head() {
+  void begin_request() {
     phase_ = Phase::kReading;
     head_only_ = false;
     parser_.emplace();
@@ -188,9 +235,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // the head decides (415 before 413) comes first.
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     arm(server_.options.head_deadline);
-    http::async_read_header(
-        socket_, buffer_, *parser_,
-        [self = shared_from_this()](const ErrorCode& ec, std::size_t) { self->on_head(ec); });
+    read_head();
+  }
+
+  // Reads and writes go straight to the (non-blocking) socket while it has
+  // bytes or room, and wait for the socket only when it has none: a
+  // request that arrives whole is read, run and answered in one step, with
+  // no hand-off between threads.
+  void read_head() {
+    ErrorCode ec;
+    http::read_header(socket_, buffer_, *parser_, ec);
+    if (ec != asio::error::would_block) return on_head(ec);
+    socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const ErrorCode& ec) {
+      if (ec || self->timed_out_) return self->on_head(ec ? ec : asio::error::operation_aborted);
+      self->read_head();
+    });
   }
 
   void on_head(const ErrorCode& ec) {
@@ -284,9 +343,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void read_body(bool arm_deadline) {
     if (arm_deadline) arm(server_.options.body_deadline);
-    http::async_read(
-        socket_, buffer_, *parser_,
-        [self = shared_from_this()](const ErrorCode& ec, std::size_t) { self->on_body(ec); });
+    ErrorCode ec;
+    http::read(socket_, buffer_, *parser_, ec);
+    if (ec != asio::error::would_block) return on_body(ec);
+    socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const ErrorCode& ec) {
+      if (ec || self->timed_out_) return self->on_body(ec ? ec : asio::error::operation_aborted);
+      self->read_body(false);
+    });
   }
 
   void on_body(const ErrorCode& ec) {
@@ -300,22 +363,50 @@ class Connection : public std::enable_shared_from_this<Connection> {
     disarm();
     phase_ = Phase::kServing;
     ++server_.calls;
-    // The call runs here, on this connection's strand: it holds one of the
-    // server's threads only while it runs, and the other threads go on
-    // serving every other connection.
-    HttpAnswer answer;
+    auto call = guarded<std::variant<InvokeRequest, HttpAnswer>>(
+        [&] { return server_.api.read_call(head_, parser_->get().body()); });
+    if (auto* refusal = std::get_if<HttpAnswer>(&call)) return send(std::move(*refusal));
+    InvokeRequest& request = std::get<InvokeRequest>(call);
+    if (LanApi::writes(request)) {
+      // Writers take turns on the server's one writing thread, in the order
+      // their calls arrived; this lane goes on serving its other
+      // connections meanwhile. Waiting in SQLite's busy loop instead would
+      // let newcomers overtake, so under load one counter could wait past
+      // the busy timeout while the others keep writing.
+      asio::post(server_.writer, [self = shared_from_this(), request = std::move(request)] {
+        HttpAnswer answer = self->answer(request);
+        asio::post(self->socket_.get_executor(),
+                   [self, answer = std::move(answer)]() mutable { self->send(std::move(answer)); });
+      });
+      return;
+    }
+    // Any other call runs here, on the lane's thread.
+    ++lane_.in_call;
+    HttpAnswer answer = this->answer(request);
+    --lane_.in_call;
+    ++lane_.calls_done;
+    send(std::move(answer));
+  }
+
+  HttpAnswer answer(const InvokeRequest& request) {
+    return guarded<HttpAnswer>([&] { return server_.api.answer_call(head_, request); });
+  }
+
+  // What `f` gives, or a 500 when it throws: a fault in one call never ends
+  // the server.
+  template <class R, class F>
+  static R guarded(F&& f) {
     try {
-      answer = server_.api.answer_invoke(head_, parser_->get().body());
+      return f();
     } catch (const std::exception& e) {
       log_fault("a call failed", e.what());
-      answer = HttpAnswer{.status = 500,
-                          .content_type = "text/plain; charset=utf-8",
-                          .body = "The server could not answer this call",
-                          .close = true};
     } catch (...) {
-      answer = HttpAnswer{.status = 500, .close = true};
+      log_fault("a call failed", "unknown fault");
     }
-    send(std::move(answer));
+    return HttpAnswer{.status = 500,
+                      .content_type = "text/plain; charset=utf-8",
+                      .body = "The server could not answer this call",
+                      .close = true};
   }
 
   void send(HttpAnswer answer) {
@@ -333,16 +424,24 @@ class Connection : public std::enable_shared_from_this<Connection> {
     response_.keep_alive(!close_after);
     arm(server_.options.write_deadline);
     serializer_.emplace(response_);
-    http::async_write(
-        socket_, *serializer_,
-        [self = shared_from_this(), close_after, from_worker](const ErrorCode& ec, std::size_t) {
-          self->serializer_.reset();
-          if (from_worker) --self->server_.calls;
-          if (ec) return self->close();
-          if (close_after || self->server_.stopped) return self->linger_close();
-          self->parser_.reset();
-          self->wait_for_request();
-        });
+    ErrorCode ec;
+    http::write(socket_, *serializer_, ec);
+    if (ec != asio::error::would_block) return after_answer(ec, close_after, from_worker);
+    // The client is slow to take the answer: the rest goes out as it does.
+    http::async_write(socket_, *serializer_,
+                      [self = shared_from_this(), close_after, from_worker](
+                          const ErrorCode& write_ec, std::size_t) {
+                        self->after_answer(write_ec, close_after, from_worker);
+                      });
+  }
+
+  void after_answer(const ErrorCode& ec, bool close_after, bool from_worker) {
+    serializer_.reset();
+    if (from_worker) --server_.calls;
+    if (ec) return close();
+    if (close_after || server_.stopped) return linger_close();
+    parser_.reset();
+    wait_for_request();
   }
 
   // Closes after an answer: what the client still sends is read and dropped
@@ -374,6 +473,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
   LanServer::State& server_;
+  Lane& lane_;
   tcp::socket socket_;
   const std::string address_;
   boost::beast::flat_buffer buffer_;
@@ -393,16 +493,21 @@ class Connection : public std::enable_shared_from_this<Connection> {
 };
 
 void LanServer::State::accept() {
-  acceptor.async_accept(asio::make_strand(io), [this](const ErrorCode& ec, tcp::socket socket) {
-    on_accept(ec, std::move(socket));
-  });
+  Lane& lane = *lanes[next_lane++ % lanes.size()];
+  acceptor.async_accept(asio::make_strand(lane.loop),
+                        [this, &lane](const ErrorCode& ec, tcp::socket socket) {
+                          on_accept(ec, std::move(socket), lane);
+                        });
 }
 
 void LanServer::State::sweep() {
   std::vector<std::shared_ptr<Connection>> overdue;
   {
     const std::lock_guard<std::mutex> lock(mu);
-    if (stopped && connections.empty()) return;
+    if (stopped && connections.empty()) {
+      for (auto& lane : lanes) lane->guard.reset();
+      return;
+    }
     const auto now = Clock::now();
     for (auto& [raw, weak] : connections) {
       if (!raw->overdue(now)) continue;
@@ -410,13 +515,14 @@ void LanServer::State::sweep() {
     }
   }
   for (auto& c : overdue) c->cut_off();
+  help_held_lanes();
   sweep_timer.expires_after(kSweepEvery);
   sweep_timer.async_wait([this](const ErrorCode& ec) {
     if (!ec) sweep();
   });
 }
 
-void LanServer::State::on_accept(const ErrorCode& ec, tcp::socket socket) {
+void LanServer::State::on_accept(const ErrorCode& ec, tcp::socket socket, Lane& lane) {
   if (stopped || !acceptor.is_open()) return;
   if (ec) {
     // Out of handles (or another passing fault): pause, then go on.
@@ -432,10 +538,12 @@ void LanServer::State::on_accept(const ErrorCode& ec, tcp::socket socket) {
   // An answer is written in pieces; without this, small answers wait for
   // the client's delayed acknowledgement.
   socket.set_option(tcp::no_delay(true), ignored);
+  // Reads and writes that would wait report so instead (see read_head).
+  socket.non_blocking(true, ignored);
   const auto peer = socket.remote_endpoint(ignored);
   if (ignored) return;  // gone already
   std::string address = peer.address().to_string();
-  auto connection = std::make_shared<Connection>(*this, std::move(socket), address);
+  auto connection = std::make_shared<Connection>(*this, lane, std::move(socket), address);
   if (!admit(connection.get(), connection, address)) return;  // closes it
   connection->start();
 }
@@ -448,6 +556,7 @@ bool LanServer::State::admit(Connection* c, const std::shared_ptr<Connection>& s
   // it like any other.
   ++mine;
   connections.emplace(c, shared);
+  open_connections = connections.size();
   return mine <= options.max_connections_per_address &&
          connections.size() <= options.max_connections;
 }
@@ -455,20 +564,20 @@ bool LanServer::State::admit(Connection* c, const std::shared_ptr<Connection>& s
 void LanServer::State::forget(Connection* c, const std::string& address) {
   const std::lock_guard<std::mutex> lock(mu);
   connections.erase(c);
+  open_connections = connections.size();
   auto it = per_address.find(address);
   if (it != per_address.end() && --it->second == 0) per_address.erase(it);
 }
 
-std::chrono::milliseconds LanServer::State::idle_limit() {
-  const std::lock_guard<std::mutex> lock(mu);
-  return connections.size() * 2 > options.max_connections ? options.busy_idle_limit
-                                                          : options.idle_limit;
+std::chrono::milliseconds LanServer::State::idle_limit() const {
+  return open_connections * 2 > options.max_connections ? options.busy_idle_limit
+                                                        : options.idle_limit;
 }
 
-void LanServer::State::run_io() {
+void LanServer::State::run_io(asio::io_context& loop) {
   for (;;) {
     try {
-      io.run();
+      loop.run();
       break;
     } catch (const std::exception& e) {
       log_fault("a connection failed", e.what());
@@ -477,6 +586,46 @@ void LanServer::State::run_io() {
     }
   }
   --running_threads;
+}
+
+void LanServer::State::help_held_lanes() {
+  for (auto it = helpers.begin(); it != helpers.end();) {
+    if (!it->done) {
+      ++it;
+      continue;
+    }
+    it->thread.join();
+    it = helpers.erase(it);
+    --helpers_running;
+  }
+  for (auto& lane : lanes) {
+    const bool held = lane->held();
+    const uint64_t done = lane->calls_done;
+    if (held && lane->held_at_last_sweep && done == lane->done_at_last_sweep && !stopped &&
+        helpers_running < options.max_helper_threads) {
+      ++lane->runners;  // counted now, so the next sweep sees it
+      ++helpers_running;
+      Helper& helper = helpers.emplace_back();
+      helper.thread = std::thread([this, &l = *lane, &helper] { run_helper(l, helper); });
+    }
+    lane->held_at_last_sweep = held;
+    lane->done_at_last_sweep = done;
+  }
+}
+
+void LanServer::State::run_helper(Lane& lane, Helper& helper) {
+  // Leaves once another thread of the lane is free, or the lane has ended.
+  while (lane.runners - lane.in_call < 2 && !lane.loop.stopped()) {
+    try {
+      lane.loop.run_one_for(kSweepEvery);
+    } catch (const std::exception& e) {
+      log_fault("a connection failed", e.what());
+    } catch (...) {
+      log_fault("a connection failed", "unknown fault");
+    }
+  }
+  --lane.runners;
+  helper.done = true;
 }
 
 LanServer::LanServer(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -504,17 +653,25 @@ Result<std::unique_ptr<LanServer>> LanServer::start(LanServerOptions options) {
   if (!ec) s.acceptor.listen(kListenBacklog, ec);
   if (ec) return cannot_listen(ec);
   s.port = s.acceptor.local_endpoint().port();
+  const std::size_t threads = std::max<std::size_t>(1, s.options.threads);
+  for (std::size_t i = 0; i < threads; ++i) {
+    s.lanes.push_back(std::make_unique<Lane>());
+    s.lanes.back()->runners = 1;
+  }
   s.accept();
   s.sweep();
-  const std::size_t threads = std::max<std::size_t>(1, s.options.threads);
-  s.running_threads = threads;
-  for (std::size_t i = 0; i < threads; ++i) s.threads.emplace_back([&s] { s.run_io(); });
+  s.running_threads = threads + 1;
+  s.threads.emplace_back([&s] { s.run_io(s.io); });
+  for (auto& lane : s.lanes) s.threads.emplace_back([&s, &l = *lane] { s.run_io(l.loop); });
   return std::unique_ptr<LanServer>(new LanServer(std::move(state)));
 }
 
 LanServer::~LanServer() {
   stop();
+  // The sweep, which starts helpers, ends with the first thread.
   for (std::thread& t : state_->threads) t.join();
+  for (Helper& helper : state_->helpers) helper.thread.join();
+  state_->writer.join();
 }
 
 void LanServer::stop() {
@@ -566,13 +723,25 @@ Status LanServerSlot::start(uint16_t port) {
   options.port = port;
   const std::lock_guard<std::mutex> lock(mu_);
   retire_locked();
-  QS_ASSIGN_OR_RETURN(current_, LanServer::start(std::move(options)));
+  auto started = LanServer::start(std::move(options));
+  if (!started.ok()) {
+    start_failure_ = started.error().text;
+    return started.error();
+  }
+  start_failure_.reset();
+  current_ = std::move(started).value();
   return Status::Ok();
 }
 
 void LanServerSlot::stop() {
   const std::lock_guard<std::mutex> lock(mu_);
+  start_failure_.reset();
   retire_locked();
+}
+
+std::optional<std::string> LanServerSlot::start_failure() const {
+  const std::lock_guard<std::mutex> lock(mu_);
+  return start_failure_;
 }
 
 bool LanServerSlot::running() const {

@@ -6,9 +6,11 @@
 // socket holds it, a start fails with the system's reason.
 //
 // No connection can hold the server: connections wait for their requests
-// without a thread, and only a request whose head and body have arrived
-// takes one of the server's threads, for that one request; the threads take
-// ready requests in the order they came. A request's head must arrive within a
+// without a thread, spread over several event loops ("lanes"), and only a
+// request whose head and body have arrived takes its lane's thread, for
+// that one request; a lane whose threads are all held by long calls is lent
+// another. Calls that write run one at a time on a thread of their own, in
+// the order they arrived. A request's head must arrive within a
 // deadline that starts with its first byte and its body within another
 // (neither restarts with each byte); an idle keep-alive connection closes
 // after a while, sooner when many connections are open; each address may
@@ -39,11 +41,15 @@ struct LanServerOptions {
   LanApiOptions api;
   std::string address = "0.0.0.0";               // every IPv4 interface
   uint16_t port = commands::kDefaultServerPort;  // 0: a port the system picks
-  // Threads that read requests, run their calls and write the answers.
-  // Waiting for a request holds none of them, so they bound only how many
-  // calls run at once: enough that reads go on beside a write and a slow
-  // report does not stop the counters.
+  // Event loops, each with a thread that reads its connections' requests,
+  // runs their calls and writes the answers. Waiting for a request holds no
+  // thread, so they bound only how many calls run at once: enough that
+  // reads go on beside a write and the machine's cores are used.
   std::size_t threads = 16;
+  // Threads lent to loops whose own are all held by long calls (a backup,
+  // a report, writers waiting for their turn), so that such a call never
+  // holds the connections that share its loop.
+  std::size_t max_helper_threads = 32;
   // A busy shop has a few dozen counters, each with a handful of
   // connections (a browser opens up to six per server).
   // Each takes a file handle: the start raises the process's soft limit of
@@ -110,6 +116,7 @@ class LanServerSlot final : public commands::ServerControl {
   Status start(uint16_t port) override;
   void stop() override;
   bool running() const override;
+  std::optional<std::string> start_failure() const override;
 
   // The bound port of the running server (port 0 picks one).
   std::optional<uint16_t> port() const;
@@ -123,6 +130,7 @@ class LanServerSlot final : public commands::ServerControl {
   mutable std::mutex mu_;
   std::unique_ptr<LanServer> current_;
   std::vector<std::unique_ptr<LanServer>> stopping_;
+  std::optional<std::string> start_failure_;
 };
 
 }  // namespace qs::network

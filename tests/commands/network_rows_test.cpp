@@ -6,20 +6,26 @@
 namespace qs::commands {
 namespace {
 
+// Port 1 stands for a port another program holds.
 class RecordingServer : public ServerControl {
  public:
   Status start(uint16_t port) override {
     calls.push_back("start " + std::to_string(port));
-    up = true;
-    return Status::Ok();
+    up = port != 1;
+    failure.reset();
+    if (!up) failure = "Cannot listen on 0.0.0.0:1: Address already in use";
+    return up ? Status::Ok() : Status(Error{*failure});
   }
   void stop() override {
     calls.push_back("stop");
     up = false;
+    failure.reset();
   }
   bool running() const override { return up; }
+  std::optional<std::string> start_failure() const override { return failure; }
   std::vector<std::string> calls;
   bool up = false;
+  std::optional<std::string> failure;
 };
 
 std::string page(const InvokeContext& ctx, std::string_view name, std::string_view args) {
@@ -41,6 +47,15 @@ TEST(NetworkRowsTest, StartStopAndStatus) {
       {"start_network_server", R"({"port":8080})", "ok: null"},
       {"start_network_server", R"({"port":0})", "ok: null"},
       {"get_network_server_status", "{}", "ok: true"},
+      {"get_network_server_failure", "{}", "ok: null"},
+      {"start_network_server", R"({"port":1})",
+       "rejected: Cannot listen on 0.0.0.0:1: Address already in use"},
+      {"get_network_server_status", "{}", "ok: false"},
+      {"get_network_server_failure", "{}",
+       R"(ok: "Cannot listen on 0.0.0.0:1: Address already in use")"},
+      {"start_network_server", R"({"port":0})", "ok: null"},
+      {"get_network_server_failure", "{}", "ok: null"},
+      {"get_network_server_status", "{}", "ok: true"},
       {"start_network_server", R"({"port":70000})",
        "rejected: invalid args `port` for command `start_network_server`: invalid value: integer "
        "`70000`, expected u16"},
@@ -50,10 +65,12 @@ TEST(NetworkRowsTest, StartStopAndStatus) {
       {"stop_network_server", "{}", "ok: null"},
       {"stop_network_server", "{}", "ok: null"},
       {"get_network_server_status", "{}", "ok: false"},
+      {"get_network_server_failure", "{}", "ok: null"},
   };
   for (const auto& c : cases) EXPECT_EQ(page(ctx, c.name, c.args), c.reply) << c.name << c.args;
-  EXPECT_EQ(server.calls, (std::vector<std::string>{"start 7890", "start 7890", "start 8080",
-                                                    "start 0", "stop", "stop"}));
+  EXPECT_EQ(server.calls,
+            (std::vector<std::string>{"start 7890", "start 7890", "start 8080", "start 0",
+                                      "start 1", "start 0", "stop", "stop"}));
 }
 
 TEST(NetworkRowsTest, WithoutAServerAndOverTheNetwork) {
@@ -62,8 +79,9 @@ TEST(NetworkRowsTest, WithoutAServerAndOverTheNetwork) {
             "rejected: The local network server is not available in this program");
   EXPECT_EQ(page(none, "stop_network_server", "{}"), "ok: null");
   EXPECT_EQ(page(none, "get_network_server_status", "{}"), "ok: false");
-  for (const char* name :
-       {"start_network_server", "stop_network_server", "get_network_server_status"}) {
+  EXPECT_EQ(page(none, "get_network_server_failure", "{}"), "ok: null");
+  for (const char* name : {"start_network_server", "stop_network_server",
+                           "get_network_server_status", "get_network_server_failure"}) {
     const NetworkReply net = dispatch_network_command(none, name, "{}");
     EXPECT_EQ(net.status, 400);
     EXPECT_EQ(net.body,

@@ -380,10 +380,12 @@ TEST(LanServerLife, PortIsBoundAloneAndStopClosesIt) {
   ASSERT_FALSE(taken.ok());
   EXPECT_EQ(taken.error().text, second.error().text);
   EXPECT_FALSE(slot.running());
+  EXPECT_EQ(slot.start_failure(), second.error().text);  // what the network tab shows
   (*first)->stop();
   EXPECT_FALSE((*first)->serving());
   ASSERT_TRUE(slot.start(options.port).ok());  // free again at once
   EXPECT_TRUE(slot.running());
+  EXPECT_EQ(slot.start_failure(), std::nullopt);
   EXPECT_EQ(slot.port(), options.port);
   httplib::Client client("127.0.0.1", options.port);
   EXPECT_EQ(client.Get("/api/v1/ping")->status, 200);

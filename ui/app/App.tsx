@@ -6,6 +6,7 @@ import { useAuthStore } from '../shared/stores/useAuthStore';
 import { useCompanyStore } from '../shared/stores/useCompanyStore';
 import { useNavigationStore } from '../shared/stores/useNavigationStore';
 import { MobileBottomNav } from './MobileBottomNav';
+import { ServerFailureNotice } from './ServerFailureNotice';
 import { ScreenSwitch } from './ScreenSwitch';
 import { Sidebar } from './Sidebar';
 import { StartupView } from './StartupView';
@@ -91,6 +92,7 @@ export function App() {
   return (
     <div className="flex h-full flex-col bg-page select-none">
       {!isMobile && <TitleBar />}
+      <ServerFailureNotice />
       <div className="flex min-h-0 flex-1 flex-col">{view}</div>
     </div>
   );

@@ -59,13 +59,14 @@ export function SettingsScreen() {
     setError(null);
     // Reloaded fields show stored values: no refusal outlives the reload.
     setInvalid({});
-    const [settings, userList, backupList, running, audit] = await Promise.allSettled([
+    const [settings, userList, backupList, running, audit, serverFailure] = await Promise.allSettled([
       callCommand('get_settings'),
       callCommand('list_users'),
       callCommand('list_backups'),
       // The network tab takes this answer once it exists.
       callCommand('get_network_server_status'),
       callCommand('list_audit_logs', { limit: 100, offset: 0 }),
+      callCommand('get_network_server_failure'),
     ]);
     if (settings.status === 'fulfilled') {
       loadedMap.current = settings.value;
@@ -75,6 +76,9 @@ export function SettingsScreen() {
     setBackups(backupList.status === 'fulfilled' ? backupList.value : []);
     if (audit.status === 'fulfilled') setAuditEntries(audit.value);
     if (running.status === 'fulfilled') setServerRunning(Boolean(running.value));
+    // A server that could not start (at launch, on a port another program
+    // holds) says why until it is started or stopped again.
+    if (serverFailure.status === 'fulfilled' && serverFailure.value) setError(serverFailure.value);
     setLoading(false);
   }, []);
 

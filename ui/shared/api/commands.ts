@@ -286,6 +286,7 @@ export const COMMANDS = {
   start_network_server: row<{ port?: Opt<number> }>({ pageOnly: true, local: true }),
   stop_network_server: row({ pageOnly: true, local: true }),
   get_network_server_status: row<NoArgs, boolean>({ pageOnly: true, local: true }),
+  get_network_server_failure: row<NoArgs, string | null>({ pageOnly: true, local: true }),
 };
 
 export type CommandName = keyof typeof COMMANDS;

@@ -154,6 +154,28 @@ describe('SettingsScreen network tab', () => {
     expect(container.textContent).not.toContain('Network configuration saved successfully!');
   });
 
+  it('a server that could not start at launch says why when the screen opens, until a start succeeds', async () => {
+    const taken = 'Cannot listen on 0.0.0.0:8080: Address already in use';
+    let failure: string | null = taken;
+    invoke.mockImplementation(async (cmd: string) => {
+      if (cmd === 'get_settings') return { ...STORED, local_network_mode: 'SERVER', local_server_port: '8080' };
+      if (cmd === 'list_users' || cmd === 'list_audit_logs' || cmd === 'list_backups') return [];
+      if (cmd === 'get_network_server_failure') return failure;
+      if (cmd === 'start_network_server') failure = null;
+      if (cmd === 'get_network_server_status') return failure === null;
+      return null;
+    });
+    act(() => root.unmount());
+    root = createRoot(container);
+    await act(async () => root.render(<SettingsScreen />));
+    expect(container.querySelector('[role="alert"]')?.textContent).toContain(taken);
+    await click('[data-tab="network"]');
+    expect(container.querySelector('[data-testid="server-status"]')?.textContent).toBe('Offline');
+    await click('[data-testid="server-panel"] button.bg-brand');
+    expect(container.querySelector('[role="alert"]')).toBeNull();
+    expect(container.querySelector('[data-testid="server-status"]')?.textContent).toBe('Running');
+  });
+
   it('leaving SERVER asks first; declining changes nothing', async () => {
     const select = container.querySelector<HTMLSelectElement>('[name="local_network_mode"]')!;
     act(() => {
