@@ -11,6 +11,7 @@ namespace {
 
 using qs::testing::DoorAnswer;
 using qs::testing::Doors;
+using qs::testing::in_network_order;
 using Kind = CallAnswer::Kind;
 
 constexpr const char* kWorkedExample =
@@ -34,6 +35,19 @@ TEST(HandleInvoke, TableHasUniqueSortedNames) {
     EXPECT_NE(row.run, nullptr) << row.name;
     EXPECT_EQ(find_command(row.name), &row);
   }
+}
+
+// A parsed answer is compared key by key in the order the door sent.
+TEST(HandleInvoke, ParsedAnswersKeepEachDoorsKeyOrder) {
+  const Doors doors;
+  const DoorAnswer page = doors.invoke_text("calculate_financials", kWorkedExample);
+  const DoorAnswer net = doors.net_text("calculate_financials", kWorkedExample);
+  ASSERT_TRUE(page.ok()) << page.body;
+  ASSERT_TRUE(net.ok()) << net.body;
+  EXPECT_EQ(page.json().dump(), page.body);
+  EXPECT_EQ(net.json().dump(), net.body);
+  EXPECT_NE(page.json(), net.json());
+  EXPECT_EQ(net.json(), in_network_order(page.json()));
 }
 
 TEST(HandleInvoke, Replies) {
