@@ -68,9 +68,9 @@ TEST_F(CatalogueCommandsTest, CategoriesAndServicesTakeTheNextDisplayOrder) {
   // Equal display orders come in byte order of their names.
   EXPECT_EQ(names("get_categories"), "Shirts#1 bedding#1 #3 ");
   Json entry = call("get_categories")[0];
-  EXPECT_EQ(entry.dump(), R"({"description":null,"display_order":1,"id":)" +
-                              std::to_string(entry["id"].get<int64_t>()) +
-                              R"(,"is_active":true,"name":"Shirts"})");
+  EXPECT_EQ(entry.dump(), R"({"id":)" + std::to_string(entry["id"].get<int64_t>()) +
+                              R"(,"name":"Shirts","description":null,"display_order":1,)"
+                              R"("is_active":true})");
 
   service("Wash");
   const int64_t press = net_ok("create_service", {{"name", "Press"}, {"description", "d"}});
@@ -226,8 +226,7 @@ TEST_F(CatalogueCommandsTest, DeletesKeepPastOrders) {
             "Shirt Wash null null");
   EXPECT_EQ(count("item_service_prices"), 0);
 
-  ctx_.acting_user = commands::ActingUser{1, "CASHIER"};
-  EXPECT_EQ(net("delete_item", {{"item_id", coat}}).body,
+  EXPECT_EQ(net("delete_item", {{"item_id", coat}}, signed_in(1, "CASHIER")).body,
             "Access Denied: delete_item is for administrators only");
 }
 

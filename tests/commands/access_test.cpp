@@ -12,6 +12,8 @@
 namespace qs::commands {
 namespace {
 
+using Kind = CallAnswer::Kind;
+
 // Arguments that name the user a call acts for.
 bool names_a_user(std::string_view key) {
   return key == "user_id" || key == "created_by" || key == "recorded_by" || key == "operator_id" ||
@@ -50,31 +52,32 @@ TEST(Access, EveryRowDeclaresItsAccessAndItsActingUser) {
   }
 }
 
-class DoorAccessTest : public qs::testing::InitializedDatabaseTest {
+class DoorAccessTest : public qs::testing::InitializedDatabaseTest, public qs::testing::Doors {
  protected:
-  CallAnswer call(std::string_view name, std::optional<ActingUser> user) {
-    CallContext ctx(path());
-    ctx.set_sessions_required(true);
-    ctx.set_acting_user(std::move(user));
-    return serve_call(ctx, Door::kNetwork, call_message(name, "{}"));
+  void SetUp() override {
+    InitializedDatabaseTest::SetUp();
+    set_db_path(path());
+  }
+  Kind kind_of(std::string_view name, const qs::testing::NetworkCaller& caller) const {
+    return net_text(name, "{}", caller).kind;
   }
 };
 
 TEST_F(DoorAccessTest, SessionsAndRolesAreHeldAtTheDoor) {
+  using qs::testing::signed_in;
   for (const CommandRow& row : all_commands()) {
     if (!row.served) continue;
-    const CallAnswer anonymous = call(row.name, std::nullopt);
+    const Kind anonymous = kind_of(row.name, qs::testing::signed_out());
     if (row.access.session) {
-      EXPECT_EQ(anonymous.kind, CallAnswer::Kind::kUnauthorized) << row.name;
+      EXPECT_EQ(anonymous, Kind::kUnauthorized) << row.name;
     } else {
-      EXPECT_NE(anonymous.kind, CallAnswer::Kind::kUnauthorized) << row.name;
+      EXPECT_NE(anonymous, Kind::kUnauthorized) << row.name;
     }
-    const CallAnswer cashier = call(row.name, ActingUser{1, "CASHIER"});
-    EXPECT_EQ(cashier.kind == CallAnswer::Kind::kForbidden, row.access.min_role == Role::kAdmin)
-        << row.name;
-    const CallAnswer owner = call(row.name, ActingUser{1, "ADMIN"});
-    EXPECT_NE(owner.kind, CallAnswer::Kind::kForbidden) << row.name;
-    EXPECT_NE(owner.kind, CallAnswer::Kind::kUnauthorized) << row.name;
+    const Kind cashier = kind_of(row.name, signed_in(1, "CASHIER"));
+    EXPECT_EQ(cashier == Kind::kForbidden, row.access.min_role == Role::kAdmin) << row.name;
+    const Kind owner = kind_of(row.name, signed_in(1, "ADMIN"));
+    EXPECT_NE(owner, Kind::kForbidden) << row.name;
+    EXPECT_NE(owner, Kind::kUnauthorized) << row.name;
   }
 }
 

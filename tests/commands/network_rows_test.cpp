@@ -6,6 +6,9 @@
 namespace qs::commands {
 namespace {
 
+using qs::testing::DoorAnswer;
+using qs::testing::Doors;
+
 // Port 1 stands for a port another program holds.
 class RecordingServer : public ServerControl {
  public:
@@ -28,14 +31,10 @@ class RecordingServer : public ServerControl {
   std::optional<std::string> failure;
 };
 
-std::string page(const InvokeContext& ctx, std::string_view name, std::string_view args) {
-  const InvokeReply r = handle_invoke(ctx, name, args);
-  return (r.status == InvokeStatus::kOk ? "ok: " : "rejected: ") + r.body;
-}
-
 TEST(NetworkRowsTest, StartStopAndStatus) {
   RecordingServer server;
-  const InvokeContext ctx{.server = &server};
+  Doors doors;
+  doors.set_server(&server);
   const struct {
     const char* name;
     const char* args;
@@ -67,22 +66,24 @@ TEST(NetworkRowsTest, StartStopAndStatus) {
       {"get_network_server_status", "{}", "ok: false"},
       {"get_network_server_failure", "{}", "ok: null"},
   };
-  for (const auto& c : cases) EXPECT_EQ(page(ctx, c.name, c.args), c.reply) << c.name << c.args;
+  for (const auto& c : cases) {
+    EXPECT_EQ(doors.invoke_text(c.name, c.args).line(), c.reply) << c.name << c.args;
+  }
   EXPECT_EQ(server.calls,
             (std::vector<std::string>{"start 7890", "start 7890", "start 8080", "start 0",
                                       "start 1", "start 0", "stop", "stop"}));
 }
 
 TEST(NetworkRowsTest, WithoutAServerAndOverTheNetwork) {
-  const InvokeContext none;
-  EXPECT_EQ(page(none, "start_network_server", "{}"),
+  const Doors none;
+  EXPECT_EQ(none.invoke_text("start_network_server", "{}").line(),
             "rejected: The local network server is not available in this program");
-  EXPECT_EQ(page(none, "stop_network_server", "{}"), "ok: null");
-  EXPECT_EQ(page(none, "get_network_server_status", "{}"), "ok: false");
-  EXPECT_EQ(page(none, "get_network_server_failure", "{}"), "ok: null");
+  EXPECT_EQ(none.invoke_text("stop_network_server", "{}").line(), "ok: null");
+  EXPECT_EQ(none.invoke_text("get_network_server_status", "{}").line(), "ok: false");
+  EXPECT_EQ(none.invoke_text("get_network_server_failure", "{}").line(), "ok: null");
   for (const char* name : {"start_network_server", "stop_network_server",
                            "get_network_server_status", "get_network_server_failure"}) {
-    const NetworkReply net = dispatch_network_command(none, name, "{}");
+    const DoorAnswer net = none.net_text(name, "{}");
     EXPECT_EQ(net.status, 400);
     EXPECT_EQ(net.body,
               std::string("Command ") + name + " is not exposed over local network server");

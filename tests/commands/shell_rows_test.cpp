@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <nlohmann/json.hpp>
 
 #include "core/install_values.h"
 #include "support/doors.h"
@@ -11,6 +10,10 @@
 
 namespace qs::commands {
 namespace {
+
+using qs::testing::DoorAnswer;
+using qs::testing::Doors;
+using qs::testing::OrderedJson;
 
 class RecordingWindow : public WindowControl {
  public:
@@ -26,61 +29,59 @@ std::string slurp(const std::string& path) {
 }
 
 TEST(ShellRowsTest, VersionOnBothDoors) {
-  const InvokeContext ctx;
-  const InvokeReply page = handle_invoke(ctx, "get_app_version", "{}");
-  EXPECT_EQ(page.status, InvokeStatus::kOk);
+  const Doors doors;
+  const DoorAnswer page = doors.invoke_text("get_app_version", "{}");
+  EXPECT_TRUE(page.ok());
   EXPECT_EQ(page.body, "\"1.2.0\"");
-  const NetworkReply net = dispatch_network_command(ctx, "get_app_version", "null");
+  const DoorAnswer net = doors.net_text("get_app_version", "null");
   EXPECT_EQ(net.status, 200);
   EXPECT_EQ(net.body, "\"1.2.0\"");
 }
 
 TEST(ShellRowsTest, FileCommandsReadTheirPageKeys) {
   testing::TempDir dir;
-  const InvokeContext ctx;
+  const Doors doors;
   const std::string path = dir.file("a.csv");
-  const nlohmann::json text = {{"path", path}, {"content", "\xEF\xBB\xBFx,y"}};
-  EXPECT_EQ(handle_invoke(ctx, "write_app_text_file", text.dump()).body, "null");
-  const InvokeReply read =
-      handle_invoke(ctx, "read_app_text_file", nlohmann::json{{"path", path}}.dump());
-  EXPECT_EQ(read.status, InvokeStatus::kOk);
+  const OrderedJson text = {{"path", path}, {"content", "\xEF\xBB\xBFx,y"}};
+  EXPECT_EQ(doors.invoke("write_app_text_file", text).body, "null");
+  const DoorAnswer read = doors.invoke("read_app_text_file", {{"path", path}});
+  EXPECT_TRUE(read.ok());
   EXPECT_EQ(read.body, "\"\xEF\xBB\xBFx,y\"");
 
-  const nlohmann::json pdf = {{"path", dir.file("a.pdf")},
-                              {"base64Data", "data:application/pdf;base64,JVBERg=="}};
-  EXPECT_EQ(handle_invoke(ctx, "write_binary_file", pdf.dump()).status, InvokeStatus::kOk);
+  const OrderedJson pdf = {{"path", dir.file("a.pdf")},
+                           {"base64Data", "data:application/pdf;base64,JVBERg=="}};
+  EXPECT_TRUE(doors.invoke("write_binary_file", pdf).ok());
   EXPECT_EQ(slurp(dir.file("a.pdf")), "%PDF");
 }
 
 TEST(ShellRowsTest, FileCommandErrorsReachThePage) {
   testing::TempDir dir;
-  const InvokeContext ctx;
-  const InvokeReply missing = handle_invoke(ctx, "read_app_text_file",
-                                            nlohmann::json{{"path", dir.file("none.csv")}}.dump());
-  EXPECT_EQ(missing.status, InvokeStatus::kRejected);
+  const Doors doors;
+  const DoorAnswer missing = doors.invoke("read_app_text_file", {{"path", dir.file("none.csv")}});
+  EXPECT_TRUE(missing.refused());
   EXPECT_EQ(missing.body, "No such file or directory (os error 2)");
-  const nlohmann::json bad = {{"path", dir.file("b.bin")}, {"base64Data", "QQ"}};
-  const InvokeReply padding = handle_invoke(ctx, "write_binary_file", bad.dump());
-  EXPECT_EQ(padding.status, InvokeStatus::kRejected);
+  const OrderedJson bad = {{"path", dir.file("b.bin")}, {"base64Data", "QQ"}};
+  const DoorAnswer padding = doors.invoke("write_binary_file", bad);
+  EXPECT_TRUE(padding.refused());
   EXPECT_EQ(padding.body, "Invalid padding");
   EXPECT_FALSE(std::filesystem::exists(dir.file("b.bin")));
-  const InvokeReply no_key = handle_invoke(ctx, "write_text_file", R"({"path":"/tmp/x"})");
-  EXPECT_EQ(no_key.status, InvokeStatus::kRejected);
+  const DoorAnswer no_key = doors.invoke_text("write_text_file", R"({"path":"/tmp/x"})");
+  EXPECT_TRUE(no_key.refused());
   EXPECT_NE(no_key.body.find("`content`"), std::string::npos) << no_key.body;
 }
 
 TEST(ShellRowsTest, WindowCommandsActOnTheCallingWindow) {
   RecordingWindow window;
-  InvokeContext ctx;
-  ctx.window = &window;
+  Doors doors;
+  doors.set_window(&window);
   for (const char* cmd :
        {"minimize_app_window", "toggle_maximize_app_window", "close_app_window"}) {
-    const InvokeReply r = handle_invoke(ctx, cmd, "{}");
-    EXPECT_EQ(r.status, InvokeStatus::kOk) << cmd;
+    const DoorAnswer r = doors.invoke_text(cmd, "{}");
+    EXPECT_TRUE(r.ok()) << cmd;
     EXPECT_EQ(r.body, "null") << cmd;
   }
   EXPECT_EQ(window.calls, (std::vector<std::string>{"minimize", "toggle_maximize", "close"}));
-  EXPECT_EQ(handle_invoke(InvokeContext{}, "close_app_window", "{}").body, "null");
+  EXPECT_EQ(Doors().invoke_text("close_app_window", "{}").body, "null");
 }
 
 TEST(ShellRowsTest, TrackingBaseUrlIsTheInstallationValue) {
@@ -88,8 +89,8 @@ TEST(ShellRowsTest, TrackingBaseUrlIsTheInstallationValue) {
   values.tracking_base_url = "https://track.shop.example:8443";
   values.gdrive_client_secret = "not-for-the-page";
   const ScopedInstallValues scoped(values);
-  const InvokeReply r = handle_invoke(InvokeContext{}, "get_tracking_base_url", "{}");
-  EXPECT_EQ(r.status, InvokeStatus::kOk);
+  const DoorAnswer r = Doors().invoke_text("get_tracking_base_url", "{}");
+  EXPECT_TRUE(r.ok());
   EXPECT_EQ(r.body, "\"https://track.shop.example:8443\"");
 }
 
@@ -97,8 +98,7 @@ TEST(ShellRowsTest, LocalOnlyOnTheNetworkDoor) {
   for (const char* cmd : {"get_tracking_base_url", "read_app_text_file", "write_app_text_file",
                           "write_text_file", "write_binary_file", "close_app_window",
                           "minimize_app_window", "toggle_maximize_app_window"}) {
-    const NetworkReply r =
-        dispatch_network_command(InvokeContext{}, cmd, R"({"path":"/etc/passwd"})");
+    const DoorAnswer r = Doors().net_text(cmd, R"({"path":"/etc/passwd"})");
     EXPECT_EQ(r.status, 400) << cmd;
     EXPECT_EQ(r.body, std::string("Command ") + cmd + " is not exposed over local network server");
   }

@@ -98,7 +98,7 @@ TEST_F(CustomerLedgerTest, OpeningFirstThenOrdersAndPaymentsByDate) {
   EXPECT_EQ(d["customer"]["outstanding_balance_cents"], 8000 + 5000 - 3000 + 700 - 200);
 
   Json net_d = net_ok("get_customer_details", {{"customer_id", customer_}});
-  EXPECT_EQ(net_d["ledger"], d["ledger"]);
+  EXPECT_EQ(net_d["ledger"], in_network_order(d["ledger"]));
   EXPECT_EQ(net("get_customer_details", Json::object()).body, "missing field `customer_id`");
 }
 

@@ -120,9 +120,9 @@ TEST_F(SettingsTest, UpdateSettingsKeepsNothingOfAFailedCall) {
                   .ok());
   // Map order is by key, so "aaa" and "currency_code" are written before
   // "zzz" fails; the command's one transaction takes them back.
-  const auto reply = commands::handle_invoke(
-      {path()}, "update_settings", R"({"settings":{"aaa":"1","currency_code":"EUR","zzz":"2"}})");
-  ASSERT_EQ(reply.status, commands::InvokeStatus::kRejected);
+  const auto reply = qs::testing::Doors(path()).invoke_text(
+      "update_settings", R"({"settings":{"aaa":"1","currency_code":"EUR","zzz":"2"}})");
+  ASSERT_TRUE(reply.refused());
   EXPECT_EQ(reply.body, "refused zzz");
   EXPECT_EQ(get_setting(conn, "aaa"), std::nullopt);
   EXPECT_EQ(get_setting(conn, "currency_code"), "AED");

@@ -37,7 +37,7 @@ TEST_F(ExpensesTest, CategoriesByNameAndAddedTrimmed) {
   for (const auto& c : seeded) names += c["name"].get<std::string>() + "|";
   EXPECT_EQ(names, "Detergent & Supplies|Fuel|Maintenance|Others|Rent|Staff Salary|Utilities|");
   EXPECT_EQ(seeded[0]["is_active"], 1);  // the stored integer, not a boolean
-  EXPECT_EQ(net_ok("get_expense_categories", "ignored"), seeded);
+  EXPECT_EQ(net_ok("get_expense_categories", Json("ignored")), in_network_order(seeded));
 
   const Json id = call("create_expense_category", {{"name", "  Marketing\u00a0"}});
   ASSERT_TRUE(id.is_number_integer());
@@ -163,18 +163,15 @@ TEST_F(ExpensesTest, VoidOverTheNetworkActsAsTheSignedInAdministrator) {
   const int64_t admin = add_user("boss", "ADMIN");
   const int64_t id = record("2026-03-01", 1, 2500);
   const Json args = {{"id", id}, {"voided_by", cashier}, {"void_reason", "typo"}};
-  ctx_.acting_user = commands::ActingUser{cashier, "CASHIER"};
-  auto refused = net("void_expense", args);
+  auto refused = net("void_expense", args, signed_in(cashier, "CASHIER"));
   EXPECT_EQ(refused.status, 403);
   EXPECT_EQ(refused.body, "Access Denied: void_expense is for administrators only");
-  ctx_.acting_user = commands::ActingUser{admin, "ADMIN"};
-  EXPECT_TRUE(net_ok("void_expense", args).is_null());
+  EXPECT_TRUE(net_ok("void_expense", args, signed_in(admin, "ADMIN")).is_null());
   EXPECT_EQ(scalar("SELECT voided_by FROM expenses"), std::to_string(admin));
   // The recording user is the session's too.
-  ctx_.acting_user = commands::ActingUser{cashier, "CASHIER"};
-  net_ok(
-      "create_expense",
-      {{"expense_date", "2026-03-02"}, {"category_id", 1}, {"amount", 5}, {"created_by", admin}});
+  net_ok("create_expense",
+         {{"expense_date", "2026-03-02"}, {"category_id", 1}, {"amount", 5}, {"created_by", admin}},
+         signed_in(cashier, "CASHIER"));
   EXPECT_EQ(scalar("SELECT created_by FROM expenses ORDER BY id DESC LIMIT 1"),
             std::to_string(cashier));
 }

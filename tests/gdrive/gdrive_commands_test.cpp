@@ -11,20 +11,20 @@
 namespace qs::commands {
 namespace {
 
-class GdriveCommandsTest : public testing::GdriveTest {
- protected:
-  void TearDown() override { gdrive::end_sign_in(); }
+using testing::DoorAnswer;
 
-  InvokeReply call(std::string_view name, const nlohmann::json& args = nlohmann::json::object()) {
-    InvokeContext ctx;
-    ctx.db_path = db_path();
-    return handle_invoke(ctx, name, args.dump());
+class GdriveCommandsTest : public testing::GdriveTest, public testing::Doors {
+ protected:
+  void SetUp() override {
+    GdriveTest::SetUp();
+    set_db_path(db_path());
   }
+  void TearDown() override { gdrive::end_sign_in(); }
 };
 
 TEST_F(GdriveCommandsTest, TheSignInAddressNamesTheFixedLoopbackRedirect) {
-  const InvokeReply url = call("get_gdrive_auth_url");
-  ASSERT_EQ(url.status, InvokeStatus::kOk) << url.body;
+  const DoorAnswer url = invoke("get_gdrive_auth_url");
+  ASSERT_TRUE(url.ok()) << url.body;
   const std::string text = nlohmann::json::parse(url.body).get<std::string>();
   EXPECT_TRUE(text.starts_with(google_.install_values().gdrive_auth_url +
                                "?client_id=" + google_.install_values().gdrive_client_id +
@@ -33,31 +33,31 @@ TEST_F(GdriveCommandsTest, TheSignInAddressNamesTheFixedLoopbackRedirect) {
 }
 
 TEST_F(GdriveCommandsTest, LinkUploadAndUnlinkFromThePage) {
-  const InvokeReply email = call("link_gdrive_account", {{"code", "4/0AX"}});
-  ASSERT_EQ(email.status, InvokeStatus::kOk) << email.body;
+  const DoorAnswer email = invoke("link_gdrive_account", {{"code", "4/0AX"}});
+  ASSERT_TRUE(email.ok()) << email.body;
   EXPECT_EQ(email.body, "\"shop@example.com\"");
 
   write_backup("backup_20260101_230000.zip", "archive");
-  const InvokeReply id =
-      call("upload_backup_to_gdrive", {{"filename", "backup_20260101_230000.zip"}});
-  ASSERT_EQ(id.status, InvokeStatus::kOk) << id.body;
+  const DoorAnswer id =
+      invoke("upload_backup_to_gdrive", {{"filename", "backup_20260101_230000.zip"}});
+  ASSERT_TRUE(id.ok()) << id.body;
   EXPECT_EQ(id.body, "\"file-1\"");
 
-  EXPECT_EQ(call("unlink_gdrive_account").body, "null");
-  const InvokeReply refused =
-      call("upload_backup_to_gdrive", {{"filename", "backup_20260101_230000.zip"}});
-  EXPECT_EQ(refused.status, InvokeStatus::kRejected);
+  EXPECT_EQ(invoke("unlink_gdrive_account").body, "null");
+  const DoorAnswer refused =
+      invoke("upload_backup_to_gdrive", {{"filename", "backup_20260101_230000.zip"}});
+  EXPECT_TRUE(refused.refused());
   EXPECT_EQ(refused.body,
             "Google Drive is not linked. Please connect your Gmail account in Settings.");
 }
 
 TEST_F(GdriveCommandsTest, LinkThenBackupThenUploadSendsTheSealedArchive) {
-  ASSERT_EQ(call("link_gdrive_account", {{"code", "4/0AX"}}).status, InvokeStatus::kOk);
-  const InvokeReply made = call("backup_now", {{"externalPath", ""}});
-  ASSERT_EQ(made.status, InvokeStatus::kOk) << made.body;
+  ASSERT_TRUE(invoke("link_gdrive_account", {{"code", "4/0AX"}}).ok());
+  const DoorAnswer made = invoke("backup_now", {{"externalPath", ""}});
+  ASSERT_TRUE(made.ok()) << made.body;
   const std::string name = nlohmann::json::parse(made.body).get<std::string>();
-  const InvokeReply id = call("upload_backup_to_gdrive", {{"filename", name}});
-  ASSERT_EQ(id.status, InvokeStatus::kOk) << id.body;
+  const DoorAnswer id = invoke("upload_backup_to_gdrive", {{"filename", name}});
+  ASSERT_TRUE(id.ok()) << id.body;
 
   EXPECT_EQ(google_.request_lines(),
             (std::vector<std::string>{"POST /token", "GET /oauth2/v3/userinfo",
@@ -74,25 +74,23 @@ TEST_F(GdriveCommandsTest, LinkThenBackupThenUploadSendsTheSealedArchive) {
 }
 
 TEST_F(GdriveCommandsTest, ArgumentsAreReadUnderThePagesKeys) {
-  const InvokeReply no_code = call("link_gdrive_account", {{"redirectUri", "x"}});
-  EXPECT_EQ(no_code.status, InvokeStatus::kRejected);
+  const DoorAnswer no_code = invoke("link_gdrive_account", {{"redirectUri", "x"}});
+  EXPECT_TRUE(no_code.refused());
   EXPECT_TRUE(no_code.body.starts_with("invalid args `code` for command `link_gdrive_account`"))
       << no_code.body;
-  const InvokeReply redirect =
-      call("link_gdrive_account", {{"code", "c"}, {"redirectUri", "urn:ietf:wg:oauth:2.0:oob"}});
-  ASSERT_EQ(redirect.status, InvokeStatus::kOk) << redirect.body;
+  const DoorAnswer redirect =
+      invoke("link_gdrive_account", {{"code", "c"}, {"redirectUri", "urn:ietf:wg:oauth:2.0:oob"}});
+  ASSERT_TRUE(redirect.ok()) << redirect.body;
   EXPECT_EQ(google_.requests().front().form.at("redirect_uri"), "urn:ietf:wg:oauth:2.0:oob");
-  const InvokeReply no_name = call("upload_backup_to_gdrive", {{"file", "x"}});
-  EXPECT_EQ(no_name.status, InvokeStatus::kRejected);
+  const DoorAnswer no_name = invoke("upload_backup_to_gdrive", {{"file", "x"}});
+  EXPECT_TRUE(no_name.refused());
   EXPECT_TRUE(no_name.body.starts_with("invalid args `filename` for command"));
 }
 
 TEST_F(GdriveCommandsTest, TheNetworkDoesNotServeThem) {
-  InvokeContext ctx;
-  ctx.db_path = db_path();
   for (const char* name : {"get_gdrive_auth_url", "link_gdrive_account", "unlink_gdrive_account",
                            "upload_backup_to_gdrive"}) {
-    const NetworkReply reply = dispatch_network_command(ctx, name, R"({"code":"c"})");
+    const DoorAnswer reply = net_text(name, R"({"code":"c"})");
     EXPECT_EQ(reply.status, 400) << name;
     EXPECT_EQ(reply.body,
               "Command " + std::string(name) + " is not exposed over local network server");

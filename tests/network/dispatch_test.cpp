@@ -15,14 +15,11 @@ struct Case {
   std::string body;
 };
 
-void expect_replies(const InvokeContext& ctx, std::span<const Case> cases) {
+void expect_replies(std::span<const Case> cases) {
   for (const Case& c : cases) {
-    NetworkReply reply = dispatch_network_command(ctx, c.cmd, c.args);
+    const testing::DoorAnswer reply = testing::Doors().net_text(c.cmd, c.args);
     EXPECT_EQ(reply.status, c.status) << c.cmd << " " << c.args;
     EXPECT_EQ(reply.body, c.body) << c.cmd << " " << c.args;
-    EXPECT_EQ(reply.content_type,
-              c.status == 200 ? "application/json" : "text/plain; charset=utf-8")
-        << c.cmd;
   }
 }
 
@@ -34,7 +31,7 @@ TEST(DispatchNetworkCommand, NamesOutsideTheServedSet) {
       {"no_such_command", "{}", 400,
        "Command no_such_command is not exposed over local network server"},
   };
-  expect_replies(InvokeContext{}, cases);
+  expect_replies(cases);
 }
 
 TEST(DispatchNetworkCommand, ArgsRecords) {
@@ -70,7 +67,7 @@ TEST(DispatchNetworkCommand, ArgsRecords) {
       {"calculate_financials", R"([[9223372036854775807,"FIXED",1,0,"FIXED",0,0,0,false]])", 500,
        "The order amounts are too large to calculate"},
   };
-  expect_replies(InvokeContext{}, cases);
+  expect_replies(cases);
 }
 
 }  // namespace

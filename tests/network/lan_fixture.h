@@ -74,21 +74,17 @@ class LanServerTest : public InitializedDatabaseTest {
     if (a.status != 200) return {};
     return Json::parse(a.body).value("session_token", "");
   }
-  // Arranges the database through the page door.
-  void page(const std::string& cmd, const Json& args) {
-    commands::InvokeContext ctx{.db_path = path()};
-    auto reply = commands::handle_invoke(ctx, cmd, args.dump());
-    ASSERT_EQ(reply.status, commands::InvokeStatus::kOk) << cmd << ": " << reply.body;
-  }
   // A cashier "casey" with the password "casey-pw"; returns its id.
   int64_t add_cashier() {
-    page("create_user", {{"name", "Casey"},
-                         {"username", "casey"},
-                         {"passwordCleartext", "casey-pw"},
-                         {"role", "CASHIER"}});
+    page_door_.call("create_user", {{"name", "Casey"},
+                                    {"username", "casey"},
+                                    {"passwordCleartext", "casey-pw"},
+                                    {"role", "CASHIER"}});
     return count("SELECT id FROM users WHERE username = 'casey'");
   }
 
+  // Arranges the database through the page door.
+  const Doors page_door_{path()};
   // Changes the options of the servers started from here on.
   std::function<void(network::LanServerOptions&)> tune_;
   // The sessions' and the throttle's clock, moved on by the tests.

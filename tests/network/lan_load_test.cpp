@@ -66,14 +66,13 @@ class LanLoadTest : public ::testing::Test {
     ASSERT_TRUE(conn.has_value());
     ASSERT_TRUE(db::init_database(*conn).ok());
     conn_ = std::move(conn);
-    const commands::InvokeContext ctx{.db_path = db_path_};
+    const Doors page_door(db_path_);
     for (int c = 0; c < kClients; ++c) {
       const Json user = {{"name", "Till " + std::to_string(c)},
                          {"username", "till" + std::to_string(c)},
                          {"passwordCleartext", "till-pw"},
                          {"role", "CASHIER"}};
-      ASSERT_EQ(commands::handle_invoke(ctx, "create_user", user.dump()).status,
-                commands::InvokeStatus::kOk);
+      ASSERT_TRUE(page_door.invoke("create_user", user).ok());
     }
     network::LanServerOptions options;
     options.address = "127.0.0.1";

@@ -291,8 +291,9 @@ TEST_F(LanServerTest, EveryServedCommandIsHeldAsItsRowDeclares) {
 // ends it, whether made through the commands or behind the server's back
 // (a restored backup replaces the accounts wholesale).
 TEST_F(LanServerTest, SessionsEndWhenTheirAccountChanges) {
-  page("create_user",
-       {{"name", "Ada"}, {"username", "ada"}, {"passwordCleartext", "ada-pw"}, {"role", "ADMIN"}});
+  page_door_.call(
+      "create_user",
+      {{"name", "Ada"}, {"username", "ada"}, {"passwordCleartext", "ada-pw"}, {"role", "ADMIN"}});
   const int64_t ada = count("SELECT id FROM users WHERE username = 'ada'");
   auto ada_as = [&](const char* role, bool active) {
     return Json{{"id", ada},        {"name", "Ada"}, {"mobile", nullptr},
@@ -303,23 +304,24 @@ TEST_F(LanServerTest, SessionsEndWhenTheirAccountChanges) {
     std::function<void()> apply;
     std::function<void()> undo;
   } cases[] = {
-      {"deactivated", [&] { page("update_user", ada_as("ADMIN", false)); },
-       [&] { page("update_user", ada_as("ADMIN", true)); }},
-      {"demoted", [&] { page("update_user", ada_as("CASHIER", true)); },
-       [&] { page("update_user", ada_as("ADMIN", true)); }},
+      {"deactivated", [&] { page_door_.call("update_user", ada_as("ADMIN", false)); },
+       [&] { page_door_.call("update_user", ada_as("ADMIN", true)); }},
+      {"demoted", [&] { page_door_.call("update_user", ada_as("CASHIER", true)); },
+       [&] { page_door_.call("update_user", ada_as("ADMIN", true)); }},
       {"given a new password",
        [&] {
-         page("change_user_password", {{"id", ada}, {"newPasswordCleartext", "ada-pw-2"}});
+         page_door_.call("change_user_password",
+                         {{"id", ada}, {"newPasswordCleartext", "ada-pw-2"}});
        },
        [&] {
-         page("change_user_password", {{"id", ada}, {"newPasswordCleartext", "ada-pw"}});
+         page_door_.call("change_user_password", {{"id", ada}, {"newPasswordCleartext", "ada-pw"}});
        }},
       {"replaced by a restore",
        [&] {
          exec("UPDATE users SET password_hash = password_hash || 'x' WHERE username = 'ada'");
        },
        [&] {
-         page("change_user_password", {{"id", ada}, {"newPasswordCleartext", "ada-pw"}});
+         page_door_.call("change_user_password", {{"id", ada}, {"newPasswordCleartext", "ada-pw"}});
        }},
   };
   const std::string admin = sign_in("admin", std::string(kInitialAdminPassword));

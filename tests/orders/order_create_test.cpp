@@ -23,7 +23,7 @@ TEST_F(OrderCreateTest, WorkedExampleIsStoredWithEveryRow) {
   input["order_notes"] = "fold";
 
   auto reply = invoke("create_order", {{"input", input}, {"clientPreviewCents", 14700}});
-  ASSERT_EQ(reply.status, commands::InvokeStatus::kOk) << reply.body;
+  ASSERT_TRUE(reply.ok()) << reply.body;
   EXPECT_EQ(reply.body,
             R"({"order_id":1,"order_number":"ORD-000001","grand_total_cents":14700,)"
             R"("payment_status":"UNPAID","preview_matched":true,"client_preview_cents":14700})");
@@ -193,8 +193,8 @@ TEST_F(OrderCreateTest, ConcurrentOrdersGetConsecutiveNumbers) {
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < 5; ++i) {
-        auto reply = commands::handle_invoke(ctx_, "create_order", Json{{"input", input}}.dump());
-        EXPECT_EQ(reply.status, commands::InvokeStatus::kOk) << reply.body;
+        auto reply = invoke("create_order", {{"input", input}});
+        EXPECT_TRUE(reply.ok()) << reply.body;
       }
     });
   }

@@ -85,7 +85,7 @@ TEST_F(OrderQueriesTest, Details) {
   call("update_order_status", {{"orderId", order}, {"newStatus", "READY"}, {"userId", 1}});
 
   auto reply = invoke("get_order_details", {{"orderId", order}});
-  ASSERT_EQ(reply.status, commands::InvokeStatus::kOk) << reply.body;
+  ASSERT_TRUE(reply.ok()) << reply.body;
   const Json d = Json::parse(reply.body);
   const std::vector<std::string> keys = {"id",
                                          "order_number",

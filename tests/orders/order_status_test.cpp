@@ -40,12 +40,12 @@ TEST_F(OrderStatusTest, TransitionMatrix) {
           (open.count(from) && (open.count(to) || to == "COMPLETED" || to == "CANCELLED"));
       auto reply = invoke("update_order_status", status_args(to));
       if (allowed) {
-        EXPECT_EQ(reply.status, commands::InvokeStatus::kOk) << from << ">" << to << reply.body;
+        EXPECT_TRUE(reply.ok()) << from << ">" << to << reply.body;
         EXPECT_EQ(scalar("SELECT status FROM orders"), to);
         EXPECT_EQ(scalar("SELECT details FROM audit_logs ORDER BY id DESC LIMIT 1"),
                   R"({"previous_status":")" + from + R"(","new_status":")" + to + R"("})");
       } else {
-        EXPECT_EQ(reply.status, commands::InvokeStatus::kRejected) << from << ">" << to;
+        EXPECT_TRUE(reply.refused()) << from << ">" << to;
         EXPECT_EQ(reply.body, "Query is not read-only");
         EXPECT_EQ(scalar("SELECT status FROM orders"), from);
       }
@@ -107,10 +107,12 @@ TEST_F(OrderStatusTest, CancellationRules) {
 TEST_F(OrderStatusTest, NetworkSessionUserActsWhateverTheArgumentsSay) {
   const int64_t cashier = add_user("cash", "CASHIER");
   sql("UPDATE orders SET amount_paid = 1");
-  ctx_.acting_user = commands::ActingUser{cashier, "CASHIER"};
-  EXPECT_EQ(net("cancel_order", {{"order_id", order_}, {"cancelled_by", 1}, {"reason", "x"}}).body,
-            "Query is not read-only");
-  net_ok("update_order_status", {{"order_id", order_}, {"new_status", "READY"}, {"changed_by", 1}});
+  const NetworkCaller till = signed_in(cashier, "CASHIER");
+  EXPECT_EQ(
+      net("cancel_order", {{"order_id", order_}, {"cancelled_by", 1}, {"reason", "x"}}, till).body,
+      "Query is not read-only");
+  net_ok("update_order_status", {{"order_id", order_}, {"new_status", "READY"}, {"changed_by", 1}},
+         till);
   EXPECT_EQ(scalar("SELECT changed_by FROM order_status_history ORDER BY id DESC LIMIT 1"),
             std::to_string(cashier));
 }
@@ -123,8 +125,8 @@ TEST_F(OrderStatusTest, TwoTerminalsCancellingOneOrderCannotBothWin) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 2; ++t) {
       threads.emplace_back([&] {
-        auto reply = commands::handle_invoke(ctx_, "cancel_order", cancel_args(1).dump());
-        if (reply.status == commands::InvokeStatus::kOk) ++ok;
+        auto reply = invoke("cancel_order", cancel_args(1));
+        if (reply.ok()) ++ok;
         if (reply.body == "Query is not read-only") ++refused;
       });
     }

@@ -1,12 +1,11 @@
 // A fresh shop database per test, reached only through the two command
-// doors: the page's handle_invoke and the network's dispatch_network_command.
+// doors (support/doors.h).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "core/clock.h"
@@ -18,9 +17,9 @@
 
 namespace qs::testing {
 
-using Json = nlohmann::json;
+using Json = OrderedJson;
 
-class OrdersTest : public ::testing::Test {
+class OrdersTest : public ::testing::Test, public Doors {
  protected:
   OrdersTest()
       : clock_([this] {
@@ -30,15 +29,16 @@ class OrdersTest : public ::testing::Test {
         }) {}
 
   void SetUp() override {
-    ctx_.db_path = dir_.file("laundry.db");
-    auto conn = db::Connection::open(ctx_.db_path);
+    set_db_path(path());
+    auto conn = db::Connection::open(path());
     ASSERT_TRUE(conn.ok()) << conn.error().text;
     auto init = db::init_database(*conn);
     ASSERT_TRUE(init.ok()) << init.error().text;
   }
 
+  std::string path() const { return dir_.file("laundry.db"); }
   db::Connection open() {
-    auto conn = db::Connection::open(ctx_.db_path);
+    auto conn = db::Connection::open(path());
     EXPECT_TRUE(conn.ok());
     return std::move(conn).value();
   }
@@ -61,33 +61,6 @@ class OrdersTest : public ::testing::Test {
   }
   int64_t count(const std::string& table) {
     return std::stoll(scalar("SELECT COUNT(*) FROM " + table));
-  }
-
-  // Page door: the raw reply.
-  commands::InvokeReply invoke(const std::string& name, const Json& args) {
-    return commands::handle_invoke(ctx_, name, args.dump());
-  }
-  // Page door: the parsed result of a call that must succeed. Parsed into a
-  // map, it has lost the door's key order: check that on invoke(...).body.
-  Json call(const std::string& name, const Json& args = Json::object()) {
-    auto reply = invoke(name, args);
-    EXPECT_EQ(reply.status, commands::InvokeStatus::kOk) << name << ": " << reply.body;
-    return reply.status == commands::InvokeStatus::kOk ? Json::parse(reply.body) : Json();
-  }
-  // Page door: the error text of a call that must be rejected.
-  std::string refuse(const std::string& name, const Json& args) {
-    auto reply = invoke(name, args);
-    EXPECT_EQ(reply.status, commands::InvokeStatus::kRejected) << name << ": " << reply.body;
-    return reply.body;
-  }
-  // Network door.
-  commands::NetworkReply net(const std::string& name, const Json& args) {
-    return commands::dispatch_network_command(ctx_, name, args.dump());
-  }
-  Json net_ok(const std::string& name, const Json& args) {
-    auto reply = net(name, args);
-    EXPECT_EQ(reply.status, 200) << name << ": " << reply.body;
-    return reply.status == 200 ? Json::parse(reply.body) : Json();
   }
 
   int64_t add_user(const std::string& name, const std::string& role, bool active = true) {
@@ -143,7 +116,6 @@ class OrdersTest : public ::testing::Test {
   ScopedInstallValues install_values_{test_install_values()};
   std::atomic<int64_t> ticks_{0};
   ScopedClockOverride clock_;
-  commands::InvokeContext ctx_;
 };
 
 }  // namespace qs::testing

@@ -81,16 +81,8 @@ TEST_F(PaymentsTest, RecordWithUnknownRecorderWritesNothing) {
   EXPECT_EQ(count("payments"), 0);
 }
 
-// The worked example of "Adding a command" in ARCHITECTURE.md, as it stands there.
-TEST_F(PaymentsTest, OnlyAnAdministratorVoidsAPaymentOnEitherDoor) {
-  call("record_payment", {{"input", pay_input(3000)}});
-  const int64_t id = last_payment();
-  const int64_t cashier = add_user("till", "CASHIER");
-  EXPECT_EQ(refuse("void_payment", {{"paymentId", id}, {"voidedBy", cashier}, {"voidReason", "x"}}),
-            "Access Denied: Only Administrators are allowed to void payments");
-  EXPECT_EQ(net("void_payment", {{"payment_id", id}, {"voided_by", cashier}, {"reason", "x"}}).body,
-            "Access Denied: Only Administrators are allowed to void payments");
-}
+// The worked example of "Adding a command", compiled from ARCHITECTURE.md.
+#include "adding_a_command_test.inc"
 
 TEST_F(PaymentsTest, VoidRulesAndPaymentStatus) {
   call("record_payment", {{"input", pay_input(3000)}});
@@ -138,9 +130,8 @@ TEST_F(PaymentsTest, TwoTerminalsPayingTheSameBalance) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 2; ++t) {
     threads.emplace_back([&] {
-      auto reply =
-          commands::handle_invoke(ctx_, "record_payment", Json{{"input", pay_input(10000)}}.dump());
-      if (reply.status == commands::InvokeStatus::kOk) ++ok;
+      auto reply = invoke("record_payment", {{"input", pay_input(10000)}});
+      if (reply.ok()) ++ok;
       if (reply.body.rfind("Payment amount exceeds outstanding balance", 0) == 0) ++refused;
     });
   }
@@ -259,7 +250,8 @@ TEST_F(PaymentsTest, PaymentPages) {
                              {"total", whole.size()},
                              {"total_cents", valid_cents}};
       EXPECT_EQ(call("list_payments_page", windowed(page_filter, limit, offset)), expected);
-      EXPECT_EQ(net_ok("list_payments_page", windowed(net_filter, limit, offset)), expected);
+      EXPECT_EQ(net_ok("list_payments_page", windowed(net_filter, limit, offset)),
+                in_network_order(expected));
     }
   }
 
@@ -293,7 +285,7 @@ TEST_F(PaymentsTest, Outstanding) {
             r["order_outstanding_cents"].dump() + "/" + r["total_outstanding_cents"].dump() + " ";
   }
   EXPECT_EQ(seen, "Amal:0/7500/7500 Negative:-500/300/-200 Opening:1000/0/1000 ");
-  EXPECT_EQ(net_ok("get_outstanding", "ignored"), rows);
+  EXPECT_EQ(net_ok("get_outstanding", Json("ignored")), in_network_order(rows));
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ TEST_F(ScheduleTest, TaskPages) {
       EXPECT_EQ(call("list_all_pickup_delivery_page", windowed(page_filter, limit, offset)),
                 expected);
       EXPECT_EQ(net_ok("list_all_pickup_delivery_page", windowed(net_filter, limit, offset)),
-                expected);
+                in_network_order(expected));
     }
   }
   EXPECT_EQ(refuse("list_all_pickup_delivery_page", {{"limit", 0}, {"offset", 0}}),
@@ -260,7 +260,7 @@ TEST_F(ScheduleTest, TwoTerminalsRestoreTheDefaultSlotsOnce) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 3; ++t) {
       threads.emplace_back([&] {
-        auto reply = commands::handle_invoke(ctx_, "get_time_slots", "{}");
+        auto reply = invoke_text("get_time_slots", "{}");
         EXPECT_EQ(Json::parse(reply.body).size(), 4u);
       });
     }

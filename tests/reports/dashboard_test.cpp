@@ -94,7 +94,7 @@ TEST_F(DashboardTest, PeriodTextIsComparedExactlyAndEchoed) {
   const Json today = net_ok("get_dashboard_kpis", {{"period", "today"}});
   for (const char* args : {"", "null", R"("this_week")", R"({"period":5})", "[]", "[1,2]",
                            R"({"period":"x","period":"y"})"}) {
-    auto reply = commands::dispatch_network_command(ctx_, "get_dashboard_kpis", args);
+    auto reply = net_text("get_dashboard_kpis", args);
     EXPECT_EQ(reply.status, 200) << args << ": " << reply.body;
     EXPECT_EQ(Json::parse(reply.body), today) << args;
   }

@@ -231,10 +231,7 @@ TEST_F(MaintainedFiguresTest, RacingWritersLeaveTheFiguresEqualToARecount) {
     writers.emplace_back([&, t] {
       std::mt19937 rng(static_cast<unsigned>(t + 1));
       auto send = [&](const char* name, const Json& args) {
-        if (commands::handle_invoke(ctx_, name, args.dump()).status ==
-            commands::InvokeStatus::kOk) {
-          ++done;
-        }
+        if (invoke(name, args).ok()) ++done;
       };
       while (std::chrono::steady_clock::now() < deadline) {
         // Orders and payments are picked among the first ids; a call that

@@ -76,12 +76,12 @@ class ReportsTest : public OrdersTest {
     return out;
   }
 
-  // The result of a page call, which the network door must answer too (keys
-  // sorted there, so the two are compared as parsed values).
+  // The result of a page call, which the network door must answer with the
+  // same values, its keys in byte order.
   Json both(const std::string& name, const Json& page_args = Json::object()) {
     const Json sent = with_network_keys(page_args);
     Json page = call(name, sent);
-    EXPECT_EQ(net_ok(name, sent), page) << name << " " << sent.dump();
+    EXPECT_EQ(net_ok(name, sent), in_network_order(page)) << name << " " << sent.dump();
     return page;
   }
 

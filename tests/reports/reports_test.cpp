@@ -256,15 +256,14 @@ TEST_F(MoneyReportTest, ProfitAndLossCountsUncategorisedExpenses) {
 }
 
 TEST_F(MoneyReportTest, ExpenseFiguresAreForAdministratorsOnTheNetwork) {
-  ctx_.acting_user = commands::ActingUser{1, "CASHIER"};
+  const NetworkCaller till = signed_in(1, "CASHIER");
   for (const char* name : {"get_report_expense", "get_report_profit_loss"}) {
-    auto reply = net(name, Json::object());
+    auto reply = net(name, Json::object(), till);
     EXPECT_EQ(reply.status, 403) << name;
     EXPECT_EQ(reply.body, std::string("Access Denied: ") + name + " is for administrators only");
   }
-  EXPECT_EQ(net("get_report_sales", Json::object()).status, 200);
-  ctx_.acting_user = commands::ActingUser{1, "ADMIN"};
-  EXPECT_EQ(net("get_report_profit_loss", Json::object()).status, 200);
+  EXPECT_EQ(net("get_report_sales", Json::object(), till).status, 200);
+  EXPECT_EQ(net("get_report_profit_loss", Json::object(), signed_in(1, "ADMIN")).status, 200);
 }
 
 }  // namespace

@@ -116,10 +116,10 @@ TEST_F(FirstRunTest, FailedSetUpKeepsNothing) {
                               "CREATE TRIGGER refuse BEFORE UPDATE ON users "
                               "BEGIN SELECT RAISE(ABORT, 'users are read-only'); END")
                   .ok());
-  const auto reply = commands::handle_invoke(
-      {path()}, "complete_setup",
+  const auto reply = qs::testing::Doors(path()).invoke_text(
+      "complete_setup",
       R"({"settings":{"company_name":"Sparkle"},"adminName":"Owner","adminPassword":"0wner-pw"})");
-  ASSERT_EQ(reply.status, commands::InvokeStatus::kRejected);
+  ASSERT_TRUE(reply.refused());
   EXPECT_EQ(reply.body, "users are read-only");
   EXPECT_EQ(db::get_setting(conn, "company_name"), "My Laundry");
   EXPECT_TRUE(*is_first_run(this->conn()));
