@@ -150,7 +150,7 @@ TEST_F(CatalogueCommandsTest, ItemsCarryTheirOwnPricesInTheOrderWritten) {
   sql("DELETE FROM item_categories WHERE name = 'Old'");
 
   std::string listed;
-  const commands::InvokeReply reply = invoke("get_items", Json::object());
+  const DoorAnswer reply = invoke("get_items", Json::object());
   for (const Json& i : Json::parse(reply.body)) {
     listed += i["item_code"].get<std::string>() + "(";
     for (const Json& p : i["prices"]) {
