@@ -17,6 +17,7 @@
 #include "db/default_time_slots.h"
 #include "db/journal_mode.h"
 #include "db/maintained_figures.h"
+#include "db/order_search_index.h"
 #include "db/query_value.h"
 #include "db/schema.h"
 
@@ -126,6 +127,7 @@ Status create_fresh(Connection& conn) {
   QS_TRY(create_schema(conn));
   QS_TRY(create_added_indexes(conn, 0));
   QS_TRY(create_maintained_figures(conn));
+  QS_TRY(create_order_search_index(conn));
   const std::string now = format_rfc3339_utc(now_utc());
 
   QS_ASSIGN_OR_RETURN(auto insert_setting, Statement::prepare(conn, kInsertSetting));
@@ -191,6 +193,11 @@ Status upgrade(Connection& conn) {
   if (version < 6) {
     QS_TRY(create_maintained_figures(conn));
     QS_TRY(rebuild_maintained_figures(conn));
+  }
+  // Step 7: likewise the search index is filled with its triggers.
+  if (version < 7) {
+    QS_TRY(create_order_search_index(conn));
+    QS_TRY(rebuild_order_search_index(conn));
   }
   if (version < kSchemaVersion) QS_TRY(record_schema_version(conn));
   return tx.commit();

@@ -16,7 +16,9 @@
 //   5. the orders list's index of db/added_indexes.h;
 //   6. the maintained figures of db/maintained_figures.h, their triggers,
 //      and a first count of them; the orders search's index of
-//      db/added_indexes.h.
+//      db/added_indexes.h;
+//   7. the order numbers' trigram index of db/order_search_index.h, its
+//      triggers, and a first fill of it.
 //
 // Every function runs its statements one at a time on the caller's
 // connection, inside whatever transaction the caller holds, and stops at the
@@ -32,7 +34,7 @@ namespace qs::db {
 
 inline constexpr int kTableCount = 19;
 inline constexpr int kIndexCount = 31;
-inline constexpr int64_t kSchemaVersion = 6;
+inline constexpr int64_t kSchemaVersion = 7;
 
 // Creates every table, each followed by its indexes, with plain CREATE
 // statements: fails on the first object that exists already.
