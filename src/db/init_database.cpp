@@ -188,14 +188,12 @@ Status upgrade(Connection& conn) {
   QS_TRY(write_missing_system_rows(conn, now));
   QS_TRY(seed_catalogue(conn));
   QS_TRY(apply_catalogue_corrections(conn));
-  // Step 6: the figures are counted once, in the transaction that records
-  // the step, so a start never sees triggers without their figures.
-  if (version < 6) {
+  // Steps 6 and 7 add figures: they are counted once, in the transaction
+  // that records the step, so a start never sees triggers without their
+  // figures. Step 7 also fills the search index the same way.
+  if (version < 7) {
     QS_TRY(create_maintained_figures(conn));
     QS_TRY(rebuild_maintained_figures(conn));
-  }
-  // Step 7: likewise the search index is filled with its triggers.
-  if (version < 7) {
     QS_TRY(create_order_search_index(conn));
     QS_TRY(rebuild_order_search_index(conn));
   }

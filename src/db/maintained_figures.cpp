@@ -59,6 +59,11 @@ constexpr std::array<FigureTable, kFigureTableCount> kTables = {{
      " WITHOUT ROWID",
      "SELECT is_void, COUNT(*), SUM(amount) FROM expenses WHERE is_void IS NOT NULL GROUP BY "
      "is_void"},
+    {"payment_totals",
+     "counted PRIMARY KEY, payments_count INTEGER NOT NULL, amount_cents INTEGER NOT NULL",
+     " WITHOUT ROWID",
+     "SELECT IFNULL(is_void = 0, 0), COUNT(*), SUM(amount) FROM payments GROUP BY IFNULL(is_void "
+     "= 0, 0)"},
 }};
 
 // How one watched table moves its figures. `add` is written once for both
@@ -77,7 +82,7 @@ struct Upkeep {
   std::string_view after_removal = {};
 };
 
-constexpr std::array<Upkeep, 5> kUpkeeps = {{
+constexpr std::array<Upkeep, 6> kUpkeeps = {{
     {"customer_orders", "orders",
      "customer_id, order_date, grand_total, amount_paid, payment_status, status",
      "INSERT INTO customer_order_figures SELECT $R.customer_id, $S, $S * $R.grand_total, $S * "
@@ -132,6 +137,12 @@ constexpr std::array<Upkeep, 5> kUpkeeps = {{
      "NULL ON CONFLICT (is_void) DO UPDATE SET expenses_count = expenses_count + "
      "excluded.expenses_count, amount_cents = amount_cents + excluded.amount_cents;",
      "DELETE FROM expense_totals WHERE is_void = OLD.is_void AND expenses_count = 0;"},
+    {"payments", "payments", "is_void, amount",
+     "INSERT INTO payment_totals SELECT IFNULL($R.is_void = 0, 0), $S, $S * $R.amount ON "
+     "CONFLICT (counted) DO UPDATE SET payments_count = payments_count + "
+     "excluded.payments_count, amount_cents = amount_cents + excluded.amount_cents;",
+     "DELETE FROM payment_totals WHERE counted = IFNULL(OLD.is_void = 0, 0) AND payments_count = "
+     "0;"},
 }};
 
 // An order's lines move with the order when it enters or leaves the

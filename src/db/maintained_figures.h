@@ -11,9 +11,11 @@
 //   - item_sales_days and item_sales_totals: per order date (and over all
 //     dates), item name and service name, the lines of the orders that are
 //     not cancelled with their quantity and revenue;
-//   - expense_totals: per is_void value, the expenses' count and amount.
+//   - expense_totals: per is_void value, the expenses' count and amount;
+//   - payment_totals: the payments' count and amount, apart for those that
+//     count (is_void 0) and the rest.
 // Triggers of the schema keep them, inside the transaction of whatever
-// statement changes orders, order_items or expenses, so every write path
+// statement changes orders, order_items, expenses or payments, so every write path
 // (commands, imports, hand-made SQL) keeps them without code of its own. A
 // row whose count falls to zero is deleted, so each table holds exactly what
 // its recount (the GROUP BY queries in maintained_figures.cpp) answers. An
@@ -31,7 +33,7 @@
 
 namespace qs::db {
 
-inline constexpr int kFigureTableCount = 6;
+inline constexpr int kFigureTableCount = 7;
 
 // Creates the figure tables and their triggers where missing.
 Status create_maintained_figures(Connection& conn);

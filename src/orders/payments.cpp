@@ -322,14 +322,22 @@ Result<PaymentListPage> list_payments_page(const db::Connection& conn,
   const bool search = filter.search && !filter.search->empty();
   PaymentListPage page;
   {
+    // The whole register's figures are kept by the database
+    // (db/maintained_figures.h): a sum over every payment ever taken would
+    // grow with the shop's history.
     QS_ASSIGN_OR_RETURN(
         auto totals,
-        prepare_bound(conn,
-                      std::string("SELECT COUNT(*), COALESCE(SUM(CASE WHEN p.is_void = 0 THEN "
-                                  "p.amount END), 0) FROM payments p") +
-                          (search ? " JOIN orders o ON p.order_id = o.id" : "") + " WHERE 1=1" +
-                          where.sql,
-                      where.params));
+        where.sql.empty()
+            ? db::Statement::prepare(conn,
+                                     "SELECT COALESCE(SUM(payments_count), 0), "
+                                     "COALESCE(SUM(CASE WHEN counted = 1 THEN amount_cents END), "
+                                     "0) FROM payment_totals")
+            : prepare_bound(conn,
+                            std::string("SELECT COUNT(*), COALESCE(SUM(CASE WHEN p.is_void = 0 "
+                                        "THEN p.amount END), 0) FROM payments p") +
+                                (search ? " JOIN orders o ON p.order_id = o.id" : "") +
+                                " WHERE 1=1" + where.sql,
+                            where.params));
     QS_TRY(totals.step_row());
     QS_ASSIGN_OR_RETURN(page.total, totals.get_int(0));
     QS_ASSIGN_OR_RETURN(page.total_cents, totals.get_int(1));
