@@ -342,6 +342,10 @@ Result<PaymentListPage> list_payments_page(const db::Connection& conn,
     QS_ASSIGN_OR_RETURN(page.total, totals.get_int(0));
     QS_ASSIGN_OR_RETURN(page.total_cents, totals.get_int(1));
   }
+  // CROSS JOIN keeps the payments outermost (the same rows as JOIN): the
+  // page then walks them newest first by date and stops at its end. Left to
+  // itself, the planner started from the customers and sorted every payment
+  // ever taken, over a second at 200,000 orders.
   QS_ASSIGN_OR_RETURN(
       auto stmt,
       prepare_bound(
@@ -349,9 +353,9 @@ Result<PaymentListPage> list_payments_page(const db::Connection& conn,
           "SELECT p.id, p.order_id, o.order_number, c.name, p.payment_date, "
           "p.payment_timestamp, p.amount, p.payment_method, p.reference_number, "
           "p.notes, COALESCE(u.name, 'Unknown'), p.is_void, COALESCE(v.name, ''), "
-          "p.voided_at, p.void_reason FROM payments p JOIN orders o ON p.order_id = o.id JOIN "
-          "customers c ON p.customer_id = c.id LEFT JOIN users u ON p.recorded_by = u.id LEFT "
-          "JOIN users v ON p.voided_by = v.id WHERE 1=1" +
+          "p.voided_at, p.void_reason FROM payments p CROSS JOIN orders o ON p.order_id = o.id "
+          "CROSS JOIN customers c ON p.customer_id = c.id LEFT JOIN users u ON p.recorded_by = "
+          "u.id LEFT JOIN users v ON p.voided_by = v.id WHERE 1=1" +
               where.sql +
               " ORDER BY p.payment_date DESC, p.payment_timestamp DESC, p.id DESC "
               "LIMIT ? OFFSET ?",
