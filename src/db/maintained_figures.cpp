@@ -64,6 +64,8 @@ constexpr std::array<FigureTable, kFigureTableCount> kTables = {{
      " WITHOUT ROWID",
      "SELECT IFNULL(is_void = 0, 0), COUNT(*), SUM(amount) FROM payments GROUP BY IFNULL(is_void "
      "= 0, 0)"},
+    {"task_totals", "status PRIMARY KEY, tasks_count INTEGER NOT NULL", " WITHOUT ROWID",
+     "SELECT IFNULL(status, ''), COUNT(*) FROM pickup_delivery GROUP BY IFNULL(status, '')"},
 }};
 
 // How one watched table moves its figures. `add` is written once for both
@@ -82,7 +84,7 @@ struct Upkeep {
   std::string_view after_removal = {};
 };
 
-constexpr std::array<Upkeep, 6> kUpkeeps = {{
+constexpr std::array<Upkeep, 7> kUpkeeps = {{
     {"customer_orders", "orders",
      "customer_id, order_date, grand_total, amount_paid, payment_status, status",
      "INSERT INTO customer_order_figures SELECT $R.customer_id, $S, $S * $R.grand_total, $S * "
@@ -143,6 +145,10 @@ constexpr std::array<Upkeep, 6> kUpkeeps = {{
      "excluded.payments_count, amount_cents = amount_cents + excluded.amount_cents;",
      "DELETE FROM payment_totals WHERE counted = IFNULL(OLD.is_void = 0, 0) AND payments_count = "
      "0;"},
+    {"tasks", "pickup_delivery", "status",
+     "INSERT INTO task_totals SELECT IFNULL($R.status, ''), $S ON CONFLICT (status) DO UPDATE SET "
+     "tasks_count = tasks_count + excluded.tasks_count;",
+     "DELETE FROM task_totals WHERE status = IFNULL(OLD.status, '') AND tasks_count = 0;"},
 }};
 
 // An order's lines move with the order when it enters or leaves the

@@ -13,9 +13,11 @@
 //     not cancelled with their quantity and revenue;
 //   - expense_totals: per is_void value, the expenses' count and amount;
 //   - payment_totals: the payments' count and amount, apart for those that
-//     count (is_void 0) and the rest.
+//     count (is_void 0) and the rest;
+//   - task_totals: per status, the pickup and delivery tasks.
 // Triggers of the schema keep them, inside the transaction of whatever
-// statement changes orders, order_items, expenses or payments, so every write path
+// statement changes orders, order_items, expenses, payments or
+// pickup_delivery, so every write path
 // (commands, imports, hand-made SQL) keeps them without code of its own. A
 // row whose count falls to zero is deleted, so each table holds exactly what
 // its recount (the GROUP BY queries in maintained_figures.cpp) answers. An
@@ -33,7 +35,7 @@
 
 namespace qs::db {
 
-inline constexpr int kFigureTableCount = 7;
+inline constexpr int kFigureTableCount = 8;
 
 // Creates the figure tables and their triggers where missing.
 Status create_maintained_figures(Connection& conn);

@@ -18,8 +18,8 @@
 //      and a first count of them; the orders search's index of
 //      db/added_indexes.h;
 //   7. the order numbers' trigram index of db/order_search_index.h, its
-//      triggers, and a first fill of it; the payments' totals of
-//      db/maintained_figures.h (the figures are counted again).
+//      triggers, and a first fill of it; the payments' and the tasks' totals
+//      of db/maintained_figures.h (the figures are counted again).
 //
 // Every function runs its statements one at a time on the caller's
 // connection, inside whatever transaction the caller holds, and stops at the
