@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -84,6 +85,28 @@ inline ShopSize shop_size_from_args(int& argc, char** argv) {
   argc = kept;
   argv[argc] = nullptr;
   return size;
+}
+
+// Takes `--shop-from <data folder>` out of the program's arguments, leaving
+// the rest: the folder, or nothing without it. Ends the program when the
+// folder is missing.
+inline std::optional<std::string> shop_from_args(int& argc, char** argv) {
+  std::optional<std::string> from;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) != "--shop-from") {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "--shop-from takes a data folder that seed_shop_database wrote\n");
+      std::exit(2);
+    }
+    from = argv[++i];
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  return from;
 }
 
 inline void check(const qs::Status& status, const char* what) {
@@ -318,8 +341,10 @@ inline std::string create_order_args() {
 
 // One benchmark's shop: installation values of its own, a scratch folder
 // whose database is set up and seeded at `size` (the seeding time printed),
-// the context that calls commands on it, and a connection for the
-// benchmark's own statements. Ends the program when a step fails.
+// or a copy of the database of a data folder that seed_shop_database wrote
+// (upgraded by this build; the original is never written), the context that
+// calls commands on it, and a connection for the benchmark's own
+// statements. Ends the program when a step fails.
 struct SeededShop {
   explicit SeededShop(ShopSize shop_size = {})
       : size(shop_size),
@@ -336,6 +361,40 @@ struct SeededShop {
                 static_cast<long long>(size.customers()), static_cast<long long>(size.orders),
                 static_cast<long long>(size.days()),
                 std::chrono::duration<double>(Clock::now() - start).count());
+  }
+
+  explicit SeededShop(const std::string& data_folder)
+      : install(bench_install_values()),
+        ctx(copy_database(data_folder, dir.file("laundry.db"))),
+        conn(check(Connection::open(ctx.db_path()), "open")) {
+    const auto start = Clock::now();
+    check(qs::db::init_database(conn), "init");
+    auto orders = prepare(conn, "SELECT COALESCE(MAX(id), 0) FROM orders");
+    check(orders.step_row(), "orders");
+    size.orders = std::max<int64_t>(1, check(orders.get_int(0), "orders"));
+    std::printf("copied %lld orders from %s; set up in %.1f s\n",
+                static_cast<long long>(size.orders), data_folder.c_str(),
+                std::chrono::duration<double>(Clock::now() - start).count());
+  }
+
+  // Copies the data folder's database (and its log, when it holds one) to
+  // `file`; returns `file`.
+  static std::string copy_database(const std::string& data_folder, const std::string& file) {
+    namespace fs = std::filesystem;
+    const fs::path from = fs::path(data_folder) / "database" / "laundry.db";
+    std::error_code error;
+    fs::copy_file(from, file, error);
+    if (error) {
+      std::fprintf(stderr, "cannot copy %s: %s\n", from.c_str(), error.message().c_str());
+      std::exit(1);
+    }
+    const fs::path log = from.string() + "-wal";
+    if (fs::exists(log) && fs::file_size(log) > 0) fs::copy_file(log, file + "-wal", error);
+    if (error) {
+      std::fprintf(stderr, "cannot copy %s: %s\n", log.c_str(), error.message().c_str());
+      std::exit(1);
+    }
+    return file;
   }
 
   static qs::InstallValues bench_install_values() {

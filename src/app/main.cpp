@@ -3,11 +3,13 @@
 // thread for the rest of the process's life.
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "app/memory_release.h"
 #include "app/setup.h"
 #include "app/window_events.h"
 #include "core/install_values.h"
+#include "db/wal_checkpointer.h"
 #include "network/lan_server.h"
 #include "platform/linux/desktop_shell.h"
 
@@ -15,15 +17,21 @@ namespace qs::app {
 
 int run(int argc, char** argv) {
   map_large_blocks_apart();
+  // Copies the WAL back into the database off the writers' path; made once
+  // the database is set up, it ends after every other connection, so that
+  // closing its own folds the log into the file.
+  std::unique_ptr<db::WalCheckpointer> checkpoints;
   // The shop's LAN server, made once the database path is known. It outlives
   // the shell, and its end waits for open connections to close.
   std::unique_ptr<network::LanServerSlot> lan;
   platform::ShellHooks hooks;
-  hooks.setup = [&lan](AppHandle& app) -> Status {
+  hooks.setup = [&lan, &checkpoints](AppHandle& app) -> Status {
     QS_TRY(load_install_values());
     QS_ASSIGN_OR_RETURN(const NetworkStartup network, setup_app(app));
+    const std::string db_path = app.try_get_db_path().value_or("");
+    if (!db_path.empty()) checkpoints = std::make_unique<db::WalCheckpointer>(db_path);
     network::LanServerOptions options;
-    options.api.db_path = app.try_get_db_path().value_or("");
+    options.api.db_path = db_path;
     lan = std::make_unique<network::LanServerSlot>(std::move(options));
     // A port that cannot be bound at launch is told to the staff when the
     // page starts and on the network tab (get_network_server_failure); the

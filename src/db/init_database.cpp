@@ -17,6 +17,7 @@
 #include "db/default_time_slots.h"
 #include "db/journal_mode.h"
 #include "db/maintained_figures.h"
+#include "db/order_search_index.h"
 #include "db/query_value.h"
 #include "db/schema.h"
 
@@ -126,6 +127,7 @@ Status create_fresh(Connection& conn) {
   QS_TRY(create_schema(conn));
   QS_TRY(create_added_indexes(conn, 0));
   QS_TRY(install_maintained_figures(conn));
+  QS_TRY(create_order_search_index(conn));
   const std::string now = format_rfc3339_utc(now_utc());
 
   QS_ASSIGN_OR_RETURN(auto insert_setting, Statement::prepare(conn, kInsertSetting));
@@ -189,7 +191,12 @@ Status upgrade(Connection& conn) {
   // Steps 6 and 7: the figures and their triggers are put in place and
   // counted once, in the transaction that records the step, so a start never
   // sees triggers without their figures, nor a trigger of an older build.
-  if (version < 7) QS_TRY(install_maintained_figures(conn));
+  // Step 7 fills the order search index the same way.
+  if (version < 7) {
+    QS_TRY(install_maintained_figures(conn));
+    QS_TRY(create_order_search_index(conn));
+    QS_TRY(rebuild_order_search_index(conn));
+  }
   if (version < kSchemaVersion) QS_TRY(record_schema_version(conn));
   return tx.commit();
 }

@@ -70,6 +70,8 @@ constexpr std::array<FigureTable, kFigureTableCount> kTables = {{
      " WITHOUT ROWID",
      "SELECT payment_method, COUNT(*), SUM(IFNULL(is_void = 0, 0) * amount) FROM payments GROUP "
      "BY payment_method"},
+    {"task_totals", "status PRIMARY KEY, tasks_count INTEGER NOT NULL", " WITHOUT ROWID",
+     "SELECT IFNULL(status, ''), COUNT(*) FROM pickup_delivery GROUP BY IFNULL(status, '')"},
     // Counted last: the rebuild of the tables above moves it through their
     // triggers, and its own recount then sets it right. Its rows stay at 0.
     {"shop_counts", "name PRIMARY KEY, value INTEGER NOT NULL", " WITHOUT ROWID",
@@ -95,7 +97,7 @@ struct Upkeep {
   std::string_view after_removal = {};
 };
 
-constexpr std::array<Upkeep, 7> kUpkeeps = {{
+constexpr std::array<Upkeep, 8> kUpkeeps = {{
     {"customer_orders", "orders",
      "customer_id, order_date, grand_total, amount_paid, payment_status, status",
      "INSERT INTO customer_order_figures SELECT $R.customer_id, $S, $S * $R.grand_total, $S * "
@@ -164,6 +166,10 @@ constexpr std::array<Upkeep, 7> kUpkeeps = {{
      "DELETE FROM payment_day_totals WHERE payment_date = OLD.payment_date AND payment_method = "
      "OLD.payment_method AND payments_count = 0; DELETE FROM payment_method_totals WHERE "
      "payment_method = OLD.payment_method AND payments_count = 0;"},
+    {"tasks", "pickup_delivery", "status",
+     "INSERT INTO task_totals SELECT IFNULL($R.status, ''), $S ON CONFLICT (status) DO UPDATE SET "
+     "tasks_count = tasks_count + excluded.tasks_count;",
+     "DELETE FROM task_totals WHERE status = IFNULL(OLD.status, '') AND tasks_count = 0;"},
     // A customer starts or stops owing only as their own figures move.
     {"owing_customers", "customer_order_figures", "unpaid_owing_count",
      "INSERT INTO shop_counts SELECT 'owing_customers', $S WHERE $R.unpaid_owing_count > 0 ON "

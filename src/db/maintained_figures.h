@@ -18,9 +18,11 @@
 //   - shop_counts: two named numbers, the orders with an expected date that
 //     are neither completed nor cancelled ("open_dated_orders") and the
 //     customers with an order that still owes and is not marked PAID
-//     ("owing_customers"); its rows stay when they reach 0.
+//     ("owing_customers"); its rows stay when they reach 0;
+//   - task_totals: per status, the pickup and delivery tasks.
 // Triggers of the schema keep them, inside the transaction of whatever
-// statement changes orders, order_items, payments or expenses (and the
+// statement changes orders, order_items, payments, expenses or
+// pickup_delivery (and the
 // owing customers as customer_order_figures moves), so every write path
 // (commands, imports, hand-made SQL) keeps them without code of its own. A
 // row whose count falls to zero is deleted, so each table holds exactly what
@@ -39,7 +41,7 @@
 
 namespace qs::db {
 
-inline constexpr int kFigureTableCount = 9;
+inline constexpr int kFigureTableCount = 10;
 
 // Drops every figure table and every trigger named figures_* that the file
 // holds, creates the current tables and triggers, and fills the tables from

@@ -17,8 +17,10 @@
 //   6. the maintained figures of db/maintained_figures.h, their triggers,
 //      and a first count of them; the orders search's index of
 //      db/added_indexes.h;
-//   7. the payment and shop-count figures of db/maintained_figures.h, with
-//      every figure table and trigger made anew and counted again.
+//   7. the payment, task and shop-count figures of db/maintained_figures.h,
+//      with every figure table and trigger made anew and counted again; the
+//      order numbers' trigram index of db/order_search_index.h, its
+//      triggers, and a first fill of it.
 //
 // Every function runs its statements one at a time on the caller's
 // connection, inside whatever transaction the caller holds, and stops at the

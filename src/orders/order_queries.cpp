@@ -1,6 +1,10 @@
 #include "orders/order_queries.h"
 
+#include <string_view>
+
 #include "db/database.h"
+#include "db/order_search_index.h"
+#include "db/query_value.h"
 #include "db/rows.h"
 
 namespace qs::orders {
@@ -8,71 +12,124 @@ namespace {
 
 bool given(const std::optional<std::string>& v) { return v && !v->empty(); }
 
+// A search first walks this many of the newest orders (a few milliseconds),
+// where a search with many matches fills its page.
+constexpr int64_t kNewestOrdersFirst = 20000;
+
+// A search whose candidates number at most this many reads only them: about
+// as long as the walk over the newest orders.
+constexpr int64_t kMostCandidates = 20000;
+
 }  // namespace
 
 Result<std::vector<OrderListRow>> list_orders(db::Connection& conn, const OrderListFilter& filter,
                                               int64_t limit, int64_t offset) {
   const bool active = given(filter.status) && *filter.status == "ACTIVE";
-  std::string sql =
-      "SELECT o.id, o.order_number, o.customer_id, c.name, o.order_date, "
-      "o.expected_delivery_date, o.priority, o.status, o.payment_status, o.grand_total, "
-      "o.amount_paid FROM orders o";
-  // Without it SQLite gathers every active order from the status indexes and
-  // sorts them; the index walks them newest first and stops at the page. A
-  // search walks its own narrow index instead, newest first, and reads an
-  // order's row only when its number or customer matches: a search that
-  // matches nothing no longer reads every order.
-  if (given(filter.search)) {
-    sql += " INDEXED BY idx_orders_search";
-  } else if (active) {
-    sql += " INDEXED BY idx_orders_active";
-  }
-  sql += " JOIN customers c ON o.customer_id = c.id WHERE 1=1";
-  std::vector<std::string> params;
-  if (given(filter.search)) {
-    // The customers that match are gathered once, so the orders that do not
-    // match are passed over without looking up their customer.
-    sql +=
-        " AND (o.order_number LIKE ? OR o.customer_id IN (SELECT id FROM customers WHERE name "
-        "LIKE ? OR mobile LIKE ?))";
-    const std::string pattern = "%" + *filter.search + "%";
-    params.insert(params.end(), 3, pattern);
-  }
+  // The conditions of every filter but the search, in the order their
+  // values are bound.
+  std::string conditions;
+  std::vector<std::string> values;
   if (given(filter.status) && *filter.status != "ALL") {
     if (active) {
       // The index's own condition, word for word.
-      sql +=
+      conditions +=
           " AND (o.status IN ('RECEIVED', 'PROCESSING', 'READY') OR o.payment_status IN "
           "('UNPAID', 'PARTIALLY_PAID'))";
     } else {
-      sql += " AND o.status = ?";
-      params.push_back(*filter.status);
+      conditions += " AND o.status = ?";
+      values.push_back(*filter.status);
     }
   }
   if (given(filter.payment_status) && *filter.payment_status != "ALL") {
-    sql += " AND o.payment_status = ?";
-    params.push_back(*filter.payment_status);
+    conditions += " AND o.payment_status = ?";
+    values.push_back(*filter.payment_status);
   }
   if (given(filter.expected_delivery_date)) {
-    sql += " AND o.expected_delivery_date = ?";
-    params.push_back(*filter.expected_delivery_date);
+    conditions += " AND o.expected_delivery_date = ?";
+    values.push_back(*filter.expected_delivery_date);
   }
   if (given(filter.from_date)) {
-    sql += " AND o.order_date >= ?";
-    params.push_back(*filter.from_date);
+    conditions += " AND o.order_date >= ?";
+    values.push_back(*filter.from_date);
   }
   if (given(filter.to_date)) {
-    sql += " AND o.order_date <= ?";
-    params.push_back(*filter.to_date);
+    conditions += " AND o.order_date <= ?";
+    values.push_back(*filter.to_date);
   }
-  sql += " ORDER BY o.id DESC LIMIT ? OFFSET ?";
+  // Runs the list with `from_where` (the tables and the search's conditions,
+  // ending in "WHERE 1=1 ...") and its values, then the filters.
+  auto run = [&](std::string_view from_where, const std::vector<std::string>& search_values,
+                 std::optional<int64_t> above_id =
+                     std::nullopt) -> Result<std::vector<OrderListRow>> {
+    std::string sql =
+        "SELECT o.id, o.order_number, o.customer_id, c.name, o.order_date, "
+        "o.expected_delivery_date, o.priority, o.status, o.payment_status, o.grand_total, "
+        "o.amount_paid FROM orders o";
+    sql.append(from_where).append(conditions).append(" ORDER BY o.id DESC LIMIT ? OFFSET ?");
+    QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
+    int index = 0;
+    for (const std::string& v : search_values) QS_TRY(stmt.bind(++index, v));
+    if (above_id) QS_TRY(stmt.bind(++index, *above_id));
+    for (const std::string& v : values) QS_TRY(stmt.bind(++index, v));
+    QS_TRY(stmt.bind(++index, limit));
+    QS_TRY(stmt.bind(++index, offset));
+    return db::collect_rows<OrderListRow>(stmt);
+  };
 
-  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
-  int index = 0;
-  for (const std::string& p : params) QS_TRY(stmt.bind(++index, p));
-  QS_TRY(stmt.bind(++index, limit));
-  QS_TRY(stmt.bind(++index, offset));
-  return db::collect_rows<OrderListRow>(stmt);
+  if (!given(filter.search)) {
+    // Without it SQLite gathers every active order from the status indexes
+    // and sorts them; the index walks them newest first and stops at the page.
+    return run(active ? " INDEXED BY idx_orders_active JOIN customers c ON o.customer_id = c.id "
+                        "WHERE 1=1"
+                      : " JOIN customers c ON o.customer_id = c.id WHERE 1=1",
+               {});
+  }
+  const std::string pattern = "%" + *filter.search + "%";
+  // The walk: the orders' narrow index newest first, reading an order's row
+  // only when its number or customer matches; the customers that match are
+  // gathered once, so the orders that do not are passed over without looking
+  // up their customer. Cheap when matches are many (it stops at the page),
+  // a pass over every order when there are none.
+  auto walk = [&](std::optional<int64_t> above_id) -> Result<std::vector<OrderListRow>> {
+    std::string from_where =
+        " INDEXED BY idx_orders_search JOIN customers c ON o.customer_id = c.id WHERE 1=1 AND "
+        "(o.order_number LIKE ? OR o.customer_id IN (SELECT id FROM customers WHERE name LIKE ? "
+        "OR mobile LIKE ?))";
+    if (above_id) from_where += " AND o.id > ?";
+    return run(from_where, std::vector<std::string>(3, pattern), above_id);
+  };
+  const std::optional<std::string> query = db::order_search_query(*filter.search);
+  // A pattern longer than SQLite takes fails on the first order it is
+  // compared with; the walk keeps that failure as it is.
+  const bool pattern_fits = static_cast<int64_t>(pattern.size()) <=
+                            sqlite3_limit(conn.handle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
+  if (!query || limit < 0 || !pattern_fits) return walk(std::nullopt);
+
+  // First the newest orders alone: a page filled there is the page of the
+  // whole list, since every older order comes after it.
+  QS_ASSIGN_OR_RETURN(const int64_t newest,
+                      db::query_int(conn, "SELECT COALESCE(MAX(id), 0) FROM orders"));
+  QS_ASSIGN_OR_RETURN(auto rows, walk(newest - kNewestOrdersFirst));
+  if (static_cast<int64_t>(rows.size()) >= limit) return rows;
+
+  // Then, when the order numbers' index and the matching customers leave
+  // few orders to consider, only those, each checked with the search's own
+  // condition; else the whole walk.
+  QS_ASSIGN_OR_RETURN(
+      const int64_t candidates,
+      db::query_int(conn,
+                    "SELECT (SELECT COUNT(*) FROM (SELECT 1 FROM orders_search WHERE "
+                    "orders_search MATCH ? LIMIT ?)) + (SELECT COUNT(*) FROM (SELECT 1 FROM "
+                    "orders WHERE customer_id IN (SELECT id FROM customers WHERE name LIKE ? OR "
+                    "mobile LIKE ?) LIMIT ?))",
+                    *query, kMostCandidates + 1, pattern, pattern, kMostCandidates + 1));
+  if (candidates > kMostCandidates) return walk(std::nullopt);
+  return run(
+      " JOIN customers c ON o.customer_id = c.id WHERE 1=1 AND o.id IN (SELECT rowid FROM "
+      "orders_search WHERE orders_search MATCH ? UNION SELECT id FROM orders WHERE customer_id IN "
+      "(SELECT id FROM customers WHERE name LIKE ? OR mobile LIKE ?)) AND (o.order_number LIKE ? "
+      "OR c.name LIKE ? OR c.mobile LIKE ?)",
+      {*query, pattern, pattern, pattern, pattern, pattern});
 }
 
 Result<OrderDetail> get_order_details(db::Connection& conn, int64_t order_id) {

@@ -114,9 +114,14 @@ Result<PickupDeliveryPage> list_all_pickup_delivery_page(db::Connection& conn,
   PickupDeliveryPage page;
   // Foreign keys hold every task to an existing order and customer, so the
   // count reads the tasks alone: the joins would cost two lookups per task.
-  QS_ASSIGN_OR_RETURN(auto count,
-                      db::Statement::prepare(
-                          conn, "SELECT COUNT(*) FROM pickup_delivery pd WHERE 1=1" + where.sql));
+  // Without a filter the count is kept by the database
+  // (db/maintained_figures.h): counting every task ever scheduled would grow
+  // with the shop's history.
+  QS_ASSIGN_OR_RETURN(
+      auto count, db::Statement::prepare(
+                      conn, where.sql.empty()
+                                ? "SELECT COALESCE(SUM(tasks_count), 0) FROM task_totals"
+                                : "SELECT COUNT(*) FROM pickup_delivery pd WHERE 1=1" + where.sql));
   for (int i = 0; i < static_cast<int>(where.params.size()); ++i) {
     QS_TRY(count.bind(i + 1, where.params[i]));
   }

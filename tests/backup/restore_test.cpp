@@ -275,12 +275,12 @@ TEST_F(RestoreTest, OlderBackupGetsItsFiguresCountedFromItsOrders) {
         "SELECT type, name FROM sqlite_schema WHERE name LIKE 'figures_%' OR name IN "
         "('customer_order_figures', 'order_status_figures', 'open_order_due_dates', "
         "'item_sales_days', 'item_sales_totals', 'expense_totals', 'payment_day_totals', "
-        "'payment_method_totals', 'shop_counts') ORDER BY type DESC");
+        "'payment_method_totals', 'shop_counts', 'task_totals') ORDER BY type DESC");
     std::vector<std::string> drops;
     while (objects.ok() && objects->step().value()) {
       drops.push_back("DROP " + objects->get_text(0).value() + " " + objects->get_text(1).value());
     }
-    ASSERT_EQ(drops.size(), 32u);
+    ASSERT_EQ(drops.size(), 36u);
     for (const std::string& sql : drops) exec(sql, older);
   }
   exec(

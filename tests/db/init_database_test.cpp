@@ -1,6 +1,7 @@
 #include "db/init_database.h"
 #include "db/added_indexes.h"
 #include "db/maintained_figures.h"
+#include "db/order_search_index.h"
 #include "db/schema.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ class FreshDatabaseTest : public InitializedDatabaseTest {
 TEST_F(FreshDatabaseTest, HoldsTheSchemaAndStartingRows) {
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE "
                   "'sqlite_%'"),
-            19 + kFigureTableCount);
+            19 + kFigureTableCount + kOrderSearchTableCount);
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"),
             kIndexCount + kAddedIndexCount);
   EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);

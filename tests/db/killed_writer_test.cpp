@@ -1,8 +1,10 @@
 // A writer killed at any moment (in a commit, in a checkpoint, between two)
-// loses no order it had acknowledged, and leaves no order half written.
+// loses no order it had acknowledged, and leaves no order half written nor
+// the orders' search index out of step.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <random>
 #include <set>
 #include <sstream>
@@ -10,6 +12,7 @@
 
 #include "child_process.h"
 #include "db/init_database.h"
+#include "db/wal_checkpointer.h"
 #include "support/initialized_database.h"
 
 namespace qs::db {
@@ -43,8 +46,10 @@ Status write_order(Connection& conn, int64_t number) {
 int write_orders_until_killed(const std::string& path, int64_t first, int report_fd) {
   auto conn = Connection::open(path);
   if (!conn.ok()) return qs::testing::write_all(report_fd, conn.error().text), 1;
-  // Checkpoints every few pages, so that kills land in checkpoints too.
+  // Checkpoints every few pages, and on a thread of their own as the
+  // program runs them, so that kills land in checkpoints of both kinds too.
   sqlite3_wal_autocheckpoint(conn->handle(), 8);
+  WalCheckpointer checkpoints(path, std::chrono::milliseconds(1));
   for (int64_t number = first;; ++number) {
     if (const Status written = write_order(*conn, number); !written.ok()) {
       return qs::testing::write_all(report_fd, written.error().text), 1;
@@ -87,6 +92,9 @@ TEST_P(KilledWriterTest, LosesNoAcknowledgedOrder) {
   auto conn = qs::testing::open_test_database(path);
   ASSERT_TRUE(conn.has_value());
   EXPECT_EQ(qs::testing::query_text(*conn, "PRAGMA integrity_check"), "ok");
+  EXPECT_TRUE(
+      execute_sql(*conn, "INSERT INTO orders_search(orders_search) VALUES ('integrity-check')")
+          .ok());
   EXPECT_EQ(qs::testing::query_text(*conn, "PRAGMA journal_mode"), GetParam());
   auto present = Statement::prepare(*conn, "SELECT count(*) FROM orders WHERE order_number = ?");
   ASSERT_TRUE(present.ok());

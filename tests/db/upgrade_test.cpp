@@ -7,6 +7,7 @@
 #include "db/added_indexes.h"
 #include "db/init_database.h"
 #include "db/maintained_figures.h"
+#include "db/order_search_index.h"
 #include "db/schema.h"
 #include "support/initialized_database.h"
 
@@ -74,7 +75,7 @@ TEST_F(OlderFileTest, GetsWhatIsMissingAndKeepsWhatIsStored) {
 
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE "
                   "'sqlite_%'"),
-            19 + kFigureTableCount);
+            19 + kFigureTableCount + kOrderSearchTableCount);
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"),
             kIndexCount + kAddedIndexCount);
   EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);
@@ -211,6 +212,26 @@ TEST_F(RestartTest, StepSixAddsTheSearchIndexAndTheFigures) {
                   "'order_status_figures', 'figures_order_status_insert')"),
             3);
   EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);
+}
+
+// Step 7 adds the order numbers' index with its triggers to a file that has
+// step 6, filled with the orders already there and kept from then on.
+TEST_F(RestartTest, StepSevenAddsTheOrderSearchIndex) {
+  exec("DROP TABLE orders_search");
+  exec("DROP TRIGGER orders_search_insert");
+  exec("PRAGMA user_version = 6");
+  exec(
+      "INSERT INTO orders (order_number, customer_id, order_date, order_timestamp, subtotal, "
+      "grand_total, created_by, created_at, updated_at) VALUES ('OLD-ONE', 1, '2020-01-01', 't', "
+      "0, 0, 1, 't', 't')");
+  ASSERT_TRUE(init_database(conn()).ok());
+  EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);
+  exec(
+      "INSERT INTO orders (order_number, customer_id, order_date, order_timestamp, subtotal, "
+      "grand_total, created_by, created_at, updated_at) VALUES ('NEW-ONE', 1, '2026-01-01', 't', "
+      "0, 0, 1, 't', 't')");
+  EXPECT_EQ(count("SELECT count(*) FROM orders_search WHERE orders_search MATCH '\"one\"'"), 2);
+  exec("INSERT INTO orders_search(orders_search) VALUES ('integrity-check')");
 }
 
 // The initial password must not come back beside an administrator that has

@@ -36,6 +36,7 @@
 #include "core/install_values.h"
 #include "db/database.h"
 #include "db/init_database.h"
+#include "db/wal_checkpointer.h"
 #include "network/json_answer.h"
 #include "network/lan_server.h"
 
@@ -143,6 +144,8 @@ int main(int argc, char** argv) {
     if (qs::Status s = qs::db::init_database(*conn); !s.ok()) return fail(s.error().text);
     startup = qs::app::read_network_startup(*conn);
   }
+  // As the program does: checkpoints off the writers' path.
+  qs::db::WalCheckpointer checkpoints(db_path);
   qs::network::LanServerOptions lan_options;
   lan_options.address = "127.0.0.1";
   lan_options.api.db_path = db_path;

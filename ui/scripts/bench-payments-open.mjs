@@ -1,13 +1,15 @@
 // Figures of bench/payments_open.sh: on the benchmark shop, the first page
 // of the payment register's page command, the time from choosing the payment
 // register (no filter) and the outstanding balances to their first rows, the
-// test host's peak memory by then, and last the answer times of the whole
+// test host's peak memory at its start and set-up and then while the screens
+// open, and last the answer times of the whole
 // register and the outstanding list alone. A build without the page command
 // says so and times the rest.
-import { hostPeakMiB, median, openSignedIn, screenOpenings, setUpShop, timedRuns } from './benchShop.mjs';
+import { hostPeakMiB, median, openSignedIn, restartHostPeak, screenOpenings, setUpShop, timedRuns } from './benchShop.mjs';
 
 const baseUrl = process.argv[2];
 const invoke = await setUpShop(baseUrl);
+console.log(`test host peak memory at its start and the shop's set-up: ${(await restartHostPeak()) ?? '?'} MiB`);
 const figures = (what, run) => console.log(`${what}: median ${median(run.times)} ms (${run.times.join(', ')})`);
 
 const firstPage = await timedRuns(10, () => invoke('list_payments_page', { limit: 200, offset: 0 }));

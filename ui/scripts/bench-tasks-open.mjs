@@ -1,13 +1,15 @@
 // Figures of bench/tasks_open.sh: on the benchmark shop, the first page of
 // the task list's page command, the time from choosing all logistics (no
 // filter) to its first rows, then the payment register and the reports
-// screen opened once each, the test host's peak memory by then, and last the
-// answer time of the whole task list alone. A build without the page
-// command says so and times the rest.
-import { hostPeakMiB, median, openSignedIn, screenOpenings, setUpShop, timedRuns } from './benchShop.mjs';
+// screen opened once each, the test host's peak memory at its start and
+// set-up and then while the screens open, and last the answer time of the
+// whole task list alone. A build without the page command says so and times
+// the rest.
+import { hostPeakMiB, median, openSignedIn, restartHostPeak, screenOpenings, setUpShop, timedRuns } from './benchShop.mjs';
 
 const baseUrl = process.argv[2];
 const invoke = await setUpShop(baseUrl);
+console.log(`test host peak memory at its start and the shop's set-up: ${(await restartHostPeak()) ?? '?'} MiB`);
 const figures = (what, run) => console.log(`${what}: median ${median(run.times)} ms (${run.times.join(', ')})`);
 
 const firstPage = await timedRuns(10, () => invoke('list_all_pickup_delivery_page', { limit: 200, offset: 0 }));

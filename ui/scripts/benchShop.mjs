@@ -41,6 +41,23 @@ export async function hostPeakMiB() {
 }
 
 /**
+ * The test host's peak memory so far in MiB (null when unknown), after which
+ * its peak starts over from what it holds now: a later hostPeakMiB() tells
+ * the peak of what came after. The start's set-up of a copied shop (an
+ * upgrade that reads the whole file through the memory map) then no longer
+ * stands in for the screens' own peak.
+ */
+export async function restartHostPeak() {
+  const before = await hostPeakMiB();
+  const pid = process.env.QS_TEST_HOST_PID;
+  if (pid) {
+    const { writeFile } = await import('node:fs/promises');
+    await writeFile(`/proc/${pid}/clear_refs`, '5').catch(() => {});
+  }
+  return before;
+}
+
+/**
  * Times `runs` openings of the sidebar's `screen` from the about screen to
  * the moment `firstRow` stands on it.
  */

@@ -1,0 +1,68 @@
+// Checkpoints on their own thread copy the log into the database while the
+// writer commits and never checkpoints itself, and let the log start over
+// instead of growing.
+#include "db/wal_checkpointer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "db/init_database.h"
+#include "support/initialized_database.h"
+
+namespace qs::db {
+namespace {
+
+namespace fs = std::filesystem;
+
+class WalCheckpointerTest : public qs::testing::InitializedDatabaseTest {
+ protected:
+  // Commits `commits` rows of 2,000 bytes, one transaction each, through a
+  // writer that never checkpoints itself.
+  void write_burst(Connection& writer, int commits) {
+    for (int i = 0; i < commits; ++i) {
+      ASSERT_TRUE(execute(writer,
+                          "INSERT INTO audit_logs (action, details, created_at) VALUES ('BUSY', "
+                          "printf('%.2000c', 'x'), 't')")
+                      .ok());
+    }
+  }
+  // Whether the database file grows past `size` within a few seconds: the
+  // rows' new pages reach it only through a checkpoint.
+  bool database_grows_past(uintmax_t size) {
+    for (int wait = 0; wait < 200; ++wait) {
+      if (fs::file_size(path()) > size) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+};
+
+TEST_F(WalCheckpointerTest, CopiesTheLogAndLetsItStartOver) {
+  auto writer = qs::testing::open_test_database(path());
+  ASSERT_TRUE(writer.has_value());
+  ASSERT_EQ(qs::testing::query_text(*writer, "PRAGMA journal_mode"), "wal");
+  sqlite3_wal_autocheckpoint(writer->handle(), 0);
+  // The test is about the log, not the disk's speed.
+  ASSERT_TRUE(execute_sql(*writer, "PRAGMA synchronous = OFF").ok());
+
+  WalCheckpointer checkpoints(path(), std::chrono::milliseconds(5));
+  uintmax_t first_log = 0;
+  for (int round = 0; round < 6; ++round) {
+    const uintmax_t database_before = fs::file_size(path());
+    write_burst(*writer, 300);
+    if (round == 0) first_log = fs::file_size(path() + "-wal");
+    ASSERT_TRUE(database_grows_past(database_before + 300 * 2000)) << "round " << round;
+    // The rest of the copy and its sync, before the next round begins.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  // A log never started over would hold all six rounds.
+  EXPECT_LT(fs::file_size(path() + "-wal"), 3 * first_log);
+}
+
+}  // namespace
+}  // namespace qs::db
