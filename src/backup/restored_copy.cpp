@@ -83,15 +83,23 @@ std::string describe(const std::string& type, const std::string& name) {
          "was restored.";
 }
 
-// Every object of `copy` must be one of the program's, and a trigger or view
-// must be the program's own text: either could rewrite every later order.
-// Before the set-up (`before_set_up`) only the names of triggers and views
-// are looked at: an older copy's tables, indexes and the program's own
-// earlier trigger texts are the set-up's to bring up to date.
+// A virtual table's text names the module that answers for it and that
+// module's arguments (where an index reads its rows from, for one), so it is
+// held to the program's own text as code is.
+bool is_virtual_table(const std::string& type, const std::optional<std::string>& sql) {
+  return type == "table" && sql && sql->starts_with("CREATE VIRTUAL TABLE");
+}
+
+// Every object of `copy` must be one of the program's, and a trigger, view or
+// virtual table must be the program's own text: any of them could change
+// what every later order writes or finds. Before the set-up
+// (`before_set_up`) only the names of triggers and views are looked at: an
+// older copy's tables, indexes and the program's own earlier trigger texts
+// are the set-up's to bring up to date.
 Status check_no_foreign_objects(const Objects& copy, const Objects& program, bool before_set_up) {
   for (const auto& [key, sql] : copy) {
     const auto& [type, name] = key;
-    const bool code = type == "trigger" || type == "view";
+    const bool code = type == "trigger" || type == "view" || is_virtual_table(type, sql);
     if (before_set_up && !code) continue;
     const auto own = program.find(key);
     if (own == program.end() || (code && !before_set_up && own->second != sql)) {

@@ -344,6 +344,17 @@ TEST_F(RestoreTest, HostileFilesLeaveTheLiveDatabaseAndItsLogByteIdentical) {
            "CREATE TRIGGER total_one AFTER INSERT ON orders BEGIN UPDATE orders SET grand_total "
            "= 1 WHERE id = NEW.id; END;");
   const std::string view = with("view.db", "CREATE VIEW every_order AS SELECT * FROM orders");
+  // The order search's index, kept the program's way but reading its rows
+  // from another table.
+  const std::string search_index = [&] {
+    const std::string path = copy_of_live("search-index.db");
+    exec("DROP TABLE orders_search", path);
+    exec(
+        "CREATE VIRTUAL TABLE orders_search USING fts5(order_number, content='customers', "
+        "content_rowid='id', tokenize='trigram', detail='none', columnsize=0)",
+        path);
+    return read_bytes(path);
+  }();
   const std::string table = with("table.db", "CREATE TABLE notes (body TEXT)");
   const std::string index =
       with("index.db", "CREATE INDEX idx_foreign ON customers (name, mobile)");
@@ -360,6 +371,8 @@ TEST_F(RestoreTest, HostileFilesLeaveTheLiveDatabaseAndItsLogByteIdentical) {
       {"newer.db", with("newer.db", "PRAGMA user_version = 1000"), kNewerProgramText},
       {"view.db", view, std::string(kForeignObjectPrefix) + "a view \"every_order\"*"},
       {"table.db", table, std::string(kForeignObjectPrefix) + "a table \"notes\"*"},
+      {"search-index.db", search_index,
+       std::string(kForeignObjectPrefix) + "a table \"orders_search\"*"},
       {"index.db", index, std::string(kForeignObjectPrefix) + "an index*"},
       {"truncated.zip", zip.substr(0, zip.size() / 2), "Invalid backup archive format: *"},
       {"truncated.db", content.substr(0, content.size() / 2),
