@@ -191,9 +191,9 @@ Status upgrade(Connection& conn) {
   // Steps 6 and 7: the figures and their triggers are put in place and
   // counted once, in the transaction that records the step, so a start never
   // sees triggers without their figures, nor a trigger of an older build.
-  // Step 7 fills the order search index the same way.
-  if (version < 7) {
-    QS_TRY(install_maintained_figures(conn));
+  // Step 8 fills the order search index the same way.
+  if (version < 7) QS_TRY(install_maintained_figures(conn));
+  if (version < 8) {
     QS_TRY(create_order_search_index(conn));
     QS_TRY(rebuild_order_search_index(conn));
   }

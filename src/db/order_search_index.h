@@ -1,45 +1,59 @@
-// A trigram index of the order numbers, so that an orders search for a text
-// that few orders hold finds them without reading every order. It is an
-// FTS5 table over orders.order_number (the orders table keeps the text; the
-// index keeps only which orders hold each run of three characters, folded
-// to one case), kept by triggers in the transaction of every statement that
-// inserts, deletes or renumbers an order.
+// An index of the runs of three characters in the order numbers, so that an
+// orders search for a text that few orders hold finds them without reading
+// every order. It is a plain table, order_number_trigrams (trigram,
+// order_id), kept by triggers in the transaction of every statement that
+// inserts, deletes or renumbers an order. Each new order adds its ten or so
+// rows to the ends of their runs' ranges, so a commit writes about the same
+// few pages every time; a full-text index instead merges its segments now
+// and then inside the commit that fills one, and one create_order in a few
+// thousand then wrote hundreds of pages and took 50-100 ms at a million
+// orders.
+//
+// A trigram is folded with SQLite's lower(), which folds the ASCII letters
+// as LIKE does and no other. A number shorter than three characters, or
+// longer than the triggers take apart, is listed under the empty trigram,
+// so that every search considers it.
 //
 // The index only narrows: an order it names may still not match a LIKE
-// pattern (its case folding reaches beyond ASCII, and it knows nothing of
-// the order of the runs), so a search rechecks every order it names with
-// the search's own condition. Every order that matches is among those it
-// names.
+// pattern (it knows nothing of the order of the runs), so a search rechecks
+// every order it names with the search's own condition. Every order that
+// matches is among those it names.
 //
 // Every function runs on the caller's connection inside whatever
 // transaction it holds and answers SQLite's text on failure.
 #pragma once
 
+#include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 #include "db/database.h"
 
 namespace qs::db {
 
-// The index's table and the shadow tables SQLite keeps for it.
-inline constexpr int kOrderSearchTableCount = 4;
+// The index's tables: one.
+inline constexpr int kOrderSearchTableCount = 1;
 
-// Creates the index and its triggers where missing.
+// Creates the index's table and triggers where missing, and drops the
+// full-text index an earlier build kept in their place.
 Status create_order_search_index(Connection& conn);
 
-// Fills the index again from every order. Run by the schema step that adds
-// it; one pass over the order numbers.
+// Fills the index again from every order: one pass over the order numbers.
 Status rebuild_order_search_index(Connection& conn);
 
-// The FTS5 query that names every order whose number matches the LIKE
+// The ids, ascending, of every order whose number may match the LIKE
 // pattern "%" + `search` + "%" (`%` and `_` in `search` being its
-// wildcards): the three-character runs of the text between its wildcards.
-// Nothing when the text holds no three characters in a row between
-// wildcards, holds a NUL or is not UTF-8: the index cannot narrow such a
-// search.
-std::optional<std::string> order_search_query(std::string_view search);
+// wildcards), when they are at most `most`. Nothing when there are more, or
+// when the index cannot narrow the search: no character between its
+// wildcards, a NUL, text that is not UTF-8.
+Result<std::optional<std::vector<int64_t>>> order_search_candidates(Connection& conn,
+                                                                    std::string_view search,
+                                                                    int64_t most);
+
+// How many rows the index holds that a fill from the orders would not, plus
+// how many it lacks: 0 when it is whole and right.
+Result<int64_t> order_search_index_differences(Connection& conn);
 
 }  // namespace qs::db

@@ -18,8 +18,10 @@
 //      and a first count of them; the orders search's index of
 //      db/added_indexes.h;
 //   7. the payment, task and shop-count figures of db/maintained_figures.h,
-//      with every figure table and trigger made anew and counted again; the
-//      order numbers' trigram index of db/order_search_index.h, its
+//      with every figure table and trigger made anew and counted again (a
+//      build of this step also made a full-text index of the order numbers,
+//      which step 8 drops);
+//   8. the order numbers' trigram table of db/order_search_index.h, its
 //      triggers, and a first fill of it.
 //
 // Every function runs its statements one at a time on the caller's
@@ -36,7 +38,7 @@ namespace qs::db {
 
 inline constexpr int kTableCount = 19;
 inline constexpr int kIndexCount = 31;
-inline constexpr int64_t kSchemaVersion = 7;
+inline constexpr int64_t kSchemaVersion = 8;
 
 // Creates every table, each followed by its indexes, with plain CREATE
 // statements: fails on the first object that exists already.

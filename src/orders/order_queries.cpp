@@ -98,12 +98,11 @@ Result<std::vector<OrderListRow>> list_orders(db::Connection& conn, const OrderL
     if (above_id) from_where += " AND o.id > ?";
     return run(from_where, std::vector<std::string>(3, pattern), above_id);
   };
-  const std::optional<std::string> query = db::order_search_query(*filter.search);
   // A pattern longer than SQLite takes fails on the first order it is
   // compared with; the walk keeps that failure as it is.
   const bool pattern_fits = static_cast<int64_t>(pattern.size()) <=
                             sqlite3_limit(conn.handle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
-  if (!query || limit < 0 || !pattern_fits) return walk(std::nullopt);
+  if (limit < 0 || !pattern_fits) return walk(std::nullopt);
 
   // First the newest orders alone: a page filled there is the page of the
   // whole list, since every older order comes after it.
@@ -115,21 +114,28 @@ Result<std::vector<OrderListRow>> list_orders(db::Connection& conn, const OrderL
   // Then, when the order numbers' index and the matching customers leave
   // few orders to consider, only those, each checked with the search's own
   // condition; else the whole walk.
+  QS_ASSIGN_OR_RETURN(const auto numbers,
+                      db::order_search_candidates(conn, *filter.search, kMostCandidates));
+  if (!numbers) return walk(std::nullopt);
   QS_ASSIGN_OR_RETURN(
-      const int64_t candidates,
+      const int64_t by_customer,
       db::query_int(conn,
-                    "SELECT (SELECT COUNT(*) FROM (SELECT 1 FROM orders_search WHERE "
-                    "orders_search MATCH ? LIMIT ?)) + (SELECT COUNT(*) FROM (SELECT 1 FROM "
-                    "orders WHERE customer_id IN (SELECT id FROM customers WHERE name LIKE ? OR "
-                    "mobile LIKE ?) LIMIT ?))",
-                    *query, kMostCandidates + 1, pattern, pattern, kMostCandidates + 1));
-  if (candidates > kMostCandidates) return walk(std::nullopt);
+                    "SELECT COUNT(*) FROM (SELECT 1 FROM orders WHERE customer_id IN (SELECT id "
+                    "FROM customers WHERE name LIKE ? OR mobile LIKE ?) LIMIT ?)",
+                    pattern, pattern, kMostCandidates + 1));
+  if (static_cast<int64_t>(numbers->size()) + by_customer > kMostCandidates) {
+    return walk(std::nullopt);
+  }
+  std::string ids = "[";
+  for (const int64_t id : *numbers)
+    ids.append(ids.size() > 1 ? "," : "").append(std::to_string(id));
+  ids += ']';
   return run(
-      " JOIN customers c ON o.customer_id = c.id WHERE 1=1 AND o.id IN (SELECT rowid FROM "
-      "orders_search WHERE orders_search MATCH ? UNION SELECT id FROM orders WHERE customer_id IN "
-      "(SELECT id FROM customers WHERE name LIKE ? OR mobile LIKE ?)) AND (o.order_number LIKE ? "
-      "OR c.name LIKE ? OR c.mobile LIKE ?)",
-      {*query, pattern, pattern, pattern, pattern, pattern});
+      " JOIN customers c ON o.customer_id = c.id WHERE 1=1 AND o.id IN (SELECT value FROM "
+      "json_each(?) UNION SELECT id FROM orders WHERE customer_id IN (SELECT id FROM customers "
+      "WHERE name LIKE ? OR mobile LIKE ?)) AND (o.order_number LIKE ? OR c.name LIKE ? OR "
+      "c.mobile LIKE ?)",
+      {ids, pattern, pattern, pattern, pattern, pattern});
 }
 
 Result<OrderDetail> get_order_details(db::Connection& conn, int64_t order_id) {

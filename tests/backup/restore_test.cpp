@@ -344,14 +344,19 @@ TEST_F(RestoreTest, HostileFilesLeaveTheLiveDatabaseAndItsLogByteIdentical) {
            "CREATE TRIGGER total_one AFTER INSERT ON orders BEGIN UPDATE orders SET grand_total "
            "= 1 WHERE id = NEW.id; END;");
   const std::string view = with("view.db", "CREATE VIEW every_order AS SELECT * FROM orders");
-  // The order search's index, kept the program's way but reading its rows
-  // from another table.
-  const std::string search_index = [&] {
-    const std::string path = copy_of_live("search-index.db");
-    exec("DROP TABLE orders_search", path);
+  // A full-text index by the name an earlier build gave the order search's,
+  // reading its rows from another table.
+  const std::string search_index =
+      with("search-index.db",
+           "CREATE VIRTUAL TABLE orders_search USING fts5(order_number, content='customers', "
+           "content_rowid='id', tokenize='trigram', detail='none', columnsize=0)");
+  // The program's own trigger by name, doing something else.
+  const std::string changed_trigger = [&] {
+    const std::string path = copy_of_live("changed-trigger.db");
+    exec("DROP TRIGGER order_number_trigrams_insert", path);
     exec(
-        "CREATE VIRTUAL TABLE orders_search USING fts5(order_number, content='customers', "
-        "content_rowid='id', tokenize='trigram', detail='none', columnsize=0)",
+        "CREATE TRIGGER order_number_trigrams_insert AFTER INSERT ON orders BEGIN DELETE FROM "
+        "payments; END",
         path);
     return read_bytes(path);
   }();
@@ -373,6 +378,8 @@ TEST_F(RestoreTest, HostileFilesLeaveTheLiveDatabaseAndItsLogByteIdentical) {
       {"table.db", table, std::string(kForeignObjectPrefix) + "a table \"notes\"*"},
       {"search-index.db", search_index,
        std::string(kForeignObjectPrefix) + "a table \"orders_search\"*"},
+      {"changed-trigger.db", changed_trigger,
+       std::string(kForeignObjectPrefix) + "a trigger \"order_number_trigrams_insert\"*"},
       {"index.db", index, std::string(kForeignObjectPrefix) + "an index*"},
       {"truncated.zip", zip.substr(0, zip.size() / 2), "Invalid backup archive format: *"},
       {"truncated.db", content.substr(0, content.size() / 2),

@@ -12,6 +12,7 @@
 
 #include "child_process.h"
 #include "db/init_database.h"
+#include "db/order_search_index.h"
 #include "db/wal_checkpointer.h"
 #include "support/initialized_database.h"
 
@@ -92,9 +93,7 @@ TEST_P(KilledWriterTest, LosesNoAcknowledgedOrder) {
   auto conn = qs::testing::open_test_database(path);
   ASSERT_TRUE(conn.has_value());
   EXPECT_EQ(qs::testing::query_text(*conn, "PRAGMA integrity_check"), "ok");
-  EXPECT_TRUE(
-      execute_sql(*conn, "INSERT INTO orders_search(orders_search) VALUES ('integrity-check')")
-          .ok());
+  EXPECT_EQ(*order_search_index_differences(*conn), 0);
   EXPECT_EQ(qs::testing::query_text(*conn, "PRAGMA journal_mode"), GetParam());
   auto present = Statement::prepare(*conn, "SELECT count(*) FROM orders WHERE order_number = ?");
   ASSERT_TRUE(present.ok());

@@ -214,24 +214,32 @@ TEST_F(RestartTest, StepSixAddsTheSearchIndexAndTheFigures) {
   EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);
 }
 
-// Step 7 adds the order numbers' index with its triggers to a file that has
-// step 6, filled with the orders already there and kept from then on.
-TEST_F(RestartTest, StepSevenAddsTheOrderSearchIndex) {
-  exec("DROP TABLE orders_search");
-  exec("DROP TRIGGER orders_search_insert");
-  exec("PRAGMA user_version = 6");
+// Step 8 puts the order numbers' trigram table, filled with the orders
+// already there and kept from then on, in place of the full-text index a
+// build of step 7 made.
+TEST_F(RestartTest, StepEightReplacesTheOrderSearchIndex) {
+  exec("DROP TABLE order_number_trigrams");
+  exec("DROP TRIGGER order_number_trigrams_insert");
+  exec(
+      "CREATE VIRTUAL TABLE orders_search USING fts5(order_number, content='orders', "
+      "content_rowid='id', tokenize='trigram', detail='none', columnsize=0)");
+  exec(
+      "CREATE TRIGGER orders_search_insert AFTER INSERT ON orders BEGIN INSERT INTO "
+      "orders_search(rowid, order_number) VALUES (new.id, new.order_number); END");
+  exec("PRAGMA user_version = 7");
   exec(
       "INSERT INTO orders (order_number, customer_id, order_date, order_timestamp, subtotal, "
       "grand_total, created_by, created_at, updated_at) VALUES ('OLD-ONE', 1, '2020-01-01', 't', "
       "0, 0, 1, 't', 't')");
   ASSERT_TRUE(init_database(conn()).ok());
   EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);
+  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name LIKE 'orders_search%'"), 0);
   exec(
       "INSERT INTO orders (order_number, customer_id, order_date, order_timestamp, subtotal, "
       "grand_total, created_by, created_at, updated_at) VALUES ('NEW-ONE', 1, '2026-01-01', 't', "
       "0, 0, 1, 't', 't')");
-  EXPECT_EQ(count("SELECT count(*) FROM orders_search WHERE orders_search MATCH '\"one\"'"), 2);
-  exec("INSERT INTO orders_search(orders_search) VALUES ('integrity-check')");
+  EXPECT_EQ(count("SELECT count(*) FROM order_number_trigrams WHERE trigram = 'one'"), 2);
+  EXPECT_EQ(*order_search_index_differences(conn()), 0);
 }
 
 // The initial password must not come back beside an administrator that has

@@ -2,6 +2,7 @@
 // customer's name and mobile answers, whichever way it finds its rows: the
 // newest orders alone, the order numbers' index or the walk over every
 // order.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -147,50 +148,66 @@ TEST_F(OrderSearchTest, PatternTooLongFailsAsLikeDoes) {
 }
 
 // The index follows every write of an order number: new orders, changed
-// numbers and removed orders.
+// numbers and removed orders, numbers too short or too long for trigrams.
 TEST_F(OrderSearchTest, IndexFollowsTheOrders) {
+  const std::string long_number = std::string(70, 'L') + "-TAIL";
   sql("UPDATE orders SET order_number = 'RENAMED-1' WHERE id = 200");
+  sql("UPDATE orders SET order_number = 'Q7' WHERE id = 201");
+  sql("UPDATE orders SET order_number = '" + long_number + "' WHERE id = 202");
   sql("DELETE FROM orders WHERE id = 300");
   sql("INSERT INTO orders (order_number, customer_id, order_date, order_timestamp, subtotal, "
       "grand_total, created_by, created_at, updated_at) VALUES ('FRESH-1', 1, '2026-01-01', 't', "
       "0, 0, 1, 't', 't')");
-  sql("INSERT INTO orders_search(orders_search) VALUES ('integrity-check')");
+  {
+    auto conn = open();
+    EXPECT_EQ(*db::order_search_index_differences(conn), 0);
+  }
   EXPECT_EQ(actual("renamed", std::nullopt, 15, 0), "200 ");
   EXPECT_EQ(actual("ORD-000300", std::nullopt, 15, 0), "");
   EXPECT_EQ(actual("FRESH", std::nullopt, 15, 0), std::to_string(kOrders + 1) + " ");
+  for (const std::string search : {"q7", "Q", "L-T", "-tail", "LLLL", "ORD-000202", "ORD-00020"}) {
+    EXPECT_EQ(actual(search, std::nullopt, 15, 0), expected(search, std::nullopt, 15, 0)) << search;
+  }
+  sql("DELETE FROM orders WHERE id IN (201, 202)");
+  auto conn = open();
+  EXPECT_EQ(*db::order_search_index_differences(conn), 0);
 }
 
-TEST(OrderSearchQueryTest, NamesTheRunsOfThreeCharacters) {
-  struct Case {
-    std::string search;
-    std::optional<std::string> query;
+// What the index names: every order a search can match, few enough to
+// read, or nothing when it cannot narrow the search.
+TEST_F(OrderSearchTest, CandidatesNarrowOrGiveWay) {
+  auto conn = open();
+  const auto candidates = [&](std::string_view search, int64_t most = 20000) {
+    auto found = db::order_search_candidates(conn, search, most);
+    EXPECT_TRUE(found.ok()) << search;
+    return found.ok() ? *found : std::nullopt;
   };
-  const std::vector<Case> cases = {
-      {"abcd", R"("abc" "bcd")"},
-      {"ab", std::nullopt},
-      {"ab%cd_ef", std::nullopt},
-      {"ab%cde", R"("cde")"},
-      {"a\"bc", R"("a""b" """bc")"},
-      {"éÉ😀x", "\"éÉ😀\" \"É😀x\""},
-      {"%%", std::nullopt},
-      {"", std::nullopt},
-      {"\xFF"
-       "abc",
-       std::nullopt},
-      {"abc\xE2\x84", std::nullopt},
-      {"\xE0\x80\x80"
-       "abc",
-       std::nullopt},  // an overlong NUL
-      {"\xED\xA0\x80"
-       "abc",
-       std::nullopt},  // a surrogate
-      {std::string("abc\0", 4), std::nullopt},
-      {"abcdefghijklmnopqrstuvwxyz",
-       R"("abc" "bcd" "cde" "def" "efg" "fgh" "ghi" "hij" "ijk" "jkl" "klm" "lmn" "mno" "nop" )"
-       R"("opq" "pqr")"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(db::order_search_query(c.search), c.query) << c.search;
+  // Nothing to narrow with, or more than asked for.
+  for (const std::string& search :
+       {std::string(), std::string("%%"), std::string("_"), std::string("ab\0c", 5),
+        std::string("\xFF"
+                    "abc"),
+        std::string("abc\xE2\x84"), std::string("ORD-0")}) {
+    EXPECT_EQ(candidates(search), std::nullopt) << search;
+  }
+  EXPECT_EQ(candidates("ORD-0000", 100), std::nullopt);
+  // No order number holds it: no candidate, long or short.
+  for (const char* search : {"zzz-none", "zq", "q", "zq%zzz"}) {
+    EXPECT_EQ(candidates(search), std::vector<int64_t>{}) << search;
+  }
+  // A few: every order whose number matches is among them.
+  for (const char* search : {"x/12", "X/1", "ORD-020999", "Rd-02099", "/1", "😀", "d-%-1/1"}) {
+    const auto found = candidates(search);
+    ASSERT_TRUE(found) << search;
+    std::vector<int64_t> matching;
+    auto stmt = db::Statement::prepare(
+        conn, "SELECT id FROM orders WHERE order_number LIKE '%' || ? || '%' ORDER BY id");
+    ASSERT_TRUE(stmt.ok() && stmt->bind(1, std::string(search)).ok());
+    while (*stmt->step()) matching.push_back(*stmt->get_int(0));
+    EXPECT_FALSE(matching.empty()) << search;
+    EXPECT_TRUE(std::includes(found->begin(), found->end(), matching.begin(), matching.end()))
+        << search;
+    EXPECT_LT(found->size(), 1000u) << search;
   }
 }
 
