@@ -108,7 +108,7 @@ std::optional<std::vector<Run>> runs_of(std::string_view search) {
 }
 
 // How many orders `trigram` names, counted up to `most` + 1.
-Result<int64_t> orders_under(Connection& conn, const std::string& trigram, int64_t most) {
+Result<int64_t> orders_under(const Connection& conn, const std::string& trigram, int64_t most) {
   return query_int(conn,
                    "SELECT COUNT(*) FROM (SELECT 1 FROM order_number_trigrams WHERE trigram = ? "
                    "LIMIT ?)",
@@ -128,7 +128,7 @@ Result<std::vector<int64_t>> ids_of(Statement& stmt) {
 
 // The trigram path: the orders under the two rarest of the runs' trigrams,
 // and the uncovered ones.
-Result<std::optional<std::vector<int64_t>>> by_trigrams(Connection& conn,
+Result<std::optional<std::vector<int64_t>>> by_trigrams(const Connection& conn,
                                                         const std::vector<Run>& runs,
                                                         int64_t most) {
   std::vector<std::pair<int64_t, std::string>> counted;
@@ -161,7 +161,7 @@ Result<std::optional<std::vector<int64_t>>> by_trigrams(Connection& conn,
 
 // The path of a run of one or two characters: the orders under every
 // distinct trigram that holds it, and the uncovered ones.
-Result<std::optional<std::vector<int64_t>>> by_distinct_trigrams(Connection& conn,
+Result<std::optional<std::vector<int64_t>>> by_distinct_trigrams(const Connection& conn,
                                                                  const std::string& text,
                                                                  int64_t most) {
   QS_ASSIGN_OR_RETURN(auto next, Statement::prepare(conn,
@@ -236,7 +236,7 @@ Status rebuild_order_search_index(Connection& conn) {
   return Status::Ok();
 }
 
-Result<std::optional<std::vector<int64_t>>> order_search_candidates(Connection& conn,
+Result<std::optional<std::vector<int64_t>>> order_search_candidates(const Connection& conn,
                                                                     std::string_view search,
                                                                     int64_t most) {
   const std::optional<std::vector<Run>> runs = runs_of(search);

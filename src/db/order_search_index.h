@@ -48,7 +48,7 @@ Status rebuild_order_search_index(Connection& conn);
 // wildcards), when they are at most `most`. Nothing when there are more, or
 // when the index cannot narrow the search: no character between its
 // wildcards, a NUL, text that is not UTF-8.
-Result<std::optional<std::vector<int64_t>>> order_search_candidates(Connection& conn,
+Result<std::optional<std::vector<int64_t>>> order_search_candidates(const Connection& conn,
                                                                     std::string_view search,
                                                                     int64_t most);
 
