@@ -85,7 +85,9 @@ class OrderSearchTest : public OrdersTest {
     EXPECT_TRUE(stmt->bind(1, "%" + search + "%").ok());
     EXPECT_TRUE(stmt->bind(2, limit).ok());
     EXPECT_TRUE(stmt->bind(3, offset).ok());
-    if (status) EXPECT_TRUE(stmt->bind(4, *status).ok());
+    if (status) {
+      EXPECT_TRUE(stmt->bind(4, *status).ok());
+    }
     std::string out;
     for (;;) {
       auto row = stmt->step();
