@@ -2,11 +2,12 @@
 
 #include "db/filtered_query.h"
 #include "db/rows.h"
+#include "reports/report_page.h"
 
 namespace qs::reports {
+namespace {
 
-Result<std::vector<SalesReportRow>> get_report_sales(const db::Connection& conn,
-                                                     const ReportRange& range) {
+db::FilteredQuery sales_query(const ReportRange& range) {
   db::FilteredQuery q(
       "SELECT o.id, o.order_number, c.name, o.order_date, o.subtotal, "
       "o.priority_surcharge_amount, o.discount_amount, o.tax_amount, o.delivery_charge, "
@@ -14,20 +15,79 @@ Result<std::vector<SalesReportRow>> get_report_sales(const db::Connection& conn,
       "FROM orders o JOIN customers c ON o.customer_id = c.id WHERE 1=1");
   add_range_filters(q, "o.order_date", range);
   q.append(" ORDER BY o.order_date DESC, o.id DESC");
-  return db::query_filtered_rows<SalesReportRow>(conn, q);
+  return q;
+}
+
+// The orders report's filters after "WHERE 1=1" over orders o.
+void add_orders_filters(db::FilteredQuery& q, const ReportRange& range,
+                        const std::optional<std::string>& status) {
+  add_range_filters(q, "o.order_date", range);
+  if (status != "ALL") q.text_filter(" AND o.status = ?", status);
+}
+
+db::FilteredQuery orders_query(const ReportRange& range, const std::optional<std::string>& status) {
+  db::FilteredQuery q(
+      "SELECT o.id, o.order_number, c.name, o.order_date, o.expected_delivery_date, o.status, "
+      "(SELECT COALESCE(SUM(quantity), 0) FROM order_items WHERE order_id = o.id) AS total_items "
+      "FROM orders o JOIN customers c ON o.customer_id = c.id WHERE 1=1");
+  add_orders_filters(q, range, status);
+  q.append(" ORDER BY o.order_date DESC, o.id DESC");
+  return q;
+}
+
+}  // namespace
+
+Result<std::vector<SalesReportRow>> get_report_sales(const db::Connection& conn,
+                                                     const ReportRange& range) {
+  return db::query_filtered_rows<SalesReportRow>(conn, sales_query(range));
+}
+
+Result<SalesReportPage> get_report_sales_page(const db::Connection& conn, const ReportRange& range,
+                                              int64_t limit, int64_t offset) {
+  db::FilteredQuery q = sales_query(range);
+  QS_TRY(add_page_window(q, limit, offset));
+  SalesReportPage page;
+  // Foreign keys hold every order to an existing customer, so the figures
+  // read the orders alone.
+  db::FilteredQuery totals(
+      "SELECT COUNT(*), COALESCE(SUM(subtotal), 0), COALESCE(SUM(priority_surcharge_amount), 0), "
+      "COALESCE(SUM(discount_amount), 0), COALESCE(SUM(tax_amount), 0), "
+      "COALESCE(SUM(delivery_charge), 0), COALESCE(SUM(grand_total), 0) FROM orders o WHERE 1=1");
+  add_range_filters(totals, "o.order_date", range);
+  QS_TRY(read_totals(conn, totals,
+                     {&page.total, &page.subtotal, &page.surcharge_amount, &page.discount_amount,
+                      &page.tax_amount, &page.delivery_charge, &page.grand_total}));
+  QS_ASSIGN_OR_RETURN(page.rows, db::query_filtered_rows<SalesReportRow>(conn, q));
+  return page;
 }
 
 Result<std::vector<OrdersReportRow>> get_report_orders(const db::Connection& conn,
                                                        const ReportRange& range,
                                                        const std::optional<std::string>& status) {
-  db::FilteredQuery q(
-      "SELECT o.id, o.order_number, c.name, o.order_date, o.expected_delivery_date, o.status, "
-      "(SELECT COALESCE(SUM(quantity), 0) FROM order_items WHERE order_id = o.id) AS total_items "
-      "FROM orders o JOIN customers c ON o.customer_id = c.id WHERE 1=1");
-  add_range_filters(q, "o.order_date", range);
-  if (status != "ALL") q.text_filter(" AND o.status = ?", status);
-  q.append(" ORDER BY o.order_date DESC, o.id DESC");
-  return db::query_filtered_rows<OrdersReportRow>(conn, q);
+  return db::query_filtered_rows<OrdersReportRow>(conn, orders_query(range, status));
+}
+
+Result<OrdersReportPage> get_report_orders_page(const db::Connection& conn,
+                                                const ReportRange& range,
+                                                const std::optional<std::string>& status,
+                                                int64_t limit, int64_t offset) {
+  db::FilteredQuery q = orders_query(range, status);
+  QS_TRY(add_page_window(q, limit, offset));
+  OrdersReportPage page;
+  db::FilteredQuery count("SELECT COUNT(*) FROM orders o WHERE 1=1");
+  add_orders_filters(count, range, status);
+  QS_TRY(read_totals(conn, count, {&page.total}));
+  // Every line belongs to an order (foreign keys): over every order the sum
+  // is that of all lines, without a lookup of each line's order.
+  const bool every_order = is_all_time(range) && (!status || status->empty() || status == "ALL");
+  db::FilteredQuery items(
+      every_order ? "SELECT COALESCE(SUM(quantity), 0) FROM order_items"
+                  : "SELECT COALESCE(SUM(oi.quantity), 0) FROM orders o JOIN order_items oi ON "
+                    "oi.order_id = o.id WHERE 1=1");
+  if (!every_order) add_orders_filters(items, range, status);
+  QS_TRY(read_totals(conn, items, {&page.total_items}));
+  QS_ASSIGN_OR_RETURN(page.rows, db::query_filtered_rows<OrdersReportRow>(conn, q));
+  return page;
 }
 
 Result<std::vector<ItemPopularityRow>> get_report_item_popularity(const db::Connection& conn,
