@@ -59,8 +59,10 @@ constexpr Report kReports[] = {
     {"get_report_profit_loss", true},
 };
 
-// The whole report and its first page, alternately, `runs` times each.
-void whole_against_first_page(qs::commands::CallContext& ctx, int runs) {
+// The whole report and its first page over all time, alternately, `runs`
+// times each; then the first page of the screen's default range, `month`
+// (its arguments without the window).
+void whole_against_first_page(qs::commands::CallContext& ctx, int runs, const std::string& month) {
   for (const char* name : {"get_report_sales", "get_report_collections", "get_report_orders",
                            "get_report_logistics"}) {
     const std::string page = std::string(name) + "_page";
@@ -81,6 +83,10 @@ void whole_against_first_page(qs::commands::CallContext& ctx, int runs) {
     std::printf("%50s %zu bytes of JSON\n", "", whole_bytes);
     print((page + " (all time, first 200)").c_str(), summarize(page_ms));
     std::printf("%50s %zu bytes of JSON\n", "", page_bytes);
+    const std::string month_page =
+        month.substr(0, month.size() - 1) + R"(,"limit":200,"offset":0})";
+    print((page + " (month, first 200)").c_str(),
+          time_calls(runs, [&](int) { page_call(ctx, page, month_page); }));
   }
 }
 
@@ -120,8 +126,10 @@ int main(int argc, char** argv) {
   const std::string today = qs::format_date(last_day());
   const std::string month_start = today.substr(0, 8) + "01";
   auto call = [&](const char* name, const std::string& args) { return page_call(ctx, name, args); };
+  const std::string month =
+      R"({"startDate":")" + month_start + R"(","endDate":")" + today + R"(","status":"ALL"})";
   if (pages) {
-    whole_against_first_page(ctx, runs);
+    whole_against_first_page(ctx, runs, month);
     return 0;
   }
 
@@ -130,8 +138,6 @@ int main(int argc, char** argv) {
     print((std::string("get_dashboard_kpis ") + period).c_str(),
           time_calls(runs, [&](int) { call("get_dashboard_kpis", args); }));
   }
-  const std::string month =
-      R"({"startDate":")" + month_start + R"(","endDate":")" + today + R"(","status":"ALL"})";
   for (const Report& r : kReports) {
     std::string args = r.ranged ? month : "{}";
     if (std::string_view(r.name) == "get_report_customer_statement") args = R"({"customerId":2})";
