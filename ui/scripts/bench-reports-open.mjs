@@ -25,9 +25,11 @@ for (const id of REPORTS) {
     await page.locator('aside [data-screen="about"]').click();
     await page.locator('aside [data-screen="reports"]').click();
     await page.locator(`[data-report="${id}"]`).click();
-    // Cleared end first: from the month's start on, an empty answer.
+    // Cleared end first: from the month's start on, an empty answer, given
+    // time to arrive so that it never runs beside the timed one.
     await page.locator('[name="endDate"]').fill('');
-    await page.locator('[data-testid="generate-report"]:not([disabled])').waitFor();
+    await page.waitForTimeout(1000);
+    await page.getByText('No records compiled for selected filters.').waitFor();
     const [ms] = await timed(async () => {
       await page.locator('[name="startDate"]').fill('');
       await page.locator(firstRow).waitFor();
