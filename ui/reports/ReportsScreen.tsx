@@ -62,7 +62,12 @@ async function fetchReport(id: ReportId, f: Filters): Promise<object[] | ProfitL
   }
 }
 
-/** The ten reports: a menu of cards, then the chosen report with filters, table or cards, totals, CSV and print. */
+/**
+ * The ten reports: a menu of cards, then the chosen report with filters,
+ * table or cards, totals, CSV and print. The reports with a row per order,
+ * payment or task show their first page with the totals of all their rows
+ * and fetch further pages as the list scrolls.
+ */
 export function ReportsScreen() {
   const t = useLanguageStore((s) => s.t);
   const role = useAuthStore((s) => s.user?.role);
@@ -193,6 +198,15 @@ export function ReportsScreen() {
     exportCsv(csv.fileName, csv.headers, csv.rows);
   };
 
+  const printReport = async () => {
+    if (selected && isPagedReport(selected) && page && rows && page.total > rows.length) {
+      const all = await wholeReport(selected);
+      if (!all) return;
+      setPrintRows(all);
+    }
+    setPrinting(true);
+  };
+
   if (!selected) {
     return (
       <div className="space-y-4 p-4 md:p-6" data-testid="reports-screen">
@@ -254,14 +268,7 @@ export function ReportsScreen() {
           <button
             type="button"
             data-testid="print-report"
-            onClick={async () => {
-              if (selected && isPagedReport(selected) && page && page.total > rows!.length) {
-                const all = await wholeReport(selected);
-                if (!all) return;
-                setPrintRows(all);
-              }
-              setPrinting(true);
-            }}
+            onClick={printReport}
             className="flex items-center gap-1 rounded-md border border-line bg-white px-3 py-1.5 text-sm"
           >
             <Printer className="h-4 w-4" /> Print Report
