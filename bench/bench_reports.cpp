@@ -61,7 +61,7 @@ constexpr Report kReports[] = {
 
 // The whole report and its first page over all time, alternately, `runs`
 // times each; then the first page of the screen's default range, `month`
-// (its arguments without the window).
+// (its arguments without the window), and of a range holding every date.
 void whole_against_first_page(qs::commands::CallContext& ctx, int runs, const std::string& month) {
   for (const char* name : {"get_report_sales", "get_report_collections", "get_report_orders",
                            "get_report_logistics"}) {
@@ -87,6 +87,11 @@ void whole_against_first_page(qs::commands::CallContext& ctx, int runs, const st
         month.substr(0, month.size() - 1) + R"(,"limit":200,"offset":0})";
     print((page + " (month, first 200)").c_str(),
           time_calls(runs, [&](int) { page_call(ctx, page, month_page); }));
+    // Every date, but as a range: the whole history between two dates.
+    const std::string wide_page =
+        R"({"startDate":"2000-01-01","endDate":"2099-12-31","status":"ALL","limit":200,"offset":0})";
+    print((page + " (2000-2099, first 200)").c_str(),
+          time_calls(runs, [&](int) { page_call(ctx, page, wide_page); }));
   }
 }
 
