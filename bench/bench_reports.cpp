@@ -16,9 +16,10 @@
 //   db/added_indexes.h and with the narrower balance index), to measure
 //   what step 4 does. --shop-from works on a copy of a seeded shop instead
 //   of seeding one. --pages times only the reports with a row per order,
-//   payment or task over all time: the whole command against its first page
+//   payment or task: over all time the whole command against its first page
 //   of 200 rows with the totals (the reports screen's first answer), the two
-//   run alternately.
+//   run alternately; then the first page over the month and over a range
+//   holding every date.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
