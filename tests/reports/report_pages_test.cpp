@@ -51,6 +51,7 @@ const std::vector<Json> kRanges = {
     Json::object(),
     {{"startDate", ""}, {"endDate", ""}},
     {{"startDate", "2024-05-02"}, {"endDate", "2024-05-03"}},
+    {{"startDate", "2024-05-02"}, {"endDate", "2024-05-02"}},
     {{"startDate", "2024-05-03"}},
     {{"endDate", "2024-05-01"}},
     {{"startDate", "2024-05-04"}, {"endDate", "2024-05-01"}},
