@@ -34,6 +34,33 @@ constexpr auto describe_record(std::type_identity<OrdersReportArgs>) {
                    field<&R::status>("status"));
 }
 
+// A report's range and the window of one page.
+struct RangePageArgs {
+  std::optional<std::string> start_date;
+  std::optional<std::string> end_date;
+  int64_t limit = 0;
+  int64_t offset = 0;
+};
+constexpr auto describe_record(std::type_identity<RangePageArgs>) {
+  using R = RangePageArgs;
+  return record<R>("Args", field<&R::start_date>("start_date"), field<&R::end_date>("end_date"),
+                   field<&R::limit>("limit"), field<&R::offset>("offset"));
+}
+
+struct OrdersPageArgs {
+  std::optional<std::string> start_date;
+  std::optional<std::string> end_date;
+  std::optional<std::string> status;
+  int64_t limit = 0;
+  int64_t offset = 0;
+};
+constexpr auto describe_record(std::type_identity<OrdersPageArgs>) {
+  using R = OrdersPageArgs;
+  return record<R>("Args", field<&R::start_date>("start_date"), field<&R::end_date>("end_date"),
+                   field<&R::status>("status"), field<&R::limit>("limit"),
+                   field<&R::offset>("offset"));
+}
+
 struct StatementArgs {
   int64_t customer_id = 0;
 };
@@ -50,13 +77,28 @@ Result<std::vector<reports::SalesReportRow>> sales(Call& call, ReportRange a) {
   return reports::get_report_sales(call.conn(), a);
 }
 
+Result<reports::SalesReportPage> sales_page(Call& call, RangePageArgs a) {
+  return reports::get_report_sales_page(
+      call.conn(), {std::move(a.start_date), std::move(a.end_date)}, a.limit, a.offset);
+}
+
 Result<std::vector<reports::CollectionsReportRow>> collections(Call& call, ReportRange a) {
   return reports::get_report_collections(call.conn(), a);
+}
+
+Result<reports::CollectionsReportPage> collections_page(Call& call, RangePageArgs a) {
+  return reports::get_report_collections_page(
+      call.conn(), {std::move(a.start_date), std::move(a.end_date)}, a.limit, a.offset);
 }
 
 Result<std::vector<reports::OrdersReportRow>> orders_report(Call& call, OrdersReportArgs a) {
   return reports::get_report_orders(call.conn(), {std::move(a.start_date), std::move(a.end_date)},
                                     a.status);
+}
+
+Result<reports::OrdersReportPage> orders_page(Call& call, OrdersPageArgs a) {
+  return reports::get_report_orders_page(
+      call.conn(), {std::move(a.start_date), std::move(a.end_date)}, a.status, a.limit, a.offset);
 }
 
 Result<std::vector<reports::OutstandingReportRow>> outstanding(Call& call, NoArgs) {
@@ -79,6 +121,11 @@ Result<std::vector<reports::LogisticsReportRow>> logistics(Call& call, ReportRan
   return reports::get_report_logistics(call.conn(), a);
 }
 
+Result<reports::LogisticsReportPage> logistics_page(Call& call, RangePageArgs a) {
+  return reports::get_report_logistics_page(
+      call.conn(), {std::move(a.start_date), std::move(a.end_date)}, a.limit, a.offset);
+}
+
 Result<std::vector<reports::ExpenseReportRow>> expense_report(Call& call, ReportRange a) {
   return reports::get_report_expense(call.conn(), a);
 }
@@ -88,12 +135,17 @@ Result<reports::ProfitLoss> profit_loss(Call& call, ReportRange a) {
 }
 
 // The expense and profit-and-loss reports are the administrator's, as on the
-// reports screen.
+// reports screen. A report's pages (the screen's first rows and totals, then
+// more as it scrolls) are open to whoever may read the whole report.
 constexpr CommandRow kRows[] = {
     command<DashboardArgs, dashboard>("get_dashboard_kpis", "dbState", Tx::kRead, staff()),
     command<ReportRange, sales>("get_report_sales", "dbState", Tx::kRead, staff()),
+    command<RangePageArgs, sales_page>("get_report_sales_page", "dbState", Tx::kRead, staff()),
     command<ReportRange, collections>("get_report_collections", "dbState", Tx::kRead, staff()),
+    command<RangePageArgs, collections_page>("get_report_collections_page", "dbState", Tx::kRead,
+                                             staff()),
     command<OrdersReportArgs, orders_report>("get_report_orders", "dbState", Tx::kRead, staff()),
+    command<OrdersPageArgs, orders_page>("get_report_orders_page", "dbState", Tx::kRead, staff()),
     command<NoArgs, outstanding>("get_report_outstanding", "dbState", Tx::kRead, staff()),
     command<NoArgs, customer_activity>("get_report_customer_activity", "dbState", Tx::kRead,
                                        staff()),
@@ -102,6 +154,8 @@ constexpr CommandRow kRows[] = {
     command<ReportRange, item_popularity>("get_report_item_popularity", "dbState", Tx::kRead,
                                           staff()),
     command<ReportRange, logistics>("get_report_logistics", "dbState", Tx::kRead, staff()),
+    command<RangePageArgs, logistics_page>("get_report_logistics_page", "dbState", Tx::kRead,
+                                           staff()),
     command<ReportRange, expense_report>("get_report_expense", "dbState", Tx::kRead, admin()),
     command<ReportRange, profit_loss>("get_report_profit_loss", "dbState", Tx::kRead, admin()),
 };

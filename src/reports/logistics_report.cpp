@@ -1,11 +1,12 @@
 #include "reports/logistics_report.h"
 
 #include "db/filtered_query.h"
+#include "reports/report_page.h"
 
 namespace qs::reports {
+namespace {
 
-Result<std::vector<LogisticsReportRow>> get_report_logistics(const db::Connection& conn,
-                                                             const ReportRange& range) {
+db::FilteredQuery logistics_query(const ReportRange& range) {
   db::FilteredQuery q(
       "SELECT pd.id, pd.type, o.order_number, c.name, pd.scheduled_date, pd.status, u.name "
       "FROM pickup_delivery pd JOIN orders o ON pd.order_id = o.id "
@@ -13,7 +14,29 @@ Result<std::vector<LogisticsReportRow>> get_report_logistics(const db::Connectio
       "WHERE 1=1");
   add_range_filters(q, "pd.scheduled_date", range);
   q.append(" ORDER BY pd.scheduled_date DESC, pd.id DESC");
-  return db::query_filtered_rows<LogisticsReportRow>(conn, q);
+  return q;
+}
+
+}  // namespace
+
+Result<std::vector<LogisticsReportRow>> get_report_logistics(const db::Connection& conn,
+                                                             const ReportRange& range) {
+  return db::query_filtered_rows<LogisticsReportRow>(conn, logistics_query(range));
+}
+
+Result<LogisticsReportPage> get_report_logistics_page(const db::Connection& conn,
+                                                      const ReportRange& range, int64_t limit,
+                                                      int64_t offset) {
+  db::FilteredQuery q = logistics_query(range);
+  QS_TRY(add_page_window(q, limit, offset));
+  LogisticsReportPage page;
+  // Foreign keys hold every task to an existing order and customer, so the
+  // count reads the tasks alone.
+  db::FilteredQuery count("SELECT COUNT(*) FROM pickup_delivery pd WHERE 1=1");
+  add_range_filters(count, "pd.scheduled_date", range);
+  QS_TRY(read_totals(conn, count, {&page.total}));
+  QS_ASSIGN_OR_RETURN(page.rows, db::query_filtered_rows<LogisticsReportRow>(conn, q));
+  return page;
 }
 
 }  // namespace qs::reports

@@ -35,9 +35,27 @@ constexpr auto describe_record(std::type_identity<LogisticsReportRow>) {
                    field<&R::driver_name>("driver_name"));
 }
 
+// One page of the logistics report: its rows and how many tasks the range
+// holds.
+struct LogisticsReportPage {
+  std::vector<LogisticsReportRow> rows;
+  int64_t total = 0;
+};
+constexpr auto describe_record(std::type_identity<LogisticsReportPage>) {
+  using R = LogisticsReportPage;
+  return record<R>("LogisticsReportPage", field<&R::rows>("rows"), field<&R::total>("total"));
+}
+
 // Tasks of every type and status scheduled in the range, newest scheduled
 // date first, then the higher id.
 Result<std::vector<LogisticsReportRow>> get_report_logistics(const db::Connection& conn,
                                                              const ReportRange& range);
+
+// `limit` rows from `offset` on of the same list, with its count. Fails with
+// check_page_window's texts (orders/list_page.h) for a bad window, else as
+// the whole report does.
+Result<LogisticsReportPage> get_report_logistics_page(const db::Connection& conn,
+                                                      const ReportRange& range, int64_t limit,
+                                                      int64_t offset);
 
 }  // namespace qs::reports

@@ -3,19 +3,55 @@
 #include "core/money.h"
 #include "db/filtered_query.h"
 #include "db/query_value.h"
+#include "reports/report_page.h"
 
 namespace qs::reports {
+namespace {
 
-Result<std::vector<CollectionsReportRow>> get_report_collections(const db::Connection& conn,
-                                                                 const ReportRange& range) {
+// The most payments a collections page sorts; see get_report_collections_page.
+constexpr int64_t kSortedCollectionsMax = 50000;
+
+db::FilteredQuery collections_query(const ReportRange& range, std::string_view from) {
   db::FilteredQuery q(
       "SELECT p.id, p.payment_date, p.payment_method, o.order_number, c.name, "
-      "p.reference_number, p.amount "
-      "FROM payments p JOIN orders o ON p.order_id = o.id "
+      "p.reference_number, p.amount FROM " +
+      std::string(from) +
+      " JOIN orders o ON p.order_id = o.id "
       "JOIN customers c ON o.customer_id = c.id WHERE p.is_void = 0");
   add_range_filters(q, "DATE(p.payment_date)", range);
   q.append(" ORDER BY p.payment_date DESC, p.id DESC");
-  return db::query_filtered_rows<CollectionsReportRow>(conn, q);
+  return q;
+}
+
+}  // namespace
+
+Result<std::vector<CollectionsReportRow>> get_report_collections(const db::Connection& conn,
+                                                                 const ReportRange& range) {
+  return db::query_filtered_rows<CollectionsReportRow>(conn,
+                                                       collections_query(range, "payments p"));
+}
+
+Result<CollectionsReportPage> get_report_collections_page(const db::Connection& conn,
+                                                          const ReportRange& range, int64_t limit,
+                                                          int64_t offset) {
+  CollectionsReportPage page;
+  // Foreign keys hold every payment to an existing order and customer, so
+  // the figures read the payments alone, from the calendar-date index.
+  db::FilteredQuery totals(
+      "SELECT COUNT(*), COALESCE(SUM(p.amount), 0) FROM payments p WHERE p.is_void = 0");
+  add_range_filters(totals, "DATE(p.payment_date)", range);
+  QS_TRY(read_totals(conn, totals, {&page.total, &page.total_cents}));
+  // SQLite reads a range's payments by the calendar-date index and sorts
+  // them all for a page, which grows with the range. Walking the date index
+  // newest first stops at the window and costs at most one pass over that
+  // index: at 1,000,000 orders a pass takes about as long as sorting
+  // kSortedCollectionsMax payments, so a larger range walks.
+  const bool walk = is_all_time(range) || page.total > kSortedCollectionsMax;
+  db::FilteredQuery q =
+      collections_query(range, walk ? "payments p INDEXED BY idx_payments_date" : "payments p");
+  QS_TRY(add_page_window(q, limit, offset));
+  QS_ASSIGN_OR_RETURN(page.rows, db::query_filtered_rows<CollectionsReportRow>(conn, q));
+  return page;
 }
 
 Result<std::vector<ExpenseReportRow>> get_report_expense(const db::Connection& conn,

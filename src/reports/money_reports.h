@@ -35,6 +35,19 @@ constexpr auto describe_record(std::type_identity<CollectionsReportRow>) {
       field<&R::amount_cents>("amount_cents"));
 }
 
+// One page of the collections report: its rows, how many payments the range
+// holds and the sum of their amounts.
+struct CollectionsReportPage {
+  std::vector<CollectionsReportRow> rows;
+  int64_t total = 0;
+  int64_t total_cents = 0;
+};
+constexpr auto describe_record(std::type_identity<CollectionsReportPage>) {
+  using R = CollectionsReportPage;
+  return record<R>("CollectionsReportPage", field<&R::rows>("rows"), field<&R::total>("total"),
+                   field<&R::total_cents>("total_cents"));
+}
+
 // One expense that has a category; `is_void` is the stored 0 or 1.
 struct ExpenseReportRow {
   int64_t id = 0;
@@ -71,6 +84,13 @@ constexpr auto describe_record(std::type_identity<ProfitLoss>) {
 // order's. Newest stored date text first, then the higher id.
 Result<std::vector<CollectionsReportRow>> get_report_collections(const db::Connection& conn,
                                                                  const ReportRange& range);
+
+// `limit` rows from `offset` on of the same list, with its count and sum.
+// Fails with check_page_window's texts (orders/list_page.h) for a bad
+// window, else as the whole report does.
+Result<CollectionsReportPage> get_report_collections_page(const db::Connection& conn,
+                                                          const ReportRange& range, int64_t limit,
+                                                          int64_t offset);
 
 // Expenses with a category (void ones included) dated in the range, newest
 // date first, then the higher id. Expenses without a category are left out.

@@ -78,16 +78,63 @@ constexpr auto describe_record(std::type_identity<ItemPopularityRow>) {
                    field<&R::total_revenue>("total_revenue"));
 }
 
+// One page of the sales report: its rows, how many orders the range holds,
+// and the sums of their money columns (named as the rows name them).
+struct SalesReportPage {
+  std::vector<SalesReportRow> rows;
+  int64_t total = 0;
+  int64_t subtotal = 0;
+  int64_t surcharge_amount = 0;
+  int64_t discount_amount = 0;
+  int64_t tax_amount = 0;
+  int64_t delivery_charge = 0;
+  int64_t grand_total = 0;
+};
+constexpr auto describe_record(std::type_identity<SalesReportPage>) {
+  using R = SalesReportPage;
+  return record<R>(
+      "SalesReportPage", field<&R::rows>("rows"), field<&R::total>("total"),
+      field<&R::subtotal>("subtotal"), field<&R::surcharge_amount>("surcharge_amount"),
+      field<&R::discount_amount>("discount_amount"), field<&R::tax_amount>("tax_amount"),
+      field<&R::delivery_charge>("delivery_charge"), field<&R::grand_total>("grand_total"));
+}
+
+// One page of the orders report: its rows, how many orders the filters find
+// and the quantity of all their lines.
+struct OrdersReportPage {
+  std::vector<OrdersReportRow> rows;
+  int64_t total = 0;
+  int64_t total_items = 0;
+};
+constexpr auto describe_record(std::type_identity<OrdersReportPage>) {
+  using R = OrdersReportPage;
+  return record<R>("OrdersReportPage", field<&R::rows>("rows"), field<&R::total>("total"),
+                   field<&R::total_items>("total_items"));
+}
+
 // Orders of every status (cancelled ones too) whose order date is in the
 // range, newest date first, then the higher id first.
 Result<std::vector<SalesReportRow>> get_report_sales(const db::Connection& conn,
                                                      const ReportRange& range);
+
+// `limit` rows from `offset` on of the same list, with its count and sums.
+// Fails with check_page_window's texts (orders/list_page.h) for a bad
+// window, else as the whole report does.
+Result<SalesReportPage> get_report_sales_page(const db::Connection& conn, const ReportRange& range,
+                                              int64_t limit, int64_t offset);
 
 // Orders in the range, like the sales report, of the given status unless the
 // status is absent, empty or exactly "ALL" ("all" looks for the status "all").
 Result<std::vector<OrdersReportRow>> get_report_orders(const db::Connection& conn,
                                                        const ReportRange& range,
                                                        const std::optional<std::string>& status);
+
+// `limit` rows from `offset` on of the same list, with its count and item
+// quantity. Fails as get_report_sales_page does.
+Result<OrdersReportPage> get_report_orders_page(const db::Connection& conn,
+                                                const ReportRange& range,
+                                                const std::optional<std::string>& status,
+                                                int64_t limit, int64_t offset);
 
 // The lines of the range's orders that are not cancelled, per item name and
 // service name, most ordered quantity first.

@@ -1,10 +1,11 @@
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { ArrowLeft, Download, Loader2, Printer, RefreshCw } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import { errorText } from '../shared/api/errorText';
 import type { Customer, ProfitLoss } from '../shared/api/records';
 import { exportCsv } from '../shared/helpers/exportCsv';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
+import { PAGE_ROWS } from '../shared/helpers/usePagedList';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
 import { useLatestRequest } from '../shared/helpers/useLatestRequest';
 import { useCustomerBookSearch } from '../shared/customers/useCustomerBookSearch';
@@ -17,6 +18,7 @@ import { printPage } from '../shared/print/printForms';
 import { reportCsv } from './reportCsv';
 import { reportView, type SalesView } from './reportViews';
 import { ProfitLossView } from './ProfitLossView';
+import { fetchReportPage, isPagedReport, type ReportPage } from './reportPages';
 
 const ORDER_STATUSES = ['RECEIVED', 'PROCESSING', 'READY', 'COMPLETED', 'CANCELLED'];
 const NO_CUSTOMER_TEXT = 'Please select a customer first.';
@@ -60,7 +62,12 @@ async function fetchReport(id: ReportId, f: Filters): Promise<object[] | ProfitL
   }
 }
 
-/** The ten reports: a menu of cards, then the chosen report with filters, table or cards, totals, CSV and print. */
+/**
+ * The ten reports: a menu of cards, then the chosen report with filters,
+ * table or cards, totals, CSV and print. The reports with a row per order,
+ * payment or task show their first page with the totals of all their rows
+ * and fetch further pages as the list scrolls.
+ */
 export function ReportsScreen() {
   const t = useLanguageStore((s) => s.t);
   const role = useAuthStore((s) => s.user?.role);
@@ -75,17 +82,25 @@ export function ReportsScreen() {
   });
   const [customerSearch, setCustomerSearch] = useState('');
   const [rows, setRows] = useState<object[] | null>(null);
+  // The first page of a report read a page at a time: its count and sums.
+  const [page, setPage] = useState<ReportPage | null>(null);
+  // The whole report while it is printed (only drawn rows reach the paper).
+  const [printRows, setPrintRows] = useState<object[] | null>(null);
   const [profitLoss, setProfitLoss] = useState<ProfitLoss | null>(null);
   const [loading, setLoading] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [printing, setPrinting] = useState(false);
   const beginRequest = useLatestRequest();
+  // The loaded report's further pages: who asked for it, and whether a page is on its way.
+  const paging = useRef<{ id: ReportId; filters: Filters; isLatest: () => boolean; pending: boolean } | null>(null);
 
   const load = useCallback(async (id: ReportId, f: Filters) => {
     const isLatest = beginRequest();
+    paging.current = null;
     setLoading(true);
     setError(null);
     setRows(null);
+    setPage(null);
     setProfitLoss(null);
     if (id === 'customer_statement' && f.customer === null) {
       setError(NO_CUSTOMER_TEXT);
@@ -93,16 +108,42 @@ export function ReportsScreen() {
       return;
     }
     try {
-      const answer = await fetchReport(id, f);
-      // A slower answer to an older choice never replaces a newer one.
-      if (!isLatest()) return;
-      if (id === 'profit_loss') setProfitLoss(answer as ProfitLoss);
-      else setRows(answer as object[]);
+      if (isPagedReport(id)) {
+        const first = await fetchReportPage(id, rangeArgs(f), f.status, PAGE_ROWS, 0);
+        if (!isLatest()) return;
+        paging.current = { id, filters: f, isLatest, pending: false };
+        setPage(first);
+        setRows(first.rows);
+      } else {
+        const answer = await fetchReport(id, f);
+        // A slower answer to an older choice never replaces a newer one.
+        if (!isLatest()) return;
+        if (id === 'profit_loss') setProfitLoss(answer as ProfitLoss);
+        else setRows(answer as object[]);
+      }
     } catch (e) {
       if (isLatest()) setError(errorText(e));
     }
     if (isLatest()) setLoading(false);
   }, [beginRequest]);
+
+  // The next page as the list nears its end, one at a time, until it holds
+  // every row the count gives; a failed page only ends that attempt.
+  const loaded = rows?.length ?? 0;
+  const loadMore = useCallback(() => {
+    const p = paging.current;
+    if (!p || p.pending || !p.isLatest() || !page || loaded >= page.total || !isPagedReport(p.id)) return;
+    p.pending = true;
+    fetchReportPage(p.id, rangeArgs(p.filters), p.filters.status, PAGE_ROWS, loaded).then(
+      (next) => {
+        p.pending = false;
+        if (p.isLatest()) setRows((r) => (r ? r.concat(next.rows) : r));
+      },
+      () => {
+        p.pending = false;
+      },
+    );
+  }, [page, loaded]);
 
   useEffect(() => {
     if (selected) load(selected, filters);
@@ -121,7 +162,10 @@ export function ReportsScreen() {
   // the page to the platform's print set-up.
   useEffect(() => {
     if (!printing) return;
-    const done = () => setPrinting(false);
+    const done = () => {
+      setPrinting(false);
+      setPrintRows(null);
+    };
     window.addEventListener('afterprint', done, { once: true });
     void printPage('report', selected ? `Report-${selected}` : 'Report');
     return () => window.removeEventListener('afterprint', done);
@@ -129,14 +173,38 @@ export function ReportsScreen() {
 
   const setFilter = (change: Partial<Filters>) => setFilters((f) => ({ ...f, ...change }));
 
-  const exportReport = () => {
+  // A report read a page at a time is exported and printed whole, read when asked for.
+  const wholeReport = async (id: ReportId): Promise<object[] | null> => {
+    try {
+      return (await fetchReport(id, filters)) as object[];
+    } catch (e) {
+      alert(errorText(e));
+      return null;
+    }
+  };
+
+  const exportReport = async () => {
     if (!selected) return;
-    const csv = reportCsv(selected, rows, profitLoss);
+    let all = rows;
+    if (isPagedReport(selected) && page && page.total > 0) {
+      all = await wholeReport(selected);
+      if (!all) return;
+    }
+    const csv = reportCsv(selected, all, profitLoss);
     if (!csv) {
       alert('No report data available to export.');
       return;
     }
     exportCsv(csv.fileName, csv.headers, csv.rows);
+  };
+
+  const printReport = async () => {
+    if (selected && isPagedReport(selected) && page && rows && page.total > rows.length) {
+      const all = await wholeReport(selected);
+      if (!all) return;
+      setPrintRows(all);
+    }
+    setPrinting(true);
   };
 
   if (!selected) {
@@ -178,6 +246,8 @@ export function ReportsScreen() {
   const generatedAt = new Date();
   const view = selected === 'profit_loss' ? null : reportView(selected, salesView, { t, money });
   const hasRows = rows !== null && rows.length > 0;
+  const shownRows = (printing && printRows) || rows;
+  const figures = page ?? rows;
   const showTable = !narrow || printing;
 
   return (
@@ -198,7 +268,7 @@ export function ReportsScreen() {
           <button
             type="button"
             data-testid="print-report"
-            onClick={() => setPrinting(true)}
+            onClick={printReport}
             className="flex items-center gap-1 rounded-md border border-line bg-white px-3 py-1.5 text-sm"
           >
             <Printer className="h-4 w-4" /> Print Report
@@ -342,12 +412,13 @@ export function ReportsScreen() {
                     </table>
                   ) : (
                     <VirtualTable
-                      rows={rows!}
+                      rows={shownRows!}
                       columns={view.columns}
                       rowKey={view.rowKey}
                       rowClassName={view.rowClassName}
-                      footer={view.totals?.(rows!)}
+                      footer={view.totals?.(figures!)}
                       full={printing}
+                      onNearEnd={loadMore}
                       testId="report-table"
                     />
                   )}
@@ -361,8 +432,8 @@ export function ReportsScreen() {
                     <p className="py-6 text-center text-sm text-ink-soft">No records compiled for selected filters.</p>
                   ) : (
                     <>
-                      <VirtualList rows={rows!} rowKey={view.rowKey} render={view.card} />
-                      {view.summary?.(rows!)}
+                      <VirtualList rows={rows!} rowKey={view.rowKey} render={view.card} onNearEnd={loadMore} />
+                      {view.summary?.(figures!)}
                     </>
                   )}
                 </div>

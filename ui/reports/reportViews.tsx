@@ -1,12 +1,15 @@
 import type { ReactNode } from 'react';
 import type {
+  CollectionsReportPage,
   CollectionsReportRow,
   CustomerActivityRow,
   ExpenseReportRow,
   ItemPopularityRow,
   LogisticsReportRow,
+  OrdersReportPage,
   OrdersReportRow,
   OutstandingReportRow,
+  SalesReportPage,
   SalesReportRow,
   StatementRow,
 } from '../shared/api/records';
@@ -15,13 +18,18 @@ import type { ReportId } from './reportCards';
 
 export type SalesView = 'summary' | 'detailed';
 
-/** How one report shows its rows: table columns, the totals row, and the narrow layout's cards and summary box. */
-export interface ReportView<R> {
+/**
+ * How one report shows its rows: table columns, the totals row, and the
+ * narrow layout's cards and summary box. The totals and the summary are drawn
+ * from `F`: the rows themselves, or for a report read a page at a time the
+ * counts and sums its first page brings for all of them.
+ */
+export interface ReportView<R, F = readonly R[]> {
   rowKey: (row: R, index: number) => string | number;
   columns: TableColumn<R>[];
-  totals?: (rows: readonly R[]) => ReactNode;
+  totals?: (figures: F) => ReactNode;
   card: (row: R) => ReactNode;
-  summary?: (rows: readonly R[]) => ReactNode;
+  summary?: (figures: F) => ReactNode;
   rowClassName?: (row: R) => string;
 }
 
@@ -92,7 +100,7 @@ function Summary({ lines }: { lines: [string, ReactNode][] }) {
 
 const right = 'right' as const;
 
-function salesSummary({ t, money }: Helpers): ReportView<SalesReportRow> {
+function salesSummary({ t, money }: Helpers): ReportView<SalesReportRow, SalesReportPage> {
   const columns: TableColumn<SalesReportRow>[] = [
     { key: 'date', header: t('common.date'), cell: (r) => r.order_date, nowrap: true },
     { key: 'number', header: t('dash.order_number'), cell: (r) => <b>{r.order_number}</b>, nowrap: true },
@@ -108,17 +116,17 @@ function salesSummary({ t, money }: Helpers): ReportView<SalesReportRow> {
   return {
     rowKey: (r) => r.id,
     columns,
-    totals: (rows) => (
+    totals: (page) => (
       <TotalsRow
         columns={columns}
         label="Totals:"
         values={{
-          subtotal: money(sum(rows, (r) => r.subtotal)),
-          surcharge: money(sum(rows, (r) => r.surcharge_amount)),
-          discount: `-${money(sum(rows, (r) => r.discount_amount))}`,
-          tax: money(sum(rows, (r) => r.tax_amount)),
-          delivery: money(sum(rows, (r) => r.delivery_charge)),
-          total: money(sum(rows, (r) => r.grand_total)),
+          subtotal: money(page.subtotal),
+          surcharge: money(page.surcharge_amount),
+          discount: `-${money(page.discount_amount)}`,
+          tax: money(page.tax_amount),
+          delivery: money(page.delivery_charge),
+          total: money(page.grand_total),
         }}
       />
     ),
@@ -137,12 +145,12 @@ function salesSummary({ t, money }: Helpers): ReportView<SalesReportRow> {
         </div>
       </Card>
     ),
-    summary: (rows) => <Summary lines={[['Grand Total Sales:', money(sum(rows, (r) => r.grand_total))]]} />,
+    summary: (page) => <Summary lines={[['Grand Total Sales:', money(page.grand_total)]]} />,
   };
 }
 
 /** One line per order: the sales records carry no item lines. */
-function salesDetailed({ t, money }: Helpers): ReportView<SalesReportRow> {
+function salesDetailed({ t, money }: Helpers): ReportView<SalesReportRow, SalesReportPage> {
   const columns: TableColumn<SalesReportRow>[] = [
     { key: 'date', header: 'Date', cell: (r) => r.order_date, nowrap: true },
     { key: 'number', header: 'Order #', cell: (r) => <b>{r.order_number}</b>, nowrap: true },
@@ -156,12 +164,8 @@ function salesDetailed({ t, money }: Helpers): ReportView<SalesReportRow> {
   return {
     rowKey: (r) => r.id,
     columns,
-    totals: (rows) => (
-      <TotalsRow
-        columns={columns}
-        label="Detailed Item Totals:"
-        values={{ qty: `${rows.length} pcs`, total: money(sum(rows, (r) => r.grand_total)) }}
-      />
+    totals: (page) => (
+      <TotalsRow columns={columns} label="Detailed Item Totals:" values={{ qty: `${page.total} pcs`, total: money(page.grand_total) }} />
     ),
     card: (r) => (
       <Card>
@@ -175,11 +179,11 @@ function salesDetailed({ t, money }: Helpers): ReportView<SalesReportRow> {
         <div>Customer: {r.customer_name}</div>
       </Card>
     ),
-    summary: (rows) => (
+    summary: (page) => (
       <Summary
         lines={[
-          ['Items Handled:', `${rows.length} pcs`],
-          ['Total Revenue:', money(sum(rows, (r) => r.grand_total))],
+          ['Items Handled:', `${page.total} pcs`],
+          ['Total Revenue:', money(page.grand_total)],
         ]}
       />
     ),
@@ -191,7 +195,7 @@ export function paymentDateText(stored: string): string {
   return stored ? stored.replace('T', ' ').slice(0, 16) : DASH;
 }
 
-function collections({ money }: Helpers): ReportView<CollectionsReportRow> {
+function collections({ money }: Helpers): ReportView<CollectionsReportRow, CollectionsReportPage> {
   const columns: TableColumn<CollectionsReportRow>[] = [
     { key: 'date', header: 'Payment Date', cell: (r) => paymentDateText(r.payment_date), nowrap: true },
     { key: 'method', header: 'Method', cell: (r) => <Badge tone="blue">{r.payment_method}</Badge> },
@@ -203,7 +207,7 @@ function collections({ money }: Helpers): ReportView<CollectionsReportRow> {
   return {
     rowKey: (r) => r.id,
     columns,
-    totals: (rows) => <TotalsRow columns={columns} label="Total Collections:" values={{ amount: money(sum(rows, (r) => r.amount_cents)) }} />,
+    totals: (page) => <TotalsRow columns={columns} label="Total Collections:" values={{ amount: money(page.total_cents) }} />,
     card: (r) => (
       <Card>
         <CardHead left={r.order_number} right={money(r.amount_cents)} />
@@ -215,11 +219,11 @@ function collections({ money }: Helpers): ReportView<CollectionsReportRow> {
         {r.reference_number && <div className="text-ink-soft">Ref: {r.reference_number}</div>}
       </Card>
     ),
-    summary: (rows) => <Summary lines={[['Total Collections:', money(sum(rows, (r) => r.amount_cents))]]} />,
+    summary: (page) => <Summary lines={[['Total Collections:', money(page.total_cents)]]} />,
   };
 }
 
-function orders(): ReportView<OrdersReportRow> {
+function orders(): ReportView<OrdersReportRow, OrdersReportPage> {
   const columns: TableColumn<OrdersReportRow>[] = [
     { key: 'date', header: 'Order Date', cell: (r) => r.order_date, nowrap: true },
     { key: 'number', header: 'Order Number', cell: (r) => <b>{r.order_number}</b>, nowrap: true },
@@ -231,9 +235,7 @@ function orders(): ReportView<OrdersReportRow> {
   return {
     rowKey: (r) => r.id,
     columns,
-    totals: (rows) => (
-      <TotalsRow columns={columns} label="Total Clothes Handled:" values={{ items: `${sum(rows, (r) => r.total_items)} clothes` }} />
-    ),
+    totals: (page) => <TotalsRow columns={columns} label="Total Clothes Handled:" values={{ items: `${page.total_items} clothes` }} />,
     card: (r) => (
       <Card>
         <CardHead left={r.order_number} right={<Badge tone="amber">{r.status}</Badge>} />
@@ -245,7 +247,7 @@ function orders(): ReportView<OrdersReportRow> {
         </div>
       </Card>
     ),
-    summary: (rows) => <Summary lines={[['Total Clothes Handled:', `${sum(rows, (r) => r.total_items)} clothes`]]} />,
+    summary: (page) => <Summary lines={[['Total Clothes Handled:', `${page.total_items} clothes`]]} />,
   };
 }
 
@@ -463,8 +465,12 @@ function expense({ money }: Helpers): ReportView<ExpenseReportRow> {
   };
 }
 
-/** The view of a list report (every report but profit and loss). */
-export function reportView(id: Exclude<ReportId, 'profit_loss'>, salesView: SalesView, helpers: Helpers): ReportView<object> {
+/**
+ * The view of a list report (every report but profit and loss). Its figures
+ * are the report's first page for the reports read a page at a time
+ * (reportPages.ts), else its rows.
+ */
+export function reportView(id: Exclude<ReportId, 'profit_loss'>, salesView: SalesView, helpers: Helpers): ReportView<object, object> {
   const views: Record<Exclude<ReportId, 'profit_loss'>, () => unknown> = {
     sales: () => (salesView === 'detailed' ? salesDetailed(helpers) : salesSummary(helpers)),
     collections: () => collections(helpers),
@@ -476,5 +482,5 @@ export function reportView(id: Exclude<ReportId, 'profit_loss'>, salesView: Sale
     logistics: () => logistics(),
     expense: () => expense(helpers),
   };
-  return views[id]() as ReportView<object>;
+  return views[id]() as ReportView<object, object>;
 }

@@ -584,6 +584,26 @@ export interface OrdersReportRow {
   total_items: number;
 }
 
+/** `get_report_sales_page`: some rows of the sales report, the range's order count and its money sums. */
+export type SalesReportPage = { rows: SalesReportRow[]; total: number } & Pick<
+  SalesReportRow,
+  'subtotal' | 'surcharge_amount' | 'discount_amount' | 'tax_amount' | 'delivery_charge' | 'grand_total'
+>;
+
+/** `get_report_collections_page`: some rows, the range's payment count and their sum. */
+export interface CollectionsReportPage {
+  rows: CollectionsReportRow[];
+  total: number;
+  total_cents: number;
+}
+
+/** `get_report_orders_page`: some rows, the filters' order count and the quantity of their lines. */
+export interface OrdersReportPage {
+  rows: OrdersReportRow[];
+  total: number;
+  total_items: number;
+}
+
 export interface OutstandingReportRow {
   customer_id: number;
   name: string;
@@ -630,6 +650,12 @@ export interface LogisticsReportRow {
   scheduled_date: string;
   status: string;
   driver_name: string | null;
+}
+
+/** `get_report_logistics_page`: some rows and the range's task count. */
+export interface LogisticsReportPage {
+  rows: LogisticsReportRow[];
+  total: number;
 }
 
 /** `is_void` is the stored 0 or 1. */

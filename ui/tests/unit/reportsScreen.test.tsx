@@ -1,9 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ReportsScreen } from '../../reports/ReportsScreen';
-import type { ExpenseReportRow } from '../../shared/api/records';
+import type { ExpenseReportRow, SalesReportPage, SalesReportRow } from '../../shared/api/records';
+import { exportCsv } from '../../shared/helpers/exportCsv';
 import { useAuthStore } from '../../shared/stores/useAuthStore';
 import { useCompanyStore } from '../../shared/stores/useCompanyStore';
 import { mount, type Handler } from './screenHarness';
+
+vi.mock('../../shared/helpers/exportCsv', () => ({ exportCsv: vi.fn() }));
 
 const signIn = (role: string) =>
   useAuthStore.setState({ user: { id: 1, username: 'u', role, name: 'U', phone: null }, isAuthenticated: true });
@@ -12,6 +15,22 @@ const EXPENSES: ExpenseReportRow[] = [
   { id: 2, expense_date: '2026-03-02', category_name: 'Fuel', description: null, amount: 700, payment_method: 'cash', reference: null, is_void: 1 },
   { id: 1, expense_date: '2026-03-01', category_name: 'Rent', description: 'March', amount: 5000, payment_method: null, reference: 'R-1', is_void: 0 },
 ];
+
+/** An order of the sales report worth € 1.00. */
+const salesRow = (id: number): SalesReportRow => ({
+  id,
+  order_number: `ORD-${id}`,
+  customer_name: 'Amal',
+  order_date: '2024-02-09',
+  subtotal: 100,
+  surcharge_amount: 0,
+  discount_amount: 0,
+  tax_amount: 0,
+  delivery_charge: 0,
+  grand_total: 100,
+  status: 'RECEIVED',
+  payment_status: 'UNPAID',
+});
 
 let alertSpy: ReturnType<typeof vi.spyOn>;
 const open = (handler: Handler) => mount(<ReportsScreen />, handler);
@@ -42,18 +61,90 @@ describe('ReportsScreen', () => {
 
   it('runs the orders report on the current month with ALL, and again at once when a filter changes', async () => {
     signIn('CASHIER');
-    const screen = await open(() => []);
+    const screen = await open((cmd) => (cmd === 'get_report_orders_page' ? { rows: [], total: 0, total_items: 0 } : []));
     await screen.click('[data-report="orders"]');
-    expect(screen.calls('get_report_orders')).toEqual([
-      { startDate: '2024-02-01', start_date: '2024-02-01', endDate: '2024-02-29', end_date: '2024-02-29', status: 'ALL' },
+    expect(screen.calls('get_report_orders_page')).toEqual([
+      { startDate: '2024-02-01', start_date: '2024-02-01', endDate: '2024-02-29', end_date: '2024-02-29', limit: 200, offset: 0, status: 'ALL' },
     ]);
     await screen.type('[name="endDate"]', '');
     await screen.type('[name="status"]', 'READY');
-    expect(screen.calls('get_report_orders').at(-1)).toEqual({ startDate: '2024-02-01', start_date: '2024-02-01', status: 'READY' });
+    expect(screen.calls('get_report_orders_page').at(-1)).toEqual({
+      startDate: '2024-02-01',
+      start_date: '2024-02-01',
+      limit: 200,
+      offset: 0,
+      status: 'READY',
+    });
     expect(screen.text()).toContain('No records compiled for selected filters.');
     await screen.click('[data-testid="export-csv"]');
     expect(alertSpy).toHaveBeenCalledWith('No report data available to export.');
+    expect(screen.calls('get_report_orders')).toEqual([]);
   });
+
+  it('shows a long report’s first page with the totals of every row, fetches more as it scrolls, and exports it whole', async () => {
+    signIn('CASHIER');
+    const all = Array.from({ length: 450 }, (_, i) => salesRow(450 - i));
+    // jsdom lays nothing out: the table's scroll box is given the height of a window's worth of rows.
+    vi.spyOn(Element.prototype, 'clientHeight', 'get').mockReturnValue(600);
+    vi.spyOn(Element.prototype, 'clientWidth', 'get').mockReturnValue(800);
+    const figures = { subtotal: 45000, surcharge_amount: 0, discount_amount: 0, tax_amount: 0, delivery_charge: 0, grand_total: 45000 };
+    const screen = await open((cmd, args) => {
+      if (cmd === 'get_report_sales_page') {
+        const { limit, offset } = args as { limit: number; offset: number };
+        return { rows: all.slice(offset, offset + limit), total: all.length, ...figures } satisfies SalesReportPage;
+      }
+      return cmd === 'get_report_sales' ? all : [];
+    });
+    await screen.click('[data-report="sales"]');
+    await screen.settle();
+    expect(screen.calls('get_report_sales_page')).toEqual([
+      { startDate: '2024-02-01', start_date: '2024-02-01', endDate: '2024-02-29', end_date: '2024-02-29', limit: 200, offset: 0 },
+    ]);
+    expect(screen.calls('get_report_sales')).toEqual([]);
+    expect(screen.text()).toContain('ORD-450');
+    // The footer sums all 450 orders, not the 200 on screen.
+    expect(screen.container.querySelector('[data-testid="report-totals"]')!.textContent).toContain('€ 450.00');
+
+    const scroller = screen.container.querySelector<HTMLElement>('[data-testid="report-table"]')!;
+    const scrollTo = async (top: number) => {
+      Object.defineProperty(scroller, 'scrollTop', { configurable: true, value: top });
+      await screen.settle();
+      scroller.dispatchEvent(new Event('scroll'));
+      await screen.settle();
+      await screen.settle();
+    };
+    await scrollTo(200 * 41);
+    expect(screen.calls('get_report_sales_page').map((a) => a.offset)).toEqual([0, 200]);
+    await scrollTo(400 * 41);
+    expect(screen.calls('get_report_sales_page').map((a) => a.offset)).toEqual([0, 200, 400]);
+    // Row 420, from the third page.
+    expect(screen.text()).toContain('ORD-30');
+
+    await screen.click('[data-testid="export-csv"]');
+    expect(screen.calls('get_report_sales')).toEqual([
+      { startDate: '2024-02-01', start_date: '2024-02-01', endDate: '2024-02-29', end_date: '2024-02-29' },
+    ]);
+    expect(vi.mocked(exportCsv).mock.calls.at(-1)![2]).toHaveLength(450);
+  }, 20000);
+
+  it('prints a long report whole, read through the report command', async () => {
+    signIn('CASHIER');
+    const all = Array.from({ length: 250 }, (_, i) => salesRow(250 - i));
+    const screen = await open((cmd) => {
+      if (cmd === 'get_report_sales_page') return { rows: all.slice(0, 200), total: 250, subtotal: 0, surcharge_amount: 0, discount_amount: 0, tax_amount: 0, delivery_charge: 0, grand_total: 0 };
+      return cmd === 'get_report_sales' ? all : [];
+    });
+    const print = vi.spyOn(window, 'print').mockImplementation(() => {});
+    await screen.click('[data-report="sales"]');
+    await screen.click('[data-testid="print-report"]');
+    await screen.settle();
+    expect(screen.calls('get_report_sales')).toHaveLength(1);
+    expect(print).toHaveBeenCalledOnce();
+    expect(screen.container.querySelectorAll('[data-testid="report-table"] tbody tr[data-index]')).toHaveLength(250);
+    window.dispatchEvent(new Event('afterprint'));
+    await screen.settle();
+    expect(screen.container.querySelectorAll('[data-testid="report-table"] tbody tr[data-index]').length).toBeLessThan(200);
+  }, 20000);
 
   it('totals the expense report over active rows and strikes out void ones', async () => {
     signIn('ADMIN');

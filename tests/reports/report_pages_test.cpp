@@ -1,0 +1,145 @@
+// The pages of the reports that answer a row per order, payment or task:
+// each page is the whole report's slice at its window, on both doors, with
+// the count and sums of everything the filters find.
+#include <utility>
+#include <vector>
+
+#include "reports_fixture.h"
+
+namespace qs::testing {
+namespace {
+
+struct PagedReport {
+  const char* page;
+  const char* whole;
+  // Each figure of the page beside the row field it sums.
+  std::vector<std::pair<const char*, const char*>> sums;
+  std::vector<Json> filters;
+};
+
+class ReportPagesTest : public ReportsTest {
+ protected:
+  void SetUp() override {
+    ReportsTest::SetUp();
+    const int64_t amal = add_customer("Amal", "0501");
+    const int64_t bilal = add_customer("Bilal", "0502");
+    const int64_t driver = add_user("Dina", "DRIVER");
+    // Two orders share each date, so the pages rely on the id to break ties.
+    const char* dates[] = {"2024-05-01", "2024-05-01", "2024-05-02", "2024-05-03",
+                           "2024-05-03", "2024-05-04", "2024-05-04"};
+    const char* statuses[] = {"RECEIVED", "CANCELLED", "READY",   "RECEIVED",
+                              "READY",    "COMPLETED", "RECEIVED"};
+    for (int i = 0; i < 7; ++i) {
+      const int64_t order = add_order(i % 2 ? bilal : amal, dates[i], 1000 * (i + 1), statuses[i]);
+      if (i != 3) add_line(order, "Shirt", "Wash", i + 1, 100);
+      if (i % 3 == 0) add_line(order, "Suit", "Press", 2, 500);
+      add_payment(order, dates[i], 100 * (i + 1), i % 2 ? "CARD" : "CASH");
+      if (i == 2) add_payment(order, "2024-05-02T23:15:00+00:00", 50, "CASH", "'R-1'");
+      if (i == 4) add_payment(order, dates[i], 70, "CASH", "NULL", true);
+      sql("INSERT INTO pickup_delivery (order_id, customer_id, type, scheduled_date, status, "
+          "assigned_to, created_at, updated_at) VALUES (" +
+          std::to_string(order) + ", " + std::to_string(amal) + ", '" +
+          (i % 2 ? "PICKUP" : "DELIVERY") + "', '" + dates[6 - i] + "', 'SCHEDULED', " +
+          (i % 2 ? std::to_string(driver) : "NULL") + ", 't', 't')");
+    }
+    sql("UPDATE orders SET priority_surcharge_amount = id, discount_amount = 2 * id, tax_amount "
+        "= 3 * id, delivery_charge = 4 * id");
+  }
+};
+
+const std::vector<Json> kRanges = {
+    Json::object(),
+    {{"startDate", ""}, {"endDate", ""}},
+    {{"startDate", "2024-05-02"}, {"endDate", "2024-05-03"}},
+    {{"startDate", "2024-05-02"}, {"endDate", "2024-05-02"}},
+    {{"startDate", "2024-05-03"}},
+    {{"endDate", "2024-05-01"}},
+    {{"startDate", "2024-05-04"}, {"endDate", "2024-05-01"}},
+};
+
+std::vector<PagedReport> paged_reports() {
+  std::vector<Json> orders_filters = kRanges;
+  for (const char* status : {"ALL", "READY", "all", ""}) {
+    orders_filters.push_back({{"status", status}});
+    orders_filters.push_back({{"status", status}, {"startDate", "2024-05-02"}});
+  }
+  return {
+      {"get_report_sales_page",
+       "get_report_sales",
+       {{"subtotal", "subtotal"},
+        {"surcharge_amount", "surcharge_amount"},
+        {"discount_amount", "discount_amount"},
+        {"tax_amount", "tax_amount"},
+        {"delivery_charge", "delivery_charge"},
+        {"grand_total", "grand_total"}},
+       kRanges},
+      {"get_report_collections_page",
+       "get_report_collections",
+       {{"total_cents", "amount_cents"}},
+       kRanges},
+      {"get_report_orders_page",
+       "get_report_orders",
+       {{"total_items", "total_items"}},
+       orders_filters},
+      {"get_report_logistics_page", "get_report_logistics", {}, kRanges},
+  };
+}
+
+TEST_F(ReportPagesTest, PagesAreSlicesOfTheWholeReportWithItsTotals) {
+  for (const PagedReport& report : paged_reports()) {
+    for (const Json& filter : report.filters) {
+      const Json whole = both(report.whole, filter);
+      Json expected_totals = {{"total", whole.size()}};
+      for (const auto& [figure, field] : report.sums) {
+        int64_t sum = 0;
+        for (const Json& row : whole) sum += row[field].get<int64_t>();
+        expected_totals[figure] = sum;
+      }
+      for (const auto& [limit, offset] : {std::pair{2, 0}, std::pair{2, 2}, std::pair{3, 1},
+                                          std::pair{1000, 0}, std::pair{2, 50}}) {
+        Json expected = {{"rows", slice(whole, limit, offset)}};
+        expected.update(expected_totals);
+        EXPECT_EQ(both(report.page, windowed(filter, limit, offset)), expected)
+            << report.page << " " << filter.dump() << " " << limit << "/" << offset;
+      }
+      // Page after page, as the screen scrolls, until the count is reached.
+      Json joined = Json::array();
+      for (int64_t offset = 0;; offset += 2) {
+        const Json page = call(report.page, windowed(filter, 2, offset));
+        if (page["rows"].empty()) break;
+        for (const Json& row : page["rows"]) joined.push_back(row);
+      }
+      EXPECT_EQ(joined, whole) << report.page << " " << filter.dump();
+    }
+  }
+}
+
+TEST_F(ReportPagesTest, BadWindowsAreRefusedWithTheirReason) {
+  for (const PagedReport& report : paged_reports()) {
+    for (const auto& [limit, offset, text] : std::vector<std::tuple<int64_t, int64_t, std::string>>{
+             {0, 0, "Page limit must be from 1 to 1000"},
+             {-1, 0, "Page limit must be from 1 to 1000"},
+             {1001, 0, "Page limit must be from 1 to 1000"},
+             {10, -1, "Page offset must not be negative"}}) {
+      EXPECT_EQ(refuse(report.page, {{"limit", limit}, {"offset", offset}}), text) << report.page;
+      const auto reply = net(report.page, {{"limit", limit}, {"offset", offset}});
+      EXPECT_EQ(reply.body, text) << report.page;
+    }
+    // The window is required on both doors.
+    EXPECT_TRUE(invoke(report.page, {{"limit", 10}}).refused()) << report.page;
+    EXPECT_EQ(net(report.page, {{"limit", 10}}).status, 400) << report.page;
+  }
+}
+
+TEST_F(ReportPagesTest, PagesAreOpenToWhoeverMayReadTheReport) {
+  const NetworkCaller till = signed_in(1, "CASHIER");
+  for (const PagedReport& report : paged_reports()) {
+    EXPECT_EQ(net(report.page, {{"limit", 5}, {"offset", 0}}, till).status, 200) << report.page;
+    EXPECT_EQ(net(report.page, {{"limit", 5}, {"offset", 0}}, signed_out()).status,
+              net(report.whole, Json::object(), signed_out()).status)
+        << report.page;
+  }
+}
+
+}  // namespace
+}  // namespace qs::testing
