@@ -7,7 +7,7 @@
 //
 //   node tests/browser/reports.mjs http://127.0.0.1:PORT
 import { readFileSync } from 'node:fs';
-import { expectEqual, openBrowser } from './harness.mjs';
+import { expectEqual, openBrowser, readsInOrder } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -200,18 +200,6 @@ try {
 
   // In Arabic the page runs right to left: a phone number, an amount or an
   // English text must still read in its own order.
-  const readsLeftToRight = (locator) =>
-    locator.evaluate((element) => {
-      const text = element.firstChild;
-      const at = (i) => {
-        const range = document.createRange();
-        range.setStart(text, i);
-        range.setEnd(text, i + 1);
-        return range.getBoundingClientRect().left;
-      };
-      return { direction: getComputedStyle(element).direction, text: element.textContent, ordered: at(0) < at(text.length - 1) };
-    });
-
   await step('in Arabic the customer table keeps phone numbers and English in their order', async () => {
     await openScreen('customers', 'customers-table');
     await page.getByPlaceholder('Search name, mobile, code…').fill('Zara');
@@ -225,7 +213,7 @@ try {
     await openScreen('customers', 'customers-table');
     await page.getByPlaceholder('Search name, mobile, code…').fill('Zara');
     await phone.waitFor();
-    expectEqual(await readsLeftToRight(phone), { direction: 'ltr', text: '+971 50 111 0003', ordered: true }, 'phone cell');
+    expectEqual(await readsInOrder(phone), { direction: 'ltr', text: '+971 50 111 0003', ordered: true }, 'phone cell');
     const cellBox = await phone.locator('xpath=..').boundingBox();
     const headBox = await page.getByTestId('customers-table').locator('th', { hasText: 'Mobile' }).locator('bdi').boundingBox();
     // The heading sits over its cells: both start at the right edge of the column.
@@ -236,14 +224,14 @@ try {
   await step('in Arabic the reports keep their numbered titles and English labels in order', async () => {
     await openScreen('reports', 'reports-screen');
     const title = page.locator('[data-report="collections"] bdi').first();
-    expectEqual((await readsLeftToRight(title)).ordered, true, 'report title order');
+    expectEqual((await readsInOrder(title)).ordered, true, 'report title order');
     await shot('28-reports-menu-ar');
     await page.locator('[data-report="orders"]').click();
     const from = page.getByTestId('report-filters').locator('bdi', { hasText: 'From:' });
-    expectEqual(await readsLeftToRight(from), { direction: 'ltr', text: 'From:', ordered: true }, 'From label');
+    expectEqual(await readsInOrder(from), { direction: 'ltr', text: 'From:', ordered: true }, 'From label');
     const items = page.getByTestId('report-table').locator('td bdi', { hasText: ' items' }).first();
     await items.waitFor();
-    expectEqual((await readsLeftToRight(items)).ordered, true, 'item count order');
+    expectEqual((await readsInOrder(items)).ordered, true, 'item count order');
     await shot('29-orders-report-ar');
     await page.evaluate(() => localStorage.setItem('app_language', 'en'));
   });
