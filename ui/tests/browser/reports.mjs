@@ -23,6 +23,8 @@ const { page, step, shot, field, finish, pageErrors } = await openBrowser('repor
   timeout: 15000,
 });
 
+await page.setViewportSize({ width: 1400, height: 900 });
+
 async function signIn(username, password) {
   await page.getByTestId('login-screen').waitFor();
   await field('username').fill(username);
@@ -234,6 +236,42 @@ try {
     expectEqual((await readsInOrder(items)).ordered, true, 'item count order');
     await shot('29-orders-report-ar');
     await page.evaluate(() => localStorage.setItem('app_language', 'en'));
+  });
+
+  await step('the customers and a report on a narrow window, in English and Arabic', async () => {
+    await page.setViewportSize({ width: 400, height: 820 });
+    const openNarrow = async (id, shown) => {
+      const inBar = page.getByTestId('bottom-nav').locator(`[data-screen="${id}"]`);
+      if (await inBar.count()) await inBar.click();
+      else {
+        await page.getByTestId('more-menu').click();
+        await page.locator(`[data-screen="${id}"]:visible`).click();
+      }
+      await shown.waitFor();
+    };
+    for (const language of ['en', 'ar']) {
+      await page.evaluate((code) => localStorage.setItem('app_language', code), language);
+      await page.reload();
+      await page.getByTestId('bottom-nav').waitFor();
+      await openNarrow('customers', page.getByPlaceholder('Search name, mobile, code…'));
+      await page.getByPlaceholder('Search name, mobile, code…').fill('Zara');
+      await page.getByText('+971 50 111 0003').first().waitFor();
+      await shot(`30-customers-narrow-${language}`);
+      await openNarrow('reports', page.getByTestId('reports-screen'));
+      await page.locator('[data-report="orders"]').click();
+      await page.getByText(' items').first().waitFor();
+      if (language === 'ar') {
+        const card = page.getByText('ORD-000001', { exact: true }).locator('xpath=../../..');
+        for (const text of ['2 items', 'Expected Delivery: —', 'Customer: Walk-in Customer']) {
+          expectEqual((await readsInOrder(card.getByText(text, { exact: true }))).ordered, true, `"${text}" in order`);
+        }
+        await page.getByTestId('report-summary').scrollIntoViewIfNeeded();
+        expectEqual((await readsInOrder(page.getByTestId('report-summary').getByText('Total Clothes Handled:'))).ordered, true, 'summary label in order');
+      }
+      await shot(`31-orders-report-narrow-${language}`);
+    }
+    await page.evaluate(() => localStorage.setItem('app_language', 'en'));
+    await page.setViewportSize({ width: 1400, height: 900 });
   });
 
   await step('no uncaught page errors', async () => {
