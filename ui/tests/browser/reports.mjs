@@ -58,7 +58,7 @@ try {
     const date = await today();
     const walkIn = (await invoke('get_pos_init_data', {})).walkin_customer_id;
     const ids = [];
-    for (const [quantity, price] of [[2, 1500], [1, 5000], [1, 1250]]) {
+    for (const [quantity, price] of [[2, 1500], [1, 5000], [1, 1234550]]) {
       const created = await invoke('create_order', {
         input: {
           customer_id: walkIn,
@@ -97,6 +97,17 @@ try {
     expectEqual(await donut.getByTestId('donut-total').textContent(), '3', 'donut total');
     expectEqual(await donut.locator('.recharts-pie-sector').count() >= 2, true, 'donut slices');
     expectEqual(await page.locator('[data-order]').count(), 3, 'recent orders');
+    // At 1400 px an order number and a five-figure amount of a queue share one line each.
+    const ready = page.locator('[data-queue="ready_pickup"] li');
+    await ready.getByText(/12345\.50/).waitFor();
+    const lines = await ready.locator('bdi').evaluateAll((spans) =>
+      spans.map((span) => {
+        const range = document.createRange();
+        range.selectNodeContents(span);
+        return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+      }),
+    );
+    expectEqual(lines, [1, 1], 'lines of the ready order number and amount');
     await shot('20-dashboard');
     await page.locator('[data-period="this_month"]').click();
     await page.waitForFunction(() => document.querySelectorAll('[data-testid="trend-chart"] .recharts-bar-rectangle').length >= 1);
