@@ -234,7 +234,7 @@ try {
     await shot('27-customers-ar');
   });
 
-  await step('in Arabic the reports keep their numbered titles and English labels in order', async () => {
+  await step('in Arabic the reports keep their numbered titles and English labels in order, and the dashboard arrows point ahead', async () => {
     await openScreen('reports', 'reports-screen');
     const title = page.locator('[data-report="collections"] bdi').first();
     expectEqual((await readsInOrder(title)).ordered, true, 'report title order');
@@ -246,6 +246,10 @@ try {
     await items.waitFor();
     expectEqual((await readsInOrder(items)).ordered, true, 'item count order');
     await shot('29-orders-report-ar');
+    await openScreen('dashboard', 'dashboard-screen');
+    const arrow = page.locator('[data-card="outstanding"] svg').last();
+    expectEqual(await arrow.evaluate((el) => getComputedStyle(el).rotate), '180deg', 'the action arrow mirrored');
+    await shot('32-dashboard-ar');
     await page.evaluate(() => localStorage.setItem('app_language', 'en'));
   });
 
