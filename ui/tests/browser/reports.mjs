@@ -213,6 +213,7 @@ try {
 
   // In Arabic the page runs right to left: a phone number, an amount or an
   // English text must still read in its own order.
+  const inOrderText = async (locator, what) => expectEqual((await readsInOrder(locator)).ordered, true, `${what} reads in order`);
   await step('in Arabic the customer table keeps phone numbers and English in their order', async () => {
     await openScreen('customers', 'customers-table');
     await page.getByPlaceholder('Search name, mobile, code…').fill('Zara');
@@ -232,6 +233,11 @@ try {
     // The heading sits over its cells: both start at the right edge of the column.
     expectEqual(Math.abs(cellBox.x + cellBox.width - (headBox.x + headBox.width)) < 30, true, 'heading over its cells');
     await shot('27-customers-ar');
+    await page.getByTestId('customers-table').getByTitle('View Ledger').click();
+    const ledger = page.getByRole('dialog', { name: 'CUST-000121 · Zara Late' });
+    await inOrderText(ledger.getByText('+971 50 111 0003', { exact: true }), 'the ledger heading phone');
+    await page.keyboard.press('Escape');
+    await ledger.waitFor({ state: 'detached' });
   });
 
   await step('in Arabic the reports keep their numbered titles and English labels in order, and the dashboard arrows point ahead', async () => {
