@@ -71,7 +71,7 @@ function ItemCard({ item, onPick }: { item: CatalogItem; onPick: () => void }) {
         <Eye className="h-3.5 w-3.5" />
       </span>
       {peek && (
-        <div className="pointer-events-none absolute top-0 left-full z-40 ml-2 w-48 rounded-lg border border-line bg-white p-2 shadow-xl">
+        <div className="pointer-events-none absolute start-full top-0 z-40 ms-2 w-48 rounded-lg border border-line bg-white p-2 shadow-xl" data-testid="item-peek">
           {item.image_path ? <img src={item.image_path} alt="" className="h-40 w-full object-contain" /> : <ImageOff className="mx-auto h-20 w-20" />}
           <p className="mt-1 text-sm font-bold">{item.name}</p>
           <p className="text-xs text-ink-soft">{item.category_name}</p>

@@ -151,6 +151,14 @@ try {
       expectEqual(await placeholderIsolated(page.getByLabel(name, { exact: true })), 'plaintext', `placeholder of ${name}`);
     }
     expectEqual(await testId('pos-item').nth(1).locator('span').evaluate((el) => getComputedStyle(el).direction), 'ltr', 'an English item name');
+    // The enlarged photo of the card nearest the sidebar opens toward the grid, not over the sidebar.
+    await page.getByTitle('Hover to view enlarged photo').first().hover();
+    const peek = testId('item-peek');
+    await peek.waitFor();
+    const sidebar = await testId('sidebar').boundingBox();
+    const peekBox = await peek.boundingBox();
+    expectEqual(peekBox.x + peekBox.width <= sidebar.x, true, 'the enlarged photo clear of the sidebar');
+    await page.mouse.move(0, 0);
     const line = testId('cart-line');
     await inOrder(line.locator('p').nth(1).locator('bdi').last(), 'the line price');
     await page.getByRole('button', { name: /EXPRESS/ }).click();
