@@ -259,7 +259,7 @@ try {
     await page.evaluate(() => localStorage.setItem('app_language', 'en'));
   });
 
-  await step('the customers and a report on a narrow window, in English and Arabic', async () => {
+  await step('the customers, a report and the garments on a narrow window, in English and Arabic', async () => {
     await page.setViewportSize({ width: 400, height: 820 });
     const openNarrow = async (id, shown) => {
       const inBar = page.getByTestId('bottom-nav').locator(`[data-screen="${id}"]`);
@@ -290,6 +290,20 @@ try {
         expectEqual((await readsInOrder(page.getByTestId('report-summary').getByText('Total Clothes Handled:'))).ordered, true, 'summary label in order');
       }
       await shot(`31-orders-report-narrow-${language}`);
+      // A garment card's code and name start on the same side.
+      await openNarrow('pricing', page.getByTestId('pricing-card').first());
+      const card = page.getByTestId('pricing-card').first();
+      const textBox = (locator) =>
+        locator.evaluate((el) => {
+          const range = document.createRange();
+          range.selectNodeContents(el);
+          const { left, right } = range.getBoundingClientRect();
+          return { left, right };
+        });
+      const code = await textBox(card.locator('bdi').first());
+      const name = await textBox(card.locator('p.font-semibold'));
+      const edge = (box) => (language === 'ar' ? box.right : box.left);
+      expectEqual(Math.abs(edge(code) - edge(name)) < 2, true, 'the code over the name');
     }
     await page.evaluate(() => localStorage.setItem('app_language', 'en'));
     await page.setViewportSize({ width: 1400, height: 900 });
