@@ -82,7 +82,9 @@ export function PricingGrid({ items, actions }: ViewProps) {
                 <div className="flex gap-3">
                   <ItemPicture item={item} size="h-12 w-12" />
                   <div className="min-w-0">
-                    <bdi className="block text-xs text-ink-soft">{item.item_code}</bdi>
+                    <p className="text-xs text-ink-soft">
+                      <bdi>{item.item_code}</bdi>
+                    </p>
                     <p className="truncate font-semibold text-ink">{item.name}</p>
                     <span className="rounded bg-page px-1.5 text-[11px] text-ink-soft">{item.category_name ?? 'Others'}</span>
                   </div>

@@ -46,7 +46,7 @@ function FigureCard({ card, onOpen }: { card: CardSpec; onOpen: (screen: string)
         <span className={`mt-2 text-[11px] font-semibold ${trend.up ? 'text-emerald-600' : 'text-red-600'}`}>{trend.text}</span>
       ) : (
         <span className="mt-2 flex items-center gap-1 text-[11px] font-semibold text-brand">
-          {t('dash.action_required')} <ArrowRight className="h-3 w-3" />
+          {t('dash.action_required')} <ArrowRight className="h-3 w-3 rtl:rotate-180" />
         </span>
       )}
     </button>

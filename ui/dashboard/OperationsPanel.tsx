@@ -64,9 +64,10 @@ function QueueItem({ item, kind }: { item: OperationsItem; kind: QueueKey }) {
   const overdue = kind === 'overdue';
   return (
     <li className={`rounded-md border px-2 py-1.5 text-xs ${overdue ? 'border-red-300 text-red-700' : 'border-line text-ink'}`}>
-      <div className="flex justify-between gap-2">
-        <span className="font-semibold">{item.order_number}</span>
-        <span className={kind === 'ready_pickup' ? 'font-semibold text-emerald-700' : ''}>{item.detail}</span>
+      {/* An order number or an amount never breaks: the pair wraps as a whole when the queue is narrow. */}
+      <div className="flex flex-wrap justify-between gap-x-2">
+        <bdi className="font-semibold whitespace-nowrap">{item.order_number}</bdi>
+        <bdi className={`whitespace-nowrap ${kind === 'ready_pickup' ? 'font-semibold text-emerald-700' : ''}`}>{item.detail}</bdi>
       </div>
       <div className={`truncate ${overdue ? '' : 'text-ink-soft'}`}>{item.customer_name}</div>
     </li>

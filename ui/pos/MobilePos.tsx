@@ -8,6 +8,7 @@ import { useLayer } from '../shared/ui/layerStack';
 import { Overlay } from '../shared/ui/Overlay';
 import { useListKeys } from '../shared/ui/useListKeys';
 import { priorityLabel, type DiscountType, type PaymentMethod, type Priority } from './posLogic';
+import { FigureRow } from './FigureRow';
 import { SuccessDialog } from './SuccessDialog';
 import { useCustomerSearch } from './useCustomerSearch';
 import { usePosOrder } from './usePosOrder';
@@ -115,8 +116,10 @@ export function MobilePos() {
               <button key={item.id} type="button" onClick={() => tap(item.id)} className="relative flex flex-col items-center gap-1 rounded-lg border border-line bg-white p-2 text-xs">
                 {count > 0 && <span className="absolute top-1 right-1 rounded-full bg-brand px-1.5 text-[10px] font-bold text-white">{count}</span>}
                 {item.image_path ? <img src={item.image_path} alt="" loading="lazy" className="h-10 w-10 object-contain" /> : <Shirt className="h-10 w-10 text-ink-faint" />}
-                <span className="line-clamp-2 font-semibold">{item.name}</span>
-                <span className="text-ink-soft">{money(item.prices.find((p) => p.service_id === sid)?.price_cents ?? 0)}</span>
+                <span dir="auto" className="line-clamp-2 font-semibold">
+                  {item.name}
+                </span>
+                <bdi className="text-ink-soft">{money(item.prices.find((p) => p.service_id === sid)?.price_cents ?? 0)}</bdi>
               </button>
             );
           })}
@@ -126,12 +129,12 @@ export function MobilePos() {
         <button type="button" onClick={() => setSheetOpen(true)} className="fixed inset-x-3 bottom-20 z-40 flex items-center gap-3 rounded-xl bg-brand px-4 py-3 text-white shadow-lg">
           <ShoppingBag className="h-5 w-5" />
           <span className="font-bold">{pieces}</span>
-          <span className="flex-1 text-left text-sm">
+          <span className="flex-1 text-start text-sm">
             View Order Cart
             <br />
-            <span className="text-xs opacity-80">{customerName}</span>
+            <bdi className="text-xs opacity-80">{customerName}</bdi>
           </span>
-          <span className="font-bold">{money(pos.grandTotal)}</span>
+          <bdi className="font-bold">{money(pos.grandTotal)}</bdi>
         </button>
       )}
       {sheetOpen && (
@@ -139,12 +142,18 @@ export function MobilePos() {
         <Overlay label="Mobile Order Cart" onClose={() => setSheetOpen(false)} place="bottom" focusField={false} panelClassName="flex max-h-[90dvh] w-full flex-col rounded-t-2xl bg-white">
           <div className="min-h-0 flex-1 overflow-y-auto p-4" data-testid="cart-sheet-body">
             <h2 className="text-lg font-bold">Mobile Order Cart</h2>
-            <p className="text-xs text-ink-soft">{pieces} items selected</p>
+            <p className="text-xs text-ink-soft">
+              <bdi>{pieces} items selected</bdi>
+            </p>
             <div className="mt-3 rounded-lg border border-line p-2 text-sm">
               <div className="flex items-center justify-between">
                 <div>
-                  <p className="font-semibold">{customerName}</p>
-                  <p className="text-xs text-ink-soft">{pos.selectedCustomer ? pos.selectedCustomer.mobile : 'Tap Change to select customer'}</p>
+                  <p className="font-semibold">
+                    <bdi>{customerName}</bdi>
+                  </p>
+                  <p className="text-xs text-ink-soft">
+                    <bdi>{pos.selectedCustomer ? pos.selectedCustomer.mobile : 'Tap Change to select customer'}</bdi>
+                  </p>
                 </div>
                 <button type="button" className={secondaryButtonClass} onClick={() => setPickCustomer((v) => !v)}>
                   {pickCustomer ? 'Close' : 'Change'}
@@ -164,11 +173,11 @@ export function MobilePos() {
                       key={c?.id ?? 'walk-in'}
                       type="button"
                       {...listKeys.entryProps(index)}
-                      className="flex w-full items-center justify-between rounded px-2 py-1 text-left hover:bg-page data-[active]:bg-brand-light"
+                      className="flex w-full items-center justify-between rounded px-2 py-1 text-start hover:bg-page data-[active]:bg-brand-light"
                       onClick={() => choose(c)}
                     >
                       <span>
-                        {c?.name ?? 'Walk-in Customer'} <span className="text-ink-soft">{c?.mobile}</span>
+                        <bdi>{c?.name ?? 'Walk-in Customer'}</bdi> <bdi className="text-ink-soft">{c?.mobile}</bdi>
                       </span>
                       {(c?.id ?? pos.walkinId) === pos.customerId && <Check className="h-4 w-4 text-brand" />}
                     </button>
@@ -178,9 +187,12 @@ export function MobilePos() {
             </div>
             <ul className="mt-3 space-y-2">
               {pos.cart.map((l) => (
-                <li key={l.key} className="flex items-center gap-2 text-sm">
+                <li key={l.key} className="flex items-center gap-2 text-sm" data-testid="mobile-cart-line">
                   <span className="flex-1">
-                    {l.item_name} <span className="text-xs text-ink-soft">· {l.service_name}</span>
+                    <bdi>{l.item_name}</bdi>{' '}
+                    <span className="text-xs text-ink-soft">
+                      · <bdi>{l.service_name}</bdi>
+                    </span>
                   </span>
                   <button type="button" aria-label="Less" className="rounded border border-line p-1" onClick={() => step(l.key, -1)}>
                     <Minus className="h-3 w-3" />
@@ -189,7 +201,7 @@ export function MobilePos() {
                   <button type="button" aria-label="More" className="rounded border border-line p-1" onClick={() => step(l.key, 1)}>
                     <Plus className="h-3 w-3" />
                   </button>
-                  <span className="w-20 text-right">{money(l.quantity * l.unit_price_cents)}</span>
+                  <bdi className="w-20 text-end">{money(l.quantity * l.unit_price_cents)}</bdi>
                 </li>
               ))}
             </ul>
@@ -239,30 +251,40 @@ export function MobilePos() {
                 <input className={inputClass} placeholder="Instructions..." value={pos.options.notes} onChange={(e) => pos.setOption('notes', e.target.value)} />
               </label>
             </div>
-            {pos.changeCents > 0 && <p className="mt-2 text-xs font-semibold text-green-700">Change: {money(pos.changeCents)}</p>}
+            {pos.changeCents > 0 && (
+              <p className="mt-2 text-xs font-semibold text-green-700">
+                <bdi>Change: {money(pos.changeCents)}</bdi>
+              </p>
+            )}
             {totals && (
-              <dl className="mt-3 space-y-1 rounded-lg bg-page p-3 text-sm">
-                <div className="flex justify-between"><dt>Subtotal</dt><dd>{money(totals.subtotal_cents)}</dd></div>
-                {totals.surcharge_cents > 0 && (
-                  <div className="flex justify-between"><dt>Surcharge ({pos.options.priority})</dt><dd data-testid="total-surcharge">+{money(totals.surcharge_cents)}</dd></div>
-                )}
-                {totals.discount_cents > 0 && <div className="flex justify-between"><dt>Discount</dt><dd>-{money(totals.discount_cents)}</dd></div>}
-                {totals.delivery_charge_cents > 0 && <div className="flex justify-between"><dt>Delivery Fee</dt><dd>{money(totals.delivery_charge_cents)}</dd></div>}
-                {totals.tax_cents > 0 && (
-                  <div className="flex justify-between"><dt>Tax ({(pos.settings.tax_rate_basis_points / 100).toFixed(1)}%)</dt><dd>{money(totals.tax_cents)}</dd></div>
-                )}
-                <div className="flex justify-between font-bold"><dt>Grand Total</dt><dd>{money(totals.grand_total_cents)}</dd></div>
+              <dl className="mt-3 space-y-1 rounded-lg bg-page p-3 text-sm" data-testid="mobile-totals">
+                <FigureRow label="Subtotal" value={money(totals.subtotal_cents)} />
+                {totals.surcharge_cents > 0 && <FigureRow label={`Surcharge (${pos.options.priority})`} value={`+${money(totals.surcharge_cents)}`} testId="total-surcharge" />}
+                {totals.discount_cents > 0 && <FigureRow label="Discount" value={`-${money(totals.discount_cents)}`} />}
+                {totals.delivery_charge_cents > 0 && <FigureRow label="Delivery Fee" value={money(totals.delivery_charge_cents)} />}
+                {totals.tax_cents > 0 && <FigureRow label={`Tax (${(pos.settings.tax_rate_basis_points / 100).toFixed(1)}%)`} value={money(totals.tax_cents)} />}
+                <FigureRow label="Grand Total" value={money(totals.grand_total_cents)} className="font-bold" />
               </dl>
             )}
           </div>
           {/* The sheet sits on the window's bottom edge: a refusal shown here grows it upward and moves no button. */}
-          {pos.error && <p role="alert" className="mx-4 mt-2 rounded-md border border-red-200 bg-red-50 p-2 text-sm text-red-700">{pos.error}</p>}
+          {pos.error && (
+            <p role="alert" className="mx-4 mt-2 rounded-md border border-red-200 bg-red-50 p-2 text-sm text-red-700">
+              <bdi>{pos.error}</bdi>
+            </p>
+          )}
           <div className="flex gap-2 border-t border-line p-4 pb-[max(1rem,env(safe-area-inset-bottom))]">
             <button type="button" className={secondaryButtonClass} onClick={() => setSheetOpen(false)}>
               Close
             </button>
             <button type="button" data-testid="save-order" className={`${primaryButtonClass} flex-1`} disabled={pos.saving} onClick={() => void pos.save(CHECKS)}>
-              {pos.saving ? 'Saving...' : `Save Order · ${money(pos.grandTotal)}`}
+              {pos.saving ? (
+                'Saving...'
+              ) : (
+                <>
+                  Save Order · <bdi>{money(pos.grandTotal)}</bdi>
+                </>
+              )}
             </button>
           </div>
         </Overlay>

@@ -14,7 +14,7 @@ export function NewOrderView({ onBack, onSaved }: { onBack: () => void; onSaved:
     <div>
       <div className="mb-4 flex items-center gap-3">
         <button type="button" className="flex items-center gap-1 text-sm text-ink-soft hover:text-brand" onClick={onBack}>
-          <ArrowLeft className="h-4 w-4" /> Back to Orders
+          <ArrowLeft className="h-4 w-4 rtl:rotate-180" /> Back to Orders
         </button>
         <h1 className="text-xl font-bold text-ink">New Order — Terminal</h1>
       </div>

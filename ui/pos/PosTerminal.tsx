@@ -11,6 +11,7 @@ import { inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/
 import { Layer, useLayer, useScreenKeys } from '../shared/ui/layerStack';
 import { useListKeys } from '../shared/ui/useListKeys';
 import { categoryCounts, looksLikePhone, priorityLabel, visibleItems } from './posLogic';
+import { FigureRow } from './FigureRow';
 import { ServicePicker } from './ServicePicker';
 import { ShortcutHints } from './ShortcutHints';
 import { SuccessDialog } from './SuccessDialog';
@@ -57,7 +58,9 @@ function ItemCard({ item, onPick }: { item: CatalogItem; onPick: () => void }) {
         className="flex h-28 w-full flex-col items-center justify-center gap-1 rounded-lg border border-line bg-white p-2 text-center text-xs font-semibold text-ink hover:border-brand"
       >
         <ItemPicture item={item} />
-        <span className="line-clamp-2">{item.name}</span>
+        <span dir="auto" className="line-clamp-2">
+          {item.name}
+        </span>
       </button>
       <span
         title="Hover to view enlarged photo"
@@ -68,7 +71,7 @@ function ItemCard({ item, onPick }: { item: CatalogItem; onPick: () => void }) {
         <Eye className="h-3.5 w-3.5" />
       </span>
       {peek && (
-        <div className="pointer-events-none absolute top-0 left-full z-40 ml-2 w-48 rounded-lg border border-line bg-white p-2 shadow-xl">
+        <div className="pointer-events-none absolute start-full top-0 z-40 ms-2 w-48 rounded-lg border border-line bg-white p-2 shadow-xl" data-testid="item-peek">
           {item.image_path ? <img src={item.image_path} alt="" className="h-40 w-full object-contain" /> : <ImageOff className="mx-auto h-20 w-20" />}
           <p className="mt-1 text-sm font-bold">{item.name}</p>
           <p className="text-xs text-ink-soft">{item.category_name}</p>
@@ -176,7 +179,7 @@ export function PosTerminal({
             </button>
           )}
           <div className="relative min-w-48 flex-1">
-            <Search className="absolute top-1/2 left-2 h-4 w-4 -translate-y-1/2 text-ink-faint" />
+            <Search className="absolute start-2 top-1/2 h-4 w-4 -translate-y-1/2 text-ink-faint" />
             <input
               aria-label="Search items"
               className={`${inputClass} ps-8`}
@@ -185,7 +188,7 @@ export function PosTerminal({
               onChange={(e) => setItemSearch(e.target.value)}
             />
             {itemSearch && (
-              <button type="button" aria-label="Clear" className="absolute top-1/2 right-2 -translate-y-1/2" onClick={() => setItemSearch('')}>
+              <button type="button" aria-label="Clear" className="absolute end-2 top-1/2 -translate-y-1/2" onClick={() => setItemSearch('')}>
                 <X className="h-4 w-4" />
               </button>
             )}
@@ -238,10 +241,12 @@ export function PosTerminal({
                       >
                         {c ? (
                           <>
-                            <span className="font-semibold">{c.name}</span> <span className="text-ink-soft">{c.mobile}</span>
+                            <bdi className="font-semibold">{c.name}</bdi> <bdi className="text-ink-soft">{c.mobile}</bdi>
                           </>
                         ) : (
-                          `+ Create New Customer${customerSearch ? ` "${customerSearch}"` : ''}`
+                          <bdi>
+                            + Create New Customer{customerSearch && <> "{customerSearch}"</>}
+                          </bdi>
                         )}
                       </button>
                     </li>
@@ -257,9 +262,15 @@ export function PosTerminal({
             </button>
           </div>
           {customerLine === null ? (
-            <p className="mt-2 text-xs font-semibold text-amber-800">No customer selected. Please select a customer or click Walk-in.</p>
+            <p className="mt-2 text-xs font-semibold text-amber-800">
+              <bdi>No customer selected. Please select a customer or click Walk-in.</bdi>
+            </p>
           ) : (
-            customerLine && <p className="mt-2 text-xs text-ink-soft" data-testid="customer-line">{customerLine}</p>
+            customerLine && (
+              <p className="mt-2 text-xs text-ink-soft">
+                <bdi data-testid="customer-line">{customerLine}</bdi>
+              </p>
+            )
           )}
         </div>
 
@@ -274,9 +285,11 @@ export function PosTerminal({
               {pos.cart.map((line) => (
                 <li key={line.key} className="flex items-center gap-2 text-sm" data-testid="cart-line">
                   <div className="min-w-0 flex-1">
-                    <p className="truncate font-semibold">{line.item_name}</p>
+                    <p dir="auto" className="truncate font-semibold rtl:text-right">
+                      {line.item_name}
+                    </p>
                     <p className="truncate text-xs text-ink-soft">
-                      {line.service_name} · {money(line.unit_price_cents)}
+                      <bdi>{line.service_name}</bdi> · <bdi>{money(line.unit_price_cents)}</bdi>
                     </p>
                   </div>
                   <button type="button" aria-label="Less" className="rounded border border-line p-1" onClick={() => changeQty(line.key, -1)}>
@@ -286,7 +299,7 @@ export function PosTerminal({
                   <button type="button" aria-label="More" className="rounded border border-line p-1" onClick={() => changeQty(line.key, 1)}>
                     <Plus className="h-3 w-3" />
                   </button>
-                  <span className="w-24 text-right font-semibold">{money(line.quantity * line.unit_price_cents)}</span>
+                  <bdi className="w-24 text-end font-semibold">{money(line.quantity * line.unit_price_cents)}</bdi>
                   <button type="button" aria-label="Remove" className="text-ink-soft hover:text-red-600" onClick={() => pos.setCart((c) => c.filter((l) => l.key !== line.key))}>
                     <Trash2 className="h-4 w-4" />
                   </button>
@@ -339,7 +352,7 @@ export function PosTerminal({
           </div>
           {/* The line keeps its place while empty, so the controls below never move under a pointer. */}
           <p className="min-h-4 text-xs font-semibold text-green-700" data-testid="change-line">
-            {pos.changeCents > 0 && `Change: ${money(pos.changeCents)}`}
+            {pos.changeCents > 0 && <bdi>Change: {money(pos.changeCents)}</bdi>}
           </p>
           <input aria-label="Order notes" className={inputClass} placeholder="Order notes" value={pos.options.notes} onChange={(e) => pos.setOption('notes', e.target.value)} />
           <label className="block text-xs font-semibold text-ink-soft">
@@ -351,40 +364,18 @@ export function PosTerminal({
         <div className="rounded-xl border border-line bg-white p-3 text-sm" data-testid="pos-totals">
           {totals && (
             <dl className="space-y-1">
-              <div className="flex justify-between">
-                <dt>{t('common.subtotal')}</dt>
-                <dd data-testid="total-subtotal">{money(totals.subtotal_cents)}</dd>
-              </div>
-              {totals.surcharge_cents > 0 && (
-                <div className="flex justify-between">
-                  <dt>Surcharge ({pos.options.priority})</dt>
-                  <dd data-testid="total-surcharge">+{money(totals.surcharge_cents)}</dd>
-                </div>
-              )}
-              {totals.discount_cents > 0 && (
-                <div className="flex justify-between">
-                  <dt>{t('common.discount')}</dt>
-                  <dd data-testid="total-discount">-{money(totals.discount_cents)}</dd>
-                </div>
-              )}
-              {totals.delivery_charge_cents > 0 && (
-                <div className="flex justify-between">
-                  <dt>{t('common.delivery')}</dt>
-                  <dd data-testid="total-delivery">{money(totals.delivery_charge_cents)}</dd>
-                </div>
-              )}
+              <FigureRow label={t('common.subtotal')} value={money(totals.subtotal_cents)} testId="total-subtotal" />
+              {totals.surcharge_cents > 0 && <FigureRow label={`Surcharge (${pos.options.priority})`} value={`+${money(totals.surcharge_cents)}`} testId="total-surcharge" />}
+              {totals.discount_cents > 0 && <FigureRow label={t('common.discount')} value={`-${money(totals.discount_cents)}`} testId="total-discount" />}
+              {totals.delivery_charge_cents > 0 && <FigureRow label={t('common.delivery')} value={money(totals.delivery_charge_cents)} testId="total-delivery" />}
               {totals.tax_cents > 0 && (
-                <div className="flex justify-between">
-                  <dt>
-                    {t('common.tax')} ({(pos.settings.tax_rate_basis_points / 100).toFixed(1)}%)
-                  </dt>
-                  <dd data-testid="total-tax">+{money(totals.tax_cents)}</dd>
-                </div>
+                <FigureRow
+                  label={`${t('common.tax')} (${(pos.settings.tax_rate_basis_points / 100).toFixed(1)}%)`}
+                  value={`+${money(totals.tax_cents)}`}
+                  testId="total-tax"
+                />
               )}
-              <div className="flex justify-between border-t border-line pt-1 text-base font-bold">
-                <dt>{t('common.total')}</dt>
-                <dd data-testid="total-grand">{money(totals.grand_total_cents)}</dd>
-              </div>
+              <FigureRow label={t('common.total')} value={money(totals.grand_total_cents)} testId="total-grand" className="border-t border-line pt-1 text-base font-bold" />
             </dl>
           )}
           <div className="mt-3 flex gap-2">
@@ -398,13 +389,19 @@ export function PosTerminal({
               disabled={pos.saving || pos.cart.length === 0}
               onClick={() => void pos.save(CHECKS)}
             >
-              {pos.saving ? t('common.saving') : `${t('common.save')} · ${money(pos.grandTotal)}`}
+              {pos.saving ? (
+                t('common.saving')
+              ) : (
+                <>
+                  {t('common.save')} · <bdi>{money(pos.grandTotal)}</bdi>
+                </>
+              )}
             </button>
           </div>
           {/* Under the buttons: a refusal that comes and goes moves nothing a cashier is about to press. */}
           {pos.error && (
             <p role="alert" className="mt-2 text-sm text-red-600">
-              {pos.error}
+              <bdi>{pos.error}</bdi>
             </p>
           )}
           <ShortcutHints />

@@ -3,6 +3,7 @@ import type { OrderCreated } from '../shared/api/records';
 import { formatMoney } from '../shared/helpers/formatMoney';
 import { statusForPeople } from '../shared/print/invoiceData';
 import { Overlay } from '../shared/ui/Overlay';
+import { FigureRow } from './FigureRow';
 
 /**
  * "Order Placed Successfully!" with the number, the customer, the total,
@@ -39,33 +40,17 @@ export function SuccessDialog({
       }}
     >
       <CheckCircle2 className="mx-auto h-12 w-12 text-green-700" />
-      <h2 className="mt-2 text-lg font-bold text-ink">Order Placed Successfully!</h2>
+      <h2 className="mt-2 text-lg font-bold text-ink">
+        <bdi>Order Placed Successfully!</bdi>
+      </h2>
       <p className="text-2xl font-extrabold text-brand" data-testid="order-number">
         {result.order_number}
       </p>
       <dl className="mt-3 space-y-1 text-sm">
-        <div className="flex justify-between">
-          <dt className="text-ink-soft">Customer:</dt>
-          <dd className="font-semibold">{customerName}</dd>
-        </div>
-        <div className="flex justify-between">
-          <dt className="text-ink-soft">Total Amount:</dt>
-          <dd className="font-semibold" data-testid="order-total">
-            {formatMoney(totalCents)}
-          </dd>
-        </div>
-        {changeCents > 0 && (
-          <div className="flex justify-between text-green-700">
-            <dt>Change:</dt>
-            <dd className="font-semibold" data-testid="order-change">
-              {formatMoney(changeCents)}
-            </dd>
-          </div>
-        )}
-        <div className="flex justify-between">
-          <dt className="text-ink-soft">{statusLabel}</dt>
-          <dd className="font-semibold">{statusForPeople(result.payment_status)}</dd>
-        </div>
+        <FigureRow label="Customer:" value={customerName} labelClassName="text-ink-soft" valueClassName="font-semibold" />
+        <FigureRow label="Total Amount:" value={formatMoney(totalCents)} testId="order-total" labelClassName="text-ink-soft" valueClassName="font-semibold" />
+        {changeCents > 0 && <FigureRow label="Change:" value={formatMoney(changeCents)} testId="order-change" className="text-green-700" valueClassName="font-semibold" />}
+        <FigureRow label={statusLabel} value={statusForPeople(result.payment_status)} labelClassName="text-ink-soft" valueClassName="font-semibold" />
       </dl>
       <div className="mt-4 grid gap-2">
         {actions.map((a) => (

@@ -355,9 +355,11 @@ export function ReportsScreen() {
                 onChange={(e) => setFilter({ customer: e.target.value === '' ? null : Number(e.target.value) })}
                 className={inputClass}
               >
+                {/* A choice is text only: isolate marks keep the mobile's digits in
+                    order, and the whole in the direction of the name, on an Arabic page. */}
                 {customers.map((c) => (
                   <option key={c.id} value={c.id}>
-                    {`${c.name} (\u2066${c.mobile}\u2069)`}
+                    {`\u2068${c.name} (\u2066${c.mobile}\u2069)\u2069`}
                   </option>
                 ))}
               </select>

@@ -72,7 +72,7 @@ function TotalsRow<R>({ columns, label, values }: { columns: TableColumn<R>[]; l
 }
 
 function Card({ children, faded }: { children: ReactNode; faded?: boolean }) {
-  return <div className={`rounded-lg border border-line bg-white p-3 text-xs text-ink ${faded ? 'opacity-50' : ''}`}>{children}</div>;
+  return <div className={`bidi-lines rounded-lg border border-line bg-white p-3 text-xs text-ink ${faded ? 'opacity-50' : ''}`}>{children}</div>;
 }
 
 function CardHead({ left, right }: { left: ReactNode; right: ReactNode }) {
@@ -86,7 +86,7 @@ function CardHead({ left, right }: { left: ReactNode; right: ReactNode }) {
 
 function Summary({ lines }: { lines: [string, ReactNode][] }) {
   return (
-    <div className="no-print rounded-lg border border-brand bg-brand-lighter p-3 text-sm" data-testid="report-summary">
+    <div className="bidi-lines no-print rounded-lg border border-brand bg-brand-lighter p-3 text-sm" data-testid="report-summary">
       <div className="mb-1 text-[11px] font-bold text-ink-soft uppercase">Statement Summary</div>
       {lines.map(([label, value]) => (
         <div key={label} className="flex justify-between">

@@ -73,6 +73,32 @@ export function expectEqual(actual, expected, what) {
   }
 }
 
+/**
+ * How `locator`'s text is laid out: its computed direction, its text, and
+ * whether its first letter stands left of its last, as a left-to-right text
+ * (a phone number, an amount, English) must also inside a right-to-left page.
+ */
+export function readsInOrder(locator) {
+  return locator.evaluate((element) => {
+    const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
+    const letters = [];
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      for (let i = 0; i < node.data.length; i += 1) if (node.data[i].trim()) letters.push([node, i]);
+    }
+    const left = ([node, i]) => {
+      const range = document.createRange();
+      range.setStart(node, i);
+      range.setEnd(node, i + 1);
+      return range.getBoundingClientRect().left;
+    };
+    return {
+      direction: getComputedStyle(element).direction,
+      text: element.textContent.trim(),
+      ordered: letters.length > 1 && left(letters[0]) < left(letters[letters.length - 1]),
+    };
+  });
+}
+
 /** Sets the shop up when the database is fresh, signs the administrator in and opens the backup tab. */
 export async function signInToBackupTab(page, baseUrl, companyName) {
   const field = (name) => page.locator(`[name="${name}"]`);

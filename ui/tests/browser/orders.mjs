@@ -4,7 +4,8 @@
 // changes its status, records and voids a payment, edits its items and shows
 // the stored total, prints the receipt and the QR sticker, opens the WhatsApp
 // message and the invoice, schedules a delivery and cancels the order with a
-// reason; a cashier sees no void button.
+// reason; a cashier sees no void button, and cancelling a paid order is
+// told why it cannot; Esc closes a dialog first, then the drawer.
 //
 //   node tests/browser/orders.mjs http://127.0.0.1:PORT
 import { expectEqual, hostInvoker, openBrowser } from './harness.mjs';
@@ -238,6 +239,32 @@ try {
     await drawer().getByTestId('payment-entry').waitFor();
     expectEqual(await testId('void-payment').count(), 0, 'cashier void button');
     expectEqual(await testId('record-payment').count(), 0, 'nothing left to pay');
+  });
+
+  await step('a cashier cancelling a paid order is told why it cannot be; Esc closes the dialog, then the drawer', async () => {
+    await page.keyboard.press('Escape');
+    await drawer().waitFor({ state: 'detached' });
+    const omar = (await invoke('get_customers', { search: 'Omar Haddad' }))[0];
+    const paid = await invoke('create_order', { input: orderInput(omar.id, 3000, 1, { amount_cents: 1000, payment_method: 'CASH' }) });
+    await page.locator('[data-filter="ALL"]').click();
+    await page.getByLabel('Search orders').fill(paid.order_number);
+    await expectRowCount(1, 'the part-paid order');
+    await rows().first().click();
+    await drawer().getByTestId('payment-entry').waitFor();
+    await testId('cancel-order').click();
+    const reason = page.locator('[name="cancelReason"]');
+    expectEqual(await reason.evaluate((el) => el === document.activeElement), true, 'the reason field has the focus');
+    await reason.fill('Customer changed mind');
+    await page.locator('#confirm-cancel-btn').click();
+    const alert = testId('cancel-dialog').getByRole('alert');
+    await alert.waitFor();
+    expectIncludes(await alert.innerText(), 'This order cannot be cancelled', 'the plain sentence');
+    await page.keyboard.press('Escape');
+    await testId('cancel-dialog').waitFor({ state: 'detached' });
+    expectEqual(await drawer().isVisible(), true, 'the drawer stays after Esc closes the dialog');
+    await page.keyboard.press('Escape');
+    await drawer().waitFor({ state: 'detached' });
+    expectEqual(await testId('orders-list').isVisible(), true, 'the list stays');
   });
 
   await step('no uncaught page errors', async () => {

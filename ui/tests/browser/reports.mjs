@@ -7,7 +7,7 @@
 //
 //   node tests/browser/reports.mjs http://127.0.0.1:PORT
 import { readFileSync } from 'node:fs';
-import { expectEqual, openBrowser } from './harness.mjs';
+import { expectEqual, openBrowser, readsInOrder } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -22,6 +22,8 @@ const { page, step, shot, field, finish, pageErrors } = await openBrowser('repor
   bridgeScript: countPrints,
   timeout: 15000,
 });
+
+await page.setViewportSize({ width: 1400, height: 900 });
 
 async function signIn(username, password) {
   await page.getByTestId('login-screen').waitFor();
@@ -56,7 +58,7 @@ try {
     const date = await today();
     const walkIn = (await invoke('get_pos_init_data', {})).walkin_customer_id;
     const ids = [];
-    for (const [quantity, price] of [[2, 1500], [1, 5000], [1, 1250]]) {
+    for (const [quantity, price] of [[2, 1500], [1, 5000], [1, 1234550]]) {
       const created = await invoke('create_order', {
         input: {
           customer_id: walkIn,
@@ -95,6 +97,17 @@ try {
     expectEqual(await donut.getByTestId('donut-total').textContent(), '3', 'donut total');
     expectEqual(await donut.locator('.recharts-pie-sector').count() >= 2, true, 'donut slices');
     expectEqual(await page.locator('[data-order]').count(), 3, 'recent orders');
+    // At 1400 px an order number and a five-figure amount of a queue share one line each.
+    const ready = page.locator('[data-queue="ready_pickup"] li');
+    await ready.getByText(/12345\.50/).waitFor();
+    const lines = await ready.locator('bdi').evaluateAll((spans) =>
+      spans.map((span) => {
+        const range = document.createRange();
+        range.selectNodeContents(span);
+        return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size;
+      }),
+    );
+    expectEqual(lines, [1, 1], 'lines of the ready order number and amount');
     await shot('20-dashboard');
     await page.locator('[data-period="this_month"]').click();
     await page.waitForFunction(() => document.querySelectorAll('[data-testid="trend-chart"] .recharts-bar-rectangle').length >= 1);
@@ -200,18 +213,7 @@ try {
 
   // In Arabic the page runs right to left: a phone number, an amount or an
   // English text must still read in its own order.
-  const readsLeftToRight = (locator) =>
-    locator.evaluate((element) => {
-      const text = element.firstChild;
-      const at = (i) => {
-        const range = document.createRange();
-        range.setStart(text, i);
-        range.setEnd(text, i + 1);
-        return range.getBoundingClientRect().left;
-      };
-      return { direction: getComputedStyle(element).direction, text: element.textContent, ordered: at(0) < at(text.length - 1) };
-    });
-
+  const inOrderText = async (locator, what) => expectEqual((await readsInOrder(locator)).ordered, true, `${what} reads in order`);
   await step('in Arabic the customer table keeps phone numbers and English in their order', async () => {
     await openScreen('customers', 'customers-table');
     await page.getByPlaceholder('Search name, mobile, code…').fill('Zara');
@@ -225,27 +227,86 @@ try {
     await openScreen('customers', 'customers-table');
     await page.getByPlaceholder('Search name, mobile, code…').fill('Zara');
     await phone.waitFor();
-    expectEqual(await readsLeftToRight(phone), { direction: 'ltr', text: '+971 50 111 0003', ordered: true }, 'phone cell');
+    expectEqual(await readsInOrder(phone), { direction: 'ltr', text: '+971 50 111 0003', ordered: true }, 'phone cell');
     const cellBox = await phone.locator('xpath=..').boundingBox();
     const headBox = await page.getByTestId('customers-table').locator('th', { hasText: 'Mobile' }).locator('bdi').boundingBox();
     // The heading sits over its cells: both start at the right edge of the column.
     expectEqual(Math.abs(cellBox.x + cellBox.width - (headBox.x + headBox.width)) < 30, true, 'heading over its cells');
     await shot('27-customers-ar');
+    await page.getByTestId('customers-table').getByTitle('View Ledger').click();
+    const ledger = page.getByRole('dialog', { name: 'CUST-000121 · Zara Late' });
+    await inOrderText(ledger.getByText('+971 50 111 0003', { exact: true }), 'the ledger heading phone');
+    await page.keyboard.press('Escape');
+    await ledger.waitFor({ state: 'detached' });
   });
 
-  await step('in Arabic the reports keep their numbered titles and English labels in order', async () => {
+  await step('in Arabic the reports keep their numbered titles and English labels in order, and the dashboard arrows point ahead', async () => {
     await openScreen('reports', 'reports-screen');
     const title = page.locator('[data-report="collections"] bdi').first();
-    expectEqual((await readsLeftToRight(title)).ordered, true, 'report title order');
+    expectEqual((await readsInOrder(title)).ordered, true, 'report title order');
     await shot('28-reports-menu-ar');
     await page.locator('[data-report="orders"]').click();
     const from = page.getByTestId('report-filters').locator('bdi', { hasText: 'From:' });
-    expectEqual(await readsLeftToRight(from), { direction: 'ltr', text: 'From:', ordered: true }, 'From label');
+    expectEqual(await readsInOrder(from), { direction: 'ltr', text: 'From:', ordered: true }, 'From label');
     const items = page.getByTestId('report-table').locator('td bdi', { hasText: ' items' }).first();
     await items.waitFor();
-    expectEqual((await readsLeftToRight(items)).ordered, true, 'item count order');
+    expectEqual((await readsInOrder(items)).ordered, true, 'item count order');
     await shot('29-orders-report-ar');
+    await openScreen('dashboard', 'dashboard-screen');
+    const arrow = page.locator('[data-card="outstanding"] svg').last();
+    expectEqual(await arrow.evaluate((el) => getComputedStyle(el).rotate), '180deg', 'the action arrow mirrored');
+    await shot('32-dashboard-ar');
     await page.evaluate(() => localStorage.setItem('app_language', 'en'));
+  });
+
+  await step('the customers, a report and the garments on a narrow window, in English and Arabic', async () => {
+    await page.setViewportSize({ width: 400, height: 820 });
+    const openNarrow = async (id, shown) => {
+      const inBar = page.getByTestId('bottom-nav').locator(`[data-screen="${id}"]`);
+      if (await inBar.count()) await inBar.click();
+      else {
+        await page.getByTestId('more-menu').click();
+        await page.locator(`[data-screen="${id}"]:visible`).click();
+      }
+      await shown.waitFor();
+    };
+    for (const language of ['en', 'ar']) {
+      await page.evaluate((code) => localStorage.setItem('app_language', code), language);
+      await page.reload();
+      await page.getByTestId('bottom-nav').waitFor();
+      await openNarrow('customers', page.getByPlaceholder('Search name, mobile, code…'));
+      await page.getByPlaceholder('Search name, mobile, code…').fill('Zara');
+      await page.getByText('+971 50 111 0003').first().waitFor();
+      await shot(`30-customers-narrow-${language}`);
+      await openNarrow('reports', page.getByTestId('reports-screen'));
+      await page.locator('[data-report="orders"]').click();
+      await page.getByText(' items').first().waitFor();
+      if (language === 'ar') {
+        const card = page.getByText('ORD-000001', { exact: true }).locator('xpath=../../..');
+        for (const text of ['2 items', 'Expected Delivery: —', 'Customer: Walk-in Customer']) {
+          expectEqual((await readsInOrder(card.getByText(text, { exact: true }))).ordered, true, `"${text}" in order`);
+        }
+        await page.getByTestId('report-summary').scrollIntoViewIfNeeded();
+        expectEqual((await readsInOrder(page.getByTestId('report-summary').getByText('Total Clothes Handled:'))).ordered, true, 'summary label in order');
+      }
+      await shot(`31-orders-report-narrow-${language}`);
+      // A garment card's code and name start on the same side.
+      await openNarrow('pricing', page.getByTestId('pricing-card').first());
+      const card = page.getByTestId('pricing-card').first();
+      const textBox = (locator) =>
+        locator.evaluate((el) => {
+          const range = document.createRange();
+          range.selectNodeContents(el);
+          const { left, right } = range.getBoundingClientRect();
+          return { left, right };
+        });
+      const code = await textBox(card.locator('bdi').first());
+      const name = await textBox(card.locator('p.font-semibold'));
+      const edge = (box) => (language === 'ar' ? box.right : box.left);
+      expectEqual(Math.abs(edge(code) - edge(name)) < 2, true, 'the code over the name');
+    }
+    await page.evaluate(() => localStorage.setItem('app_language', 'en'));
+    await page.setViewportSize({ width: 1400, height: 900 });
   });
 
   await step('no uncaught page errors', async () => {

@@ -5,12 +5,15 @@
 // banner then moves nothing; the narrow terminal's
 // "Save Order" is the element under its own centre at 360, 400 and 430 px
 // and saves; an item whose service was deleted in its editor saves.
-// F1–F4 do not leave the terminal while a list or dialog is open.
+// F1–F4 do not leave the terminal while a list or dialog is open. In Arabic
+// the English texts, codes, phone numbers and amounts of both terminals and
+// the success dialog read in their own order and the back arrow is mirrored;
+// a narrow card shows the item's own price for the chosen service.
 // Screenshots of the terminal, wide and narrow, in English and Arabic, go to
 // the repository's artifacts/browser/ folder.
 //
 //   node tests/browser/terminal_keys.mjs http://127.0.0.1:PORT
-import { expectEqual, hostInvoker, openBrowser } from './harness.mjs';
+import { expectEqual, hostInvoker, openBrowser, readsInOrder } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -134,11 +137,51 @@ try {
     expectEqual((await page.locator('#new-order-btn').boundingBox()).y, newOrderY, 'the banner moved the list');
   });
 
+  // In Arabic the page runs right to left; English texts, codes, phone
+  // numbers and amounts must still read in their own order.
+  const inOrder = async (locator, what) => expectEqual((await readsInOrder(locator)).ordered, true, `${what} reads in order`);
+  const placeholderIsolated = (locator) => locator.evaluate((el) => getComputedStyle(el, '::placeholder').unicodeBidi);
+
   await step('the wide terminal in Arabic', async () => {
     await openWideTerminal('ar');
     await addFirstItem();
     expectEqual(await page.evaluate(() => document.documentElement.dir), 'rtl', 'direction');
+    await inOrder(page.getByText('No customer selected. Please select a customer or click Walk-in.'), 'the no-customer warning');
+    for (const name of ['Customer', 'Search items', 'Amount received', 'Order notes']) {
+      expectEqual(await placeholderIsolated(page.getByLabel(name, { exact: true })), 'plaintext', `placeholder of ${name}`);
+    }
+    expectEqual(await testId('pos-item').nth(1).locator('span').evaluate((el) => getComputedStyle(el).direction), 'ltr', 'an English item name');
+    // The enlarged photo of the card nearest the sidebar opens toward the grid, not over the sidebar.
+    await page.getByTitle('Hover to view enlarged photo').first().hover();
+    const peek = testId('item-peek');
+    await peek.waitFor();
+    const sidebar = await testId('sidebar').boundingBox();
+    const peekBox = await peek.boundingBox();
+    expectEqual(peekBox.x + peekBox.width <= sidebar.x, true, 'the enlarged photo clear of the sidebar');
+    await page.mouse.move(0, 0);
+    const line = testId('cart-line');
+    await inOrder(line.locator('p').nth(1).locator('bdi').last(), 'the line price');
+    await page.getByRole('button', { name: /EXPRESS/ }).click();
+    await inOrder(testId('total-surcharge'), 'the surcharge');
+    await inOrder(page.locator('dt', { hasText: 'Surcharge' }), 'the surcharge label');
+    expectEqual(
+      await page.getByRole('button', { name: 'Back to Orders' }).locator('svg').evaluate((el) => getComputedStyle(el).rotate),
+      '180deg',
+      'the back arrow mirrored',
+    );
+    await page.getByLabel('Customer', { exact: true }).fill('fat');
+    await testId('customer-list').getByRole('button', { name: /Fatima Rahman/ }).click();
+    await inOrder(testId('customer-line'), 'the customer code and mobile');
+    await page.getByLabel('Amount received').fill('100');
+    await inOrder(testId('change-line'), 'the change line');
     await shot('terminal-03-wide-ar');
+    await testId('save-order').click();
+    const success = testId('order-success');
+    await success.waitFor();
+    for (const label of ['Customer:', 'Total Amount:', 'Change:']) await inOrder(success.locator('dt', { hasText: label }), label);
+    await inOrder(testId('order-total'), 'the total');
+    await shot('terminal-05-success-ar');
+    await testId('close-next').click();
   });
 
   for (const [width, language] of [
@@ -152,7 +195,13 @@ try {
       await signIn(language);
       await testId('bottom-nav').locator('[data-screen="pos"]').click();
       await testId('mobile-pos').waitFor();
+      // The card's price is the item's own for the chosen service, as the
+      // desktop terminal's service picker offers it.
+      await testId('mobile-pos').getByRole('button', { name: 'Steam Press', exact: true }).click();
       const item = testId('mobile-pos').locator('.grid > button').first();
+      const name = await item.locator('span.line-clamp-2').innerText();
+      const price = (await invoke('get_pos_init_data')).items.find((i) => i.name === name).prices.find((p) => p.service_name === 'Steam Press');
+      expectEqual(await item.locator('bdi').innerText(), `${(price.price_cents / 100).toFixed(2)} AED`, `price of ${name}`);
       await item.click();
       await item.click();
       await page.getByRole('button', { name: /View Order Cart/ }).click();
@@ -161,6 +210,12 @@ try {
       await testId('cart-sheet-body').evaluate((el) => el.scrollTo(0, el.scrollHeight));
       expectEqual(await hitAtCentre(save), true, 'Save Order under its own centre');
       expectEqual(await hitAtCentre(page.getByRole('dialog').getByRole('button', { name: 'Close', exact: true })), true, 'Close under its own centre');
+      if (language === 'ar') {
+        await inOrder(page.getByText('2 items selected'), 'the pieces line');
+        await inOrder(testId('mobile-cart-line').locator('bdi').last(), 'the line total');
+        await inOrder(testId('mobile-totals').locator('dd').last(), 'the grand total');
+        expectEqual(await placeholderIsolated(page.getByPlaceholder('Instructions...')), 'plaintext', 'placeholder of the notes');
+      }
       if (width === 400) await shot(`terminal-04-narrow-${language}`);
       await save.click();
       await testId('order-success').waitFor();

@@ -24,7 +24,7 @@ async function openScreen() {
   let answer: (items: CatalogItem[]) => void = () => {};
   const items = new Promise<CatalogItem[]>((resolve) => (answer = resolve));
   const screen = await mount(<PricingScreen />, (cmd) => (cmd === 'get_items' ? items : []));
-  const names = () => [...screen.container.querySelectorAll('[data-testid="pricing-card"] p')].map((p) => p.textContent);
+  const names = () => [...screen.container.querySelectorAll('[data-testid="pricing-card"] p.font-semibold')].map((p) => p.textContent);
   const answerItems = async (list: CatalogItem[]) => {
     answer(list);
     await screen.settle();

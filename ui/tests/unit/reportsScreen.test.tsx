@@ -1,3 +1,4 @@
+import bidiFactory from 'bidi-js';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ReportsScreen } from '../../reports/ReportsScreen';
 import type { ExpenseReportRow, SalesReportPage, SalesReportRow } from '../../shared/api/records';
@@ -31,6 +32,12 @@ const salesRow = (id: number): SalesReportRow => ({
   status: 'RECEIVED',
   payment_status: 'UNPAID',
 });
+
+const bidi = bidiFactory();
+/** How `text` reads left to right when laid out on a right-to-left line, without its invisible isolate marks. */
+function laidOutRightToLeft(text: string): string {
+  return bidi.getReorderedString(text, bidi.getEmbeddingLevels(text, 'rtl')).replace(/[\u2066-\u2069]/g, '');
+}
 
 let alertSpy: ReturnType<typeof vi.spyOn>;
 const open = (handler: Handler) => mount(<ReportsScreen />, handler);
@@ -175,14 +182,20 @@ describe('ReportsScreen', () => {
     signIn('CASHIER');
     const screen = await open((cmd) =>
       cmd === 'get_customers'
-        ? [{ id: 7, name: 'Amal', mobile: '0501' }]
+        ? [
+            { id: 7, name: 'Amal Nasser', mobile: '+971 50 111 2233' },
+            { id: 8, name: 'فاطمة', mobile: '+971 50 111 0003' },
+          ]
         : [{ date: '2024-05-01', tx_type: 'ORDER', reference: 'ORD-1', debit: 100, credit: 0, running_balance: 100 }],
     );
     await screen.click('[data-report="customer_statement"]');
     expect(screen.calls('get_customers')).toEqual([{ limit: 100, offset: 0 }]);
     expect(screen.calls('get_report_customer_statement')).toEqual([{ customerId: 7, customer_id: 7 }]);
-    // The mobile is isolated so it reads left to right on an Arabic page.
-    expect(screen.text()).toContain('Amal (\u20660501\u2069)');
+    // On an Arabic page each choice keeps its order: the English name before
+    // its mobile, and every mobile's digits left to right.
+    const choices = [...screen.container.querySelectorAll('[name="customer"] option')].map((o) => laidOutRightToLeft(o.textContent ?? ''));
+    expect(choices[0]).toBe('Amal Nasser (+971 50 111 2233)');
+    expect(choices[1]).toContain('+971 50 111 0003');
     const cells = [...screen.container.querySelectorAll('[data-testid="report-table"] tbody td')].map((td) => td.textContent);
     expect(cells).toEqual(['2024-05-01', 'ORDER', 'ORD-1', '€ 1.00', '—', '€ 1.00']);
   });
