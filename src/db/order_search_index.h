@@ -15,9 +15,11 @@
 // transaction it holds and answers SQLite's text on failure.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/result.h"
 #include "db/database.h"
@@ -41,5 +43,32 @@ Status rebuild_order_search_index(Connection& conn);
 // wildcards, holds a NUL or is not UTF-8: the index cannot narrow such a
 // search.
 std::optional<std::string> order_search_query(std::string_view search);
+
+// Which orders may have a number that matches the LIKE pattern "%" +
+// `search` + "%". Every order whose number matches is among them; a search
+// rechecks each with its own condition.
+struct OrderNumberCandidates {
+  // An FTS5 query naming the orders whose number of three characters or
+  // more may match; nothing when no such number can.
+  std::optional<std::string> query;
+  // The orders whose number is shorter than three characters: the index
+  // holds no run of them. Empty when a match needs three characters.
+  std::vector<int64_t> short_numbered;
+};
+
+// `ids` as a JSON array: the form in which a statement takes a list of ids,
+// "... IN (SELECT value FROM json_each(?))".
+std::string json_id_array(const std::vector<int64_t>& ids);
+
+// The candidates of a search: for a text with three characters in a row
+// between wildcards, order_search_query's runs; for one or two ASCII
+// characters without wildcards, every run in the index's vocabulary that
+// holds the text (folded as the index folds) and the orders whose number is
+// too short for a run. Nothing when the index cannot narrow the search:
+// any other text, or more runs or short numbers than a narrowing is worth.
+// Needs the connection's own view of the index's vocabulary, which it makes
+// in the temporary schema on first use. Returns SQLite's text on failure.
+Result<std::optional<OrderNumberCandidates>> order_number_candidates(const Connection& conn,
+                                                                     std::string_view search);
 
 }  // namespace qs::db

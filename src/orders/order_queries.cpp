@@ -98,12 +98,11 @@ Result<std::vector<OrderListRow>> list_orders(db::Connection& conn, const OrderL
     if (above_id) from_where += " AND o.id > ?";
     return run(from_where, std::vector<std::string>(3, pattern), above_id);
   };
-  const std::optional<std::string> query = db::order_search_query(*filter.search);
   // A pattern longer than SQLite takes fails on the first order it is
   // compared with; the walk keeps that failure as it is.
   const bool pattern_fits = static_cast<int64_t>(pattern.size()) <=
                             sqlite3_limit(conn.handle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
-  if (!query || limit < 0 || !pattern_fits) return walk(std::nullopt);
+  if (limit < 0 || !pattern_fits) return walk(std::nullopt);
 
   // First the newest orders alone: a page filled there is the page of the
   // whole list, since every older order comes after it.
@@ -115,21 +114,38 @@ Result<std::vector<OrderListRow>> list_orders(db::Connection& conn, const OrderL
   // Then, when the order numbers' index and the matching customers leave
   // few orders to consider, only those, each checked with the search's own
   // condition; else the whole walk.
-  QS_ASSIGN_OR_RETURN(
-      const int64_t candidates,
-      db::query_int(conn,
-                    "SELECT (SELECT COUNT(*) FROM (SELECT 1 FROM orders_search WHERE "
-                    "orders_search MATCH ? LIMIT ?)) + (SELECT COUNT(*) FROM (SELECT 1 FROM "
-                    "orders WHERE customer_id IN (SELECT id FROM customers WHERE name LIKE ? OR "
-                    "mobile LIKE ?) LIMIT ?))",
-                    *query, kMostCandidates + 1, pattern, pattern, kMostCandidates + 1));
-  if (candidates > kMostCandidates) return walk(std::nullopt);
-  return run(
-      " JOIN customers c ON o.customer_id = c.id WHERE 1=1 AND o.id IN (SELECT rowid FROM "
-      "orders_search WHERE orders_search MATCH ? UNION SELECT id FROM orders WHERE customer_id IN "
-      "(SELECT id FROM customers WHERE name LIKE ? OR mobile LIKE ?)) AND (o.order_number LIKE ? "
-      "OR c.name LIKE ? OR c.mobile LIKE ?)",
-      {*query, pattern, pattern, pattern, pattern, pattern});
+  QS_ASSIGN_OR_RETURN(const auto numbers, db::order_number_candidates(conn, *filter.search));
+  if (!numbers) return walk(std::nullopt);
+  std::string by_number;  // each part followed by " UNION "
+  std::vector<std::string> by_number_values;
+  int64_t candidates = static_cast<int64_t>(numbers->short_numbered.size());
+  if (numbers->query) {
+    by_number += "SELECT rowid FROM orders_search WHERE orders_search MATCH ? UNION ";
+    by_number_values.push_back(*numbers->query);
+    QS_ASSIGN_OR_RETURN(const int64_t named,
+                        db::query_int(conn,
+                                      "SELECT COUNT(*) FROM (SELECT 1 FROM orders_search WHERE "
+                                      "orders_search MATCH ? LIMIT ?)",
+                                      *numbers->query, kMostCandidates + 1));
+    candidates += named;
+  }
+  if (!numbers->short_numbered.empty()) {
+    by_number += "SELECT value FROM json_each(?) UNION ";
+    by_number_values.push_back(db::json_id_array(numbers->short_numbered));
+  }
+  QS_ASSIGN_OR_RETURN(const int64_t customers_orders,
+                      db::query_int(conn,
+                                    "SELECT COUNT(*) FROM (SELECT 1 FROM orders WHERE customer_id "
+                                    "IN (SELECT id FROM customers WHERE name LIKE ? OR mobile LIKE "
+                                    "?) LIMIT ?)",
+                                    pattern, pattern, kMostCandidates + 1));
+  if (candidates + customers_orders > kMostCandidates) return walk(std::nullopt);
+  by_number_values.insert(by_number_values.end(), 5, pattern);
+  return run(" JOIN customers c ON o.customer_id = c.id WHERE 1=1 AND o.id IN (" + by_number +
+                 "SELECT id FROM orders WHERE customer_id IN (SELECT id FROM customers WHERE "
+                 "name LIKE ? OR mobile LIKE ?)) AND (o.order_number LIKE ? OR c.name LIKE ? OR "
+                 "c.mobile LIKE ?)",
+             by_number_values);
 }
 
 Result<OrderDetail> get_order_details(db::Connection& conn, int64_t order_id) {
