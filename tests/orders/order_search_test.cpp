@@ -183,6 +183,9 @@ TEST_F(OrderSearchTest, IndexFollowsTheOrders) {
   EXPECT_EQ(actual("renamed", std::nullopt, 15, 0), "200 ");
   EXPECT_EQ(actual("ORD-000300", std::nullopt, 15, 0), "");
   EXPECT_EQ(actual("FRESH", std::nullopt, 15, 0), std::to_string(kOrders + 1) + " ");
+  // Texts too short for a run find the same through the index's vocabulary.
+  EXPECT_EQ(actual("ed", std::nullopt, 15, 0), "200 ");
+  EXPECT_EQ(actual("FR", std::nullopt, 15, 0), std::to_string(kOrders + 1) + " ");
 }
 
 // The payment register's search answers what LIKE over the order's number,
