@@ -128,8 +128,9 @@ class NameLookup {
 };
 
 // A register search whose candidates number at most this many reads only
-// them; past that, reading the whole register costs about as much.
-constexpr int64_t kMostSearchCandidates = 20000;
+// them (about 8 us each at a million orders, counted and paged); past that,
+// reading the whole register (about 0.4 s there) costs as much.
+constexpr int64_t kMostSearchCandidates = 40000;
 
 // The payments a register search may find, as a JSON array of their ids:
 // those of the orders the order numbers' index names, of the customers

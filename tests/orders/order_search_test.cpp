@@ -196,8 +196,8 @@ class RegisterSearchTest : public OrderSearchTest {
  protected:
   void SetUp() override {
     OrderSearchTest::SetUp();
-    // A payment of every order, a second one of every third (more than a
-    // search reads as candidates); some by card, some void, some taken from
+    // Two payments of every order (more than a search reads as
+    // candidates); some by card, some void, some taken from
     // another customer than the order's; references on a few, odd ones
     // among the oldest.
     sql("INSERT INTO payments (order_id, customer_id, payment_date, payment_timestamp, amount, "
@@ -207,7 +207,7 @@ class RegisterSearchTest : public OrderSearchTest {
         "CASE WHEN id % 97 = 0 THEN 'TXN-' || id END, 1, id % 11 = 0, 't' FROM orders UNION ALL "
         "SELECT id, customer_id, order_date, order_date || 'T12:00:00+00:00', 70, 'CASH', CASE "
         "id WHEN 90 THEN 'Ωmega' WHEN 91 THEN 'x' WHEN 92 THEN '50% off' END, 1, 0, 't' FROM "
-        "orders WHERE id % 3 = 0");
+        "orders");
   }
 
   // The ids, count and valid sum of the register's plain statement.
