@@ -23,6 +23,7 @@
 
 #include "db/database.h"
 #include "db/wal_checkpointer.h"
+#include "orders/order_queries.h"
 #include "shop_database.h"
 
 using namespace qs::bench;
@@ -85,8 +86,21 @@ int main(int argc, char** argv) {
   print("list_orders search (no match), second call", time_calls(20, [&](int) {
           invoke(ctx, "list_orders", R"({"search":"zzz-none","limit":15,"offset":0})");
         }));
-  print("list_orders search (no match, 2 characters)", time_calls(5, [&](int) {
+  // A search too short for a run of the order numbers' index, first on a
+  // connection of its own, as a first call after a start is.
+  {
+    Connection fresh = check(Connection::open(ctx.db_path()), "open");
+    qs::orders::OrderListFilter filter;
+    filter.search = "zq";
+    print("list_orders search (no match, 2 characters), first", time_calls(1, [&](int) {
+            check(qs::orders::list_orders(fresh, filter, 15, 0), "list_orders");
+          }));
+  }
+  print("list_orders search (no match, 2 characters)", time_calls(20, [&](int) {
           invoke(ctx, "list_orders", R"({"search":"zq","limit":15,"offset":0})");
+        }));
+  print("list_orders search (no match, 1 character)", time_calls(20, [&](int) {
+          invoke(ctx, "list_orders", R"({"search":"q","limit":15,"offset":0})");
         }));
   print("list_orders search \"ORD-1000\" (oldest orders)", time_calls(5, [&](int) {
           invoke(ctx, "list_orders", R"({"search":"ORD-1000","limit":15,"offset":0})");
@@ -190,6 +204,21 @@ int main(int argc, char** argv) {
   print("list_payments_page first 200 (no filter)", time_calls(20, [&](int) {
           invoke(ctx, "list_payments_page", R"({"limit":200,"offset":0})");
         }));
+  // The register's search, matching nothing, few or many payments, and a
+  // method no payment holds.
+  for (const auto& [label, args] :
+       {std::pair{"list_payments_page first 200, search (no match)", R"("search":"zzz-none")"},
+        std::pair{"list_payments_page first 200, search (no match, 2 characters)",
+                  R"("search":"zq")"},
+        std::pair{"list_payments_page first 200, search \"ORD-1000\"", R"("search":"ORD-1000")"},
+        std::pair{"list_payments_page first 200, search \"Customer 12\"",
+                  R"("search":"Customer 12")"},
+        std::pair{"list_payments_page first 200, method CARD (none)", R"("method":"CARD")"}}) {
+    const std::string page_args = std::string("{") + args + R"(,"limit":200,"offset":0})";
+    print(label, time_calls(10, [&](int) { invoke(ctx, "list_payments_page", page_args); }));
+  }
+  print("list_payments, search (no match)",
+        time_calls(10, [&](int) { invoke(ctx, "list_payments", R"({"search":"zzz-none"})"); }));
   print("the same totals summed over every payment", time_calls(20, [&](int) {
           auto stmt = prepare(conn,
                               "SELECT COUNT(*), COALESCE(SUM(CASE WHEN p.is_void = 0 THEN "

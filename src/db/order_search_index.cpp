@@ -248,6 +248,12 @@ Result<std::optional<std::vector<int64_t>>> order_search_candidates(const Connec
   return by_distinct_trigrams(conn, longest->text, most);
 }
 
+std::string json_id_array(const std::vector<int64_t>& ids) {
+  std::string array = "[";
+  for (const int64_t id : ids) array.append(array.size() > 1 ? "," : "").append(std::to_string(id));
+  return array + "]";
+}
+
 Result<int64_t> order_search_index_differences(Connection& conn) {
   const std::string expected = trigrams_of("o");
   return query_int(conn,

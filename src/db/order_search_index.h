@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +52,10 @@ Status rebuild_order_search_index(Connection& conn);
 Result<std::optional<std::vector<int64_t>>> order_search_candidates(const Connection& conn,
                                                                     std::string_view search,
                                                                     int64_t most);
+
+// `ids` as a JSON array: the form in which a statement takes a list of ids,
+// "... IN (SELECT value FROM json_each(?))".
+std::string json_id_array(const std::vector<int64_t>& ids);
 
 // How many rows the index holds that a fill from the orders would not, plus
 // how many it lacks: 0 when it is whole and right.

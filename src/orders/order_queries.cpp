@@ -85,18 +85,23 @@ Result<std::vector<OrderListRow>> list_orders(db::Connection& conn, const OrderL
                {});
   }
   const std::string pattern = "%" + *filter.search + "%";
+  // The customers that match, read once: each statement below would read
+  // the whole customer book again for them.
+  QS_ASSIGN_OR_RETURN(const std::string customers,
+                      db::query_text(conn,
+                                     "SELECT json_group_array(id) FROM customers WHERE name LIKE "
+                                     "? OR mobile LIKE ?",
+                                     pattern, pattern));
   // The walk: the orders' narrow index newest first, reading an order's row
-  // only when its number or customer matches; the customers that match are
-  // gathered once, so the orders that do not are passed over without looking
-  // up their customer. Cheap when matches are many (it stops at the page),
-  // a pass over every order when there are none.
+  // only when its number or customer matches, so the orders that do not are
+  // passed over without looking up their customer. Cheap when matches are
+  // many (it stops at the page), a pass over every order when there are none.
   auto walk = [&](std::optional<int64_t> above_id) -> Result<std::vector<OrderListRow>> {
     std::string from_where =
         " INDEXED BY idx_orders_search JOIN customers c ON o.customer_id = c.id WHERE 1=1 AND "
-        "(o.order_number LIKE ? OR o.customer_id IN (SELECT id FROM customers WHERE name LIKE ? "
-        "OR mobile LIKE ?))";
+        "(o.order_number LIKE ? OR o.customer_id IN (SELECT value FROM json_each(?)))";
     if (above_id) from_where += " AND o.id > ?";
-    return run(from_where, std::vector<std::string>(3, pattern), above_id);
+    return run(from_where, {pattern, customers}, above_id);
   };
   // A pattern longer than SQLite takes fails on the first order it is
   // compared with; the walk keeps that failure as it is.
@@ -117,25 +122,19 @@ Result<std::vector<OrderListRow>> list_orders(db::Connection& conn, const OrderL
   QS_ASSIGN_OR_RETURN(const auto numbers,
                       db::order_search_candidates(conn, *filter.search, kMostCandidates));
   if (!numbers) return walk(std::nullopt);
-  QS_ASSIGN_OR_RETURN(
-      const int64_t by_customer,
-      db::query_int(conn,
-                    "SELECT COUNT(*) FROM (SELECT 1 FROM orders WHERE customer_id IN (SELECT id "
-                    "FROM customers WHERE name LIKE ? OR mobile LIKE ?) LIMIT ?)",
-                    pattern, pattern, kMostCandidates + 1));
+  QS_ASSIGN_OR_RETURN(const int64_t by_customer,
+                      db::query_int(conn,
+                                    "SELECT COUNT(*) FROM (SELECT 1 FROM orders WHERE customer_id "
+                                    "IN (SELECT value FROM json_each(?)) LIMIT ?)",
+                                    customers, kMostCandidates + 1));
   if (static_cast<int64_t>(numbers->size()) + by_customer > kMostCandidates) {
     return walk(std::nullopt);
   }
-  std::string ids = "[";
-  for (const int64_t id : *numbers)
-    ids.append(ids.size() > 1 ? "," : "").append(std::to_string(id));
-  ids += ']';
   return run(
       " JOIN customers c ON o.customer_id = c.id WHERE 1=1 AND o.id IN (SELECT value FROM "
-      "json_each(?) UNION SELECT id FROM orders WHERE customer_id IN (SELECT id FROM customers "
-      "WHERE name LIKE ? OR mobile LIKE ?)) AND (o.order_number LIKE ? OR c.name LIKE ? OR "
-      "c.mobile LIKE ?)",
-      {ids, pattern, pattern, pattern, pattern, pattern});
+      "json_each(?) UNION SELECT id FROM orders WHERE customer_id IN (SELECT value FROM "
+      "json_each(?))) AND (o.order_number LIKE ? OR c.name LIKE ? OR c.mobile LIKE ?)",
+      {db::json_id_array(*numbers), customers, pattern, pattern, pattern});
 }
 
 Result<OrderDetail> get_order_details(db::Connection& conn, int64_t order_id) {

@@ -13,6 +13,7 @@
 #include "core/utf8.h"
 #include "db/audit_log.h"
 #include "db/database.h"
+#include "db/order_search_index.h"
 #include "db/query_value.h"
 #include "db/rows.h"
 #include "orders/list_page.h"
@@ -126,17 +127,79 @@ class NameLookup {
   std::unordered_map<int64_t, std::optional<std::string>> names_;
 };
 
+// A register search whose candidates number at most this many reads only
+// them (about 8 us each at a million orders, counted and paged); past that,
+// reading the whole register (about 0.4 s there) costs as much.
+constexpr int64_t kMostSearchCandidates = 40000;
+
+// The payments a register search may find, as a JSON array of their ids:
+// those of the orders the order numbers' index names, of the customers
+// whose name matches and of the references that match (these read every
+// payment's reference, with no other column). Nothing when the index cannot
+// narrow the search or the candidates are more than kMostSearchCandidates.
+Result<std::optional<std::string>> register_search_candidates(const db::Connection& conn,
+                                                              const std::string& search) {
+  const std::string pattern = "%" + search + "%";
+  // A pattern longer than SQLite takes fails on the first payment; the
+  // whole register's statement keeps that failure as it is.
+  if (static_cast<int64_t>(pattern.size()) >
+      sqlite3_limit(conn.handle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
+    return std::optional<std::string>();
+  }
+  QS_ASSIGN_OR_RETURN(const auto orders,
+                      db::order_search_candidates(conn, search, kMostSearchCandidates));
+  if (!orders) return std::optional<std::string>();
+  std::vector<int64_t> ids;
+  // Adds the ids `sql` answers, reading at most one past the limit; false
+  // when that one was there.
+  auto gather = [&](std::string_view sql, const std::string& value) -> Result<bool> {
+    QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
+    QS_TRY(stmt.bind(1, value));
+    for (;;) {
+      if (static_cast<int64_t>(ids.size()) > kMostSearchCandidates) return false;
+      QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
+      if (!has_row) return true;
+      QS_ASSIGN_OR_RETURN(const int64_t id, stmt.get_int(0));
+      ids.push_back(id);
+    }
+  };
+  QS_ASSIGN_OR_RETURN(bool few, gather("SELECT id FROM payments WHERE order_id IN (SELECT "
+                                       "value FROM json_each(?))",
+                                       db::json_id_array(*orders)));
+  if (few) {
+    QS_ASSIGN_OR_RETURN(few, gather("SELECT p.id FROM customers c CROSS JOIN payments p ON "
+                                    "p.customer_id = c.id WHERE c.name LIKE ?",
+                                    pattern));
+  }
+  if (few) {
+    QS_ASSIGN_OR_RETURN(few,
+                        gather("SELECT id FROM payments WHERE reference_number LIKE ?", pattern));
+  }
+  if (!few) return std::optional<std::string>();
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return std::optional<std::string>(db::json_id_array(ids));
+}
+
 // The register's filter as " AND ..." pieces after "WHERE 1=1" on payments
 // p joined with orders o, with their values in the order they bind.
 struct RegisterWhere {
   std::string sql;
   std::vector<std::string> params;
+  // Whether a search is narrowed to its candidates by id.
+  bool narrowed = false;
 };
 
-RegisterWhere register_where(const PaymentListFilter& filter) {
+Result<RegisterWhere> register_where(const db::Connection& conn, const PaymentListFilter& filter) {
   RegisterWhere where;
   auto given = [](const std::optional<std::string>& v) { return v && !v->empty(); };
   if (given(filter.search)) {
+    QS_ASSIGN_OR_RETURN(const auto candidates, register_search_candidates(conn, *filter.search));
+    if (candidates) {
+      where.sql += " AND p.id IN (SELECT value FROM json_each(?))";
+      where.params.push_back(*candidates);
+      where.narrowed = true;
+    }
     // The customers that match are gathered once, so the payments that do
     // not match are passed over without looking up their customer.
     where.sql +=
@@ -273,7 +336,7 @@ Result<std::vector<PaymentListRow>> list_payments(const db::Connection& conn,
   QS_ASSIGN_OR_RETURN(auto customers,
                       NameLookup::prepare(conn, "SELECT name FROM customers WHERE id = ?"));
   QS_ASSIGN_OR_RETURN(auto users, NameLookup::prepare(conn, "SELECT name FROM users WHERE id = ?"));
-  const RegisterWhere where = register_where(filter);
+  QS_ASSIGN_OR_RETURN(const RegisterWhere where, register_where(conn, filter));
   QS_ASSIGN_OR_RETURN(
       auto stmt,
       prepare_bound(conn,
@@ -315,7 +378,7 @@ Result<PaymentListPage> list_payments_page(const db::Connection& conn,
                                            const PaymentListFilter& filter, int64_t limit,
                                            int64_t offset) {
   QS_TRY(check_page_window(limit, offset));
-  const RegisterWhere where = register_where(filter);
+  QS_ASSIGN_OR_RETURN(const RegisterWhere where, register_where(conn, filter));
   // Foreign keys hold every payment to an existing order and customer, so
   // the figures count the payments alone. Without a search they are read
   // from the sums kept per method, or per day and method for a date range
@@ -338,19 +401,24 @@ Result<PaymentListPage> list_payments_page(const db::Connection& conn,
     QS_ASSIGN_OR_RETURN(page.total, totals.get_int(0));
     QS_ASSIGN_OR_RETURN(page.total_cents, totals.get_int(1));
   }
-  // The date index, named: with the shop's statistics SQLite would rather
-  // walk every customer's payments and sort the whole register for a page.
+  // The count is the filter's: past it the page is empty, and a filter that
+  // finds few payments would otherwise walk the register for them.
+  if (page.total <= offset) return page;
+  // The date index, named, unless a search reads its candidates by id: with
+  // the shop's statistics SQLite would rather walk every customer's payments
+  // and sort the whole register for a page.
   QS_ASSIGN_OR_RETURN(
       auto stmt,
       prepare_bound(
           conn,
-          "SELECT p.id, p.order_id, o.order_number, c.name, p.payment_date, "
-          "p.payment_timestamp, p.amount, p.payment_method, p.reference_number, "
-          "p.notes, COALESCE(u.name, 'Unknown'), p.is_void, COALESCE(v.name, ''), "
-          "p.voided_at, p.void_reason FROM payments p INDEXED BY idx_payments_date JOIN orders o "
-          "ON p.order_id = o.id JOIN "
-          "customers c ON p.customer_id = c.id LEFT JOIN users u ON p.recorded_by = u.id LEFT "
-          "JOIN users v ON p.voided_by = v.id WHERE 1=1" +
+          std::string("SELECT p.id, p.order_id, o.order_number, c.name, p.payment_date, "
+                      "p.payment_timestamp, p.amount, p.payment_method, p.reference_number, "
+                      "p.notes, COALESCE(u.name, 'Unknown'), p.is_void, COALESCE(v.name, ''), "
+                      "p.voided_at, p.void_reason FROM payments p ") +
+              (where.narrowed ? "" : "INDEXED BY idx_payments_date ") +
+              "JOIN orders o ON p.order_id = o.id JOIN customers c ON p.customer_id = c.id LEFT "
+              "JOIN users u ON p.recorded_by = u.id LEFT JOIN users v ON p.voided_by = v.id "
+              "WHERE 1=1" +
               where.sql +
               " ORDER BY p.payment_date DESC, p.payment_timestamp DESC, p.id DESC "
               "LIMIT ? OFFSET ?",
