@@ -36,14 +36,29 @@ if [ -n "$from" ]; then
 elif $shop; then
   "$build/seed_shop_database" "$work/data" "${seed_args[@]}"
 fi
-"$build/qs_test_host" 0 "$work/data" >"$work/log" 2>&1 &
-pid=$!
-url=""
-for _ in $(seq 1 300); do
-  url=$(grep -o "http://127.0.0.1:[0-9]*" "$work/log" || true)
-  [ -n "$url" ] && break
-  sleep 0.1
-done
-[ -n "$url" ] || { echo "the test host did not start" >&2; exit 1; }
+# Starts the host on the data folder and waits for its address; a copied
+# shop of an older schema is upgraded before the host listens (about a
+# minute at a million orders).
+start_host() {
+  "$build/qs_test_host" 0 "$work/data" >"$work/log" 2>&1 &
+  pid=$!
+  url=""
+  for _ in $(seq 1 3000); do
+    url=$(grep -o "http://127.0.0.1:[0-9]*" "$work/log" || true)
+    [ -n "$url" ] && break
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$url" ] || { echo "the test host did not start" >&2; exit 1; }
+}
+start_host
+# A copied shop is upgraded once, as a shop is at its first start after an
+# update; the figures are of the start after that, so the upgrade's reading
+# of the whole file stays out of the screens' memory.
+if [ -n "$from" ]; then
+  kill $pid
+  wait $pid 2>/dev/null || true
+  start_host
+fi
 # The script may read the host's memory figures in /proc.
 (cd ui && QS_TEST_HOST_PID=$pid node "${script#ui/}" "$url")
