@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "db/query_value.h"
 #include "db/rows.h"
 
 namespace qs::catalogue {
@@ -22,21 +23,30 @@ constexpr auto describe_record(std::type_identity<ItemPrice>) {
 }  // namespace
 
 Result<std::vector<CatalogItem>> query_catalog_items(const db::Connection& conn) {
+  // The lists are sized up front from their counts (read in the same
+  // transaction): ten thousand items grown by doubling would be written
+  // to fresh memory three times over and moved each time.
+  QS_ASSIGN_OR_RETURN(const int64_t item_count, db::query_int(conn, "SELECT count(*) FROM items"));
   QS_ASSIGN_OR_RETURN(
       auto items,
-      db::query_rows<CatalogItem>(
+      db::query_rows_bound<CatalogItem>(
           conn,
           "SELECT i.id, i.item_code, i.name, i.category_id, ic.name, i.image_path, i.description, "
           "i.display_order, i.is_active FROM items i LEFT JOIN item_categories ic ON "
-          "i.category_id = ic.id ORDER BY ic.display_order ASC, i.display_order ASC, i.name ASC"));
+          "i.category_id = ic.id ORDER BY ic.display_order ASC, i.display_order ASC, i.name ASC",
+          {}, static_cast<size_t>(item_count)));
   // One pass over every price instead of a question per item: a catalogue of
   // thousands of items opens in one read of the price index.
   QS_ASSIGN_OR_RETURN(
-      const auto prices,
-      db::query_rows<ItemPrice>(conn,
-                                "SELECT p.item_id, p.service_id, s.name, p.price FROM "
-                                "item_service_prices p JOIN services s ON p.service_id = s.id "
-                                "WHERE p.is_active = 1 ORDER BY p.item_id, p.id"));
+      const int64_t price_count,
+      db::query_int(conn, "SELECT count(*) FROM item_service_prices WHERE is_active = 1"));
+  QS_ASSIGN_OR_RETURN(const auto prices,
+                      db::query_rows_bound<ItemPrice>(
+                          conn,
+                          "SELECT p.item_id, p.service_id, s.name, p.price FROM "
+                          "item_service_prices p JOIN services s ON p.service_id = s.id "
+                          "WHERE p.is_active = 1 ORDER BY p.item_id, p.id",
+                          {}, static_cast<size_t>(price_count)));
   std::unordered_map<int64_t, CatalogItem*> by_id;
   by_id.reserve(items.size());
   for (CatalogItem& item : items) by_id.emplace(item.id, &item);

@@ -12,6 +12,7 @@ import { Sidebar } from './Sidebar';
 import { StartupView } from './StartupView';
 import { TitleBar } from './TitleBar';
 import { useFunctionKeys } from './useFunctionKeys';
+import { useIdlePrefetch } from './useIdlePrefetch';
 
 function NarrowHeader() {
   const name = useCompanyStore((s) => s.name);
@@ -67,6 +68,7 @@ export function App() {
   }, []);
 
   useFunctionKeys();
+  useIdlePrefetch();
 
   let view;
   if (starting || !hydrated || (isLoading && isFirstRun)) {

@@ -38,6 +38,11 @@ export interface ScreenEntry {
   roles?: readonly string[];
   /** Its component, loaded when first shown. */
   component: ComponentType;
+  /**
+   * Loads ahead, in idle time after sign-in, what its first opening would
+   * otherwise wait for (its code, a long list); only for users who may open it.
+   */
+  prefetch?: () => void;
 }
 
 export const SIDEBAR_GROUPS = [
@@ -54,6 +59,9 @@ export type SidebarGroupId = (typeof SIDEBAR_GROUPS)[number]['id'];
 function lazyScreen<M>(load: () => Promise<M>, pick: (module: M) => ComponentType): ComponentType {
   return lazy(async () => ({ default: pick(await load()) }));
 }
+
+// A screen's code, asked once more when it opens: the browser keeps the module, so the second ask costs nothing.
+const pricingCode = () => import('../catalogue/PricingScreen');
 
 export const SCREENS: readonly ScreenEntry[] = [
   {
@@ -143,7 +151,12 @@ export const SCREENS: readonly ScreenEntry[] = [
     icon: Tags,
     sidebar: 'registers',
     narrow: { place: 'menu', position: 4 },
-    component: lazyScreen(() => import('../catalogue/PricingScreen'), (m) => m.PricingScreen),
+    component: lazyScreen(pricingCode, (m) => m.PricingScreen),
+    // A failure here is the screen's to show when it opens.
+    prefetch: () => {
+      pricingCode().catch(() => {});
+      import('../catalogue/keptCatalogue').then((m) => m.prefetchCatalogue()).catch(() => {});
+    },
   },
   {
     id: 'expenses',

@@ -5,15 +5,19 @@ import { errorText } from '../shared/api/errorText';
 import type { CatalogItem, CatalogListEntry } from '../shared/api/records';
 import { exportCsv } from '../shared/helpers/exportCsv';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
+import { useLatestRequest } from '../shared/helpers/useLatestRequest';
 import { useCompanyStore } from '../shared/stores/useCompanyStore';
 import { ErrorBanner, inputClass, secondaryButtonClass } from '../shared/ui/form';
 import { ConfirmDeleteDialog } from '../shared/ui/dialogParts';
 import { ListScreenHeader } from '../shared/ui/ListScreenHeader';
 import { ItemEditor } from './ItemEditor';
-import { keepCatalogue, keptCatalogue } from './keptCatalogue';
+import { catalogueOnItsWay, keptCatalogue, loadCatalogue, type CatalogueLists } from './keptCatalogue';
 import { PricingImporter } from './PricingImporter';
 import { PricingGrid, PricingTable } from './PricingViews';
 import { filterItems, pricingExportRows } from './pricingLogic';
+
+/** How long the search rests before kept lists are asked anew behind. */
+export const RELOAD_AFTER_TYPING_MS = 1000;
 
 /** Services & Rates: the garment items with their prices, editor, importer and export. */
 export function PricingScreen() {
@@ -30,29 +34,46 @@ export function PricingScreen() {
   const [editor, setEditor] = useState<{ item: CatalogItem | null; key: number } | null>(null);
   const [deleting, setDeleting] = useState<{ item: CatalogItem; busy: boolean; error: string } | null>(null);
   const [importerOpen, setImporterOpen] = useState(false);
+  const [reloadDue, setReloadDue] = useState(false);
 
-  const load = useCallback(async () => {
-    setBusy(true);
-    setLoadError('');
-    try {
-      const [loadedItems, loadedCategories, loadedServices] = await Promise.all([
-        callCommand('get_items'),
-        callCommand('get_categories'),
-        callCommand('get_services'),
-      ]);
-      setItems(loadedItems);
-      setCategories(loadedCategories);
-      setServices(loadedServices);
-      keepCatalogue({ items: loadedItems, categories: loadedCategories, services: loadedServices });
-    } catch (e) {
-      setLoadError(`Failed to load pricing database: ${errorText(e)}`);
-    } finally {
-      setBusy(false);
-    }
-  }, []);
+  const begin = useLatestRequest();
+  const load = useCallback(
+    async (lists: () => Promise<CatalogueLists> = loadCatalogue) => {
+      const isLatest = begin();
+      setReloadDue(false);
+      setBusy(true);
+      setLoadError('');
+      try {
+        const loaded = await lists();
+        if (!isLatest()) return;
+        setItems(loaded.items);
+        setCategories(loaded.categories);
+        setServices(loaded.services);
+      } catch (e) {
+        if (isLatest()) setLoadError(`Failed to load pricing database: ${errorText(e)}`);
+      } finally {
+        if (isLatest()) setBusy(false);
+      }
+    },
+    [begin],
+  );
+  // Opening joins a load on its way; with none, kept lists stand at once and
+  // are asked anew behind, once the search has rested (a reload of thousands
+  // of items takes the page a moment to read, which typing would feel).
   useEffect(() => {
-    void load();
+    const onItsWay = catalogueOnItsWay();
+    if (onItsWay) void load(() => onItsWay);
+    else if (keptCatalogue()) setReloadDue(true);
+    else void load();
   }, [load]);
+  useEffect(() => {
+    if (!reloadDue) return;
+    const timer = setTimeout(() => {
+      setReloadDue(false);
+      void load();
+    }, RELOAD_AFTER_TYPING_MS);
+    return () => clearTimeout(timer);
+  }, [reloadDue, search, load]);
 
   const reloadCategories = async () => {
     const list = await callCommand('get_categories');
@@ -69,7 +90,7 @@ export function PricingScreen() {
     for (const item of items) counts.set(item.category_id, (counts.get(item.category_id) ?? 0) + 1);
     return counts;
   }, [items]);
-  const openEditor = (item: CatalogItem | null) => setEditor({ item, key: Date.now() });
+  const openEditor = useCallback((item: CatalogItem | null) => setEditor({ item, key: Date.now() }), []);
 
   const confirmDelete = async () => {
     if (!deleting) return;
@@ -93,15 +114,19 @@ export function PricingScreen() {
     void exportCsv('pricing_export.csv', headers, rows);
   };
 
-  const actions = (item: CatalogItem) => (
-    <div className="flex gap-2 ps-2 text-xs">
-      <button type="button" className="font-semibold text-brand" onClick={() => openEditor(item)}>
-        Edit Rate
-      </button>
-      <button type="button" className="text-red-600" onClick={() => setDeleting({ item, busy: false, error: '' })}>
-        Delete Garment
-      </button>
-    </div>
+  // The same function on every render, so typing a search does not redraw the cards.
+  const actions = useCallback(
+    (item: CatalogItem) => (
+      <div className="flex gap-2 ps-2 text-xs">
+        <button type="button" className="font-semibold text-brand" onClick={() => openEditor(item)}>
+          Edit Rate
+        </button>
+        <button type="button" className="text-red-600" onClick={() => setDeleting({ item, busy: false, error: '' })}>
+          Delete Garment
+        </button>
+      </div>
+    ),
+    [openEditor],
   );
 
   return (

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { memo, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { CatalogItem } from '../shared/api/records';
 import { VirtualList, VirtualTable, type TableColumn } from '../shared/ui/VirtualTable';
 
@@ -57,6 +57,9 @@ function useColumnCount() {
   return { ref, columns };
 }
 
+// About a view of card rows: a search that leaves more is drawn a view at a time too.
+const WHOLE_GRID_ROWS = 8;
+
 interface ViewProps {
   items: readonly CatalogItem[];
   actions: (item: CatalogItem) => ReactNode;
@@ -64,16 +67,21 @@ interface ViewProps {
 
 /**
  * The cards of the items, a row of cards at a time through VirtualList: a
- * catalogue of thousands draws only the rows in view.
+ * catalogue of thousands draws only the rows in view. Drawn again only when
+ * its items or actions change, not on each key typed elsewhere on the screen.
  */
-export function PricingGrid({ items, actions }: ViewProps) {
+export const PricingGrid = memo(function PricingGrid({ items, actions }: ViewProps) {
   const { ref, columns } = useColumnCount();
-  const rows: CatalogItem[][] = [];
-  for (let i = 0; i < items.length; i += columns) rows.push(items.slice(i, i + columns));
+  const rows = useMemo(() => {
+    const cut: CatalogItem[][] = [];
+    for (let i = 0; i < items.length; i += columns) cut.push(items.slice(i, i + columns));
+    return cut;
+  }, [items, columns]);
   return (
     <div ref={ref} data-testid="pricing-grid">
       <VirtualList
         rows={rows}
+        virtualFrom={WHOLE_GRID_ROWS}
         rowKey={(row) => row[0].id}
         render={(row) => (
           <div className="grid gap-3" style={{ gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}>
@@ -98,10 +106,10 @@ export function PricingGrid({ items, actions }: ViewProps) {
       />
     </div>
   );
-}
+});
 
-/** The items as table rows; long lists are virtualised by VirtualTable. */
-export function PricingTable({ items, actions, currency }: ViewProps & { currency: string }) {
+/** The items as table rows; long lists are virtualised by VirtualTable. Drawn again as PricingGrid is. */
+export const PricingTable = memo(function PricingTable({ items, actions, currency }: ViewProps & { currency: string }) {
   const columns: TableColumn<CatalogItem>[] = [
     { key: 'code', header: 'Item Code', cell: (item) => item.item_code, nowrap: true },
     {
@@ -120,4 +128,4 @@ export function PricingTable({ items, actions, currency }: ViewProps & { currenc
     { key: 'actions', header: 'Actions', cell: actions, nowrap: true },
   ];
   return <VirtualTable rows={items} columns={columns} rowKey={(item) => item.id} testId="pricing-table" />;
-}
+});

@@ -51,17 +51,27 @@ export function pricesFromTexts(texts: Record<number, string>, services: Catalog
   });
 }
 
+// Each list's lower-case search texts (name, code and category of an item,
+// apart by a character no search holds), made once per list and not per key
+// typed: a catalogue of thousands of items filters within a frame.
+const searchTexts = new WeakMap<readonly CatalogItem[], string[]>();
+
+/** The list's search texts, made on the first call for it: made as a list lands, the first key typed need not wait. */
+export function searchTextsOf(items: readonly CatalogItem[]): string[] {
+  let texts = searchTexts.get(items);
+  if (!texts) {
+    texts = items.map((item) => `${item.name}\u0000${item.item_code}\u0000${item.category_name ?? ''}`.toLowerCase());
+    searchTexts.set(items, texts);
+  }
+  return texts;
+}
+
 /** Items passing the category filter and the case-insensitive search, in list order. */
-export function filterItems(items: CatalogItem[], categoryId: number | null, search: string): CatalogItem[] {
+export function filterItems(items: readonly CatalogItem[], categoryId: number | null, search: string): CatalogItem[] {
   const needle = search.toLowerCase();
-  return items.filter(
-    (item) =>
-      (categoryId === null || item.category_id === categoryId) &&
-      (needle === '' ||
-        item.name.toLowerCase().includes(needle) ||
-        item.item_code.toLowerCase().includes(needle) ||
-        (item.category_name ?? '').toLowerCase().includes(needle)),
-  );
+  if (needle.includes('\u0000')) return [];
+  const texts = needle === '' ? [] : searchTextsOf(items);
+  return items.filter((item, i) => (categoryId === null || item.category_id === categoryId) && (needle === '' || texts[i].includes(needle)));
 }
 
 export const PRICING_TEMPLATE = [

@@ -87,9 +87,14 @@ export async function openSignedIn(baseUrl, timeout = 30000) {
   const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   page.setDefaultTimeout(timeout);
   await page.goto(baseUrl);
+  await signIn(page);
+  return { browser, page };
+}
+
+/** Signs the administrator in on the page's sign-in form; resolves when the sidebar stands. */
+export async function signIn(page) {
   await page.locator('[name="username"]').fill('admin');
   await page.locator('[name="password"]').fill('bench-pass-1');
   await page.getByRole('button', { name: 'Sign In to POS' }).click();
   await page.locator('aside [data-screen="dashboard"]').waitFor();
-  return { browser, page };
 }

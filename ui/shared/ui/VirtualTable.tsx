@@ -115,13 +115,15 @@ interface VirtualListProps<R> {
   render: (row: R) => ReactNode;
   /** As for VirtualTable. */
   onNearEnd?: () => void;
+  /** Lists up to this long are drawn whole (VIRTUAL_FROM by default); rows of many cards want fewer. */
+  virtualFrom?: number;
   testId?: string;
 }
 
 /** A list of cards, virtualised like VirtualTable when long; cards may differ in height. */
-export function VirtualList<R>({ rows, rowKey, render, onNearEnd, testId }: VirtualListProps<R>) {
+export function VirtualList<R>({ rows, rowKey, render, onNearEnd, virtualFrom = VIRTUAL_FROM, testId }: VirtualListProps<R>) {
   const scrollRef = useRef<HTMLDivElement>(null);
-  const virtual = rows.length > VIRTUAL_FROM;
+  const virtual = rows.length > virtualFrom;
   const virtualizer = useVirtualizer({
     count: virtual ? rows.length : 0,
     getScrollElement: () => scrollRef.current,

@@ -2,20 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { filterItems, priceTextToCents, pricesFromTexts, pricingExportRows, suggestedServicesFor } from '../../catalogue/pricingLogic';
 import { fittedSize } from '../../catalogue/resizeImage';
 import { mobilePlaceholder, mobileProblem, openingBalanceCents } from '../../shared/customers/customerFields';
-import type { CatalogItem } from '../../shared/api/records';
+import { catalogItem } from './catalogueFixtures';
 
-const item = (id: number, name: string, code: string, category: [number, string] | null, prices: [number, number][] = []): CatalogItem => ({
-  id,
-  item_code: code,
-  name,
-  category_id: category?.[0] ?? null,
-  category_name: category?.[1] ?? null,
-  image_path: null,
-  description: null,
-  display_order: 0,
-  is_active: true,
-  prices: prices.map(([service_id, price_cents]) => ({ service_id, service_name: '', price_cents })),
-});
 const service = (id: number, name: string) => ({ id, name, description: null, display_order: id, is_active: true });
 
 describe('pricing logic', () => {
@@ -48,7 +36,7 @@ describe('pricing logic', () => {
   });
 
   it('filters by category and case-insensitive search, and exports every item', () => {
-    const items = [item(1, 'Shirt', 'SH1', [1, 'Clothes'], [[2, 750]]), item(2, 'Towel', 'TW1', null)];
+    const items = [catalogItem(1, 'Shirt', 'SH1', [1, 'Clothes'], [[2, 750]]), catalogItem(2, 'Towel', 'TW1', null)];
     expect(filterItems(items, 1, '').map((i) => i.id)).toEqual([1]);
     expect(filterItems(items, null, 'clo').map((i) => i.id)).toEqual([1]);
     expect(filterItems(items, null, 'tw1').map((i) => i.id)).toEqual([2]);
