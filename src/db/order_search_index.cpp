@@ -115,17 +115,6 @@ Result<int64_t> orders_under(const Connection& conn, const std::string& trigram,
                    trigram, most + 1);
 }
 
-Result<std::vector<int64_t>> ids_of(Statement& stmt) {
-  std::vector<int64_t> ids;
-  for (;;) {
-    QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
-    if (!row) break;
-    QS_ASSIGN_OR_RETURN(const int64_t id, stmt.get_int(0));
-    ids.push_back(id);
-  }
-  return ids;
-}
-
 // The trigram path: the orders under the two rarest of the runs' trigrams,
 // and the uncovered ones.
 Result<std::optional<std::vector<int64_t>>> by_trigrams(const Connection& conn,
@@ -154,9 +143,10 @@ Result<std::optional<std::vector<int64_t>>> by_trigrams(const Connection& conn,
                                          "order_number_trigrams WHERE trigram = ? UNION SELECT "
                                          "order_id FROM order_number_trigrams WHERE trigram = ''"));
   QS_TRY(stmt.bind_all(counted[0].second, second));
-  QS_ASSIGN_OR_RETURN(std::vector<int64_t> ids, ids_of(stmt));
-  if (static_cast<int64_t>(ids.size()) > most) return std::optional<std::vector<int64_t>>();
-  return std::optional<std::vector<int64_t>>(std::move(ids));
+  std::vector<int64_t> ids;
+  QS_ASSIGN_OR_RETURN(const bool few, append_ids(stmt, ids, most));
+  if (!few) return std::optional<std::vector<int64_t>>();
+  return std::optional<std::vector<int64_t>>(ascending(std::move(ids)));
 }
 
 // The path of a run of one or two characters: the orders under every
@@ -178,12 +168,8 @@ Result<std::optional<std::vector<int64_t>>> by_distinct_trigrams(const Connectio
     QS_TRY(next.read_text(0, trigram));
     if (trigram.find(text) != std::string::npos) holding.push_back(trigram);
   }
-  int64_t total = 0;
-  for (const std::string& t : holding) {
-    QS_ASSIGN_OR_RETURN(const int64_t count, orders_under(conn, t, most - total));
-    total += count;
-    if (total > most) return std::optional<std::vector<int64_t>>();
-  }
+  // An order under several of them is read once for each, so a search
+  // near the bound may give way to the walk with fewer distinct orders.
   QS_ASSIGN_OR_RETURN(auto under, Statement::prepare(conn,
                                                      "SELECT order_id FROM order_number_trigrams "
                                                      "WHERE trigram = ?"));
@@ -191,12 +177,10 @@ Result<std::optional<std::vector<int64_t>>> by_distinct_trigrams(const Connectio
   for (const std::string& t : holding) {
     under.reset();
     QS_TRY(under.bind_all(t));
-    QS_ASSIGN_OR_RETURN(std::vector<int64_t> found, ids_of(under));
-    ids.insert(ids.end(), found.begin(), found.end());
+    QS_ASSIGN_OR_RETURN(const bool few, append_ids(under, ids, most));
+    if (!few) return std::optional<std::vector<int64_t>>();
   }
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  return std::optional<std::vector<int64_t>>(std::move(ids));
+  return std::optional<std::vector<int64_t>>(ascending(std::move(ids)));
 }
 
 }  // namespace
@@ -246,6 +230,22 @@ Result<std::optional<std::vector<int64_t>>> order_search_candidates(const Connec
   });
   if (longest->starts.size() >= 3) return by_trigrams(conn, *runs, most);
   return by_distinct_trigrams(conn, longest->text, most);
+}
+
+Result<bool> append_ids(Statement& stmt, std::vector<int64_t>& ids, int64_t most) {
+  for (;;) {
+    QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
+    if (!row) return true;
+    if (static_cast<int64_t>(ids.size()) == most) return false;
+    QS_ASSIGN_OR_RETURN(const int64_t id, stmt.get_int(0));
+    ids.push_back(id);
+  }
+}
+
+std::vector<int64_t> ascending(std::vector<int64_t> ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
 }
 
 std::string json_id_array(const std::vector<int64_t>& ids) {

@@ -53,6 +53,14 @@ Result<std::optional<std::vector<int64_t>>> order_search_candidates(const Connec
                                                                     std::string_view search,
                                                                     int64_t most);
 
+// Appends the ids (column 0) `stmt` answers to `ids` while they number at
+// most `most`; false, with `ids` at `most`, when there were more. Returns
+// SQLite's or the strict reader's text on failure.
+Result<bool> append_ids(Statement& stmt, std::vector<int64_t>& ids, int64_t most);
+
+// `ids` in ascending order without repeats.
+std::vector<int64_t> ascending(std::vector<int64_t> ids);
+
 // `ids` as a JSON array: the form in which a statement takes a list of ids,
 // "... IN (SELECT value FROM json_each(?))".
 std::string json_id_array(const std::vector<int64_t>& ids);

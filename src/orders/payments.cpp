@@ -150,18 +150,12 @@ Result<std::optional<std::string>> register_search_candidates(const db::Connecti
                       db::order_search_candidates(conn, search, kMostSearchCandidates));
   if (!orders) return std::optional<std::string>();
   std::vector<int64_t> ids;
-  // Adds the ids `sql` answers, reading at most one past the limit; false
-  // when that one was there.
+  // Adds the ids `sql` answers; false when they take the candidates past
+  // the limit.
   auto gather = [&](std::string_view sql, const std::string& value) -> Result<bool> {
     QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
     QS_TRY(stmt.bind(1, value));
-    for (;;) {
-      if (static_cast<int64_t>(ids.size()) > kMostSearchCandidates) return false;
-      QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
-      if (!has_row) return true;
-      QS_ASSIGN_OR_RETURN(const int64_t id, stmt.get_int(0));
-      ids.push_back(id);
-    }
+    return db::append_ids(stmt, ids, kMostSearchCandidates);
   };
   QS_ASSIGN_OR_RETURN(bool few, gather("SELECT id FROM payments WHERE order_id IN (SELECT "
                                        "value FROM json_each(?))",
@@ -176,9 +170,7 @@ Result<std::optional<std::string>> register_search_candidates(const db::Connecti
                         gather("SELECT id FROM payments WHERE reference_number LIKE ?", pattern));
   }
   if (!few) return std::optional<std::string>();
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  return std::optional<std::string>(db::json_id_array(ids));
+  return std::optional<std::string>(db::json_id_array(db::ascending(std::move(ids))));
 }
 
 // The register's filter as " AND ..." pieces after "WHERE 1=1" on payments
