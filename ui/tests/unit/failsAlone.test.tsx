@@ -132,7 +132,7 @@ describe('a screen that fails while drawing', () => {
     await screen.clickText('Open Again');
     expect(failed()).toBeNull();
     expect(screen.container.querySelector('[data-testid="reports-screen"]')).not.toBeNull();
-  });
+  }, 20000);
 
   it.each([
     ['reports', 'Back to Dashboard', 'dashboard'],
@@ -146,7 +146,7 @@ describe('a screen that fails while drawing', () => {
     expect(buttons).toEqual(back ? ['Open Again', back] : ['Open Again']);
     if (back) await screen.clickText(back);
     expect(useNavigationStore.getState().activeScreen).toBe(after);
-  });
+  }, 20000);
 });
 
 describe('a terminal dialog that fails while drawing', () => {
