@@ -175,13 +175,21 @@ export function ExpensesScreen() {
       <div className="grid grid-cols-1 gap-3 md:grid-cols-3">
         <div className="rounded-xl border border-line bg-white p-4" data-testid="today-total">
           <div className="text-xs font-semibold text-ink-soft">{t('exp.today_total')}</div>
-          <div className="mt-1 text-xl font-bold text-ink">{money(totals.today.cents)}</div>
-          <div className="text-[11px] text-ink-soft">{totals.today.count} transactions</div>
+          <div className="mt-1 text-xl font-bold text-ink">
+            <bdi>{money(totals.today.cents)}</bdi>
+          </div>
+          <div className="text-[11px] text-ink-soft">
+            <bdi>{totals.today.count} transactions</bdi>
+          </div>
         </div>
         <div className="rounded-xl border border-line bg-white p-4" data-testid="month-total">
           <div className="text-xs font-semibold text-ink-soft">{t('exp.month_total')}</div>
-          <div className="mt-1 text-xl font-bold text-ink">{money(totals.month.cents)}</div>
-          <div className="text-[11px] text-ink-soft">{totals.month.count} transactions</div>
+          <div className="mt-1 text-xl font-bold text-ink">
+            <bdi>{money(totals.month.cents)}</bdi>
+          </div>
+          <div className="text-[11px] text-ink-soft">
+            <bdi>{totals.month.count} transactions</bdi>
+          </div>
         </div>
         <div className="rounded-xl border border-line bg-white p-4" data-testid="voided-total">
           <div className="text-xs font-semibold text-ink-soft">Voided Records</div>

@@ -256,8 +256,10 @@ export function PaymentsScreen() {
       <ErrorBanner text={error} />
 
       {!loading && rows.length > 0 && (
-        <p className="text-xs text-ink-soft" data-testid="payment-totals">
-          {page.total} payments · {money(page.total_cents)} valid
+        <p className="text-xs text-ink-soft">
+          <bdi data-testid="payment-totals">
+            {page.total} payments · {money(page.total_cents)} valid
+          </bdi>
         </p>
       )}
 
