@@ -2,9 +2,9 @@ import { act, createElement } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from '../../app/App';
 import { PosTerminal } from '../../pos/PosTerminal';
-import type { CatalogItem, PosInitData } from '../../shared/api/records';
 import { useAuthStore } from '../../shared/stores/useAuthStore';
 import { useNavigationStore } from '../../shared/stores/useNavigationStore';
+import { INIT } from './posFixtures';
 import { mount } from './screenHarness';
 
 // What fails while drawing: a screen by its id, the terminal's service picker.
@@ -37,35 +37,6 @@ vi.mock('../../pos/ServicePicker', async (importOriginal) => {
     },
   };
 });
-
-const SHIRT: CatalogItem = {
-  id: 7,
-  item_code: 'SHIRT',
-  name: 'Shirt',
-  category_id: 1,
-  category_name: 'Men',
-  image_path: null,
-  description: null,
-  display_order: 1,
-  is_active: true,
-  prices: [{ service_id: 3, service_name: 'Wash', price_cents: 1000 }],
-};
-
-const INIT: PosInitData = {
-  items: [SHIRT],
-  customers: [],
-  time_slots: [],
-  settings: {
-    tax_enabled: false,
-    tax_rate_basis_points: 0,
-    surcharge_type: 'PERCENTAGE',
-    express_surcharge_basis_points: 0,
-    urgent_surcharge_basis_points: 0,
-    default_delivery_charge_cents: 0,
-    currency_symbol: 'AED',
-  },
-  walkin_customer_id: 1,
-};
 
 function answer(cmd: string): unknown {
   switch (cmd) {
