@@ -139,10 +139,10 @@ export function ExpensesScreen() {
   ];
 
   const card = (e: Expense) => (
-    <div className={`rounded-lg border border-line bg-white p-3 text-xs ${e.is_void !== 0 ? 'opacity-60' : ''}`}>
+    <div className={`bidi-lines rounded-lg border border-line bg-white p-3 text-xs ${e.is_void !== 0 ? 'opacity-60' : ''}`}>
       <div className="flex justify-between font-bold">
         <span>{e.category_name ?? 'Uncategorized'}</span>
-        <span className={struck(e)}>{money(e.amount)}</span>
+        <bdi className={struck(e)}>{money(e.amount)}</bdi>
       </div>
       <div className="text-ink-soft">{e.expense_date}</div>
       <div>{e.description || 'No description'}</div>

@@ -34,6 +34,17 @@ const openScreen = async (id) => {
   if (await item.count()) await item.click();
   else await page.evaluate((screen) => window.__setScreen(screen), id);
 };
+// The narrow layout's bar, else its menu; a screen in neither through the sidebar's published setter.
+const openNarrow = async (id) => {
+  const inBar = testId('bottom-nav').locator(`[data-screen="${id}"]`);
+  if (await inBar.count()) return inBar.click();
+  await testId('more-menu').click();
+  await page.getByText('More Features').waitFor();
+  const inMenu = page.locator(`[data-screen="${id}"]:visible`);
+  if (await inMenu.count()) return inMenu.first().click();
+  await testId('more-menu').click();
+  await page.evaluate((screen) => window.__setScreen(screen), id);
+};
 const signIn = async (language) => {
   await page.evaluate((code) => localStorage.setItem('app_language', code), language);
   await page.reload();
@@ -155,6 +166,26 @@ try {
     await inOrder(testId('item-count'), 'the item count');
     await walk('the order drawer', drawer);
     await shot('40-order-drawer-ar');
+    // The drawer's dialogs, each over the drawer.
+    for (const [opener, dialog] of [
+      ['record-payment', 'payment-dialog'],
+      ['update-status', 'status-dialog'],
+      ['cancel-order', 'cancel-dialog'],
+      ['void-payment', 'void-dialog'],
+      ['add-task', 'logistics-dialog'],
+    ]) {
+      await testId(opener).first().click();
+      await testId(dialog).waitFor();
+      await walk(`the drawer's ${dialog}`, testId(dialog));
+      await page.keyboard.press('Escape');
+      await testId(dialog).waitFor({ state: 'detached' });
+    }
+    await testId('order-actions').click();
+    await testId('show-qr').click();
+    await testId('qr-dialog').waitFor();
+    await walk("the drawer's QR dialog", testId('qr-dialog'));
+    await page.keyboard.press('Escape');
+    await testId('qr-dialog').waitFor({ state: 'detached' });
     await page.keyboard.press('Escape');
     await drawer.waitFor({ state: 'detached' });
   });
@@ -215,6 +246,18 @@ try {
       await walk(`the ${id} report`, main);
       await page.getByRole('button', { name: 'Back to Reports Menu' }).click();
     }
+  });
+
+  await step('in Arabic the narrow screens read their values in order', async () => {
+    await page.setViewportSize({ width: 400, height: 820 });
+    const value = { payments: fatimaOrder, outstanding: MOBILE, today_schedule: fatimaOrder, all_schedules: fatimaOrder, logistics: fatimaOrder, customers: MOBILE };
+    for (const [id, shown] of screens) {
+      await openNarrow(id);
+      await (id in value ? main.getByText(value[id]).first() : shown()).waitFor();
+      await walk(`${id} (narrow)`, main);
+      await shot(`44-${id}-narrow-ar`);
+    }
+    await page.setViewportSize({ width: 1400, height: 900 });
   });
 
   await step('in Arabic no screen reads a value out of order', async () => {
