@@ -3,7 +3,8 @@
 # headless test host: the walk (ui/tests/browser/walk.mjs) on a fresh
 # database, the catalogue and customer screens and the dashboard, reports and
 # expenses (reports.mjs), the terminal's keys, narrow sheet and over-payment
-# (terminal_keys.mjs) and the schedule screens (logistics.mjs) each on a
+# (terminal_keys.mjs), the schedule screens (logistics.mjs) and every report
+# after every other and every screen in Arabic (screens.mjs) each on a
 # fresh database of their own, then LAN mode
 # (ui/tests/browser/lan.mjs) with two hosts, one
 # serving its database and one acting as a client terminal.
@@ -61,6 +62,8 @@ start_host orders
 (cd ui && node tests/browser/orders.mjs "$url")
 start_host payments
 (cd ui && node tests/browser/payments.mjs "$url")
+start_host screens
+(cd ui && node tests/browser/screens.mjs "$url")
 # The cloud-drive card runs on a host of its own, pointed at a fake Google.
 host_path=$(realpath "$host")
 (cd ui && node tests/browser/gdrive.mjs "$host_path")

@@ -155,6 +155,13 @@ const ShellMessage* find_shell_message(std::string_view op) {
 
 }  // namespace
 
+SaveDialogStart save_dialog_start(const std::string& default_path,
+                                  const std::filesystem::path& documents) {
+  const std::filesystem::path suggested = default_path;
+  return {suggested.has_parent_path() ? suggested.parent_path() : documents,
+          suggested.filename().string()};
+}
+
 std::string not_allowed_text(std::string_view name) {
   return "Command " + std::string(name) + " not allowed by ACL";
 }

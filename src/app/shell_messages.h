@@ -7,6 +7,7 @@
 // Thread safety: main thread only, like the window.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,6 +36,20 @@ struct FileDialogRequest {
   bool directory = false;    // open only: choose a folder
   std::vector<FileFilter> filters;
 };
+
+// Where a save dialog opens and the name it offers.
+struct SaveDialogStart {
+  std::filesystem::path folder;
+  std::string name;  // empty: none offered
+};
+
+// The start of the save dialog of `default_path`: its folder and name, the
+// folder being `documents` when it names none. The page suggests bare names
+// ("Invoice-ORD-000001.pdf"), and every document it saves is then offered in
+// the folder its prints to a file go to, never in the process's working
+// folder.
+SaveDialogStart save_dialog_start(const std::string& default_path,
+                                  const std::filesystem::path& documents);
 
 // The paths chosen in a file dialog, or nothing when it was cancelled.
 using ChosenFiles = std::optional<std::vector<std::string>>;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -171,6 +172,31 @@ TEST(ShellMessagesTest, DialogOptionsAreReadAndAnsweredLater) {
   EXPECT_TRUE(save.request->save);
   EXPECT_EQ(save.request->default_path, "/home/r.pdf");
   EXPECT_FALSE(save.request->multiple);
+}
+
+// Every save of the page (invoice, QR picture, CSV export, backup copy)
+// suggests a bare name: the dialog offers it in the documents folder, where
+// receipts and labels printed to a file go, not in the working folder.
+TEST(ShellMessagesTest, SaveDialogOpensInTheDocumentsFolderUnlessTheSuggestionNamesOne) {
+  const std::filesystem::path documents = "/home/asha/Documents";
+  struct Case {
+    std::string default_path;
+    std::filesystem::path folder;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"Invoice-ORD-000001.pdf", documents, "Invoice-ORD-000001.pdf"},
+      {"ORD-000001-QR.png", documents, "ORD-000001-QR.png"},
+      {"sales_report.csv", documents, "sales_report.csv"},
+      {"", documents, ""},
+      {"/tmp/exports/r.pdf", "/tmp/exports", "r.pdf"},
+      {"/tmp/exports/", "/tmp/exports", ""},
+  };
+  for (const Case& c : cases) {
+    const SaveDialogStart start = save_dialog_start(c.default_path, documents);
+    EXPECT_EQ(start.folder, c.folder) << c.default_path;
+    EXPECT_EQ(start.name, c.name) << c.default_path;
+  }
 }
 
 TEST(ShellMessagesTest, PrintPaperSetsTheNextPrintsPaper) {

@@ -72,7 +72,7 @@
     // A report printed after the forms: the page, not a hidden one.
     document.querySelector('aside [data-screen="reports"]').click();
     (await waitFor(() => document.querySelector('[data-report="sales"]'), 'the report cards')).click();
-    await waitFor(() => document.querySelector('[data-testid="report-table"] tbody tr'), 'the sales report');
+    await waitFor(() => document.querySelector('[data-testid="report-table"] tbody tr[data-index]'), 'the sales report\'s rows');
     document.querySelector('[data-testid="print-report"]').click();
     await settle();
     document.querySelector('[data-testid="export-csv"]').click();

@@ -3,8 +3,9 @@
 # and its A4 invoice to PDF files without a dialog, then the sales report
 # (and exports it as CSV) and the receipt again from the order's drawer; each file is named after its
 # document, the second receipt beside the first. The paper sizes, page
-# counts and texts are checked, and the files and a picture of each page are
-# kept.
+# counts and texts are checked (the report's order number, date and time with
+# their "-" and ":"), the report is printed on white, and the files and a
+# picture of each page are kept.
 #
 #   print_smoke.sh <qs_shell_probe> <pictures folder>
 # Run it as: dbus-run-session -- xvfb-run -a bash print_smoke.sh ...
@@ -53,7 +54,10 @@ cp "$out"/*.pdf "$pictures"/
 check "$receipt" 80 any 1 "$number" "$total" "GRAND TOTAL" "DELIVERY: 2030-01-15"
 check "$out/Label-$number.pdf" 75 any 1 "#$number" "Total Qty: 5 pcs"
 check "$out/Invoice-$number.pdf" 210 297 1 "TAX INVOICE" "$number" "$total"
-check "$out/Report-sales.pdf" 210 297 any "Sales Report" "Walk-in" "Totals:"
+check "$out/Report-sales.pdf" 210 297 any "Sales Report" "Walk-in" "Totals:" "$number" "$(date +%Y-%m-%d)"
+# The report's text keeps the ":" of its times, and it is printed on white.
+pdftotext "$out/Report-sales.pdf" - | grep -qE 'Generated on: .*[0-9]:[0-9]{2}:[0-9]{2}' ||
+  fail "the report's generation time lost its colons"
 check "$reprint" 80 any 1 "$number" "PAY METHOD: CASH"
 # The report's CSV: its columns in the order of the report's records.
 header=$(head -1 "$out/sales_report.csv" | tr -d '\r')
@@ -65,4 +69,7 @@ for form in "$receipt:receipt" "$out/Label-$number.pdf:label" "$out/Invoice-$num
   "$out/Report-sales.pdf:report"; do
   pdftoppm -png -r 110 "${form%:*}" "$pictures/${form##*:}"
 done
+corner=$(convert "$pictures/report-1.png" -format '%[pixel:p{5,5}]' info:)
+[ "$corner" = white ] || [ "$corner" = 'srgb(255,255,255)' ] || fail "the report is printed on $corner, not on white"
+echo "Report-sales.pdf: its order number, date and time in its text, on white"
 echo "pictures in $pictures"

@@ -4,7 +4,10 @@ interface State {
   error: Error | null;
 }
 
-/** Replaces the whole page with a restart card when drawing any screen fails. */
+/**
+ * Replaces the whole page with a restart card when drawing the frame fails.
+ * A screen's own failure stays in its place (`ScreenSwitch`).
+ */
 export class ErrorBoundary extends Component<{ children: ReactNode }, State> {
   state: State = { error: null };
 

@@ -47,6 +47,8 @@ export function ItemEditor({ item, categories, services, onClose, onSaved, reloa
     Object.fromEntries((item?.prices ?? []).map((p) => [p.service_id, (p.price_cents / 100).toFixed(2)])),
   );
   const [showAll, setShowAll] = useState(false);
+  // Services created in this editor: shown for their price whatever the category suggests.
+  const [created, setCreated] = useState<number[]>([]);
   const [error, setError] = useState('');
   const [busy, setBusy] = useState(false);
   const [newCategory, setNewCategory] = useState<string | null>(null);
@@ -56,7 +58,7 @@ export function ItemEditor({ item, categories, services, onClose, onSaved, reloa
   const suggested = suggestedServicesFor(categoryName);
   const visible = showAll
     ? services
-    : services.filter((s) => suggested.includes(s.name) || Number.parseFloat(priceTexts[s.id] ?? '') > 0);
+    : services.filter((s) => suggested.includes(s.name) || created.includes(s.id) || Number.parseFloat(priceTexts[s.id] ?? '') > 0);
 
   const save = async (event: FormEvent) => {
     event.preventDefault();
@@ -101,7 +103,8 @@ export function ItemEditor({ item, categories, services, onClose, onSaved, reloa
     const trimmed = (newService ?? '').trim();
     if (!trimmed) return;
     try {
-      await callCommand('create_service', { name: trimmed, description: 'Created inline' });
+      const id = await callCommand('create_service', { name: trimmed, description: 'Created inline' });
+      setCreated((ids) => [...ids, id]);
       await reloadServices();
       setNewService(null);
     } catch (e) {

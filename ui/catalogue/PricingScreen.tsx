@@ -218,7 +218,8 @@ export function PricingScreen() {
           onCancel={() => setDeleting(null)}
           onConfirm={() => void confirmDelete()}
         >
-          {`Are you sure you want to delete ${deleting.item.name}? This will remove the item and its configured service rates from the item master list.`}
+          Are you sure you want to delete <bdi>{deleting.item.name}</bdi>? This will remove the item and its configured service rates from the item master
+          list.
         </ConfirmDeleteDialog>
       )}
       {importerOpen && <PricingImporter onClose={() => setImporterOpen(false)} onImported={() => void load()} />}

@@ -30,7 +30,11 @@ function PriceList({ item, limit }: { item: CatalogItem; limit?: number }) {
           <bdi className="font-semibold whitespace-nowrap text-ink">{(p.price_cents / 100).toFixed(2)}</bdi>
         </li>
       ))}
-      {more > 0 && <li className="text-ink-soft">{`+ ${more} more`}</li>}
+      {more > 0 && (
+        <li className="text-ink-soft">
+          <bdi>{`+ ${more} more`}</bdi>
+        </li>
+      )}
     </ul>
   );
 }

@@ -24,8 +24,20 @@ export function CustomerLedgerView({ customerId, onClose }: { customerId: number
 
   const c = details?.customer;
   const title = c ? `${c.customer_code} · ${c.name}` : 'Customer Ledger';
+  // The mobile and the area each isolated: an Arabic area leaves the mobile's digits in their order.
+  const subtitle = c && (
+    <>
+      <bdi>{c.mobile}</bdi>
+      {c.area && (
+        <>
+          {' · '}
+          <bdi>{c.area}</bdi>
+        </>
+      )}
+    </>
+  );
   return (
-    <Modal title={title} subtitle={c ? `${c.mobile}${c.area ? ` · ${c.area}` : ''}` : undefined} onClose={onClose} wide>
+    <Modal title={title} subtitle={subtitle} onClose={onClose} wide>
       <div className="space-y-4 p-5">
         <ErrorBanner text={error} />
         {!details && !error && <p className="text-sm text-ink-soft">Loading…</p>}
@@ -38,8 +50,12 @@ export function CustomerLedgerView({ customerId, onClose }: { customerId: number
                 ['Outstanding', formatMoney(details.customer.outstanding_balance_cents)],
               ].map(([label, value]) => (
                 <div key={label} className="rounded-md border border-line p-3">
-                  <p className="text-xs text-ink-soft">{label}</p>
-                  <p className="font-bold text-ink">{value}</p>
+                  <p className="text-xs text-ink-soft">
+                    <bdi>{label}</bdi>
+                  </p>
+                  <p className="font-bold text-ink">
+                    <bdi>{value}</bdi>
+                  </p>
                 </div>
               ))}
             </div>
@@ -50,21 +66,41 @@ export function CustomerLedgerView({ customerId, onClose }: { customerId: number
               <table className="w-full text-sm" data-testid="ledger">
                 <thead>
                   <tr className="text-start text-xs text-ink-soft">
-                    <th>Date</th>
-                    <th>Description</th>
-                    <th className="text-end">Debit</th>
-                    <th className="text-end">Credit</th>
-                    <th className="text-end">Balance</th>
+                    <th className="text-start">
+                      <bdi>Date</bdi>
+                    </th>
+                    <th className="text-start">
+                      <bdi>Description</bdi>
+                    </th>
+                    <th className="text-end">
+                      <bdi>Debit</bdi>
+                    </th>
+                    <th className="text-end">
+                      <bdi>Credit</bdi>
+                    </th>
+                    <th className="text-end">
+                      <bdi>Balance</bdi>
+                    </th>
                   </tr>
                 </thead>
                 <tbody>
                   {details.ledger.map((line) => (
                     <tr key={`${line.transaction_type}-${line.id}`} className="border-t border-line">
-                      <td className="py-1">{line.transaction_date}</td>
-                      <td className="py-1">{line.description}</td>
-                      <td className="py-1 text-end">{line.debit_cents > 0 ? formatMoney(line.debit_cents) : ''}</td>
-                      <td className="py-1 text-end">{line.credit_cents > 0 ? formatMoney(line.credit_cents) : ''}</td>
-                      <td className="py-1 text-end">{formatMoney(line.running_balance_cents)}</td>
+                      <td className="py-1">
+                        <bdi>{line.transaction_date}</bdi>
+                      </td>
+                      <td className="py-1">
+                        <bdi>{line.description}</bdi>
+                      </td>
+                      <td className="py-1 text-end">
+                        <bdi>{line.debit_cents > 0 ? formatMoney(line.debit_cents) : ''}</bdi>
+                      </td>
+                      <td className="py-1 text-end">
+                        <bdi>{line.credit_cents > 0 ? formatMoney(line.credit_cents) : ''}</bdi>
+                      </td>
+                      <td className="py-1 text-end">
+                        <bdi>{formatMoney(line.running_balance_cents)}</bdi>
+                      </td>
                     </tr>
                   ))}
                 </tbody>

@@ -257,8 +257,11 @@ export function CustomersScreen() {
           onCancel={() => setDialog(null)}
           onConfirm={() => void confirmDelete()}
         >
-          Are you sure you want to delete customer <b>{dialog.customer.name}</b> ({dialog.customer.mobile})? If the customer has existing order history,
-          they will be safely deactivated.
+          Are you sure you want to delete customer{' '}
+          <b>
+            <bdi>{dialog.customer.name}</bdi>
+          </b>{' '}
+          (<bdi>{dialog.customer.mobile}</bdi>)? If the customer has existing order history, they will be safely deactivated.
         </ConfirmDeleteDialog>
       )}
     </div>

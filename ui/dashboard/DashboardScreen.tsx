@@ -38,8 +38,8 @@ function FigureCard({ card, onOpen }: { card: CardSpec; onOpen: (screen: string)
         <span className="text-xs font-semibold text-ink-soft">{t(card.titleKey)}</span>
         <Icon className="h-4 w-4 text-brand" />
       </div>
-      <span className="mt-2 text-xl font-bold text-ink" data-testid="card-value">
-        {card.value}
+      <span className="mt-2 text-xl font-bold text-ink">
+        <bdi data-testid="card-value">{card.value}</bdi>
       </span>
       <span className="text-[11px] text-ink-soft">{card.description}</span>
       {trend ? (

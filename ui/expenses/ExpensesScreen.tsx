@@ -139,10 +139,10 @@ export function ExpensesScreen() {
   ];
 
   const card = (e: Expense) => (
-    <div className={`rounded-lg border border-line bg-white p-3 text-xs ${e.is_void !== 0 ? 'opacity-60' : ''}`}>
+    <div className={`bidi-lines rounded-lg border border-line bg-white p-3 text-xs ${e.is_void !== 0 ? 'opacity-60' : ''}`}>
       <div className="flex justify-between font-bold">
         <span>{e.category_name ?? 'Uncategorized'}</span>
-        <span className={struck(e)}>{money(e.amount)}</span>
+        <bdi className={struck(e)}>{money(e.amount)}</bdi>
       </div>
       <div className="text-ink-soft">{e.expense_date}</div>
       <div>{e.description || 'No description'}</div>
@@ -175,13 +175,21 @@ export function ExpensesScreen() {
       <div className="grid grid-cols-1 gap-3 md:grid-cols-3">
         <div className="rounded-xl border border-line bg-white p-4" data-testid="today-total">
           <div className="text-xs font-semibold text-ink-soft">{t('exp.today_total')}</div>
-          <div className="mt-1 text-xl font-bold text-ink">{money(totals.today.cents)}</div>
-          <div className="text-[11px] text-ink-soft">{totals.today.count} transactions</div>
+          <div className="mt-1 text-xl font-bold text-ink">
+            <bdi>{money(totals.today.cents)}</bdi>
+          </div>
+          <div className="text-[11px] text-ink-soft">
+            <bdi>{totals.today.count} transactions</bdi>
+          </div>
         </div>
         <div className="rounded-xl border border-line bg-white p-4" data-testid="month-total">
           <div className="text-xs font-semibold text-ink-soft">{t('exp.month_total')}</div>
-          <div className="mt-1 text-xl font-bold text-ink">{money(totals.month.cents)}</div>
-          <div className="text-[11px] text-ink-soft">{totals.month.count} transactions</div>
+          <div className="mt-1 text-xl font-bold text-ink">
+            <bdi>{money(totals.month.cents)}</bdi>
+          </div>
+          <div className="text-[11px] text-ink-soft">
+            <bdi>{totals.month.count} transactions</bdi>
+          </div>
         </div>
         <div className="rounded-xl border border-line bg-white p-4" data-testid="voided-total">
           <div className="text-xs font-semibold text-ink-soft">Voided Records</div>

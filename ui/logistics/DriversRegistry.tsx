@@ -12,7 +12,7 @@ function columns(onEdit: (driver: User) => void, onResetPassword: (driver: User)
       header: 'Name',
       cell: (d) => (
         <>
-          <span className="mr-2 inline-flex h-7 w-7 items-center justify-center rounded-full bg-indigo-100 text-[11px] font-bold text-indigo-800">
+          <span className="me-2 inline-flex h-7 w-7 items-center justify-center rounded-full bg-indigo-100 text-[11px] font-bold text-indigo-800">
             {nameInitials(d.name)}
           </span>
           {d.name}
@@ -25,7 +25,9 @@ function columns(onEdit: (driver: User) => void, onResetPassword: (driver: User)
       header: 'Mobile & Email',
       cell: (d) => (
         <>
-          <div>{d.mobile || '—'}</div>
+          <div>
+            <bdi>{d.mobile || '—'}</bdi>
+          </div>
           <div className="text-[11px] text-ink-soft">{d.email || 'No email configured'}</div>
         </>
       ),

@@ -60,8 +60,13 @@ function columns(actions: TaskActions): TableColumn<PickupDeliveryRow>[] {
       header: 'Customer',
       cell: (t) => (
         <>
-          <div>{t.customer_name}</div>
-          <div className="text-[11px] text-ink-soft">{t.customer_mobile}</div>
+          {/* Two values in one cell: each isolated, so an Arabic name leaves the mobile's order alone. */}
+          <div>
+            <bdi>{t.customer_name}</bdi>
+          </div>
+          <div className="text-[11px] text-ink-soft">
+            <bdi>{t.customer_mobile}</bdi>
+          </div>
         </>
       ),
     },
@@ -70,8 +75,12 @@ function columns(actions: TaskActions): TableColumn<PickupDeliveryRow>[] {
       header: 'Scheduled Date & Slot',
       cell: (t) => (
         <>
-          <div>{mediumDate(t.scheduled_date)}</div>
-          <div className="text-[11px] text-ink-soft">{t.time_slot_name ?? 'Standard Delivery'}</div>
+          <div>
+            <bdi>{mediumDate(t.scheduled_date)}</bdi>
+          </div>
+          <div className="text-[11px] text-ink-soft">
+            <bdi>{t.time_slot_name ?? 'Standard Delivery'}</bdi>
+          </div>
         </>
       ),
     },
@@ -80,8 +89,14 @@ function columns(actions: TaskActions): TableColumn<PickupDeliveryRow>[] {
       header: 'Driver / Address',
       cell: (t) => (
         <>
-          <div>{t.assigned_driver_name ?? 'Unassigned'}</div>
-          {t.address && <div className="text-[11px] text-ink-soft">{t.address}</div>}
+          <div>
+            <bdi>{t.assigned_driver_name ?? 'Unassigned'}</bdi>
+          </div>
+          {t.address && (
+            <div className="text-[11px] text-ink-soft">
+              <bdi>{t.address}</bdi>
+            </div>
+          )}
         </>
       ),
     },
@@ -95,27 +110,40 @@ function TaskCard({ task, actions }: { task: PickupDeliveryRow; actions: TaskAct
     <div className="rounded-lg border border-line bg-white p-3 text-xs" data-task={task.id}>
       <div className="flex items-start justify-between">
         <div className="font-bold text-ink">
-          #{task.id} <TypeIcon type={task.type} /> {task.type} · {task.order_number}
+          <bdi>
+            #{task.id} <TypeIcon type={task.type} /> {task.type} · {task.order_number}
+          </bdi>
         </div>
         <StatusBadge status={task.status} />
       </div>
+      {/* Each line reads in its own order, and each value in it in its own: a mobile after an Arabic name too. */}
       <div className="mt-1">
-        <span className="text-ink-soft">Customer</span> {task.customer_name} · {task.customer_mobile}
+        <bdi>
+          <span className="text-ink-soft">Customer</span> <bdi>{task.customer_name}</bdi> · <bdi>{task.customer_mobile}</bdi>
+        </bdi>
       </div>
       <div>
-        <span className="text-ink-soft">Schedule</span> {mediumDate(task.scheduled_date)} · {task.time_slot_name ?? 'Standard Delivery'}
+        <bdi>
+          <span className="text-ink-soft">Schedule</span> <bdi>{mediumDate(task.scheduled_date)}</bdi> · <bdi>{task.time_slot_name ?? 'Standard Delivery'}</bdi>
+        </bdi>
       </div>
       <div>
-        <span className="text-ink-soft">Driver:</span> {task.assigned_driver_name ?? 'Unassigned'}
+        <bdi>
+          <span className="text-ink-soft">Driver:</span> <bdi>{task.assigned_driver_name ?? 'Unassigned'}</bdi>
+        </bdi>
       </div>
       {task.address && (
         <div>
-          <span className="text-ink-soft">Address:</span> {task.address}
+          <bdi>
+            <span className="text-ink-soft">Address:</span> <bdi>{task.address}</bdi>
+          </bdi>
         </div>
       )}
       {task.notes && (
         <div>
-          <span className="text-ink-soft">Notes:</span> "{task.notes}"
+          <bdi>
+            <span className="text-ink-soft">Notes:</span> <bdi>"{task.notes}"</bdi>
+          </bdi>
         </div>
       )}
       {isOpenTask(task) && <TaskCardActions task={task} actions={actions} />}

@@ -15,20 +15,43 @@ function TodayCard({ task, actions }: { task: PickupDeliveryRow; actions: TaskAc
     <div className="rounded-lg border border-line bg-white p-3 text-xs" data-task={task.id}>
       <div className="flex items-start justify-between gap-2">
         <div>
-          <div className="text-sm font-bold text-ink">{task.customer_name}</div>
+          {/* Each line isolated: a mobile, a number or an English line keeps its order on a right-to-left page. */}
+          <div className="text-sm font-bold text-ink">
+            <bdi>{task.customer_name}</bdi>
+          </div>
           <div className="text-ink-soft">
-            {task.order_number} · ID: {task.id}
+            <bdi>
+              {task.order_number} · ID: {task.id}
+            </bdi>
           </div>
         </div>
         <StatusBadge status={task.status} />
       </div>
-      <div className="mt-1 text-ink-soft">{task.customer_mobile}</div>
-      <div className="text-ink">{slotLabel(task) ?? 'Not scheduled in time slot'}</div>
-      {task.address && <div className="text-ink">{task.address}</div>}
-      {task.notes && <div className="text-ink-soft italic">{task.notes}</div>}
-      {task.assigned_driver_name && <div className="font-semibold text-indigo-700">Assigned: {task.assigned_driver_name}</div>}
+      <div className="mt-1 text-ink-soft">
+        <bdi>{task.customer_mobile}</bdi>
+      </div>
+      <div className="text-ink">
+        <bdi>{slotLabel(task) ?? 'Not scheduled in time slot'}</bdi>
+      </div>
+      {task.address && (
+        <div className="text-ink">
+          <bdi>{task.address}</bdi>
+        </div>
+      )}
+      {task.notes && (
+        <div className="text-ink-soft italic">
+          <bdi>{task.notes}</bdi>
+        </div>
+      )}
+      {task.assigned_driver_name && (
+        <div className="font-semibold text-indigo-700">
+          <bdi>Assigned: {task.assigned_driver_name}</bdi>
+        </div>
+      )}
       {task.status === 'COMPLETED' && task.completed_at && (
-        <div className="text-green-700">Completed at: {localHoursMinutes(task.completed_at)}</div>
+        <div className="text-green-700">
+          <bdi>Completed at: {localHoursMinutes(task.completed_at)}</bdi>
+        </div>
       )}
       {isOpenTask(task) && <TaskCardActions task={task} actions={actions} />}
     </div>

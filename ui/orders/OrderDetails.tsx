@@ -12,6 +12,7 @@ import { ThermalReceipt } from '../shared/print/ThermalReceipt';
 import { buildTrackingUrl } from '../shared/print/tracking';
 import { useAuthStore } from '../shared/stores/useAuthStore';
 import { useCompanyStore } from '../shared/stores/useCompanyStore';
+import { FigureRow } from '../shared/ui/FigureRow';
 import { primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import { Layer, useLayer } from '../shared/ui/layerStack';
 import { Badge, PaymentBadge, StatusBadge } from './Badges';
@@ -40,13 +41,9 @@ function Section({ title, action, children }: { title: string; action?: ReactNod
   );
 }
 
+/** A label and its value, each isolated: "Order Date:" and "+AED 5.00" keep their order on a right-to-left page. */
 function Line({ label, value, className = '' }: { label: string; value: ReactNode; className?: string }) {
-  return (
-    <div className={`flex justify-between gap-2 ${className}`}>
-      <span className="text-ink-soft">{label}</span>
-      <span>{value}</span>
-    </div>
-  );
+  return <FigureRow label={label} value={value} className={`gap-2 ${className}`} labelClassName="text-ink-soft" />;
 }
 
 function ActionsMenu({ actions }: { actions: { label: string; onClick: () => void; testId: string }[] }) {
@@ -58,13 +55,13 @@ function ActionsMenu({ actions }: { actions: { label: string; onClick: () => voi
         Print / Actions <ChevronDown size={14} className="inline" />
       </button>
       {open && (
-        <div className="absolute right-0 z-10 mt-1 w-52 rounded-md border border-line bg-white py-1 shadow-lg">
+        <div className="absolute end-0 z-10 mt-1 w-52 rounded-md border border-line bg-white py-1 shadow-lg">
           {actions.map((a) => (
             <button
               key={a.label}
               type="button"
               data-testid={a.testId}
-              className="block w-full px-3 py-1.5 text-left text-sm hover:bg-page"
+              className="block w-full px-3 py-1.5 text-start text-sm hover:bg-page"
               onClick={() => {
                 setOpen(false);
                 a.onClick();
@@ -141,15 +138,24 @@ export function OrderDetails({ orderId, onClose, onOrderUpdated }: { orderId: nu
     body = (
       <>
         <div className="flex-1 space-y-3 overflow-y-auto p-4 text-sm">
+          {/* Each value is isolated: a mobile, a code, a date or an English line keeps its own order on a right-to-left page. */}
           <Section title="Customer Details">
-            <p className="font-semibold">{order.customer_name}</p>
-            <p className="text-xs text-ink-soft">{order.customer_code}</p>
-            <p className="text-xs">{order.customer_mobile}</p>
+            <p className="font-semibold">
+              <bdi>{order.customer_name}</bdi>
+            </p>
+            <p className="text-xs text-ink-soft">
+              <bdi>{order.customer_code}</bdi>
+            </p>
+            <p className="text-xs">
+              <bdi data-testid="customer-mobile">{order.customer_mobile}</bdi>
+            </p>
           </Section>
           <Section title="Delivery Schedule">
-            <Line label="Order Date:" value={order.order_date} />
-            <Line label="Expected:" value={order.expected_delivery_date || 'Normal Delivery'} />
-            <Line label="Priority:" value={order.priority} />
+            <dl>
+              <Line label="Order Date:" value={order.order_date} />
+              <Line label="Expected:" value={order.expected_delivery_date || 'Normal Delivery'} />
+              <Line label="Priority:" value={order.priority} />
+            </dl>
           </Section>
           <Section
             title="Logistics Tasks"
@@ -170,11 +176,25 @@ export function OrderDetails({ orderId, onClose, onOrderUpdated }: { orderId: nu
                       <Badge text={t.status} colour={taskColour(t.status)} />
                     </div>
                     <div>
-                      {t.scheduled_date} {t.time_slot_name ?? ''}
+                      <bdi>
+                        {t.scheduled_date} {t.time_slot_name ?? ''}
+                      </bdi>
                     </div>
-                    {t.assigned_driver_name && <div>Driver: {t.assigned_driver_name}</div>}
-                    {t.address && <div>{t.address}</div>}
-                    {t.notes && <div className="italic">"{t.notes}"</div>}
+                    {t.assigned_driver_name && (
+                      <div>
+                        <bdi>Driver: {t.assigned_driver_name}</bdi>
+                      </div>
+                    )}
+                    {t.address && (
+                      <div>
+                        <bdi>{t.address}</bdi>
+                      </div>
+                    )}
+                    {t.notes && (
+                      <div className="italic">
+                        <bdi>"{t.notes}"</bdi>
+                      </div>
+                    )}
                   </li>
                 ))}
               </ul>
@@ -184,8 +204,14 @@ export function OrderDetails({ orderId, onClose, onOrderUpdated }: { orderId: nu
             <ul className="space-y-1 text-xs">
               {order.status_history.map((h) => (
                 <li key={h.id} data-testid="history-entry">
-                  <b>{h.new_status}</b> · {h.changed_at.split('T')[0]} · By: {h.changed_by_name ?? 'System'}
-                  {h.notes && <div className="text-ink-soft">{h.notes}</div>}
+                  <bdi>
+                    <b>{h.new_status}</b> · {h.changed_at.split('T')[0]} · By: {h.changed_by_name ?? 'System'}
+                  </bdi>
+                  {h.notes && (
+                    <div className="text-ink-soft">
+                      <bdi>{h.notes}</bdi>
+                    </div>
+                  )}
                 </li>
               ))}
             </ul>
@@ -198,13 +224,27 @@ export function OrderDetails({ orderId, onClose, onOrderUpdated }: { orderId: nu
                 {order.payments.map((p) => (
                   <li key={p.id} className="rounded-md bg-page p-2" data-testid="payment-entry">
                     <div className={`flex justify-between font-semibold ${p.is_void ? 'line-through opacity-60' : ''}`}>
-                      <span>{p.payment_method}</span>
-                      <span>{money(p.amount_cents)}</span>
+                      <bdi>{p.payment_method}</bdi>
+                      <bdi>{money(p.amount_cents)}</bdi>
                     </div>
-                    <div className="text-ink-soft">{p.payment_date}</div>
-                    {p.reference_number && <div>Ref: {p.reference_number}</div>}
-                    {p.notes && <div className="italic">"{p.notes}"</div>}
-                    {p.is_void && <div className="text-red-700">Cancelled by admin: "{p.void_reason || 'No reason'}"</div>}
+                    <div className="text-ink-soft">
+                      <bdi>{p.payment_date}</bdi>
+                    </div>
+                    {p.reference_number && (
+                      <div>
+                        <bdi>Ref: {p.reference_number}</bdi>
+                      </div>
+                    )}
+                    {p.notes && (
+                      <div className="italic">
+                        <bdi>"{p.notes}"</bdi>
+                      </div>
+                    )}
+                    {p.is_void && (
+                      <div className="text-red-700">
+                        <bdi>Cancelled by admin: "{p.void_reason || 'No reason'}"</bdi>
+                      </div>
+                    )}
                     {isAdmin && !p.is_void && (
                       <button type="button" className="mt-1 text-red-600 underline" onClick={() => setDialog({ void: p })} data-testid="void-payment">
                         Cancel Payment
@@ -229,34 +269,53 @@ export function OrderDetails({ orderId, onClose, onOrderUpdated }: { orderId: nu
               </button>
             }
           >
-            <p className="mb-1 text-xs text-ink-soft" data-testid="item-count">
-              {order.items.length} item(s)
+            <p className="mb-1 text-xs text-ink-soft">
+              <bdi data-testid="item-count">{order.items.length} item(s)</bdi>
             </p>
+            {/* Aligned by logical sides, so the columns keep apart in either writing direction. */}
             <table className="w-full text-xs">
-              <thead className="text-left text-ink-soft">
+              <thead className="text-start text-ink-soft">
                 <tr>
-                  <th>Garment</th>
-                  <th>Service</th>
-                  <th className="text-right">Qty</th>
-                  <th className="text-right">Rate</th>
-                  <th className="text-right">Total</th>
+                  <th className="text-start">
+                    <bdi>Garment</bdi>
+                  </th>
+                  <th className="text-start">
+                    <bdi>Service</bdi>
+                  </th>
+                  <th className="text-end">
+                    <bdi>Qty</bdi>
+                  </th>
+                  <th className="text-end">
+                    <bdi>Rate</bdi>
+                  </th>
+                  <th className="text-end">
+                    <bdi>Total</bdi>
+                  </th>
                 </tr>
               </thead>
               <tbody>
                 {order.items.map((i) => (
                   <tr key={i.id} className="border-t border-line">
-                    <td>{i.item_name}</td>
-                    <td>{i.service_name}</td>
-                    <td className="text-right">{i.quantity}</td>
-                    <td className="text-right">{money(i.unit_price_cents)}</td>
-                    <td className="text-right">{money(i.line_total_cents)}</td>
+                    <td>
+                      <bdi>{i.item_name}</bdi>
+                    </td>
+                    <td>
+                      <bdi>{i.service_name}</bdi>
+                    </td>
+                    <td className="text-end">{i.quantity}</td>
+                    <td className="text-end">
+                      <bdi>{money(i.unit_price_cents)}</bdi>
+                    </td>
+                    <td className="text-end">
+                      <bdi>{money(i.line_total_cents)}</bdi>
+                    </td>
                   </tr>
                 ))}
               </tbody>
             </table>
           </Section>
           <Section title="Authoritative Price Calculation">
-            <div className="space-y-1" data-testid="order-money">
+            <dl className="space-y-1" data-testid="order-money">
               <Line label="Subtotal:" value={money(order.subtotal_cents)} />
               {order.priority_surcharge_amount_cents > 0 && (
                 <Line label={`Priority Surcharge (${order.priority}):`} value={`+${money(order.priority_surcharge_amount_cents)}`} />
@@ -274,7 +333,7 @@ export function OrderDetails({ orderId, onClose, onOrderUpdated }: { orderId: nu
                   </b>
                 }
               />
-            </div>
+            </dl>
             {outstanding > 0 && order.status !== 'CANCELLED' && (
               <button type="button" className={`${primaryButtonClass} mt-2 w-full`} onClick={() => setDialog('payment')} data-testid="record-payment">
                 Record Payment
@@ -283,12 +342,16 @@ export function OrderDetails({ orderId, onClose, onOrderUpdated }: { orderId: nu
           </Section>
           {order.order_notes && (
             <Section title="Order Notes">
-              <p className="text-xs">{order.order_notes}</p>
+              <p className="text-xs">
+                <bdi>{order.order_notes}</bdi>
+              </p>
             </Section>
           )}
           {order.garment_instructions && (
             <Section title="Garment Instructions">
-              <p className="text-xs">{order.garment_instructions}</p>
+              <p className="text-xs">
+                <bdi>{order.garment_instructions}</bdi>
+              </p>
             </Section>
           )}
         </div>
@@ -320,8 +383,8 @@ export function OrderDetails({ orderId, onClose, onOrderUpdated }: { orderId: nu
             <ArrowLeft size={18} />
           </button>
           <div className="flex-1">
-            <h2 className="font-bold text-ink" data-testid="drawer-order-number">
-              {order?.order_number ?? ''}
+            <h2 className="font-bold text-ink">
+              <bdi data-testid="drawer-order-number">{order?.order_number ?? ''}</bdi>
             </h2>
             {order && (
               <div className="flex gap-1">

@@ -179,15 +179,16 @@ export function OrdersList({ onNewOrder, onSelectOrder }: { onNewOrder: () => vo
                   type="button"
                   data-testid="order-row"
                   onClick={() => onSelectOrder(o.id)}
-                  className="block w-full rounded-lg border border-line bg-white p-3 text-left text-xs"
+                  className="block w-full rounded-lg border border-line bg-white p-3 text-start text-xs"
                 >
+                  {/* Isolated values: an amount, a date or an English name keeps its order on a right-to-left page. */}
                   <div className="flex justify-between font-bold">
-                    <span>{o.order_number}</span>
-                    <span>{money(o.grand_total_cents)}</span>
+                    <bdi>{o.order_number}</bdi>
+                    <bdi>{money(o.grand_total_cents)}</bdi>
                   </div>
                   <div className="flex justify-between text-ink-soft">
-                    <span>{o.customer_name}</span>
-                    <span>{o.order_date}</span>
+                    <bdi>{o.customer_name}</bdi>
+                    <bdi>{o.order_date}</bdi>
                   </div>
                   <div className="mt-2 flex gap-1">
                     <StatusBadge status={o.status} />
@@ -200,11 +201,11 @@ export function OrdersList({ onNewOrder, onSelectOrder }: { onNewOrder: () => vo
           ) : (
             <div className="overflow-x-auto rounded-lg border border-line bg-white">
               <table className="w-full text-sm">
-                <thead className="bg-page text-left text-xs text-ink-soft">
+                <thead className="bg-page text-start text-xs text-ink-soft">
                   <tr>
                     {['Order #', 'Customer', 'Date', 'Priority', 'Grand Total', 'Paid', 'Status', 'Pay Status'].map((h) => (
-                      <th key={h} className="px-3 py-2 font-semibold">
-                        {h}
+                      <th key={h} className="px-3 py-2 text-start font-semibold">
+                        <bdi>{h}</bdi>
                       </th>
                     ))}
                   </tr>
@@ -212,14 +213,24 @@ export function OrdersList({ onNewOrder, onSelectOrder }: { onNewOrder: () => vo
                 <tbody>
                   {rows.map((o) => (
                     <tr key={o.id} data-testid="order-row" onClick={() => onSelectOrder(o.id)} className="cursor-pointer border-t border-line hover:bg-page">
-                      <td className="px-3 py-2 font-semibold text-brand">{o.order_number}</td>
-                      <td className="px-3 py-2">{o.customer_name}</td>
-                      <td className="px-3 py-2">{o.order_date}</td>
+                      <td className="px-3 py-2 font-semibold text-brand">
+                        <bdi>{o.order_number}</bdi>
+                      </td>
+                      <td className="px-3 py-2">
+                        <bdi>{o.customer_name}</bdi>
+                      </td>
+                      <td className="px-3 py-2">
+                        <bdi>{o.order_date}</bdi>
+                      </td>
                       <td className="px-3 py-2">
                         <PriorityBadge priority={o.priority} />
                       </td>
-                      <td className="px-3 py-2">{money(o.grand_total_cents)}</td>
-                      <td className="px-3 py-2">{money(o.amount_paid_cents)}</td>
+                      <td className="px-3 py-2">
+                        <bdi>{money(o.grand_total_cents)}</bdi>
+                      </td>
+                      <td className="px-3 py-2">
+                        <bdi>{money(o.amount_paid_cents)}</bdi>
+                      </td>
                       <td className="px-3 py-2">
                         <StatusBadge status={o.status} />
                       </td>

@@ -58,8 +58,10 @@ export function PaymentDialog({
     <Modal title="Record Order Payment" onClose={onClose}>
       <div className="space-y-3 p-5 text-sm" data-testid="payment-dialog">
         <div className="flex justify-between rounded-md bg-page px-3 py-2">
-          <span className="text-ink-soft">Current Outstanding:</span>
-          <b>{money(outstanding)}</b>
+          <bdi className="text-ink-soft">Current Outstanding:</bdi>
+          <b>
+            <bdi>{money(outstanding)}</bdi>
+          </b>
         </div>
         <ErrorBanner text={error} />
         <Field label={`Payment Amount (${symbol}) *`}>

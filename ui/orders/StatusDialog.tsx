@@ -32,8 +32,12 @@ export function StatusDialog({ order, userId, onClose, onDone }: { order: OrderD
             ))}
           </select>
         </Field>
-        <p className="text-xs text-ink-soft">Current: {order.status}</p>
-        <p className="text-xs text-ink-soft">• Next status auto-selected. Select any target status directly.</p>
+        <p className="text-xs text-ink-soft">
+          <bdi>Current: {order.status}</bdi>
+        </p>
+        <p className="text-xs text-ink-soft">
+          <bdi>• Next status auto-selected. Select any target status directly.</bdi>
+        </p>
         <Field label="Transition Notes (Optional)">
           <textarea
             name="statusNotes"

@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { callCommand } from '../shared/api/callCommand';
 import type { OrderPaymentEntry } from '../shared/api/records';
+import { FigureRow } from '../shared/ui/FigureRow';
 import { Modal } from '../shared/ui/Modal';
 import { DialogButtons, ReasonField } from './dialogParts';
 import { useDialogAction } from './useDialogAction';
@@ -33,18 +34,9 @@ export function VoidPaymentDialog({
     <Modal title="Cancel Payment Details" onClose={onClose}>
       <div className="space-y-3 p-5 text-sm" data-testid="void-dialog">
         <dl className="space-y-1 rounded-md bg-page px-3 py-2 text-xs">
-          <div className="flex justify-between">
-            <dt>Method:</dt>
-            <dd className="font-semibold">{payment.payment_method}</dd>
-          </div>
-          <div className="flex justify-between">
-            <dt>Amount:</dt>
-            <dd className="font-semibold">{money(payment.amount_cents)}</dd>
-          </div>
-          <div className="flex justify-between">
-            <dt>Recorded:</dt>
-            <dd className="font-semibold">{payment.payment_date}</dd>
-          </div>
+          <FigureRow label="Method:" value={payment.payment_method} valueClassName="font-semibold" />
+          <FigureRow label="Amount:" value={money(payment.amount_cents)} valueClassName="font-semibold" />
+          <FigureRow label="Recorded:" value={payment.payment_date} valueClassName="font-semibold" />
         </dl>
         <ReasonField error={error} label="Reason for Cancellation *" name="voidReason" placeholder="Provide a mandatory audit reason for cancelling this payment..." value={reason} onChange={setReason} />
         <DialogButtons onCancel={onClose} actionLabel="Cancel Payment" onAction={submit} disabled={busy || !reason.trim()} danger testId="confirm-void-payment" />

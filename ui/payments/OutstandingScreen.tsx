@@ -33,8 +33,12 @@ function SummaryCard({ title, value, note, testId }: { title: string; value: str
   return (
     <div className="rounded-xl border border-line bg-white p-4" data-testid={testId}>
       <div className="text-xs font-semibold text-ink-soft">{title}</div>
-      <div className="mt-1 text-xl font-bold text-ink">{value}</div>
-      <div className="text-[11px] text-ink-soft">{note}</div>
+      <div className="mt-1 text-xl font-bold text-ink">
+        <bdi>{value}</bdi>
+      </div>
+      <div className="text-[11px] text-ink-soft">
+        <bdi>{note}</bdi>
+      </div>
     </div>
   );
 }
@@ -114,9 +118,11 @@ export function OutstandingScreen() {
           <div className="font-bold text-ink">{r.name}</div>
           <div className="text-ink-soft">{r.customer_code}</div>
         </div>
-        <div className="text-right">
+        <div className="text-end">
           <div className="text-ink-soft">Total Dues</div>
-          <b className="text-red-600">{money(r.total_outstanding_cents)}</b>
+          <b className="text-red-600">
+            <bdi>{money(r.total_outstanding_cents)}</bdi>
+          </b>
         </div>
       </div>
       <div className="grid grid-cols-3 gap-2">
@@ -129,11 +135,15 @@ export function OutstandingScreen() {
         ).map(([label, cents]) => (
           <div key={label} className="rounded-md bg-page px-2 py-1">
             <div className="text-ink-soft">{label}</div>
-            <div className="font-semibold">{money(cents)}</div>
+            <div className="font-semibold">
+              <bdi>{money(cents)}</bdi>
+            </div>
           </div>
         ))}
       </div>
-      <div className="text-ink-soft">{r.mobile}</div>
+      <div className="text-ink-soft">
+        <bdi>{r.mobile}</bdi>
+      </div>
     </div>
   );
 

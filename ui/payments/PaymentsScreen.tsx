@@ -164,14 +164,23 @@ export function PaymentsScreen() {
     <div className={`space-y-2 rounded-lg border border-line bg-white p-3 text-xs ${p.is_void ? 'opacity-60' : ''}`}>
       <div className="flex justify-between gap-2">
         <div>
-          <div className="font-bold text-ink">{p.order_number}</div>
-          <div className="text-ink-soft">{p.customer_name}</div>
+          {/* Each value isolated: an amount, a date and time or an English line keeps its order on a right-to-left page. */}
+          <div className="font-bold text-ink">
+            <bdi>{p.order_number}</bdi>
+          </div>
+          <div className="text-ink-soft">
+            <bdi>{p.customer_name}</bdi>
+          </div>
         </div>
-        <b className={`text-sm ${struck(p)}`}>{money(p.amount_cents)}</b>
+        <b className={`text-sm ${struck(p)}`}>
+          <bdi>{money(p.amount_cents)}</bdi>
+        </b>
       </div>
       <div className="text-ink-soft">
-        {p.payment_date} {localTimeOfDay(p.payment_timestamp)}
-        {p.recorded_by_name && <span> · By: {p.recorded_by_name}</span>}
+        <bdi>
+          {p.payment_date} {localTimeOfDay(p.payment_timestamp)}
+          {p.recorded_by_name && <span> · By: {p.recorded_by_name}</span>}
+        </bdi>
       </div>
       <div className="flex gap-2">
         <MethodBadge method={p.payment_method} />
@@ -179,11 +188,21 @@ export function PaymentsScreen() {
       </div>
       {(p.reference_number || p.notes || p.is_void) && (
         <div className="space-y-0.5 rounded-md bg-page px-2 py-1.5">
-          {p.reference_number && <div>Ref: {p.reference_number}</div>}
-          {p.notes && <div>Notes: "{p.notes}"</div>}
+          {p.reference_number && (
+            <div>
+              <bdi>Ref: {p.reference_number}</bdi>
+            </div>
+          )}
+          {p.notes && (
+            <div>
+              <bdi>Notes: "{p.notes}"</bdi>
+            </div>
+          )}
           {p.is_void && (
             <div className="text-rose-700">
-              Void Reason: "{p.void_reason ?? ''}" (by {p.voided_by_name})
+              <bdi>
+                Void Reason: "{p.void_reason ?? ''}" (by {p.voided_by_name})
+              </bdi>
             </div>
           )}
         </div>
@@ -256,8 +275,10 @@ export function PaymentsScreen() {
       <ErrorBanner text={error} />
 
       {!loading && rows.length > 0 && (
-        <p className="text-xs text-ink-soft" data-testid="payment-totals">
-          {page.total} payments · {money(page.total_cents)} valid
+        <p className="text-xs text-ink-soft">
+          <bdi data-testid="payment-totals">
+            {page.total} payments · {money(page.total_cents)} valid
+          </bdi>
         </p>
       )}
 

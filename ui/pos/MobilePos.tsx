@@ -7,8 +7,8 @@ import { inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/
 import { useLayer } from '../shared/ui/layerStack';
 import { Overlay } from '../shared/ui/Overlay';
 import { useListKeys } from '../shared/ui/useListKeys';
+import { FigureRow } from '../shared/ui/FigureRow';
 import { priorityLabel, type DiscountType, type PaymentMethod, type Priority } from './posLogic';
-import { FigureRow } from './FigureRow';
 import { SuccessDialog } from './SuccessDialog';
 import { useCustomerSearch } from './useCustomerSearch';
 import { usePosOrder } from './usePosOrder';

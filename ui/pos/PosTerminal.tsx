@@ -7,11 +7,12 @@ import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { printQrLabel, printThermalReceipt } from '../shared/print/printForms';
 import { QrLabel } from '../shared/print/QrLabel';
 import { ThermalReceipt } from '../shared/print/ThermalReceipt';
+import { DialogFailed, FailsAlone } from '../shared/ui/FailsAlone';
 import { inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import { Layer, useLayer, useScreenKeys } from '../shared/ui/layerStack';
 import { useListKeys } from '../shared/ui/useListKeys';
+import { FigureRow } from '../shared/ui/FigureRow';
 import { categoryCounts, looksLikePhone, priorityLabel, visibleItems } from './posLogic';
-import { FigureRow } from './FigureRow';
 import { ServicePicker } from './ServicePicker';
 import { ShortcutHints } from './ShortcutHints';
 import { SuccessDialog } from './SuccessDialog';
@@ -408,20 +409,25 @@ export function PosTerminal({
         </div>
       </section>
 
+      {/* The dialogs over a cart being filled fail alone: the cart stays. */}
       {picking && (
-        <ServicePicker item={picking} currencySymbol={symbol} onClose={() => setPicking(null)} onAdd={(line) => pos.setCart((c) => [...c, line])} />
+        <FailsAlone name="the service picker" fallback={(error) => <DialogFailed error={error} onClose={() => setPicking(null)} />}>
+          <ServicePicker item={picking} currencySymbol={symbol} onClose={() => setPicking(null)} onAdd={(line) => pos.setCart((c) => [...c, line])} />
+        </FailsAlone>
       )}
       {formMobile !== null && (
-        <CustomerForm
-          customer={null}
-          initialMobile={formMobile}
-          onClose={() => setFormMobile(null)}
-          onSaved={(customer) => {
-            pos.chooseCustomer(customer);
-            setCustomerSearch(customer.name);
-            setFormMobile(null);
-          }}
-        />
+        <FailsAlone name="the customer form" fallback={(error) => <DialogFailed error={error} onClose={() => setFormMobile(null)} />}>
+          <CustomerForm
+            customer={null}
+            initialMobile={formMobile}
+            onClose={() => setFormMobile(null)}
+            onSaved={(customer) => {
+              pos.chooseCustomer(customer);
+              setCustomerSearch(customer.name);
+              setFormMobile(null);
+            }}
+          />
+        </FailsAlone>
       )}
       {pos.saved && !previewOpen && (
         <>

@@ -3,7 +3,7 @@ import type { OrderCreated } from '../shared/api/records';
 import { formatMoney } from '../shared/helpers/formatMoney';
 import { statusForPeople } from '../shared/print/invoiceData';
 import { Overlay } from '../shared/ui/Overlay';
-import { FigureRow } from './FigureRow';
+import { FigureRow } from '../shared/ui/FigureRow';
 
 /**
  * "Order Placed Successfully!" with the number, the customer, the total,

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { ArrowLeft, Download, Loader2, Printer, RefreshCw } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import { errorText } from '../shared/api/errorText';
@@ -62,11 +62,33 @@ async function fetchReport(id: ReportId, f: Filters): Promise<object[] | ProfitL
   }
 }
 
+/** One load of a report: the report, its filters, and which press of "Generate" asked for it. */
+interface Request {
+  id: ReportId;
+  filters: Filters;
+  generation: number;
+}
+
+/** A load's answer, kept with the request it answers. */
+interface Loaded {
+  request: Request;
+  rows: object[] | null;
+  // The first page of a report read a page at a time: its count and sums.
+  page: ReportPage | null;
+  profitLoss: ProfitLoss | null;
+  error: string | null;
+}
+
 /**
  * The ten reports: a menu of cards, then the chosen report with filters,
  * table or cards, totals, CSV and print. The reports with a row per order,
  * payment or task show their first page with the totals of all their rows
  * and fetch further pages as the list scrolls.
+ *
+ * Each answer is kept with the request it answers and shown only under that
+ * request: from the very render that chooses another report, other filters
+ * or "Generate", the screen shows the report loading, never the rows or the
+ * sums of the report before it drawn with the new report's columns.
  */
 export function ReportsScreen() {
   const t = useLanguageStore((s) => s.t);
@@ -80,74 +102,77 @@ export function ReportsScreen() {
     const { start, end } = monthRange(new Date());
     return { start, end, status: 'ALL', customer: null };
   });
+  const [generation, setGeneration] = useState(0);
   const [customerSearch, setCustomerSearch] = useState('');
-  const [rows, setRows] = useState<object[] | null>(null);
-  // The first page of a report read a page at a time: its count and sums.
-  const [page, setPage] = useState<ReportPage | null>(null);
+  const [loaded, setLoaded] = useState<Loaded | null>(null);
   // The whole report while it is printed (only drawn rows reach the paper).
-  const [printRows, setPrintRows] = useState<object[] | null>(null);
-  const [profitLoss, setProfitLoss] = useState<ProfitLoss | null>(null);
-  const [loading, setLoading] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  const [printRows, setPrintRows] = useState<{ request: Request; rows: object[] } | null>(null);
   const [printing, setPrinting] = useState(false);
   const beginRequest = useLatestRequest();
   // The loaded report's further pages: who asked for it, and whether a page is on its way.
-  const paging = useRef<{ id: ReportId; filters: Filters; isLatest: () => boolean; pending: boolean } | null>(null);
+  const paging = useRef<{ request: Request; isLatest: () => boolean; pending: boolean } | null>(null);
 
-  const load = useCallback(async (id: ReportId, f: Filters) => {
-    const isLatest = beginRequest();
-    paging.current = null;
-    setLoading(true);
-    setError(null);
-    setRows(null);
-    setPage(null);
-    setProfitLoss(null);
-    if (id === 'customer_statement' && f.customer === null) {
-      setError(NO_CUSTOMER_TEXT);
-      setLoading(false);
-      return;
-    }
-    try {
-      if (isPagedReport(id)) {
-        const first = await fetchReportPage(id, rangeArgs(f), f.status, PAGE_ROWS, 0);
-        if (!isLatest()) return;
-        paging.current = { id, filters: f, isLatest, pending: false };
-        setPage(first);
-        setRows(first.rows);
-      } else {
-        const answer = await fetchReport(id, f);
-        // A slower answer to an older choice never replaces a newer one.
-        if (!isLatest()) return;
-        if (id === 'profit_loss') setProfitLoss(answer as ProfitLoss);
-        else setRows(answer as object[]);
+  // A new request object for every choice of report, change of filters and "Generate".
+  const request = useMemo<Request | null>(() => (selected ? { id: selected, filters, generation } : null), [selected, filters, generation]);
+  const current = loaded && loaded.request === request ? loaded : null;
+  const rows = current?.rows ?? null;
+  const page = current?.page ?? null;
+  const profitLoss = current?.profitLoss ?? null;
+  const error = current?.error ?? null;
+  const loading = request !== null && current === null;
+
+  const load = useCallback(
+    async (req: Request) => {
+      const isLatest = beginRequest();
+      paging.current = null;
+      const answer = (found: Partial<Omit<Loaded, 'request'>>) =>
+        setLoaded({ request: req, rows: null, page: null, profitLoss: null, error: null, ...found });
+      const { id, filters: f } = req;
+      if (id === 'customer_statement' && f.customer === null) {
+        answer({ error: NO_CUSTOMER_TEXT });
+        return;
       }
-    } catch (e) {
-      if (isLatest()) setError(errorText(e));
-    }
-    if (isLatest()) setLoading(false);
-  }, [beginRequest]);
+      try {
+        if (isPagedReport(id)) {
+          const first = await fetchReportPage(id, rangeArgs(f), f.status, PAGE_ROWS, 0);
+          if (!isLatest()) return;
+          paging.current = { request: req, isLatest, pending: false };
+          answer({ page: first, rows: first.rows });
+        } else {
+          const found = await fetchReport(id, f);
+          // A slower answer to an older choice never replaces a newer one.
+          if (!isLatest()) return;
+          answer(id === 'profit_loss' ? { profitLoss: found as ProfitLoss } : { rows: found as object[] });
+        }
+      } catch (e) {
+        if (isLatest()) answer({ error: errorText(e) });
+      }
+    },
+    [beginRequest],
+  );
 
   // The next page as the list nears its end, one at a time, until it holds
   // every row the count gives; a failed page only ends that attempt.
-  const loaded = rows?.length ?? 0;
+  const shownCount = rows?.length ?? 0;
   const loadMore = useCallback(() => {
     const p = paging.current;
-    if (!p || p.pending || !p.isLatest() || !page || loaded >= page.total || !isPagedReport(p.id)) return;
+    if (!p || p.pending || !p.isLatest() || p.request !== request || !page || shownCount >= page.total || !isPagedReport(p.request.id)) return;
     p.pending = true;
-    fetchReportPage(p.id, rangeArgs(p.filters), p.filters.status, PAGE_ROWS, loaded).then(
+    const f = p.request.filters;
+    fetchReportPage(p.request.id, rangeArgs(f), f.status, PAGE_ROWS, shownCount).then(
       (next) => {
         p.pending = false;
-        if (p.isLatest()) setRows((r) => (r ? r.concat(next.rows) : r));
+        if (p.isLatest()) setLoaded((l) => (l && l.request === p.request && l.rows ? { ...l, rows: l.rows.concat(next.rows) } : l));
       },
       () => {
         p.pending = false;
       },
     );
-  }, [page, loaded]);
+  }, [request, page, shownCount]);
 
   useEffect(() => {
-    if (selected) load(selected, filters);
-  }, [load, selected, filters]);
+    if (request) void load(request);
+  }, [load, request]);
 
   // The statement's choices: the first customers of the book, or those that
   // match the search; a choice no longer listed gives way to the first one.
@@ -174,9 +199,9 @@ export function ReportsScreen() {
   const setFilter = (change: Partial<Filters>) => setFilters((f) => ({ ...f, ...change }));
 
   // A report read a page at a time is exported and printed whole, read when asked for.
-  const wholeReport = async (id: ReportId): Promise<object[] | null> => {
+  const wholeReport = async (req: Request): Promise<object[] | null> => {
     try {
-      return (await fetchReport(id, filters)) as object[];
+      return (await fetchReport(req.id, req.filters)) as object[];
     } catch (e) {
       alert(errorText(e));
       return null;
@@ -184,13 +209,13 @@ export function ReportsScreen() {
   };
 
   const exportReport = async () => {
-    if (!selected) return;
+    if (!request) return;
     let all = rows;
-    if (isPagedReport(selected) && page && page.total > 0) {
-      all = await wholeReport(selected);
+    if (isPagedReport(request.id) && page && page.total > 0) {
+      all = await wholeReport(request);
       if (!all) return;
     }
-    const csv = reportCsv(selected, all, profitLoss);
+    const csv = reportCsv(request.id, all, profitLoss);
     if (!csv) {
       alert('No report data available to export.');
       return;
@@ -199,10 +224,10 @@ export function ReportsScreen() {
   };
 
   const printReport = async () => {
-    if (selected && isPagedReport(selected) && page && rows && page.total > rows.length) {
-      const all = await wholeReport(selected);
+    if (request && isPagedReport(request.id) && page && rows && page.total > rows.length) {
+      const all = await wholeReport(request);
       if (!all) return;
-      setPrintRows(all);
+      setPrintRows({ request, rows: all });
     }
     setPrinting(true);
   };
@@ -246,7 +271,7 @@ export function ReportsScreen() {
   const generatedAt = new Date();
   const view = selected === 'profit_loss' ? null : reportView(selected, salesView, { t, money });
   const hasRows = rows !== null && rows.length > 0;
-  const shownRows = (printing && printRows) || rows;
+  const shownRows = (printing && printRows?.request === request && printRows.rows) || rows;
   const figures = page ?? rows;
   const showTable = !narrow || printing;
 
@@ -369,7 +394,7 @@ export function ReportsScreen() {
             type="button"
             data-testid="generate-report"
             disabled={loading}
-            onClick={() => load(selected, filters)}
+            onClick={() => setGeneration((g) => g + 1)}
             className="ms-auto flex items-center gap-1 rounded-md bg-brand px-4 py-2 text-sm font-semibold text-white disabled:opacity-60"
           >
             {loading ? <Loader2 className="h-4 w-4 animate-spin" /> : <RefreshCw className="h-4 w-4" />} Generate

@@ -211,7 +211,7 @@ export function BackupTab({ map, setField, backups, setBackups, replaceSettings,
 
       <Section title="Database Backup, Export & Disaster Recovery">
         <p className="-mt-2 text-xs text-ink-soft">
-          Export backup ZIP archives to external drives or import existing backups on fresh installations.
+          <bdi>Export backup ZIP archives to external drives or import existing backups on fresh installations.</bdi>
         </p>
         <div className="flex flex-wrap gap-2">
           <button type="button" data-testid="import-backup" onClick={importBackup} disabled={importing} className={`flex items-center gap-2 ${secondaryButtonClass} disabled:opacity-60`}>
@@ -225,13 +225,19 @@ export function BackupTab({ map, setField, backups, setBackups, replaceSettings,
         </div>
         {map.last_backup_at && (
           <p className="text-sm text-ink">
-            Last backup successfully completed: <strong>{localTime(map.last_backup_at)}</strong>
+            <bdi>
+              Last backup successfully completed: <strong>{localTime(map.last_backup_at)}</strong>
+            </bdi>
           </p>
         )}
         {backups.length === 0 ? (
           <div className="rounded-md border border-dashed border-line p-6 text-center text-sm text-ink-soft" data-testid="no-backups">
-            <p>No backup files found in local storage.</p>
-            <p className="mt-1 text-xs">Click "Create Backup Now" to create a local snapshot or "Import External Backup" to restore from USB.</p>
+            <p>
+              <bdi>No backup files found in local storage.</bdi>
+            </p>
+            <p className="mt-1 text-xs">
+              <bdi>Click "Create Backup Now" to create a local snapshot or "Import External Backup" to restore from USB.</bdi>
+            </p>
           </div>
         ) : (
           <ul className="divide-y divide-line rounded-md border border-line" data-testid="backup-list">
@@ -241,10 +247,12 @@ export function BackupTab({ map, setField, backups, setBackups, replaceSettings,
                   <Database size={18} className="shrink-0 text-brand" />
                   <div className="min-w-0">
                     <p className="truncate text-sm font-semibold text-ink">
-                      {b.filename} <span className="ms-1 rounded bg-brand-light px-1.5 py-0.5 text-[10px] font-bold text-brand">ZIP</span>
+                      <bdi>{b.filename}</bdi> <span className="ms-1 rounded bg-brand-light px-1.5 py-0.5 text-[10px] font-bold text-brand">ZIP</span>
                     </p>
                     <p className="text-xs text-ink-soft">
-                      {sizeInMegabytes(b.size_bytes)} MB • Created: {localTime(b.created_at)}
+                      <bdi>
+                        {sizeInMegabytes(b.size_bytes)} MB • Created: {localTime(b.created_at)}
+                      </bdi>
                     </p>
                   </div>
                 </div>

@@ -165,14 +165,16 @@ export function DriveCard({ map, replaceSettings, setBackups, showError, showSuc
           </span>
         )}
       </div>
-      <p className="text-sm text-ink-soft" data-testid="drive-text">
-        {linked
+      <p className="text-sm text-ink-soft">
+        <bdi data-testid="drive-text">
+          {linked
           ? `Linked to Google Drive (${account ?? 'Cloud Drive'}). ${
               lastUpload
                 ? `Last cloud upload: ${localTime(lastUpload)}`
                 : "Automated ZIP backups are uploaded to Google Drive folder 'Sudvance_Backups'."
             }`
           : 'Connect Google Drive via Google OAuth2 to automatically sync your local backups to cloud storage like WhatsApp.'}
+        </bdi>
       </p>
       {step && (
         <p className="mt-2 flex items-center gap-2 text-xs font-semibold text-brand" data-testid="drive-progress" role="status">

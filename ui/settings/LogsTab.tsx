@@ -15,10 +15,15 @@ export function LogsTab({ entries }: { entries: AuditLogRow[] }) {
           <div key={entry.id} className="rounded-md border border-line p-3">
             <div className="flex items-center justify-between gap-2">
               <span className="rounded bg-brand-light px-2 py-0.5 text-[10px] font-bold text-brand">{entry.action}</span>
-              <span className="text-[11px] text-ink-faint">{formatLogTime(entry.created_at)}</span>
+              <bdi className="text-[11px] text-ink-faint">{formatLogTime(entry.created_at)}</bdi>
             </div>
-            <p className="mt-1 text-sm text-ink">{entry.details}</p>
-            <p className="mt-1 text-[11px] text-ink-soft">Operator: {entry.username || 'System'}</p>
+            {/* Isolated: a time, an English detail with its codes and amounts, and the operator line keep their order on a right-to-left page. */}
+            <p className="mt-1 text-sm text-ink">
+              <bdi>{entry.details}</bdi>
+            </p>
+            <p className="mt-1 text-[11px] text-ink-soft">
+              <bdi>Operator: {entry.username || 'System'}</bdi>
+            </p>
           </div>
         ))}
       </div>

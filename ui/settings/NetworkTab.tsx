@@ -110,7 +110,9 @@ export function NetworkTab({ stored, running, setRunning, saving, setSaving, sho
           ))}
         </select>
       </Field>
-      <p className="text-xs text-ink-soft">{NETWORK_ROLES.find((r) => r.value === role)?.description}</p>
+      <p className="text-xs text-ink-soft">
+        <bdi>{NETWORK_ROLES.find((r) => r.value === role)?.description}</bdi>
+      </p>
 
       {role === 'SERVER' && (
         <div className="space-y-4 rounded-md border border-line p-4" data-testid="server-panel">
@@ -175,7 +177,11 @@ export function NetworkTab({ stored, running, setRunning, saving, setSaving, sho
             {testing ? 'Testing...' : 'Test Connection'}
           </button>
           {testResult === 'success' && <p className="text-sm text-green-700">Connected to Server successfully!</p>}
-          {testResult === 'failed' && <p className="text-sm text-red-600">Connection failed. Host is unreachable.</p>}
+          {testResult === 'failed' && (
+            <p className="text-sm text-red-600">
+              <bdi>Connection failed. Host is unreachable.</bdi>
+            </p>
+          )}
         </div>
       )}
 

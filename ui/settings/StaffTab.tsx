@@ -94,7 +94,9 @@ export function StaffTab({ users, saveAccount, resetPassword }: Props) {
                 <td className="px-2 py-2">
                   <span className={`rounded px-2 py-0.5 text-[10px] font-bold ${ROLE_BADGE[user.role] ?? 'bg-gray-100 text-gray-700'}`}>{user.role}</span>
                 </td>
-                <td className="px-2 py-2 text-ink-soft">{user.mobile || user.email || '-'}</td>
+                <td className="px-2 py-2 text-ink-soft">
+                  <bdi>{user.mobile || user.email || '-'}</bdi>
+                </td>
                 <td className="px-2 py-2">
                   <span className={`rounded px-2 py-0.5 text-[10px] font-bold ${user.is_active ? 'bg-green-100 text-green-800' : 'bg-gray-100 text-gray-600'}`}>
                     {user.is_active ? 'Active' : 'Inactive'}

@@ -69,7 +69,8 @@ export function SetupWizard() {
   const submitCompanyStep = (e: FormEvent) => {
     e.preventDefault();
     clearMessages();
-    if (!region) return setMessage(t('setup.select_region'));
+    // The list's placeholder is no message: say which field is missing, as for the company name.
+    if (!region) return setMessage(`${t('setup.country_region')} is required`);
     if (!companyName.trim()) return setMessage(`${t('setup.company_name')} is required`);
     const amountError = amountsError();
     if (amountError) return setMessage(amountError);

@@ -1,12 +1,12 @@
 #include "platform/linux/dialogs.h"
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "core/identity.h"
 #include "platform/linux/gobject_ptr.h"
+#include "platform/linux/user_folders.h"
 
 namespace qs::platform {
 namespace {
@@ -98,13 +98,10 @@ void show_file_dialog(GtkWindow* parent, const app::FileDialogRequest& request,
   gtk_file_chooser_set_select_multiple(fc, request.multiple);
   if (request.save) {
     gtk_file_chooser_set_do_overwrite_confirmation(fc, TRUE);
-    const std::filesystem::path suggested = request.default_path;
-    if (suggested.has_parent_path()) {
-      gtk_file_chooser_set_current_folder(fc, suggested.parent_path().c_str());
-    }
-    if (suggested.has_filename()) {
-      gtk_file_chooser_set_current_name(fc, suggested.filename().c_str());
-    }
+    const app::SaveDialogStart start =
+        app::save_dialog_start(request.default_path, documents_folder());
+    gtk_file_chooser_set_current_folder(fc, start.folder.c_str());
+    if (!start.name.empty()) gtk_file_chooser_set_current_name(fc, start.name.c_str());
   }
   for (const app::FileFilter& filter : request.filters) add_filter(fc, filter);
   g_signal_connect(open->chooser.get(), "response",

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/linux/gobject_ptr.h"
+#include "platform/linux/user_folders.h"
 
 #undef G_LOG_DOMAIN
 #define G_LOG_DOMAIN "sudvance"
@@ -13,12 +14,6 @@ namespace qs::platform {
 namespace {
 
 app::Paper a4() { return *app::paper_for_print(*parse_json(R"({"form":"a4"})")); }
-
-// Where a print to a file goes: the user's documents folder, else home.
-std::filesystem::path documents_folder() {
-  const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
-  return documents != nullptr ? documents : g_get_home_dir();
-}
 
 void set_output_file(GtkPrintSettings* settings, const std::filesystem::path& file) {
   const GCharPtr uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));

@@ -11,7 +11,7 @@ export function Modal({
   children,
 }: {
   title: string;
-  subtitle?: string;
+  subtitle?: ReactNode;
   onClose: () => void;
   wide?: boolean;
   children: ReactNode;

@@ -8,7 +8,7 @@ export function Toast({ text, testId }: { text: string | null | undefined; testI
   return (
     <div className="pointer-events-none fixed inset-x-0 top-10 z-[70] flex justify-center px-4">
       <div role="status" data-testid={testId} className="max-w-xl rounded-md border border-emerald-200 bg-emerald-50 px-4 py-2 text-sm font-semibold text-emerald-800 shadow-lg">
-        {text}
+        <bdi>{text}</bdi>
       </div>
     </div>
   );

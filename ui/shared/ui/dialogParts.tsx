@@ -26,7 +26,10 @@ export function ConfirmDeleteDialog({
   return (
     <Modal title={title} subtitle={subtitle} onClose={onCancel}>
       <div className="space-y-3 p-5 text-sm">
-        <p>{children}</p>
+        {/* Isolated: the English question keeps its order, and its question mark its place, on a right-to-left page. */}
+        <p>
+          <bdi>{children}</bdi>
+        </p>
         <ErrorBanner text={error} />
         <div className="flex justify-end gap-2">
           <button type="button" className={secondaryButtonClass} onClick={onCancel}>

@@ -25,7 +25,8 @@ export function ErrorBanner({ text }: { text: string | null | undefined }) {
   if (!text) return null;
   return (
     <div role="alert" className="rounded-md border border-red-200 bg-red-50 px-3 py-2 text-sm text-red-700">
-      {text}
+      {/* Isolated: an English message and the amounts and codes in it keep their order on a right-to-left page. */}
+      <bdi>{text}</bdi>
     </div>
   );
 }

@@ -99,6 +99,70 @@ export function readsInOrder(locator) {
   });
 }
 
+/**
+ * The values under `locator` that keep their own direction and read out of
+ * order: phone numbers, order numbers and codes, amounts with their
+ * currency, dates, counts with their word and English labels ending in a
+ * colon. Each one found on one line must have its first character left of
+ * its last, as it does in a left-to-right text ("+971 55 234 5678", never
+ * "5678 234 55 971+"; "Order Date:", never ":Order Date"; "3 item(s)", never
+ * "item(s) 3"). Gives the misread ones with the test id or tag around them.
+ */
+export function misreadValues(locator) {
+  return locator.evaluate((root) => {
+    const PATTERNS = [
+      /\+\d{1,4}(?:[ -]\d{2,})+/g,
+      /#?\b[A-Z]{2,}-\d+\b/g,
+      /[-+]?(?:AED|₹|€|\$) ?-?[\d,]+\.\d{2}/g,
+      /\d{4}-\d{2}-\d{2}(?:[ T]\d{2}:\d{2}(?::\d{2})?)?/g,
+      /\b\d{1,2}\/\d{1,2}\/\d{4}\b/g,
+      /\b\d{1,2}:\d{2}(?::\d{2})?(?: ?[AP]M)?/g,
+      /\b\d+(?:[.,]\d+)* [A-Za-z]+(?:\(s\))?/g,
+      /[A-Z][A-Za-z0-9#&()/.%' +-]*[A-Za-z0-9)#%]:/g,
+      /[A-Z][a-z]+(?: [A-Za-z'-]+)*[.!?]+/g,
+    ];
+    // The text of the visible text nodes; a text node of another element
+    // starts a new piece, so a value is never matched across two elements.
+    const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT, {
+      acceptNode: (node) =>
+        node.parentElement && !node.parentElement.closest('option, script, style, select, textarea') && node.parentElement.getClientRects().length > 0
+          ? NodeFilter.FILTER_ACCEPT
+          : NodeFilter.FILTER_REJECT,
+    });
+    let text = '';
+    const at = [];
+    let parent = null;
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      if (node.parentElement !== parent) {
+        text += '\u0000';
+        at.push(null);
+        parent = node.parentElement;
+      }
+      for (let i = 0; i < node.data.length; i += 1) at.push([node, i]);
+      text += node.data;
+    }
+    const box = ([node, i]) => {
+      const range = document.createRange();
+      range.setStart(node, i);
+      range.setEnd(node, i + 1);
+      return range.getBoundingClientRect();
+    };
+    const misread = [];
+    for (const pattern of PATTERNS) {
+      for (const match of text.matchAll(pattern)) {
+        const first = box(at[match.index]);
+        const last = box(at[match.index + match[0].length - 1]);
+        if (!first.width || !last.width || Math.abs(first.top - last.top) > first.height / 2) continue;
+        if (first.left < last.left) continue;
+        const element = at[match.index][0].parentElement;
+        const where = element.closest('[data-testid]')?.getAttribute('data-testid') ?? element.tagName.toLowerCase();
+        misread.push(`${match[0]} (in ${where})`);
+      }
+    }
+    return [...new Set(misread)];
+  });
+}
+
 /** Sets the shop up when the database is fresh, signs the administrator in and opens the backup tab. */
 export async function signInToBackupTab(page, baseUrl, companyName) {
   const field = (name) => page.locator(`[name="${name}"]`);

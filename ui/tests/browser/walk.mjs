@@ -41,7 +41,7 @@ try {
     await shot('01-wizard-company');
     await field('companyName').fill('Quorvel Test Laundry');
     await page.getByRole('button', { name: 'Continue Setup' }).click();
-    await page.getByRole('alert').getByText('-- Select Country / Operating Region --').waitFor();
+    await page.getByRole('alert').getByText('COUNTRY / OPERATING REGION * is required', { exact: true }).waitFor();
     await field('region').selectOption('UAE');
     await page.getByRole('button', { name: 'Continue Setup' }).click();
     await field('adminName').fill('Asha Admin');

@@ -33,7 +33,7 @@ function Host({ onSaved }: { onSaved: () => void }) {
       onClose={() => {}}
       onSaved={onSaved}
       reloadCategories={async () => []}
-      reloadServices={async () => {}}
+      reloadServices={async () => setServices((list) => [...list, service(3, 'Steam Shine')])}
       reloadAll={async () => setServices([service(1, 'Wash & Fold')])}
       onDeleteItem={() => {}}
     />
@@ -82,6 +82,19 @@ describe('the item editor', () => {
     await screen.type(`[aria-label="${field}"]`, name);
     await screen.clickText('Add');
     expect(screen.container.querySelector('[role="alert"]')?.textContent).toBe(shown);
+  });
+
+  it('shows a service created in it at once, for its price, without showing all services', async () => {
+    const screen = await mount(<Host onSaved={() => {}} />, (cmd) => (cmd === 'create_service' ? 3 : null));
+    // A shirt without a category: only the services it has a price for are shown.
+    const priced = () => [...screen.container.querySelectorAll('input[aria-label^="Price "]')].map((i) => i.getAttribute('aria-label'));
+    expect(priced()).toEqual(['Price Wash & Fold', 'Price Dry Clean']);
+    await screen.clickText('+ Add Service');
+    await screen.type('[aria-label="New service name"]', 'Steam Shine');
+    await screen.clickText('Add');
+    expect(screen.calls('create_service')).toEqual([{ name: 'Steam Shine', description: 'Created inline' }]);
+    expect(priced()).toEqual(['Price Wash & Fold', 'Price Dry Clean', 'Price Steam Shine']);
+    expect(screen.container.querySelector<HTMLInputElement>('input[type="checkbox"]')!.checked).toBe(false);
   });
 
   it('puts the focus on its first field', async () => {

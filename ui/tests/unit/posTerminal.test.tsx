@@ -3,22 +3,10 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { useFunctionKeys } from '../../app/useFunctionKeys';
 import { MobilePos } from '../../pos/MobilePos';
 import { PosTerminal } from '../../pos/PosTerminal';
-import type { CatalogItem, Customer, OrderCreated, PosInitData } from '../../shared/api/records';
+import type { Customer, OrderCreated } from '../../shared/api/records';
 import { useNavigationStore } from '../../shared/stores/useNavigationStore';
+import { INIT } from './posFixtures';
 import { mount } from './screenHarness';
-
-const SHIRT: CatalogItem = {
-  id: 7,
-  item_code: 'SHIRT',
-  name: 'Shirt',
-  category_id: 1,
-  category_name: 'Men',
-  image_path: null,
-  description: null,
-  display_order: 1,
-  is_active: true,
-  prices: [{ service_id: 3, service_name: 'Wash', price_cents: 1000 }],
-};
 
 // Not among the start data's customers: found only by the search of the whole book.
 const FAR: Customer = {
@@ -37,22 +25,6 @@ const FAR: Customer = {
   opening_balance_cents: 0,
   outstanding_balance_cents: 0,
   created_at: '2026-01-01T00:00:00Z',
-};
-
-const INIT: PosInitData = {
-  items: [SHIRT],
-  customers: [],
-  time_slots: [],
-  settings: {
-    tax_enabled: false,
-    tax_rate_basis_points: 0,
-    surcharge_type: 'PERCENTAGE',
-    express_surcharge_basis_points: 5000,
-    urgent_surcharge_basis_points: 2500,
-    default_delivery_charge_cents: 0,
-    currency_symbol: 'AED',
-  },
-  walkin_customer_id: 1,
 };
 
 const CREATED: OrderCreated = {

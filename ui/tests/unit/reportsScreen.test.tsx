@@ -5,6 +5,7 @@ import type { ExpenseReportRow, SalesReportPage, SalesReportRow } from '../../sh
 import { exportCsv } from '../../shared/helpers/exportCsv';
 import { useAuthStore } from '../../shared/stores/useAuthStore';
 import { useCompanyStore } from '../../shared/stores/useCompanyStore';
+import { everyPairOnce } from '../browser/everyPairOnce.mjs';
 import { mount, type Handler } from './screenHarness';
 
 vi.mock('../../shared/helpers/exportCsv', () => ({ exportCsv: vi.fn() }));
@@ -216,6 +217,68 @@ describe('ReportsScreen', () => {
     await screen.settle();
     expect(drawn()).toBeLessThan(150);
   }, 20000);
+
+  it('opens each report after each of the others, never drawing the one before under it', async () => {
+    signIn('ADMIN');
+    // Each report's answer carries a text of its own, so a draw of one report's data under another shows.
+    const answers: Record<string, unknown> = {
+      get_report_sales_page: { rows: [{ ...salesRow(1), customer_name: 'Sales Mark' }], total: 1, subtotal: 100, surcharge_amount: 0, discount_amount: 0, tax_amount: 0, delivery_charge: 0, grand_total: 100 },
+      get_report_collections_page: {
+        rows: [{ id: 1, payment_date: '2024-02-09T10:00:00', payment_method: 'CASH', order_number: 'ORD-1', customer_name: 'Collections Mark', reference_number: null, amount_cents: 100 }],
+        total: 1,
+        total_cents: 100,
+      },
+      get_report_orders_page: {
+        rows: [{ id: 1, order_number: 'ORD-1', customer_name: 'Orders Mark', order_date: '2024-02-09', expected_delivery_date: null, status: 'READY', total_items: 3 }],
+        total: 1,
+        total_items: 3,
+      },
+      get_report_logistics_page: {
+        rows: [{ id: 1, task_type: 'PICKUP', order_number: 'ORD-1', customer_name: 'Logistics Mark', scheduled_date: '2024-02-09', status: 'PENDING', driver_name: null }],
+        total: 1,
+      },
+      get_report_outstanding: [{ customer_id: 1, name: 'Outstanding Mark', mobile: '1', unpaid_orders_count: 1, total_amount: 100, total_paid: 0, outstanding_balance: 100 }],
+      get_report_customer_activity: [{ customer_id: 1, name: 'Activity Mark', mobile: '1', total_orders: 1, total_spend: 100, average_order_value: 100, last_order_date: null }],
+      get_customers: [{ id: 7, name: 'Amal', mobile: '1' }],
+      get_report_customer_statement: [{ date: '2024-02-09', tx_type: 'ORDER', reference: 'Statement Mark', debit: 100, credit: 0, running_balance: 100 }],
+      get_report_item_popularity: [{ item_name: 'Popularity Mark', service_name: 'Wash', total_quantity: 2, total_revenue: 100 }],
+      get_report_expense: [{ ...EXPENSES[1], category_name: 'Expense Mark' }],
+      get_report_profit_loss: { gross_sales: 777700, total_expenses: 0, net_profit: 777700 },
+    };
+    const marks: Record<string, string> = {
+      sales: 'Sales Mark',
+      collections: 'Collections Mark',
+      orders: 'Orders Mark',
+      outstanding: 'Outstanding Mark',
+      customer_activity: 'Activity Mark',
+      customer_statement: 'Statement Mark',
+      item_popularity: 'Popularity Mark',
+      logistics: 'Logistics Mark',
+      expense: 'Expense Mark',
+      profit_loss: '€ 7777.00',
+    };
+    // While held, the reports' answers wait: the screen's draws before an answer arrives are seen.
+    let held: Promise<void> | null = null;
+    let release = () => {};
+    const screen = await open(async (cmd) => {
+      if (held && cmd !== 'get_customers') await held;
+      return answers[cmd] ?? [];
+    });
+    const ids = Object.keys(marks);
+    const showsOnly = (id: string) => ids.filter((other) => screen.text().includes(marks[other])).join() === id;
+    const openReport = async (id: string) => {
+      held = new Promise((resolve) => (release = resolve));
+      await screen.click(`[data-report="${id}"]`);
+      // Before its answer the report shows none of the data loaded before it.
+      expect(ids.filter((other) => screen.text().includes(marks[other])), `${id} before its answer`).toEqual([]);
+      held = null;
+      release();
+      await screen.settle();
+      expect(showsOnly(id), `${id} after its answer`).toBe(true);
+      await screen.clickText('Back to Reports Menu');
+    };
+    for (const id of everyPairOnce(ids)) await openReport(id);
+  }, 60000);
 
   it('shows profit and loss as figures and a margin', async () => {
     signIn('ADMIN');

@@ -67,3 +67,16 @@ describe('SetupWizard tax rate', () => {
     expect(container.querySelector('[name="adminName"]')).toBeNull();
   });
 });
+
+describe('SetupWizard step 1', () => {
+  it.each([
+    ['no region', [['companyName', 'Sparkle']], 'COUNTRY / OPERATING REGION * is required'],
+    ['the empty region chosen again', [['region', 'UAE'], ['region', ''], ['companyName', 'Sparkle']], 'COUNTRY / OPERATING REGION * is required'],
+    ['a blank company name', [['region', 'UAE'], ['companyName', '   ']], 'COMPANY NAME * is required'],
+  ])('names the missing field in words with %s, never showing a list placeholder as the error', async (_what, values, message) => {
+    for (const [name, value] of values) setValue(name, value);
+    await submit();
+    expect(banner()).toBe(message);
+    expect(container.querySelector('[name="adminName"]')).toBeNull();
+  });
+});

@@ -1,0 +1,1 @@
+export function everyPairOnce<T>(ids: readonly T[]): T[];
