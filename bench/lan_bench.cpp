@@ -11,8 +11,8 @@
 //   4. 64 terminals writing orders back to back on keep-alive connections:
 //      calls per connection and each connection's longest wait;
 //   5. sign-in time for an unknown name beside a wrong password.
-// With `--shop <laundry.db>` (a copy of a seeded shop: it is written to), on
-// a server over that shop:
+// With `--shop <laundry.db>` (a copy of a seeded shop: it is written to),
+// instead, on a server over that shop:
 //   6. the process's memory while connections ask for large answers and
 //      never read them (list_orders for 200,000 rows, for 1,000 rows from
 //      200 connections, and whole-register reports);
@@ -96,7 +96,10 @@ double requests_per_second(uint16_t port, const httplib::Headers& headers, const
       int64_t mine = 0;
       while (!stop) {
         auto r = client.Post("/api/v1/invoke", headers, body, "application/json");
-        if (!r || r->status != 200) fail("a benchmark request was refused");
+        if (!r || r->status != 200) {
+          fail("a benchmark request was refused: " +
+               (r ? std::to_string(r->status) + " " + r->body : httplib::to_string(r.error())));
+        }
         ++mine;
       }
       answered += mine;
@@ -456,12 +459,15 @@ std::pair<double, double> wrong_sign_in_ms(uint16_t port, int tries) {
 }
 
 // The process's resident memory, in MB: the server's, since the clients
-// here hold only sockets.
-double resident_mb() {
+// here hold only sockets. `field` "VmRSS:" counts the database file's
+// memory maps too (once per connection that reads through one), "RssAnon:"
+// only what the program allocated.
+double resident_mb(const char* field = "VmRSS:") {
   std::ifstream status("/proc/self/status");
   std::string line;
+  const std::string wanted = field;
   while (std::getline(status, line)) {
-    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    if (line.rfind(wanted, 0) == 0) return std::stod(line.substr(wanted.size())) / 1024.0;
   }
   return 0;
 }
@@ -491,18 +497,23 @@ class UnreadAnswers {
 template <class Attack>
 void memory_under(const char* what, std::chrono::seconds hold, Attack make_attack) {
   const double before = resident_mb();
+  const double before_anon = resident_mb("RssAnon:");
   double peak = before;
+  double peak_anon = before_anon;
   {
     auto attack = make_attack();
     const auto until = Clock::now() + hold;
     while (Clock::now() < until) {
       peak = std::max(peak, resident_mb());
+      peak_anon = std::max(peak_anon, resident_mb("RssAnon:"));
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  std::printf("  %-46s before %6.0f MB  peak %6.0f MB  2 s after %6.0f MB\n", what, before, peak,
-              resident_mb());
+  std::printf(
+      "  %-44s resident MB: before %4.0f peak %4.0f after %4.0f;"
+      " allocated: before %4.0f peak %4.0f after %4.0f\n",
+      what, before, peak, resident_mb(), before_anon, peak_anon, resident_mb("RssAnon:"));
 }
 
 // A signed-in terminal on address `address` that opens a connection for
@@ -629,6 +640,11 @@ class SignInFlood {
 // administrator's password are written to it).
 void attack_shop(const std::string& shop) {
   {
+    // Brought to this build's schema, as the program's start does.
+    auto conn = qs::db::Connection::open(shop);
+    if (!conn.ok() || !qs::db::init_database(*conn).ok()) fail("cannot open the shop");
+  }
+  {
     qs::commands::CallContext context(shop);
     const auto set = qs::commands::serve_call(
         context, qs::commands::Door::kPage,
@@ -719,6 +735,10 @@ int main(int argc, char** argv) {
   } else if (argc != 1) {
     fail("usage: lan_bench [--shop <a copy of a seeded shop's laundry.db>]");
   }
+  if (!shop.empty()) {
+    attack_shop(shop);
+    return 0;
+  }
   qs::bench::ScratchDir dir;
   if (!dir.ok()) fail("no scratch folder");
   qs::InstallValues values;
@@ -804,6 +824,5 @@ int main(int argc, char** argv) {
   const auto [unknown_ms, known_ms] = wrong_sign_in_ms(port, kSignIns);
   std::printf("a wrong sign-in, median of %d: unknown name %.1f ms  known name %.1f ms\n", kSignIns,
               unknown_ms, known_ms);
-  if (!shop.empty()) attack_shop(shop);
   return 0;
 }

@@ -43,7 +43,9 @@ using ErrorCode = boost::system::error_code;
 using Strand = asio::strand<asio::io_context::executor_type>;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kListenBacklog = 128;
+// Room for the connections that arrive while the acceptor is busy closing
+// others to make room (the system caps it, at 4096 here).
+constexpr int kListenBacklog = 1024;
 // The longest head a counter sends is a few hundred bytes.
 constexpr uint32_t kHeadLimit = 16 * 1024;
 // How long a closing connection waits for the client to stop sending.
@@ -121,6 +123,7 @@ struct LanServer::State {
         sweep_timer(accept_strand),
         sign_in_pool(std::max<std::size_t>(1, options.sign_in_threads)),
         sign_ins(options.sign_in_threads + options.max_sign_ins_waiting),
+        counters_sign_ins(options.sign_ins_kept_for_counters),
         large_pool(std::max<std::size_t>(1, options.large_answer_threads)),
         large_calls(options.large_answer_threads + options.max_large_calls_waiting),
         answers(options.answer_budget) {}
@@ -142,6 +145,7 @@ struct LanServer::State {
   std::vector<std::thread> threads;
   asio::thread_pool sign_in_pool;  // runs the sign-ins
   BoundedQueue sign_ins;           // sign-ins running or waiting for it
+  BoundedQueue counters_sign_ins;  // beyond those: signed-in addresses' only
   asio::thread_pool large_pool;    // runs the calls known to answer large
   BoundedQueue large_calls;
   AnswerBudget answers;
@@ -429,12 +433,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
       // A password check takes tens of milliseconds and much memory: sign-ins
       // run on threads of their own, a bounded number waiting, so a flood of
       // them never holds the lanes that serve signed-in counters.
-      if (!server_.sign_ins.try_enter()) return send(server_.api.crowded_sign_in(head_));
+      BoundedQueue* queue = &server_.sign_ins;
+      if (!queue->try_enter()) {
+        queue = &server_.counters_sign_ins;
+        if (!trusted_ || !queue->try_enter()) return send(server_.api.crowded_sign_in(head_));
+      }
       if (auto refusal = server_.api.begin_sign_in(head_)) {
-        server_.sign_ins.leave();
+        queue->leave();
         return send(std::move(*refusal));
       }
-      return run_on(server_.sign_in_pool, std::move(request), &server_.sign_ins);
+      return run_on(server_.sign_in_pool, std::move(request), queue);
     }
     if (LanApi::writes(request)) {
       // Writers take turns on the server's one writing thread, in the order

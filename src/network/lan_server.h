@@ -79,13 +79,17 @@ struct LanServerOptions {
   // threads of their own; beyond this many waiting, 429 at once.
   std::size_t sign_in_threads = 2;
   std::size_t max_sign_ins_waiting = 16;
+  // Places on the sign-in threads that only addresses which signed in before
+  // may take, so that a flood of strangers' sign-ins cannot lock a counter
+  // out for good.
+  std::size_t sign_ins_kept_for_counters = 4;
   // Calls of commands seen answering more than a MiB (whole registers) run
   // this many at a time; beyond this many waiting, 503 at once.
   std::size_t large_answer_threads = 2;
   std::size_t max_large_calls_waiting = 16;
-  // Answer text held for all clients together; a large answer beyond it is
-  // refused with 503 (see network/server_limits.h).
-  std::size_t answer_budget = std::size_t{256} << 20;
+  // Large answers' text held for all clients together; beyond it another
+  // is refused with 503 (see network/server_limits.h).
+  std::size_t answer_budget = std::size_t{128} << 20;
 };
 
 // One server: bound when made, serving on its own thread until stopped.

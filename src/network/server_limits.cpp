@@ -15,17 +15,23 @@ bool AnswerBudget::hold(std::size_t bytes) {
     held_ += bytes;
     return true;
   }
-  std::size_t now = held_.load();
+  std::size_t now = held_large_.load();
   do {
-    if (now + bytes > budget_) return false;
-  } while (!held_.compare_exchange_weak(now, now + bytes));
+    // One large answer is always let through, however large: a shop's
+    // whole register must be answerable.
+    if (now > 0 && now + bytes > budget_) return false;
+  } while (!held_large_.compare_exchange_weak(now, now + bytes));
+  held_ += bytes;
   return true;
 }
 
 void AnswerBudget::release(std::size_t bytes) {
   if (bytes == 0) return;
   held_ -= bytes;
-  if (bytes > kLargeAnswer) large_released_ = true;
+  if (bytes > kLargeAnswer) {
+    held_large_ -= bytes;
+    large_released_ = true;
+  }
 }
 
 void AnswerBudget::learn(std::string_view command, std::size_t bytes, bool known) {

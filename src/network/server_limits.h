@@ -32,9 +32,11 @@ class BoundedQueue {
 // Answers waiting to be taken by their clients. Each is counted from the
 // moment it is built until it has been written or dropped (at the write
 // deadline, or when the connection ends). An answer above kLargeAnswer is
-// held only while all answers together stay within the budget; the caller
-// answers "busy" (503) in its place. Smaller answers are always held: there
-// are at most as many of them as connections.
+// held only while the large answers together stay within the budget, or
+// when it is the only one (a register larger than the budget can still be
+// answered); otherwise the caller answers "busy" (503) in its place.
+// Smaller answers are always held: there are at most as many of them as
+// connections.
 //
 // Commands seen answering above kLargeAnswer are remembered, so that the
 // server can run their later calls a few at a time, as it does those of the
@@ -64,6 +66,7 @@ class AnswerBudget {
  private:
   const std::size_t budget_;
   std::atomic<std::size_t> held_{0};
+  std::atomic<std::size_t> held_large_{0};
   std::atomic<bool> large_released_{false};
   mutable std::mutex mu_;
   std::set<std::string, std::less<>> large_commands_;

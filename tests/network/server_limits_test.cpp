@@ -27,6 +27,11 @@ TEST(AnswerBudget, HoldsLargeAnswersOnlyWithinTheBudget) {
   budget.release(kMiB);
   budget.release(512);
   EXPECT_EQ(budget.held(), 0u);
+  // Alone, an answer larger than the whole budget is still held, once.
+  EXPECT_TRUE(budget.hold(30 * kMiB));
+  EXPECT_FALSE(budget.hold(2 * kMiB));
+  budget.release(30 * kMiB);
+  EXPECT_TRUE(budget.hold(2 * kMiB));
 }
 
 TEST(AnswerBudget, RemembersOnlyCommandsOfTheTableThatAnsweredLarge) {

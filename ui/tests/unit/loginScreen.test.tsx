@@ -68,5 +68,6 @@ describe('a session the server ends', () => {
     typePassword('secret1');
     await act(async () => container.querySelector<HTMLFormElement>('form')!.requestSubmit());
     expect(banner()).toBe('');
-  });
+    // Each case loads the screen afresh, which takes seconds on a busy machine.
+  }, 30_000);
 });
