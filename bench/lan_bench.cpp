@@ -348,6 +348,20 @@ struct CallRun {
   std::string last_failure;
 };
 
+// One get_time_slots call of a signed-in terminal, timed into `run`.
+void time_slots_call(httplib::Client& client, const httplib::Headers& auth, CallRun& run) {
+  const auto started = Clock::now();
+  auto r = client.Post("/api/v1/invoke", auth, R"({"cmd":"get_time_slots"})", "application/json");
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+  if (r && r->status == 200) {
+    run.ms.push_back(ms);
+  } else {
+    ++run.failed;
+    run.last_failure =
+        r ? std::to_string(r->status) + " " + r->body : httplib::to_string(r.error());
+  }
+}
+
 // One signed-in terminal calling get_time_slots `calls` times, a little
 // apart, as a counter's screen does; for 60 s at most.
 CallRun terminal_calls(uint16_t port, const std::string& token, int calls) {
@@ -356,16 +370,7 @@ CallRun terminal_calls(uint16_t port, const std::string& token, int calls) {
   const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
   const auto give_up = Clock::now() + std::chrono::seconds(60);
   for (int i = 0; i < calls && Clock::now() < give_up; ++i) {
-    const auto started = Clock::now();
-    auto r =
-        client->Post("/api/v1/invoke", auth, R"({"cmd":"get_time_slots"})", "application/json");
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-    if (r && r->status == 200) {
-      run.ms.push_back(ms);
-    } else {
-      ++run.failed;
-      run.last_failure = r ? r->body : httplib::to_string(r.error());
-    }
+    time_slots_call(*client, auth, run);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return run;
@@ -524,17 +529,7 @@ CallRun connection_per_call(uint16_t port, const std::string& token, int address
   for (int i = 0; i < calls; ++i) {
     auto client = terminal(port, address);
     client->set_keep_alive(false);
-    const auto started = Clock::now();
-    auto r =
-        client->Post("/api/v1/invoke", auth, R"({"cmd":"get_time_slots"})", "application/json");
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-    if (r && r->status == 200) {
-      run.ms.push_back(ms);
-    } else {
-      ++run.failed;
-      run.last_failure =
-          r ? std::to_string(r->status) + " " + r->body : httplib::to_string(r.error());
-    }
+    time_slots_call(*client, auth, run);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return run;

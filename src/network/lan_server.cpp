@@ -684,9 +684,13 @@ bool LanServer::State::admit(Connection* c, const std::shared_ptr<Connection>& s
   if (connections.size() <= options.max_connections + evictions_pending) return true;
   Connection* longest = nullptr;
   for (auto& [raw, weak] : connections) {
-    if (raw == c || raw->trusted() || raw->idle_since() == kNotIdleConnection) continue;
+    if (raw == c || raw->trusted() || raw->evicted() || raw->idle_since() == kNotIdleConnection) {
+      continue;
+    }
     if (longest == nullptr || raw->idle_since() < longest->idle_since()) longest = raw;
   }
+  // start_eviction() fails only when the connection has just begun a
+  // request: then the new one is refused as before.
   if (longest == nullptr || !longest->start_eviction()) return false;
   ++evictions_pending;
   return true;

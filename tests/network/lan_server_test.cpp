@@ -294,14 +294,8 @@ TEST_F(LanServerTest, EveryServedCommandIsHeldAsItsRowDeclares) {
 // ends it, whether made through the commands or behind the server's back
 // (a restored backup replaces the accounts wholesale).
 TEST_F(LanServerTest, SessionsEndWhenTheirAccountChanges) {
-  page_door_.call(
-      "create_user",
-      {{"name", "Ada"}, {"username", "ada"}, {"passwordCleartext", "ada-pw"}, {"role", "ADMIN"}});
-  const int64_t ada = count("SELECT id FROM users WHERE username = 'ada'");
-  auto ada_as = [&](const char* role, bool active) {
-    return Json{{"id", ada},        {"name", "Ada"}, {"mobile", nullptr},
-                {"email", nullptr}, {"role", role},  {"isActive", active}};
-  };
+  const int64_t ada = add_ada();
+  auto ada_as = [&](const char* role, bool active) { return ada_update(ada, role, active); };
   const struct {
     const char* change;
     std::function<void()> apply;
@@ -380,14 +374,8 @@ TEST_F(LanServerTest, SessionsEndWhenTheServerStops) {
 // it did at sign-in, but the session still ends, and says why. So it does
 // when another program changes the account, and when a backup is restored.
 TEST_F(LanServerTest, ASessionEndsOnAnyChangeOfItsAccountEvenWhenUndone) {
-  page_door_.call(
-      "create_user",
-      {{"name", "Ada"}, {"username", "ada"}, {"passwordCleartext", "ada-pw"}, {"role", "ADMIN"}});
-  const int64_t ada = count("SELECT id FROM users WHERE username = 'ada'");
-  auto ada_as = [&](const char* role, bool active) {
-    return Json{{"id", ada},        {"name", "Ada"}, {"mobile", nullptr},
-                {"email", nullptr}, {"role", role},  {"isActive", active}};
-  };
+  const int64_t ada = add_ada();
+  auto ada_as = [&](const char* role, bool active) { return ada_update(ada, role, active); };
   auto set_password = [&](const char* password) {
     page_door_.call("change_user_password", {{"id", ada}, {"newPasswordCleartext", password}});
   };
