@@ -55,6 +55,8 @@ constexpr auto kLinger = std::chrono::milliseconds(2000);
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 // A connection's idle_since() while it is not waiting for a request.
 constexpr Clock::rep kNotIdleConnection = std::numeric_limits<Clock::rep>::max();
+// Connections taken at once, beyond the one an accept handler got.
+constexpr int kAcceptBatch = 64;
 // How often deadlines are looked at: how late a deadline may be enforced.
 constexpr auto kSweepEvery = std::chrono::milliseconds(100);
 
@@ -169,6 +171,9 @@ struct LanServer::State {
   // has gone.
   void sweep();
   void on_accept(const ErrorCode& ec, tcp::socket socket, Lane& lane);
+  // Sets up an accepted connection and starts it, or closes it when there
+  // is no place for it.
+  void take(tcp::socket socket, Lane& lane);
   // False when the address or the server is at its cap.
   // When every place is taken, the longest idle connection of an address
   // no one signed in from is closed to make room.
@@ -653,7 +658,23 @@ void LanServer::State::on_accept(const ErrorCode& ec, tcp::socket socket, Lane& 
     });
     return;
   }
+  take(std::move(socket), lane);
+  // Connections that arrived meanwhile are taken now, without a turn of the
+  // event loop each: under a storm of connections (a full house of
+  // strangers reopening theirs) the queue drains that much faster, and a
+  // counter's new connection waits less in it.
+  for (int i = 0; i < kAcceptBatch && !stopped; ++i) {
+    Lane& next = *lanes[next_lane++ % lanes.size()];
+    tcp::socket more(asio::make_strand(next.loop));
+    ErrorCode none_waiting;
+    acceptor.accept(more, none_waiting);
+    if (none_waiting) break;
+    take(std::move(more), next);
+  }
   accept();
+}
+
+void LanServer::State::take(tcp::socket socket, Lane& lane) {
   set_close_on_exec(socket.native_handle());
   ErrorCode ignored;
   // An answer is written in pieces; without this, small answers wait for
@@ -672,6 +693,9 @@ void LanServer::State::on_accept(const ErrorCode& ec, tcp::socket socket, Lane& 
 
 bool LanServer::State::admit(Connection* c, const std::shared_ptr<Connection>& shared,
                              const std::string& address) {
+  // Let go after the lock: the last reference to a connection forgets it
+  // under the same lock.
+  std::shared_ptr<Connection> victim;
   const std::lock_guard<std::mutex> lock(mu);
   std::size_t& mine = per_address[address];
   // Counted before the check: the refused connection's destructor forgets
@@ -682,16 +706,21 @@ bool LanServer::State::admit(Connection* c, const std::shared_ptr<Connection>& s
   if (mine > options.max_connections_per_address) return false;
   // Connections already closing to make room still count until they go.
   if (connections.size() <= options.max_connections + evictions_pending) return true;
-  Connection* longest = nullptr;
+  const std::weak_ptr<Connection>* longest = nullptr;
+  Clock::rep longest_since = kNotIdleConnection;
   for (auto& [raw, weak] : connections) {
-    if (raw == c || raw->trusted() || raw->evicted() || raw->idle_since() == kNotIdleConnection) {
-      continue;
+    // An expired one is being destroyed and waits for this lock to go.
+    if (raw == c || raw->trusted() || raw->evicted() || weak.expired()) continue;
+    const Clock::rep since = raw->idle_since();
+    if (since < longest_since) {
+      longest = &weak;
+      longest_since = since;
     }
-    if (longest == nullptr || raw->idle_since() < longest->idle_since()) longest = raw;
   }
+  if (longest != nullptr) victim = longest->lock();
   // start_eviction() fails only when the connection has just begun a
   // request: then the new one is refused as before.
-  if (longest == nullptr || !longest->start_eviction()) return false;
+  if (victim == nullptr || !victim->start_eviction()) return false;
   ++evictions_pending;
   return true;
 }
@@ -789,6 +818,8 @@ Result<std::unique_ptr<LanServer>> LanServer::start(LanServerOptions options) {
   if (!ec) s.acceptor.listen(kListenBacklog, ec);
   if (ec) return cannot_listen(ec);
   s.port = s.acceptor.local_endpoint().port();
+  // The batch of accepts after each accept handler must not wait.
+  s.acceptor.non_blocking(true, ec);
   const std::size_t threads = std::max<std::size_t>(1, s.options.threads);
   for (std::size_t i = 0; i < threads; ++i) {
     s.lanes.push_back(std::make_unique<Lane>());
