@@ -11,12 +11,24 @@
 //   4. 64 terminals writing orders back to back on keep-alive connections:
 //      calls per connection and each connection's longest wait;
 //   5. sign-in time for an unknown name beside a wrong password.
+// With `--shop <laundry.db>` (a copy of a seeded shop: it is written to),
+// instead, on a server over that shop:
+//   6. the process's memory while connections ask for large answers and
+//      never read them (list_orders for 200,000 rows, for 1,000 rows from
+//      200 connections, and whole-register reports);
+//   7. a signed-in terminal that opens a connection per call, beside 199
+//      addresses x 32 idle connections reopened as soon as they close;
+//   8. the same terminal, and its own sign-in, beside 199 addresses x 4
+//      connections sending wrong passwords.
 // Terminals and the connections that hold the server come from addresses of
-// their own on loopback (127.0.0.x), as they would from machines of a shop.
+// their own on loopback (127.0.x.y), as they would from machines of a shop.
+// The light-call throughput is measured in rounds that alternate the LAN
+// server and the bare Beast handler, so both meet the same machine.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,12 +44,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "commands/door.h"
 #include "commands/invoke.h"
 #include "core/install_values.h"
 #include "db/database.h"
@@ -67,8 +81,8 @@ constexpr int kSignIns = 9;
 
 // Requests per second that `connections` clients, each on its own
 // keep-alive connection, get answered with 200 in `kRunFor`.
-double requests_per_second(uint16_t port, const httplib::Headers& headers,
-                           const std::string& body) {
+double requests_per_second(uint16_t port, const httplib::Headers& headers, const std::string& body,
+                           std::chrono::seconds run_for = kRunFor) {
   std::atomic<bool> go{false};
   std::atomic<bool> stop{false};
   std::atomic<int64_t> answered{0};
@@ -82,7 +96,10 @@ double requests_per_second(uint16_t port, const httplib::Headers& headers,
       int64_t mine = 0;
       while (!stop) {
         auto r = client.Post("/api/v1/invoke", headers, body, "application/json");
-        if (!r || r->status != 200) fail("a benchmark request was refused");
+        if (!r || r->status != 200) {
+          fail("a benchmark request was refused: " +
+               (r ? std::to_string(r->status) + " " + r->body : httplib::to_string(r.error())));
+        }
         ++mine;
       }
       answered += mine;
@@ -90,7 +107,7 @@ double requests_per_second(uint16_t port, const httplib::Headers& headers,
   }
   const auto started = Clock::now();
   go = true;
-  std::this_thread::sleep_for(kRunFor);
+  std::this_thread::sleep_for(run_for);
   stop = true;
   for (auto& t : clients) t.join();
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
@@ -232,12 +249,35 @@ std::unique_ptr<httplib::Client> terminal(uint16_t port, int n) {
   return client;
 }
 
+// A non-blocking connection to the server from loopback address number
+// `address` (the connect goes on in the background).
+int open_from(int address, uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in local{.sin_family = AF_INET};
+  ::inet_pton(AF_INET, loopback_address(address).c_str(), &local.sin_addr);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+  ::fcntl(fd, F_SETFL, O_NONBLOCK);
+  sockaddr_in server{.sin_family = AF_INET, .sin_port = htons(port)};
+  ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+  ::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server);
+  return fd;
+}
+
+std::string invoke_request(const std::string& body, const std::string& token = {}) {
+  std::string head =
+      "POST /api/v1/invoke HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+  if (!token.empty()) head += "Authorization: Bearer " + token + "\r\n";
+  return head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
 // Connections that hold the server as a hostile device would: `slow` send a
 // request's head one byte every 3 s, `idle` send nothing. Each one the server
 // closes is opened again at once.
 class Holders {
  public:
-  Holders(uint16_t port, int slow, int idle) : port_(port) {
+  // Holder n comes from loopback address number `first_address + n / per_address`.
+  Holders(uint16_t port, int slow, int idle, int first_address = 100, int per_address = 10)
+      : port_(port), first_address_(first_address), per_address_(per_address) {
     for (int i = 0; i < slow + idle; ++i) holders_.push_back({-1, i < slow, 0, {}});
     thread_ = std::thread([this] { run(); });
   }
@@ -260,14 +300,7 @@ class Holders {
 
   void open(Holder& h, int n) {
     if (h.fd >= 0) ::close(h.fd);
-    h.fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in local{.sin_family = AF_INET};
-    ::inet_pton(AF_INET, loopback_address(100 + n / 10).c_str(), &local.sin_addr);
-    ::bind(h.fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    sockaddr_in server{.sin_family = AF_INET, .sin_port = htons(port_)};
-    ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
-    ::connect(h.fd, reinterpret_cast<sockaddr*>(&server), sizeof server);
-    ::fcntl(h.fd, F_SETFL, O_NONBLOCK);
+    h.fd = open_from(first_address_ + n / per_address_, port_);
     h.sent = 0;
     h.last_byte = Clock::now();
   }
@@ -283,7 +316,8 @@ class Holders {
         Holder& h = holders_[i];
         char byte;
         const ssize_t got = ::recv(h.fd, &byte, 1, MSG_DONTWAIT);
-        const bool closed = got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        const bool closed =
+            got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOTCONN);
         if (closed || got > 0) {
           open(h, static_cast<int>(i));
           ++reopened_;
@@ -300,6 +334,8 @@ class Holders {
   }
 
   const uint16_t port_;
+  const int first_address_;
+  const int per_address_;
   std::vector<Holder> holders_;
   std::atomic<bool> stop_{false};
   std::atomic<int64_t> reopened_{0};
@@ -312,6 +348,20 @@ struct CallRun {
   std::string last_failure;
 };
 
+// One get_time_slots call of a signed-in terminal, timed into `run`.
+void time_slots_call(httplib::Client& client, const httplib::Headers& auth, CallRun& run) {
+  const auto started = Clock::now();
+  auto r = client.Post("/api/v1/invoke", auth, R"({"cmd":"get_time_slots"})", "application/json");
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+  if (r && r->status == 200) {
+    run.ms.push_back(ms);
+  } else {
+    ++run.failed;
+    run.last_failure =
+        r ? std::to_string(r->status) + " " + r->body : httplib::to_string(r.error());
+  }
+}
+
 // One signed-in terminal calling get_time_slots `calls` times, a little
 // apart, as a counter's screen does; for 60 s at most.
 CallRun terminal_calls(uint16_t port, const std::string& token, int calls) {
@@ -320,16 +370,7 @@ CallRun terminal_calls(uint16_t port, const std::string& token, int calls) {
   const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
   const auto give_up = Clock::now() + std::chrono::seconds(60);
   for (int i = 0; i < calls && Clock::now() < give_up; ++i) {
-    const auto started = Clock::now();
-    auto r =
-        client->Post("/api/v1/invoke", auth, R"({"cmd":"get_time_slots"})", "application/json");
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-    if (r && r->status == 200) {
-      run.ms.push_back(ms);
-    } else {
-      ++run.failed;
-      run.last_failure = r ? r->body : httplib::to_string(r.error());
-    }
+    time_slots_call(*client, auth, run);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return run;
@@ -422,15 +463,276 @@ std::pair<double, double> wrong_sign_in_ms(uint16_t port, int tries) {
   return {qs::bench::summarize(unknown).median_ms, qs::bench::summarize(known).median_ms};
 }
 
+// The process's resident memory, in MB: the server's, since the clients
+// here hold only sockets. `field` "VmRSS:" counts the database file's
+// memory maps too (once per connection that reads through one), "RssAnon:"
+// only what the program allocated.
+double resident_mb(const char* field = "VmRSS:") {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string wanted = field;
+  while (std::getline(status, line)) {
+    if (line.rfind(wanted, 0) == 0) return std::stod(line.substr(wanted.size())) / 1024.0;
+  }
+  return 0;
+}
+
+// `count` connections, each from an address of its own from `first_address`
+// on, that send one call and never read its answer; closed when it goes.
+class UnreadAnswers {
+ public:
+  UnreadAnswers(uint16_t port, int count, int first_address, const std::string& request) {
+    for (int i = 0; i < count; ++i) fds_.push_back(open_from(first_address + i % 200, port));
+    // Sent once each connection is up.
+    for (int fd : fds_) {
+      pollfd up{.fd = fd, .events = POLLOUT};
+      ::poll(&up, 1, 5000);
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    }
+  }
+  ~UnreadAnswers() {
+    for (int fd : fds_) ::close(fd);
+  }
+
+ private:
+  std::vector<int> fds_;
+};
+
+// Peak resident memory while `attack` holds its connections for `hold`.
+template <class Attack>
+void memory_under(const char* what, std::chrono::seconds hold, Attack make_attack) {
+  const double before = resident_mb();
+  const double before_anon = resident_mb("RssAnon:");
+  double peak = before;
+  double peak_anon = before_anon;
+  {
+    auto attack = make_attack();
+    const auto until = Clock::now() + hold;
+    while (Clock::now() < until) {
+      peak = std::max(peak, resident_mb());
+      peak_anon = std::max(peak_anon, resident_mb("RssAnon:"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::printf(
+      "  %-44s resident MB: before %4.0f peak %4.0f after %4.0f;"
+      " allocated: before %4.0f peak %4.0f after %4.0f\n",
+      what, before, peak, resident_mb(), before_anon, peak_anon, resident_mb("RssAnon:"));
+}
+
+// A signed-in terminal on address `address` that opens a connection for
+// each of `calls` calls, 50 ms apart.
+CallRun connection_per_call(uint16_t port, const std::string& token, int address, int calls) {
+  CallRun run;
+  const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
+  for (int i = 0; i < calls; ++i) {
+    auto client = terminal(port, address);
+    client->set_keep_alive(false);
+    time_slots_call(*client, auth, run);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return run;
+}
+
+// Connections that send wrong passwords back to back on keep-alive
+// connections (a new one when the server closes one), `per_address` from
+// each of `addresses` addresses, counting the answers by status and the
+// requests that had been sent whole when their connection closed unanswered.
+class SignInFlood {
+ public:
+  SignInFlood(uint16_t port, int addresses, int per_address, int first_address) : port_(port) {
+    for (int a = 0; a < addresses; ++a) {
+      for (int c = 0; c < per_address; ++c) links_.push_back({-1, first_address + a, {}, false});
+    }
+    thread_ = std::thread([this] { run(); });
+  }
+  ~SignInFlood() {
+    stop_ = true;
+    thread_.join();
+    for (Link& l : links_) {
+      if (l.fd >= 0) ::close(l.fd);
+    }
+  }
+  std::string summary() const {
+    return std::to_string(answered_) + " answered (" + std::to_string(refused_) +
+           " of them 429), " + std::to_string(unanswered_) + " sent whole and closed unanswered";
+  }
+
+ private:
+  struct Link {
+    int fd;
+    int address;
+    std::string got;
+    bool waiting;  // a request went out whole and has no answer yet
+  };
+
+  void open(Link& l) {
+    if (l.fd >= 0) ::close(l.fd);
+    l.fd = open_from(l.address, port_);
+    l.got.clear();
+    l.waiting = false;
+  }
+  void send_next(Link& l) {
+    static const std::string request = invoke_request(
+        R"({"cmd":"login","args":{"username":"admin","password":"not the password"}})");
+    l.waiting = ::send(l.fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+                static_cast<ssize_t>(request.size());
+  }
+  void run() {
+    for (Link& l : links_) open(l);
+    std::vector<pollfd> fds(links_.size());
+    while (!stop_) {
+      for (std::size_t i = 0; i < links_.size(); ++i) {
+        fds[i] = {.fd = links_[i].fd,
+                  .events = static_cast<short>(links_[i].waiting ? POLLIN : POLLOUT)};
+      }
+      if (::poll(fds.data(), fds.size(), 100) <= 0) continue;
+      for (std::size_t i = 0; i < links_.size(); ++i) {
+        Link& l = links_[i];
+        if (fds[i].revents == 0) continue;
+        if (!l.waiting) {
+          if (fds[i].revents & (POLLERR | POLLHUP)) {
+            open(l);
+            continue;
+          }
+          send_next(l);
+          continue;
+        }
+        char buf[4096];
+        const ssize_t n = ::recv(l.fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n <= 0) {
+          ++unanswered_;
+          open(l);
+          continue;
+        }
+        l.got.append(buf, static_cast<std::size_t>(n));
+        const auto end = l.got.find("\r\n\r\n");
+        if (end == std::string::npos) continue;
+        const auto at = l.got.find("Content-Length: ");
+        const std::size_t length = at == std::string::npos ? 0 : std::stoul(l.got.substr(at + 16));
+        if (l.got.size() < end + 4 + length) continue;
+        ++answered_;
+        if (l.got.starts_with("HTTP/1.1 429")) ++refused_;
+        const bool closing = l.got.find("Connection: close") != std::string::npos;
+        l.got.clear();
+        l.waiting = false;
+        if (closing) open(l);
+      }
+    }
+  }
+
+  const uint16_t port_;
+  std::vector<Link> links_;
+  std::atomic<bool> stop_{false};
+  int64_t answered_ = 0;
+  int64_t refused_ = 0;
+  int64_t unanswered_ = 0;
+  std::thread thread_;
+};
+
+// Attacks on a server over a seeded shop (a copy: sessions and the
+// administrator's password are written to it).
+void attack_shop(const std::string& shop) {
+  {
+    // Brought to this build's schema, as the program's start does.
+    auto conn = qs::db::Connection::open(shop);
+    if (!conn.ok() || !qs::db::init_database(*conn).ok()) fail("cannot open the shop");
+  }
+  {
+    qs::commands::CallContext context(shop);
+    const auto set = qs::commands::serve_call(
+        context, qs::commands::Door::kPage,
+        R"({"cmd":"change_user_password","args":{"id":1,"newPasswordCleartext":"bench-admin"}})");
+    if (set.kind != qs::commands::CallAnswer::Kind::kOk)
+      fail("cannot set the password: " + set.body);
+  }
+  qs::network::LanServerOptions options;
+  options.address = "127.0.0.1";
+  options.port = 0;
+  options.api.db_path = shop;
+  auto server = qs::network::LanServer::start(options);
+  if (!server.ok()) fail(server.error().text);
+  const uint16_t port = (*server)->port();
+  // The terminal signs in from its own address, 127.0.0.2.
+  std::string token;
+  {
+    auto client = terminal(port, 0);
+    auto r = client->Post(
+        "/api/v1/invoke",
+        Json{{"cmd", "login"}, {"args", {{"username", "admin"}, {"password", "bench-admin"}}}}
+            .dump(),
+        "application/json");
+    if (!r || r->status != 200) fail("sign-in on the shop failed");
+    token = Json::parse(r->body)["session_token"];
+  }
+
+  std::printf("memory while connections never read their answers (shop %s):\n", shop.c_str());
+  const auto unread = [&](const char* body, int count) {
+    return [&, body, count] {
+      return std::make_unique<UnreadAnswers>(port, count, 1000, invoke_request(body, token));
+    };
+  };
+  memory_under("32 x list_orders limit 200000", std::chrono::seconds(15),
+               unread(R"({"cmd":"list_orders","args":{"limit":200000,"offset":0}})", 32));
+  memory_under("200 x list_orders limit 1000", std::chrono::seconds(15),
+               unread(R"({"cmd":"list_orders","args":{"limit":1000,"offset":0}})", 200));
+  memory_under("32 x get_report_orders (the whole register)", std::chrono::seconds(30),
+               unread(R"({"cmd":"get_report_orders","args":{}})", 32));
+  memory_under("32 x list_payments (the whole register)", std::chrono::seconds(30),
+               unread(R"({"cmd":"list_payments","args":{}})", 32));
+
+  std::printf("a signed-in terminal, a connection per call, 100 calls:\n");
+  print_calls("alone", connection_per_call(port, token, 0, 100));
+  {
+    Holders full_house(port, 0, 199 * 32, 1300, 32);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    print_calls("beside 199 x 32 reopening idle", connection_per_call(port, token, 0, 100));
+    std::printf("  (connections the server closed and the holders opened again: %lld)\n",
+                static_cast<long long>(full_house.reopened()));
+  }
+  {
+    SignInFlood flood(port, 199, 4, 1600);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    print_calls("beside 199 x 4 wrong sign-ins", connection_per_call(port, token, 0, 100));
+    auto client = terminal(port, 0);
+    const auto started = Clock::now();
+    auto r = client->Post(
+        "/api/v1/invoke",
+        Json{{"cmd", "login"}, {"args", {{"username", "admin"}, {"password", "bench-admin"}}}}
+            .dump(),
+        "application/json");
+    std::printf("  the terminal's own sign-in during it: %s in %.1f ms\n",
+                r ? std::to_string(r->status).c_str() : httplib::to_string(r.error()).c_str(),
+                std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    std::printf("  the flood: %s\n", flood.summary().c_str());
+  }
+  {
+    SignInFlood flood(port, 199, 1, 2000);
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    std::printf("  199 x 1 wrong sign-ins for 10 s: %s\n", flood.summary().c_str());
+  }
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   // Both ends of every connection live in this process.
   rlimit files{};
-  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 4096) {
-    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4096);
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 16384) {
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 16384);
     ::setrlimit(RLIMIT_NOFILE, &files);
+  }
+  std::string shop;
+  if (argc == 3 && std::string(argv[1]) == "--shop") {
+    shop = argv[2];
+  } else if (argc != 1) {
+    fail("usage: lan_bench [--shop <a copy of a seeded shop's laundry.db>]");
+  }
+  if (!shop.empty()) {
+    attack_shop(shop);
+    return 0;
   }
   qs::bench::ScratchDir dir;
   if (!dir.ok()) fail("no scratch folder");
@@ -465,20 +767,31 @@ int main() {
   while (!bare.is_running()) std::this_thread::yield();
 
   const std::string light = R"({"cmd":"get_app_version"})";
-  const double ours = requests_per_second(port, {{"Authorization", "Bearer " + token}}, light);
+  const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
   const double theirs = requests_per_second(static_cast<uint16_t>(bare_port), {}, light);
   bare.stop();
   bare_thread.join();
-  double beast = 0;
+  // Rounds alternate the two servers, so that both meet the same machine.
+  std::printf("invoke get_app_version, %d keep-alive connections, rounds of 2 s alternated\n",
+              kConnections);
+  std::vector<double> ratios;
+  double ours = 0;
   {
     BareBeast bare_beast;
-    beast = requests_per_second(bare_beast.port(), {}, light);
+    for (int round = 0; round < 3; ++round) {
+      const double mine = requests_per_second(port, auth, light, std::chrono::seconds(2));
+      const double beast =
+          requests_per_second(bare_beast.port(), {}, light, std::chrono::seconds(2));
+      std::printf("  round %d: LAN server %8.0f  bare Boost.Beast %8.0f requests/s  ratio %.2f\n",
+                  round + 1, mine, beast, mine / beast);
+      ratios.push_back(mine / beast);
+      ours = std::max(ours, mine);
+    }
   }
-  std::printf("invoke get_app_version, %d keep-alive connections, %lld s each\n", kConnections,
-              static_cast<long long>(kRunFor.count()));
-  std::printf("  LAN server        %10.0f requests/s\n", ours);
-  std::printf("  bare Boost.Beast  %10.0f requests/s  (ratio %.2f)\n", beast, ours / beast);
-  std::printf("  bare cpp-httplib  %10.0f requests/s  (ratio %.2f)\n", theirs, ours / theirs);
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("  median ratio to bare Boost.Beast %.2f\n", ratios[ratios.size() / 2]);
+  std::printf("  bare cpp-httplib  %10.0f requests/s  (best round of ours / it: %.2f)\n", theirs,
+              ours / theirs);
 
   for (int terminals : {1, kTerminals}) {
     const OrderRun run = order_latencies(port, token, terminals);

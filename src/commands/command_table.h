@@ -12,7 +12,8 @@
 //   - its access: whether a network call needs a signed-in session, the
 //     lowest role, and which argument names the acting user (replaced by the
 //     session's user on the network);
-//   - whether it is served over the network.
+//   - whether it is served over the network, and whether its answer lists a
+//     whole register (whole_register()).
 //
 //   struct FooArgs { int64_t order_id = 0; int64_t user_id = 0; };
 //   constexpr auto describe_record(std::type_identity<FooArgs>) {
@@ -42,6 +43,12 @@
 namespace qs::commands {
 
 enum class Tx : uint8_t { kNone, kRead, kWrite };
+
+// The most rows a client terminal may ask of a list in one call
+// (`network_limit`, core/record.h): as many as the paged lists' windows
+// take, many times what any screen asks (15 orders, 100 audit rows, 200
+// customers), and small enough that an answer stays under a megabyte.
+inline constexpr int64_t kMaxNetworkListRows = 1000;
 
 enum class Role : uint8_t { kStaff, kAdmin };
 
@@ -107,6 +114,10 @@ struct CommandRow {
   Runner run = nullptr;
   std::span<const FieldSpec> (*args)() = nullptr;    // the arguments' fields
   void (*result_shape)(std::string& out) = nullptr;  // the answer's, as written (write_shape)
+  // The answer lists a whole register (every order, payment, task or
+  // customer in a range): it grows with the shop, to hundreds of MB, so the
+  // LAN server runs such calls a few at a time.
+  bool whole_register = false;
 };
 
 // The arguments of a command that takes none.
@@ -206,6 +217,12 @@ constexpr CommandRow page_command(std::string_view name, std::string_view state_
                                   Access access) {
   CommandRow row = command<Args, Body>(name, state_key, tx, access);
   row.served = false;
+  return row;
+}
+
+// `row`, marked as answering a whole register.
+constexpr CommandRow whole_register(CommandRow row) {
+  row.whole_register = true;
   return row;
 }
 

@@ -81,7 +81,8 @@ constexpr auto describe_record(std::type_identity<SaveCompanyLogoArgs>) {
 
 constexpr auto describe_record(std::type_identity<ListAuditLogsArgs>) {
   using R = ListAuditLogsArgs;
-  return record<R>("Args", field<&R::limit>("limit"), field<&R::offset>("offset"));
+  return record<R>("Args", field<&R::limit>("limit").network_limit(kMaxNetworkListRows),
+                   field<&R::offset>("offset"));
 }
 
 Result<bool> run_is_first_run(Call& call, NoArgs) { return users::is_first_run(call.conn()); }

@@ -20,7 +20,8 @@ struct GetCustomersArgs {
 constexpr auto describe_record(std::type_identity<GetCustomersArgs>) {
   using R = GetCustomersArgs;
   return record<R>("Args", field<&R::search>("search"), field<&R::active_only>("active_only"),
-                   field<&R::has_outstanding>("has_outstanding"), field<&R::limit>("limit"),
+                   field<&R::has_outstanding>("has_outstanding"),
+                   field<&R::limit>("limit").network_limit(kMaxNetworkListRows),
                    field<&R::offset>("offset"));
 }
 

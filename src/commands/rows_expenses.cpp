@@ -50,7 +50,8 @@ constexpr CommandRow kRows[] = {
                                                staff()),
     command<expenses::NewExpense, create_expense>("create_expense", "dbState", Tx::kWrite,
                                                   staff().acting("created_by")),
-    command<expenses::ExpenseFilter, list_expenses>("list_expenses", "dbState", Tx::kRead, staff()),
+    whole_register(command<expenses::ExpenseFilter, list_expenses>("list_expenses", "dbState",
+                                                                   Tx::kRead, staff())),
     command<VoidExpenseArgs, void_expense>("void_expense", "dbState", Tx::kWrite,
                                            admin().acting("voided_by")),
 };

@@ -47,7 +47,7 @@ constexpr auto describe_record(std::type_identity<ListOrdersArgs>) {
                    field<&R::payment_status>("payment_status"),
                    field<&R::expected_delivery_date>("expected_delivery_date"),
                    field<&R::from_date>("from_date"), field<&R::to_date>("to_date"),
-                   field<&R::limit>("limit").network_optional(),
+                   field<&R::limit>("limit").network_optional().network_limit(kMaxNetworkListRows),
                    field<&R::offset>("offset").network_optional());
 }
 
@@ -234,10 +234,11 @@ constexpr CommandRow kRows[] = {
     command<OrderIdArgs, order_payments>("get_order_payments", "dbPath", Tx::kRead, staff()),
     command<VoidPaymentArgs, void_payment>("void_payment", "dbPath", Tx::kWrite,
                                            admin().acting("voided_by")),
-    command<ListPaymentsArgs, list_payments>("list_payments", "dbPath", Tx::kRead, staff()),
+    whole_register(
+        command<ListPaymentsArgs, list_payments>("list_payments", "dbPath", Tx::kRead, staff())),
     command<ListPaymentsPageArgs, list_payments_page>("list_payments_page", "dbPath", Tx::kRead,
                                                       staff()),
-    command<NoArgs, outstanding>("get_outstanding", "dbPath", Tx::kRead, staff()),
+    whole_register(command<NoArgs, outstanding>("get_outstanding", "dbPath", Tx::kRead, staff())),
 };
 
 }  // namespace

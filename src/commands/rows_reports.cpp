@@ -139,24 +139,29 @@ Result<reports::ProfitLoss> profit_loss(Call& call, ReportRange a) {
 // more as it scrolls) are open to whoever may read the whole report.
 constexpr CommandRow kRows[] = {
     command<DashboardArgs, dashboard>("get_dashboard_kpis", "dbState", Tx::kRead, staff()),
-    command<ReportRange, sales>("get_report_sales", "dbState", Tx::kRead, staff()),
+    whole_register(command<ReportRange, sales>("get_report_sales", "dbState", Tx::kRead, staff())),
     command<RangePageArgs, sales_page>("get_report_sales_page", "dbState", Tx::kRead, staff()),
-    command<ReportRange, collections>("get_report_collections", "dbState", Tx::kRead, staff()),
+    whole_register(
+        command<ReportRange, collections>("get_report_collections", "dbState", Tx::kRead, staff())),
     command<RangePageArgs, collections_page>("get_report_collections_page", "dbState", Tx::kRead,
                                              staff()),
-    command<OrdersReportArgs, orders_report>("get_report_orders", "dbState", Tx::kRead, staff()),
+    whole_register(command<OrdersReportArgs, orders_report>("get_report_orders", "dbState",
+                                                            Tx::kRead, staff())),
     command<OrdersPageArgs, orders_page>("get_report_orders_page", "dbState", Tx::kRead, staff()),
-    command<NoArgs, outstanding>("get_report_outstanding", "dbState", Tx::kRead, staff()),
-    command<NoArgs, customer_activity>("get_report_customer_activity", "dbState", Tx::kRead,
-                                       staff()),
-    command<StatementArgs, customer_statement>("get_report_customer_statement", "dbState",
-                                               Tx::kRead, staff()),
+    whole_register(
+        command<NoArgs, outstanding>("get_report_outstanding", "dbState", Tx::kRead, staff())),
+    whole_register(command<NoArgs, customer_activity>("get_report_customer_activity", "dbState",
+                                                      Tx::kRead, staff())),
+    whole_register(command<StatementArgs, customer_statement>("get_report_customer_statement",
+                                                              "dbState", Tx::kRead, staff())),
     command<ReportRange, item_popularity>("get_report_item_popularity", "dbState", Tx::kRead,
                                           staff()),
-    command<ReportRange, logistics>("get_report_logistics", "dbState", Tx::kRead, staff()),
+    whole_register(
+        command<ReportRange, logistics>("get_report_logistics", "dbState", Tx::kRead, staff())),
     command<RangePageArgs, logistics_page>("get_report_logistics_page", "dbState", Tx::kRead,
                                            staff()),
-    command<ReportRange, expense_report>("get_report_expense", "dbState", Tx::kRead, admin()),
+    whole_register(
+        command<ReportRange, expense_report>("get_report_expense", "dbState", Tx::kRead, admin())),
     command<ReportRange, profit_loss>("get_report_profit_loss", "dbState", Tx::kRead, admin()),
 };
 

@@ -205,7 +205,8 @@ constexpr CommandRow kRows[] = {
     command<AssignDriverArgs, assign_driver>("assign_pickup_delivery_driver", "db", Tx::kWrite,
                                              staff().acting("user_id")),
     command<NoArgs, today_tasks>("list_today_pickup_delivery", "db", Tx::kRead, staff()),
-    command<TaskListArgs, all_tasks>("list_all_pickup_delivery", "db", Tx::kRead, staff()),
+    whole_register(
+        command<TaskListArgs, all_tasks>("list_all_pickup_delivery", "db", Tx::kRead, staff())),
     command<TaskPageArgs, task_page>("list_all_pickup_delivery_page", "db", Tx::kRead, staff()),
     command<RescheduleArgs, reschedule>("reschedule_pickup_delivery", "db", Tx::kWrite,
                                         staff().acting("user_id")),

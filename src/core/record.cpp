@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "core/argument_errors.h"
 
@@ -35,6 +36,22 @@ const JsonValue* fallback_value(const JsonValue& object, const FieldSpec& f) {
   return nullptr;
 }
 
+// A field read on the network door within its bound, if it has one.
+Status check_network_bound(const FieldSpec& f, void* out, ReadMode mode) {
+  if (mode != ReadMode::kNetworkArguments || f.network_max < 0) return Status::Ok();
+  int64_t value = 0;
+  if (f.kind == FieldKind::kInt64) {
+    value = *static_cast<int64_t*>(f.address(out));
+  } else {
+    const auto& optional = *static_cast<std::optional<int64_t>*>(f.address(out));
+    if (!optional) return Status::Ok();
+    value = *optional;
+  }
+  if (value >= 0 && value <= f.network_max) return Status::Ok();
+  return Error{invalid_integer_value_text(std::to_string(value),
+                                          "a limit from 0 to " + std::to_string(f.network_max))};
+}
+
 Status read_object_form(const JsonValue& object, std::span<const FieldSpec> fields, void* out,
                         ReadMode mode) {
   uint64_t seen = 0;
@@ -64,6 +81,7 @@ Status read_object_form(const JsonValue& object, std::span<const FieldSpec> fiel
     if (seen & bit) return Error{duplicate_field_text(f->key)};
     if (!(member.value.is_null() && presence_of(*f, mode) == Presence::kOptional)) {
       QS_TRY(f->read(member.value, out));
+      QS_TRY(check_network_bound(*f, out, mode));
     }
     seen |= bit;
   }
@@ -84,6 +102,7 @@ Status read_array_form(const JsonValue& array, std::string_view name,
   for (std::size_t i = 0; i < fields.size(); ++i) {
     if (i < elements.size()) {
       QS_TRY(fields[i].read(elements[i], out));
+      QS_TRY(check_network_bound(fields[i], out, mode));
     } else if (presence_of(fields[i], mode) != Presence::kDefaulted) {
       return Error{invalid_length_text(i, struct_length_expectation(name, fields.size()))};
     }

@@ -78,6 +78,9 @@ struct FieldSpec {
   bool alias_fallback = false;
   // The text used instead of "missing field `key`" on the network door.
   std::string_view missing_text;
+  // For an integer field: the largest value the network door takes (and
+  // then nothing below 0); -1: any.
+  int64_t network_max = -1;
   FieldKind kind = FieldKind::kValue;
   Status (*read)(const JsonValue& value, void* record) = nullptr;
   void (*write)(JsonWriter& out, const void* record) = nullptr;
@@ -418,6 +421,19 @@ struct TypedField {
   constexpr TypedField network_optional() const {
     TypedField f = *this;
     f.spec.network_presence = Presence::kOptional;
+    return f;
+  }
+  // On the network door, a value from 0 to `max` only: a client terminal
+  // cannot ask for more rows than a screen shows, nor for "all" with a
+  // negative limit. Beyond it the read fails with "invalid value: integer
+  // `{n}`, expected a limit from 0 to {max}".
+  constexpr TypedField network_limit(int64_t max) const {
+    static_assert(
+        std::is_same_v<typename detail::MemberOf<Member>::Type, int64_t> ||
+            std::is_same_v<typename detail::MemberOf<Member>::Type, std::optional<int64_t>>,
+        "a limit is an integer field");
+    TypedField f = *this;
+    f.spec.network_max = max;
     return f;
   }
   // The network door's refusal when this required field is missing.

@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/install_values.h"
 #include "core/password.h"
+#include "db/account_changes.h"
 #include "db/added_indexes.h"
 #include "db/catalogue_corrections.h"
 #include "db/catalogue_seed.h"
@@ -128,6 +129,7 @@ Status create_fresh(Connection& conn) {
   QS_TRY(create_added_indexes(conn, 0));
   QS_TRY(install_maintained_figures(conn));
   QS_TRY(create_order_search_index(conn));
+  QS_TRY(install_account_change_counter(conn));
   const std::string now = format_rfc3339_utc(now_utc());
 
   QS_ASSIGN_OR_RETURN(auto insert_setting, Statement::prepare(conn, kInsertSetting));
@@ -191,12 +193,14 @@ Status upgrade(Connection& conn) {
   // Steps 6 and 7: the figures and their triggers are put in place and
   // counted once, in the transaction that records the step, so a start never
   // sees triggers without their figures, nor a trigger of an older build.
-  // Step 8 fills the order search index the same way.
+  // Step 8 fills the order search index the same way; step 9 adds the
+  // accounts' change count.
   if (version < 7) QS_TRY(install_maintained_figures(conn));
   if (version < 8) {
     QS_TRY(create_order_search_index(conn));
     QS_TRY(rebuild_order_search_index(conn));
   }
+  if (version < 9) QS_TRY(install_account_change_counter(conn));
   if (version < kSchemaVersion) QS_TRY(record_schema_version(conn));
   return tx.commit();
 }

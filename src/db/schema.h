@@ -22,7 +22,8 @@
 //      build of this step also made a full-text index of the order numbers,
 //      which step 8 drops);
 //   8. the order numbers' trigram table of db/order_search_index.h, its
-//      triggers, and a first fill of it.
+//      triggers, and a first fill of it;
+//   9. users.rights_changes and its trigger (db/account_changes.h).
 //
 // Every function runs its statements one at a time on the caller's
 // connection, inside whatever transaction the caller holds, and stops at the
@@ -38,7 +39,7 @@ namespace qs::db {
 
 inline constexpr int kTableCount = 19;
 inline constexpr int kIndexCount = 31;
-inline constexpr int64_t kSchemaVersion = 8;
+inline constexpr int64_t kSchemaVersion = 9;
 
 // Creates every table, each followed by its indexes, with plain CREATE
 // statements: fails on the first object that exists already.

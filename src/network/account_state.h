@@ -1,8 +1,10 @@
 // What a sign-in session depends on in its account: whether the account is
-// active, its role, and a stamp of its stored password. A session is good
-// only while all three still read as they did at its sign-in, so that a
-// deactivation, a change of role or of password — made on any terminal, or
-// by restoring a backup — ends the rights of every session opened before.
+// active, its role, a stamp of its stored password, the count of changes to
+// those three (db/account_changes.h) and the generation of the database
+// file. A session is good only while all of them still read as they did at
+// its sign-in, so that a deactivation, a change of role or of password
+// (made on any terminal or by another program, even if undone since) and
+// the restore of a backup end the rights of every session opened before.
 //
 // Thread safety: stateless; the connection is the caller's.
 #pragma once
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/result.h"
 
@@ -26,10 +29,31 @@ struct AccountState {
   // SHA-256 of the stored password hash: changes with every new password
   // without keeping the hash itself in memory.
   std::array<unsigned char, 32> credential_stamp{};
-
-  // True when `now` still grants what this state granted at sign-in.
-  bool same_rights_as(const AccountState& now) const;
+  int64_t rights_changes = 0;  // users.rights_changes
+  // The file's schema cookie: a restore puts another database in place
+  // through SQLite's online backup, which moves it on.
+  int64_t file_generation = 0;
 };
+
+// Why a session no longer acts for its account.
+enum class SessionEnd : uint8_t {
+  kNone,             // it still does
+  kDeactivated,      // the account is inactive, gone, or was deactivated since
+  kRoleChanged,      // its role changed, even if back again
+  kPasswordChanged,  // its password changed
+  kRestored,         // the shop's data was restored from a backup
+  kServerRestarted,  // the token was issued by an earlier run of the server
+  kEnded,            // signed out, idle too long, or ended by newer sessions
+};
+
+// Why a session opened with `at_sign_in` has ended, given its account as it
+// reads now (nothing: the account is gone); kNone while it holds.
+SessionEnd why_ended(const AccountState& at_sign_in, const std::optional<AccountState>& now);
+
+// The text a client terminal shows on its sign-in screen for `end`: "This
+// account has been deactivated", "Your role was changed; sign in again",
+// ... Empty for kNone.
+std::string_view session_end_text(SessionEnd end);
 
 // The account `user_id` as it reads now (one lookup by primary key);
 // nothing when no such account exists. Fails with SQLite's text.

@@ -40,18 +40,31 @@ void add_interface_addresses(std::set<std::string, std::less<>>& names) {
   }
 }
 
+// True for what may follow the host: nothing, or ":" and a port of at most
+// five digits ("127.0.0.1:7890.evil" names another host).
+bool valid_port_part(std::string_view rest) {
+  if (rest.empty()) return true;
+  if (rest.front() != ':' || rest.size() > 6) return false;
+  return std::ranges::all_of(rest.substr(1), [](unsigned char c) { return std::isdigit(c); });
+}
+
 }  // namespace
 
 std::string host_of_header(std::string_view header) {
   if (header.empty()) return {};
+  std::string_view host;
+  std::string_view rest;
   if (header.front() == '[') {
     const auto close = header.find(']');
     if (close == std::string_view::npos) return {};
-    const std::string_view rest = header.substr(close + 1);
-    if (!rest.empty() && rest.front() != ':') return {};
-    return lower(header.substr(1, close - 1));
+    host = header.substr(1, close - 1);
+    rest = header.substr(close + 1);
+  } else {
+    const auto colon = header.find(':');
+    host = header.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : header.substr(colon);
   }
-  const std::string_view host = header.substr(0, header.find(':'));
+  if (!valid_port_part(rest)) return {};
   return lower(host);
 }
 

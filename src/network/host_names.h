@@ -16,7 +16,7 @@ namespace qs::network {
 
 // The host part of a Host header value: the name or IPv4 address before an
 // optional ":port", or the IPv6 address inside brackets; lower case.
-// Empty when the value is empty or malformed.
+// Empty when the value is empty or malformed (a port that is not digits).
 std::string host_of_header(std::string_view header);
 
 // This machine's names: "localhost", the host name (and "<host name>.local",

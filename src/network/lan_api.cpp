@@ -25,8 +25,12 @@ constexpr const char* kJsonType = "application/json";
 
 constexpr const char* kForeignHostText =
     "This server answers only requests addressed to this computer by its own address or name";
+constexpr const char* kRepeatedHostText = "A request must carry exactly one Host header";
 constexpr const char* kForeignOriginText =
     "Cross-origin requests are accepted only from the Sudvance application";
+constexpr const char* kCrowdedSignInText = "Too many sign-ins at once; try again in a second";
+constexpr const char* kBusyText =
+    "The server is busy sending other large answers; try again in a moment";
 constexpr const char* kBodyLimitText = "Failed to buffer the request body: length limit exceeded";
 constexpr const char* kBodyBrokeText =
     "Failed to buffer the request body: the connection ended before the whole body arrived";
@@ -95,7 +99,8 @@ HttpAnswer method_not_allowed(const char* allow) {
 LanApi::LanApi(LanApiOptions options)
     : options_(std::move(options)),
       sessions_(options_.session_idle_limit, options_.now),
-      throttle_(options_.now) {}
+      throttle_(options_.now),
+      signed_in_addresses_(options_.now) {}
 
 bool LanApi::origin_allowed(const std::string& origin) const {
   return std::ranges::find(options_.allowed_origins, origin) != options_.allowed_origins.end();
@@ -111,6 +116,9 @@ HttpAnswer LanApi::finish(const RequestHead& head, HttpAnswer answer) const {
 }
 
 std::optional<HttpAnswer> LanApi::answer_head(const RequestHead& head) {
+  // Two Host headers may name two hosts, and a proxy in front may have
+  // checked the other one.
+  if (head.host_headers > 1) return finish(head, refuse(400, kRepeatedHostText));
   if (!host_names_.accepts(head.host.value_or(""))) {
     return finish(head, refuse(403, kForeignHostText));
   }
@@ -175,6 +183,10 @@ HttpAnswer LanApi::answer_call(const RequestHead& head, const InvokeRequest& req
     a.body = std::move(answer.body);
     return finish(head, std::move(a));
   }
+  return answer_refusal(head, std::move(answer));
+}
+
+HttpAnswer LanApi::answer_refusal(const RequestHead& head, CallResult answer) const {
   HttpAnswer a;
   a.status = answer.status;
   // An empty text still goes out as text, as every refusal of a call does.
@@ -187,16 +199,20 @@ HttpAnswer LanApi::answer_call(const RequestHead& head, const InvokeRequest& req
   return finish(head, std::move(a));
 }
 
-Result<std::optional<commands::ActingUser>> LanApi::session_user(std::string_view token) {
-  using Found = std::optional<commands::ActingUser>;
-  std::optional<SessionUser> session = sessions_.find(token);
-  if (!session) return Found();
+Result<LanApi::SessionLookup> LanApi::session_user(std::string_view token) {
+  SessionLookup found;
+  std::optional<SessionUser> session = sessions_.find(token, &found.ended);
+  if (!session) return found;
   QS_ASSIGN_OR_RETURN(db::Connection * conn, worker_context(options_.db_path).connection());
   QS_ASSIGN_OR_RETURN(const std::optional<AccountState> now,
                       read_account_state(*conn, session->user.id));
-  if (now && session->account.same_rights_as(*now)) return Found(std::move(session->user));
-  sessions_.close(token);
-  return Found();
+  found.ended = why_ended(session->account, now);
+  if (found.ended == SessionEnd::kNone) {
+    found.user = std::move(session->user);
+  } else {
+    sessions_.end(token, found.ended);
+  }
+  return found;
 }
 
 LanApi::CallResult LanApi::invoke(const InvokeRequest& request, const RequestHead& head) {
@@ -210,20 +226,52 @@ LanApi::CallResult LanApi::invoke(const InvokeRequest& request, const RequestHea
   // A call that takes no session is answered alike with one or without, so
   // it runs without one and its account is not read: the next call that
   // uses the session's rights checks them.
-  Result<std::optional<commands::ActingUser>> user = std::optional<commands::ActingUser>();
-  if (row != nullptr && row->access.session) user = session_user(token);
-  if (!user.ok()) return {500, std::move(user).error().text};
-  CallAnswer answer = serve_as(options_.db_path, request, std::move(user).value());
+  std::optional<commands::ActingUser> user;
+  if (row != nullptr && row->served && row->access.session) {
+    Result<SessionLookup> session = session_user(token);
+    if (!session.ok()) return {500, std::move(session).error().text};
+    // A terminal whose session has ended is told why on its sign-in screen.
+    if (!session->user && session->ended != SessionEnd::kNone) {
+      return {401, std::string(session_end_text(session->ended))};
+    }
+    user = std::move(session->user);
+    if (user) signed_in_addresses_.note(head.remote_address);
+  }
+  CallAnswer answer = serve_as(options_.db_path, request, std::move(user));
   return {commands::http_status(answer.kind), std::move(answer.body)};
 }
 
+std::optional<HttpAnswer> LanApi::begin_sign_in(const RequestHead& head) {
+  const SignInThrottle::Turn turn = throttle_.begin_attempt(head.remote_address);
+  if (turn.go()) return std::nullopt;
+  if (turn.crowded) return crowded_sign_in(head);
+  const int64_t wait = turn.wait_seconds;
+  return answer_refusal(head, {429,
+                               "Too many failed sign-ins from this computer. Try again in " +
+                                   std::to_string(wait) + (wait == 1 ? " second." : " seconds."),
+                               wait});
+}
+
+HttpAnswer LanApi::crowded_sign_in(const RequestHead& head) const {
+  return answer_refusal(head, {429, kCrowdedSignInText, 1});
+}
+
+HttpAnswer LanApi::busy(const RequestHead& head) const {
+  return answer_refusal(head, {503, kBusyText, 2});
+}
+
+bool LanApi::signed_in_from(const std::string& address) const {
+  return signed_in_addresses_.contains(address);
+}
+
 LanApi::CallResult LanApi::sign_in(const InvokeRequest& request, const std::string& address) {
-  if (const int64_t wait = throttle_.begin_attempt(address); wait > 0) {
-    return {429,
-            "Too many failed sign-ins from this computer. Try again in " + std::to_string(wait) +
-                (wait == 1 ? " second." : " seconds."),
-            wait};
-  }
+  // The attempt that begin_sign_in() let begin ends here, whatever happens.
+  struct AttemptEnd {
+    SignInThrottle& throttle;
+    const std::string& address;
+    bool signed_in = false;
+    ~AttemptEnd() { throttle.finished(address, signed_in); }
+  } attempt{throttle_, address};
   CallAnswer answer = serve_as(options_.db_path, request, std::nullopt);
   if (answer.kind != Kind::kOk) return {commands::http_status(answer.kind), std::move(answer.body)};
   nlohmann::json user = nlohmann::json::parse(answer.body, nullptr, /*allow_exceptions=*/false);
@@ -240,7 +288,8 @@ LanApi::CallResult LanApi::sign_in(const InvokeRequest& request, const std::stri
   if (!*account) return {500, "The account changed while signing in; sign in again"};
   auto token = sessions_.open({{id, user["role"].get<std::string>()}, std::move(**account)});
   if (!token.ok()) return {500, token.error().text};
-  throttle_.succeeded(address);
+  attempt.signed_in = true;
+  signed_in_addresses_.note(address);
   user["session_token"] = std::move(token).value();
   return {200, user.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
 }

@@ -4,8 +4,9 @@
 // a request's head, asks answer_head(), reads the body only when told to,
 // and gives it to read_call() and answer_call().
 //
-//   - Every request must name this machine in its Host header (its address,
-//     host name or "localhost"); otherwise 403.
+//   - Every request must name this machine in its one Host header (its
+//     address, host name or "localhost"); otherwise 403, or 400 when it
+//     carries several Host headers.
 //   - Cross-origin requests are answered only for the allowed origins (the
 //     app's own page, app://local): OPTIONS gets the allow headers for them
 //     alone, and any other request that carries a foreign Origin gets 403.
@@ -14,9 +15,12 @@
 //     <token>", and only while the account still grants what it did at
 //     sign-in (checked on every call); otherwise the session ends and the
 //     call goes on without one, which a command that needs a session answers
-//     with 401. `login` is wrapped: a success opens a session and adds its
-//     token to the answer as `session_token`; repeated failures from one
-//     address are slowed down (429). `logout` ends the call's session and
+//     with 401. A call that names a session which has ended is answered 401
+//     with the reason its terminal shows ("Your role was changed; sign in
+//     again", see account_state.h). `login` is wrapped: a success opens a
+//     session and adds its token to the answer as `session_token`; repeated
+//     failures from one address are slowed down, and attempts beyond what
+//     may run at once refused (429). `logout` ends the call's session and
 //     answers null.
 //
 // Thread safety: every member may be called from several threads at once.
@@ -36,6 +40,7 @@
 #include "network/invoke_request.h"
 #include "network/sessions.h"
 #include "network/sign_in_throttle.h"
+#include "network/signed_in_addresses.h"
 
 namespace qs::network {
 
@@ -54,6 +59,7 @@ struct RequestHead {
   std::string method;
   std::string path;  // the target without its query
   std::optional<std::string> host;
+  std::size_t host_headers = 0;  // how many Host headers came (one is valid)
   std::optional<std::string> origin;
   std::string content_type;
   std::string authorization;
@@ -94,8 +100,25 @@ class LanApi {
 
   // True when the call's command writes to the database.
   static bool writes(const InvokeRequest& request);
+  // True for `login`, whose password check takes a while and runs on the
+  // server's sign-in threads.
+  static bool signs_in(const InvokeRequest& request) { return request.cmd == "login"; }
 
-  // Runs the call; blocks for as long as the command takes.
+  // Before a `login` call: the 429 that refuses it when its address must
+  // wait or has too many attempts under way; otherwise nothing, and the
+  // attempt is under way until answer_call() has run it.
+  std::optional<HttpAnswer> begin_sign_in(const RequestHead& head);
+  // The 429 of a sign-in that finds no room on the sign-in threads.
+  HttpAnswer crowded_sign_in(const RequestHead& head) const;
+  // The 503 of a call whose large answer finds no room in the server's
+  // memory budget, or no place among the large calls waiting.
+  HttpAnswer busy(const RequestHead& head) const;
+  // True when `address` signed in, or made a call with a live session,
+  // within the last hours.
+  bool signed_in_from(const std::string& address) const;
+
+  // Runs the call; blocks for as long as the command takes. A `login` call
+  // must have been let in by begin_sign_in().
   HttpAnswer answer_call(const RequestHead& head, const InvokeRequest& request);
 
   // The refusal of a call whose body could not be read.
@@ -108,12 +131,18 @@ class LanApi {
     int64_t retry_after = 0;  // seconds, on 429
   };
 
+  struct SessionLookup {
+    std::optional<commands::ActingUser> user;
+    SessionEnd ended = SessionEnd::kNone;  // why there is no user, if a token came
+  };
+
   CallResult invoke(const InvokeRequest& request, const RequestHead& head);
   CallResult sign_in(const InvokeRequest& request, const std::string& address);
+  HttpAnswer answer_refusal(const RequestHead& head, CallResult answer) const;
   // The session's user while its account still grants what it did at
-  // sign-in; ends the session otherwise. Fails with SQLite's text when the
-  // account cannot be read.
-  Result<std::optional<commands::ActingUser>> session_user(std::string_view token);
+  // sign-in; ends the session otherwise, and says why. Fails with SQLite's
+  // text when the account cannot be read.
+  Result<SessionLookup> session_user(std::string_view token);
   bool origin_allowed(const std::string& origin) const;
   // The cross-origin headers every answer carries.
   HttpAnswer finish(const RequestHead& head, HttpAnswer answer) const;
@@ -122,6 +151,7 @@ class LanApi {
   OwnHostNames host_names_;
   SessionStore sessions_;
   SignInThrottle throttle_;
+  SignedInAddresses signed_in_addresses_;
 };
 
 }  // namespace qs::network

@@ -1,6 +1,7 @@
 #include "network/lan_server.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -28,7 +29,9 @@
 #include <thread>
 #include <variant>
 
+#include "commands/command_table.h"
 #include "commands/door.h"
+#include "network/server_limits.h"
 
 namespace qs::network {
 namespace {
@@ -40,7 +43,9 @@ using ErrorCode = boost::system::error_code;
 using Strand = asio::strand<asio::io_context::executor_type>;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kListenBacklog = 128;
+// Room for the connections that arrive while the acceptor is busy closing
+// others to make room (the system caps it, at 4096 here).
+constexpr int kListenBacklog = 1024;
 // The longest head a counter sends is a few hundred bytes.
 constexpr uint32_t kHeadLimit = 16 * 1024;
 // How long a closing connection waits for the client to stop sending.
@@ -48,6 +53,10 @@ constexpr auto kLinger = std::chrono::milliseconds(2000);
 // How long to wait before accepting again when the process is out of file
 // handles: the listening socket stays readable, so trying at once would spin.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
+// A connection's idle_since() while it is not waiting for a request.
+constexpr Clock::rep kNotIdleConnection = std::numeric_limits<Clock::rep>::max();
+// Connections taken at once, beyond the one an accept handler got.
+constexpr int kAcceptBatch = 64;
 // How often deadlines are looked at: how late a deadline may be enforced.
 constexpr auto kSweepEvery = std::chrono::milliseconds(100);
 
@@ -113,7 +122,13 @@ struct LanServer::State {
         accept_strand(asio::make_strand(io)),
         acceptor(accept_strand),
         accept_pause(accept_strand),
-        sweep_timer(accept_strand) {}
+        sweep_timer(accept_strand),
+        sign_in_pool(std::max<std::size_t>(1, options.sign_in_threads)),
+        sign_ins(options.sign_in_threads + options.max_sign_ins_waiting),
+        counters_sign_ins(options.sign_ins_kept_for_counters),
+        large_pool(std::max<std::size_t>(1, options.large_answer_threads)),
+        large_calls(options.large_answer_threads + options.max_large_calls_waiting),
+        answers(options.answer_budget) {}
 
   LanServerOptions options;
   LanApi api;
@@ -130,6 +145,13 @@ struct LanServer::State {
   asio::steady_timer accept_pause;
   asio::steady_timer sweep_timer;
   std::vector<std::thread> threads;
+  asio::thread_pool sign_in_pool;  // runs the sign-ins
+  BoundedQueue sign_ins;           // sign-ins running or waiting for it
+  BoundedQueue counters_sign_ins;  // beyond those: signed-in addresses' only
+  asio::thread_pool large_pool;    // runs the calls known to answer large
+  BoundedQueue large_calls;
+  AnswerBudget answers;
+  Clock::time_point trimmed_at;  // the sweep's: when freed memory last went back
   std::atomic<bool> stopped{false};
   std::atomic<std::size_t> running_threads{0};
   std::atomic<std::size_t> calls{0};
@@ -141,6 +163,7 @@ struct LanServer::State {
   std::map<std::string, std::size_t> per_address;
   // connections.size(), read without the lock on every request.
   std::atomic<std::size_t> open_connections{0};
+  std::size_t evictions_pending = 0;  // closing to make room, not yet gone
 
   void accept();
   // Cuts off the connections whose step is past its deadline, then again
@@ -148,7 +171,12 @@ struct LanServer::State {
   // has gone.
   void sweep();
   void on_accept(const ErrorCode& ec, tcp::socket socket, Lane& lane);
+  // Sets up an accepted connection and starts it, or closes it when there
+  // is no place for it.
+  void take(tcp::socket socket, Lane& lane);
   // False when the address or the server is at its cap.
+  // When every place is taken, the longest idle connection of an address
+  // no one signed in from is closed to make room.
   bool admit(Connection* c, const std::shared_ptr<Connection>& shared, const std::string& address);
   void forget(Connection* c, const std::string& address);
   std::chrono::milliseconds idle_limit() const;
@@ -166,7 +194,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(LanServer::State& server, Lane& lane, tcp::socket socket, std::string address)
       : server_(server), lane_(lane), socket_(std::move(socket)), address_(std::move(address)) {}
-  ~Connection() { server_.forget(this, address_); }
+  ~Connection() {
+    server_.answers.release(held_bytes_);
+    server_.forget(this, address_);
+  }
 
   // Called once, off the connection's strand: the first step goes there.
   void start() {
@@ -220,15 +251,42 @@ class Connection : public std::enable_shared_from_this<Connection> {
       });
     }
     arm(server_.idle_limit());
+    idle_since_ = Clock::now().time_since_epoch().count();
     socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const ErrorCode& ec) {
-      if (ec || self->timed_out_ || self->server_.stopped) return self->close();
+      if (self->server_.stopped || (ec && !self->timed_out_)) return self->close();
+      // A request that arrived while this lane was busy is served, not cut
+      // off with the idle deadline.
+      ErrorCode ignored;
+      if (self->timed_out_ && self->socket_.available(ignored) == 0) return self->close();
       self->begin_request();
     });
   }
 
+ public:
+  // Called by the server, under its lock, to close a connection that waits
+  // for its next request to make room for another: true when it takes the
+  // job (it waits, and no one asked it to close before).
+  bool start_eviction() {
+    if (idle_since_ == kNotIdleConnection || evicting_.exchange(true)) return false;
+    asio::post(socket_.get_executor(), [self = shared_from_this()] {
+      if (self->phase_ == Phase::kWaiting && self->idle_since_ != kNotIdleConnection) self->close();
+    });
+    return true;
+  }
+  // Since when the connection waits for a request, or kNotIdleConnection.
+  Clock::rep idle_since() const { return idle_since_; }
+  bool evicted() const { return evicting_; }
+  // True when someone signed in from the connection's address, or it
+  // carried a live session.
+  bool trusted() const { return trusted_; }
+  void set_trusted() { trusted_ = true; }
+
+ private:
   void begin_request() {
     phase_ = Phase::kReading;
+    idle_since_ = kNotIdleConnection;
     head_only_ = false;
+    expects_continue_ = false;
     parser_.emplace();
     parser_->header_limit(kHeadLimit);
     // The body's limit is set once the head has been read: a refusal that
@@ -246,8 +304,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     ErrorCode ec;
     http::read_header(socket_, buffer_, *parser_, ec);
     if (ec != asio::error::would_block) return on_head(ec);
+    // Past the deadline: what had arrived was read just now.
+    if (timed_out_) return on_head(asio::error::timed_out);
     socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const ErrorCode& ec) {
-      if (ec || self->timed_out_) return self->on_head(ec ? ec : asio::error::operation_aborted);
+      if (ec && !self->timed_out_) return self->on_head(ec);
       self->read_head();
     });
   }
@@ -259,7 +319,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       // is not HTTP, or too long, gets 400.
       if (timed_out_ || ec == http::error::end_of_stream || ec == http::error::partial_message ||
           ec == asio::error::eof || ec == asio::error::operation_aborted ||
-          ec == asio::error::connection_reset) {
+          ec == asio::error::timed_out || ec == asio::error::connection_reset) {
         return close();
       }
       HttpAnswer bad;
@@ -273,6 +333,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     const std::string_view target(req.target().data(), req.target().size());
     head_.path = std::string(target.substr(0, target.find('?')));
     if (auto it = req.find(http::field::host); it != req.end()) head_.host = text_of(it->value());
+    head_.host_headers = req.count(http::field::host);
     if (auto it = req.find(http::field::origin); it != req.end()) {
       head_.origin = text_of(it->value());
     }
@@ -282,6 +343,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     head_only_ = req.method() == http::verb::head;
     keep_alive_ = req.keep_alive();
 
+    expects_continue_ = boost::beast::iequals(req[http::field::expect], "100-continue");
+
     std::optional<HttpAnswer> answer = server_.api.answer_head(head_);
     if (answer) return answer_after_body(std::move(*answer));
     if (parser_->content_length() &&
@@ -289,7 +352,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       return answer_after_body(server_.api.answer_body_fault(head_, BodyFault::kTooLarge));
     }
     parser_->body_limit(commands::kMaxNetworkMessageBytes);
-    if (boost::beast::iequals(req[http::field::expect], "100-continue")) {
+    if (expects_continue_) {
       // A client that asks first waits for this before sending the body.
       continue_ = std::make_unique<http::response<http::empty_body>>(http::status::continue_, 11);
       arm(server_.options.body_deadline);
@@ -306,9 +369,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Sends an answer that the head decided once the client has sent its body
   // (at most the body limit of it), which is read and dropped: a client
   // that is cut off while still sending may never read the answer.
+  // A client that asked "100-continue" sends no body until told to, so the
+  // refusal goes out at once and the connection closes after it.
   void answer_after_body(HttpAnswer answer) {
     if (parser_->is_done()) return send(std::move(answer));
     answer.close = true;
+    if (expects_continue_) return send(std::move(answer));
     pending_ = std::move(answer);
     arm(server_.options.body_deadline);
     if (parser_->chunked()) {
@@ -346,8 +412,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     ErrorCode ec;
     http::read(socket_, buffer_, *parser_, ec);
     if (ec != asio::error::would_block) return on_body(ec);
+    if (timed_out_) return on_body(asio::error::timed_out);
     socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const ErrorCode& ec) {
-      if (ec || self->timed_out_) return self->on_body(ec ? ec : asio::error::operation_aborted);
+      if (ec && !self->timed_out_) return self->on_body(ec);
       self->read_body(false);
     });
   }
@@ -367,18 +434,35 @@ class Connection : public std::enable_shared_from_this<Connection> {
         [&] { return server_.api.read_call(head_, parser_->get().body()); });
     if (auto* refusal = std::get_if<HttpAnswer>(&call)) return send(std::move(*refusal));
     InvokeRequest& request = std::get<InvokeRequest>(call);
+    if (LanApi::signs_in(request)) {
+      // A password check takes tens of milliseconds and much memory: sign-ins
+      // run on threads of their own, a bounded number waiting, so a flood of
+      // them never holds the lanes that serve signed-in counters.
+      BoundedQueue* queue = &server_.sign_ins;
+      if (!queue->try_enter()) {
+        queue = &server_.counters_sign_ins;
+        if (!trusted_ || !queue->try_enter()) return send(server_.api.crowded_sign_in(head_));
+      }
+      if (auto refusal = server_.api.begin_sign_in(head_)) {
+        queue->leave();
+        return send(std::move(*refusal));
+      }
+      return run_on(server_.sign_in_pool, std::move(request), queue);
+    }
     if (LanApi::writes(request)) {
       // Writers take turns on the server's one writing thread, in the order
       // their calls arrived; this lane goes on serving its other
       // connections meanwhile. Waiting in SQLite's busy loop instead would
       // let newcomers overtake, so under load one counter could wait past
       // the busy timeout while the others keep writing.
-      asio::post(server_.writer, [self = shared_from_this(), request = std::move(request)] {
-        HttpAnswer answer = self->answer(request);
-        asio::post(self->socket_.get_executor(),
-                   [self, answer = std::move(answer)]() mutable { self->send(std::move(answer)); });
-      });
-      return;
+      return run_on(server_.writer, std::move(request), nullptr);
+    }
+    const commands::CommandRow* row = commands::find_command(request.cmd);
+    if ((row != nullptr && row->whole_register) || server_.answers.known_large(request.cmd)) {
+      // Whole registers: a few at a time, so that the memory they take while
+      // they are built stays bounded.
+      if (!server_.large_calls.try_enter()) return send(server_.api.busy(head_));
+      return run_on(server_.large_pool, std::move(request), &server_.large_calls);
     }
     // Any other call runs here, on the lane's thread.
     ++lane_.in_call;
@@ -388,8 +472,25 @@ class Connection : public std::enable_shared_from_this<Connection> {
     send(std::move(answer));
   }
 
+  // Runs the call on `pool` and sends its answer from this connection's
+  // strand; `queue` (if any) is left once the call has run.
+  template <class Pool>
+  void run_on(Pool& pool, InvokeRequest request, BoundedQueue* queue) {
+    asio::post(pool, [self = shared_from_this(), request = std::move(request), queue] {
+      HttpAnswer answer = self->answer(request);
+      if (queue != nullptr) queue->leave();
+      asio::post(self->socket_.get_executor(),
+                 [self, answer = std::move(answer)]() mutable { self->send(std::move(answer)); });
+    });
+  }
+
   HttpAnswer answer(const InvokeRequest& request) {
-    return guarded<HttpAnswer>([&] { return server_.api.answer_call(head_, request); });
+    HttpAnswer answer =
+        guarded<HttpAnswer>([&] { return server_.api.answer_call(head_, request); });
+    if (!trusted_ && server_.api.signed_in_from(address_)) trusted_ = true;
+    server_.answers.learn(request.cmd, answer.body.size(),
+                          commands::find_command(request.cmd) != nullptr);
+    return answer;
   }
 
   // What `f` gives, or a 500 when it throws: a fault in one call never ends
@@ -412,6 +513,13 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void send(HttpAnswer answer) {
     const bool from_worker = phase_ == Phase::kServing;
     phase_ = Phase::kWriting;
+    // Every answer held until the client takes it counts against the
+    // server's budget; a large one beyond it is refused instead of held.
+    if (!server_.answers.hold(answer.body.size())) {
+      answer = server_.api.busy(head_);
+      server_.answers.hold_anyway(answer.body.size());
+    }
+    held_bytes_ = answer.body.size();
     const bool close_after = answer.close || !keep_alive_ || server_.stopped;
     response_ = {};
     response_.version(11);
@@ -437,6 +545,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void after_answer(const ErrorCode& ec, bool close_after, bool from_worker) {
     serializer_.reset();
+    // The answer's text goes now, taken or not (the write deadline ends an
+    // unread one here too).
+    response_ = {};
+    server_.answers.release(held_bytes_);
+    held_bytes_ = 0;
     if (from_worker) --server_.calls;
     if (ec) return close();
     if (close_after || server_.stopped) return linger_close();
@@ -486,10 +599,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
   uint64_t to_drop_ = 0;  // body bytes still to drop
   Phase phase_ = Phase::kWaiting;
   bool head_only_ = false;
+  bool expects_continue_ = false;
   bool keep_alive_ = true;
   bool timed_out_ = false;
   static constexpr Clock::rep kNoDeadline = std::numeric_limits<Clock::rep>::max();
   std::atomic<Clock::rep> deadline_{kNoDeadline};
+  // A new connection waits for its first request.
+  std::atomic<Clock::rep> idle_since_{Clock::now().time_since_epoch().count()};
+  std::atomic<bool> evicting_{false};
+  std::atomic<bool> trusted_{false};
+  // Bytes of the answer being written, counted in the server's budget.
+  std::size_t held_bytes_ = 0;
 };
 
 void LanServer::State::accept() {
@@ -516,6 +636,12 @@ void LanServer::State::sweep() {
   }
   for (auto& c : overdue) c->cut_off();
   help_held_lanes();
+  // Freed answer text stays with the allocator's arenas otherwise, and an
+  // attack that made the server hold gigabytes once would keep them.
+  if (answers.take_large_release() && Clock::now() - trimmed_at > std::chrono::seconds(1)) {
+    ::malloc_trim(0);
+    trimmed_at = Clock::now();
+  }
   sweep_timer.expires_after(kSweepEvery);
   sweep_timer.async_wait([this](const ErrorCode& ec) {
     if (!ec) sweep();
@@ -532,7 +658,23 @@ void LanServer::State::on_accept(const ErrorCode& ec, tcp::socket socket, Lane& 
     });
     return;
   }
+  take(std::move(socket), lane);
+  // Connections that arrived meanwhile are taken now, without a turn of the
+  // event loop each: under a storm of connections (a full house of
+  // strangers reopening theirs) the queue drains that much faster, and a
+  // counter's new connection waits less in it.
+  for (int i = 0; i < kAcceptBatch && !stopped; ++i) {
+    Lane& next = *lanes[next_lane++ % lanes.size()];
+    tcp::socket more(asio::make_strand(next.loop));
+    ErrorCode none_waiting;
+    acceptor.accept(more, none_waiting);
+    if (none_waiting) break;
+    take(std::move(more), next);
+  }
   accept();
+}
+
+void LanServer::State::take(tcp::socket socket, Lane& lane) {
   set_close_on_exec(socket.native_handle());
   ErrorCode ignored;
   // An answer is written in pieces; without this, small answers wait for
@@ -544,12 +686,16 @@ void LanServer::State::on_accept(const ErrorCode& ec, tcp::socket socket, Lane& 
   if (ignored) return;  // gone already
   std::string address = peer.address().to_string();
   auto connection = std::make_shared<Connection>(*this, lane, std::move(socket), address);
+  if (api.signed_in_from(address)) connection->set_trusted();
   if (!admit(connection.get(), connection, address)) return;  // closes it
   connection->start();
 }
 
 bool LanServer::State::admit(Connection* c, const std::shared_ptr<Connection>& shared,
                              const std::string& address) {
+  // Let go after the lock: the last reference to a connection forgets it
+  // under the same lock.
+  std::shared_ptr<Connection> victim;
   const std::lock_guard<std::mutex> lock(mu);
   std::size_t& mine = per_address[address];
   // Counted before the check: the refused connection's destructor forgets
@@ -557,13 +703,32 @@ bool LanServer::State::admit(Connection* c, const std::shared_ptr<Connection>& s
   ++mine;
   connections.emplace(c, shared);
   open_connections = connections.size();
-  return mine <= options.max_connections_per_address &&
-         connections.size() <= options.max_connections;
+  if (mine > options.max_connections_per_address) return false;
+  // Connections already closing to make room still count until they go.
+  if (connections.size() <= options.max_connections + evictions_pending) return true;
+  const std::weak_ptr<Connection>* longest = nullptr;
+  Clock::rep longest_since = kNotIdleConnection;
+  for (auto& [raw, weak] : connections) {
+    // An expired one is being destroyed and waits for this lock to go.
+    if (raw == c || raw->trusted() || raw->evicted() || weak.expired()) continue;
+    const Clock::rep since = raw->idle_since();
+    if (since < longest_since) {
+      longest = &weak;
+      longest_since = since;
+    }
+  }
+  if (longest != nullptr) victim = longest->lock();
+  // start_eviction() fails only when the connection has just begun a
+  // request: then the new one is refused as before.
+  if (victim == nullptr || !victim->start_eviction()) return false;
+  ++evictions_pending;
+  return true;
 }
 
 void LanServer::State::forget(Connection* c, const std::string& address) {
   const std::lock_guard<std::mutex> lock(mu);
   connections.erase(c);
+  if (c->evicted() && evictions_pending > 0) --evictions_pending;
   open_connections = connections.size();
   auto it = per_address.find(address);
   if (it != per_address.end() && --it->second == 0) per_address.erase(it);
@@ -653,6 +818,8 @@ Result<std::unique_ptr<LanServer>> LanServer::start(LanServerOptions options) {
   if (!ec) s.acceptor.listen(kListenBacklog, ec);
   if (ec) return cannot_listen(ec);
   s.port = s.acceptor.local_endpoint().port();
+  // The batch of accepts after each accept handler must not wait.
+  s.acceptor.non_blocking(true, ec);
   const std::size_t threads = std::max<std::size_t>(1, s.options.threads);
   for (std::size_t i = 0; i < threads; ++i) {
     s.lanes.push_back(std::make_unique<Lane>());
@@ -672,6 +839,8 @@ LanServer::~LanServer() {
   for (std::thread& t : state_->threads) t.join();
   for (Helper& helper : state_->helpers) helper.thread.join();
   state_->writer.join();
+  state_->sign_in_pool.join();
+  state_->large_pool.join();
 }
 
 void LanServer::stop() {

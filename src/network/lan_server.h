@@ -15,6 +15,15 @@
 // (neither restarts with each byte); an idle keep-alive connection closes
 // after a while, sooner when many connections are open; each address may
 // hold only so many connections and the whole server only so many more.
+// When every place is taken, a new connection takes the place of the
+// longest idle one of an address from which no one has signed in: the
+// shop's own counters always get in.
+//
+// Memory: an answer is held until its client takes it or the write
+// deadline drops it, and answers above a MiB are held only within a budget
+// for all connections together (503 beyond it); commands seen answering that
+// much run a few at a time. Sign-ins run on a few threads of their own with
+// a bounded queue (429 beyond it), so a flood of them holds no lane.
 //
 // A stop closes the listening socket and every idle connection at once;
 // requests whose body has arrived still run and send their whole answer,
@@ -66,6 +75,21 @@ struct LanServerOptions {
   // shorter time applies while more than half the connections are taken.
   std::chrono::milliseconds idle_limit{5000};
   std::chrono::milliseconds busy_idle_limit{500};
+  // Sign-ins check a password (tens of milliseconds, 19 MiB each) on
+  // threads of their own; beyond this many waiting, 429 at once.
+  std::size_t sign_in_threads = 2;
+  std::size_t max_sign_ins_waiting = 16;
+  // Places on the sign-in threads that only addresses which signed in before
+  // may take, so that a flood of strangers' sign-ins cannot lock a counter
+  // out for good.
+  std::size_t sign_ins_kept_for_counters = 4;
+  // Calls of commands seen answering more than a MiB (whole registers) run
+  // this many at a time; beyond this many waiting, 503 at once.
+  std::size_t large_answer_threads = 2;
+  std::size_t max_large_calls_waiting = 16;
+  // Large answers' text held for all clients together; beyond it another
+  // is refused with 503 (see network/server_limits.h).
+  std::size_t answer_budget = std::size_t{128} << 20;
 };
 
 // One server: bound when made, serving on its own thread until stopped.

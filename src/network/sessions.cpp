@@ -13,6 +13,9 @@ namespace qs::network {
 namespace {
 
 constexpr std::size_t kTokenBytes = 32;
+// Three bytes are four base64 characters exactly.
+constexpr std::size_t kRunBytes = 3;
+constexpr std::size_t kRunChars = 4;
 
 // Base64url without padding: safe in a header and in browser storage as is.
 std::string base64url(const unsigned char* data, std::size_t size) {
@@ -35,7 +38,17 @@ uint64_t prefix_of(const std::array<unsigned char, 32>& digest) {
 }  // namespace
 
 SessionStore::SessionStore(std::chrono::seconds idle_limit, SteadyNow now, std::size_t max_per_user)
-    : idle_limit_(idle_limit), now_(std::move(now)), max_per_user_(max_per_user) {}
+    : idle_limit_(idle_limit), now_(std::move(now)), max_per_user_(max_per_user) {
+  std::array<unsigned char, kRunBytes> run{};
+  // Without the random source every token would fail anyway; the name then
+  // only tells runs apart less well.
+  if (RAND_bytes(run.data(), static_cast<int>(run.size())) != 1) run = {};
+  run_prefix_ = base64url(run.data(), run.size());
+}
+
+bool SessionStore::issued_here(std::string_view token) const {
+  return token.size() > kRunChars && token.substr(0, kRunChars) == run_prefix_;
+}
 
 SessionStore::Digest SessionStore::digest_of(std::string_view token) {
   Digest digest{};
@@ -49,11 +62,12 @@ std::chrono::steady_clock::time_point SessionStore::now() const {
 
 Result<std::string> SessionStore::open(SessionUser user) {
   std::array<unsigned char, kTokenBytes> raw{};
-  if (RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1) {
+  if (RAND_bytes(raw.data() + kRunBytes, static_cast<int>(raw.size() - kRunBytes)) != 1) {
     return Error{"Cannot start a session: the system's random source failed"};
   }
   std::string token = base64url(raw.data(), raw.size());
   OPENSSL_cleanse(raw.data(), raw.size());
+  token.replace(0, kRunChars, run_prefix_);
   const auto at = now();
   Session session{digest_of(token), std::move(user), at};
   const std::lock_guard<std::mutex> lock(mu_);
@@ -74,11 +88,23 @@ Result<std::string> SessionStore::open(SessionUser user) {
   return token;
 }
 
-std::optional<SessionUser> SessionStore::find(std::string_view token) {
+std::optional<SessionUser> SessionStore::find(std::string_view token, SessionEnd* why_not) {
+  SessionEnd ignored;
+  SessionEnd& why = why_not != nullptr ? *why_not : ignored;
+  why = SessionEnd::kNone;
   if (token.empty()) return std::nullopt;
+  if (!issued_here(token)) {
+    why = SessionEnd::kServerRestarted;
+    return std::nullopt;
+  }
+  why = SessionEnd::kEnded;
   const Digest digest = digest_of(token);
   const auto at = now();
   const std::lock_guard<std::mutex> lock(mu_);
+  if (auto it = ended_.find(digest); it != ended_.end()) {
+    why = it->second;
+    return std::nullopt;
+  }
   auto [first, last] = sessions_.equal_range(prefix_of(digest));
   for (auto it = first; it != last; ++it) {
     Session& s = it->second;
@@ -103,6 +129,19 @@ void SessionStore::close(std::string_view token) {
       sessions_.erase(it);
       return;
     }
+  }
+}
+
+void SessionStore::end(std::string_view token, SessionEnd why) {
+  if (token.empty()) return;
+  close(token);
+  const Digest digest = digest_of(token);
+  const std::lock_guard<std::mutex> lock(mu_);
+  if (!ended_.emplace(digest, why).second) return;
+  ended_order_.push_back(digest);
+  if (ended_order_.size() > kMaxEndedKept) {
+    ended_.erase(ended_order_.front());
+    ended_order_.pop_front();
   }
 }
 

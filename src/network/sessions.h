@@ -3,10 +3,14 @@
 // "Authorization: Bearer <token>" on every later call; the acting user and
 // role of those calls come from the session, never from their arguments.
 //
-// Tokens are 32 random bytes (OpenSSL's RAND_bytes) written as base64url.
-// Only their SHA-256 digests are kept, compared in constant time; a token is
-// never logged. A session ends on sign-out, after `idle_limit` without a
-// call, when its account no longer grants what it granted at sign-in (the
+// Tokens are 32 bytes written as base64url: 3 bytes that name the store
+// (one run of the server), then 29 random ones (OpenSSL's RAND_bytes), so
+// that a token of an earlier run can be told from one that never was. Only
+// their SHA-256 digests are kept, compared in constant time; a token is
+// never logged. A session that ended for a reason its user should hear
+// (its account changed, a restore) is remembered with that reason for a
+// while, so that the terminal's next call is told why. A session ends on sign-out, after
+// `idle_limit` without a call, when its account no longer grants what it granted at sign-in (the
 // server checks that on every call), and with the store (the server's
 // stop). Each account keeps at most `max_per_user` sessions: beyond that its
 // own longest idle session ends, so that signing in again and again cannot
@@ -19,6 +23,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -55,12 +60,20 @@ class SessionStore {
   // error text when the system's random source fails.
   Result<std::string> open(SessionUser user);
 
-  // The user of a live session, marking it used; nothing when the token is
-  // unknown, ended or idle too long (the session then ends).
-  std::optional<SessionUser> find(std::string_view token);
+  // Reasons remembered for sessions that ended.
+  static constexpr std::size_t kMaxEndedKept = 4096;
 
-  // Ends the session of `token`, if any.
+  // The user of a live session, marking it used; nothing when the token is
+  // unknown, ended or idle too long (the session then ends), and then
+  // `why_not` (when given) says which: kServerRestarted for a token of
+  // another run, the reason given to end() for one ended that way, kEnded
+  // otherwise (kNone for an empty token).
+  std::optional<SessionUser> find(std::string_view token, SessionEnd* why_not = nullptr);
+
+  // Ends the session of `token`, if any (sign-out).
   void close(std::string_view token);
+  // Ends the session of `token` and remembers `why` for its later calls.
+  void end(std::string_view token, SessionEnd why);
 
   std::size_t size() const;
 
@@ -76,6 +89,9 @@ class SessionStore {
   std::chrono::steady_clock::time_point now() const;
   void drop_idle_locked(std::chrono::steady_clock::time_point now);
 
+  // Whether `token` begins with this store's name.
+  bool issued_here(std::string_view token) const;
+
   const std::chrono::seconds idle_limit_;
   const SteadyNow now_;
   const std::size_t max_per_user_;
@@ -83,6 +99,11 @@ class SessionStore {
   // Keyed by the digest's first eight bytes; the whole digest is compared
   // in constant time on a match.
   std::multimap<uint64_t, Session> sessions_;
+  // This store's name: the first four characters of each of its tokens.
+  std::string run_prefix_;
+  // Digests of sessions ended by end(), with the reason, oldest first.
+  std::map<Digest, SessionEnd> ended_;
+  std::deque<Digest> ended_order_;
 };
 
 // The token of an "Authorization: Bearer <token>" header value, or empty.

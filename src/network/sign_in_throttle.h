@@ -1,10 +1,16 @@
 // Slows down password guessing over the network: after a few failed
 // sign-ins from one address, the next attempt from it is refused until a
-// waiting time has passed since the last one, doubling with every further
+// waiting time has passed since the last attempt, doubling with every further
 // failure up to a minute. A quarter of an hour without failures forgets the
 // address. A success takes back only its own attempt: earlier failures stay,
 // so signing in with one known password between guesses at another account
 // does not reset the count.
+//
+// Attempts whose password is still being checked are counted apart: while
+// they could still all fail, no further attempt from the address begins
+// (it is told to try again in a second), so attempts sent side by side
+// cannot outrun the count, and correct ones sent together are never
+// answered as failures.
 //
 // Thread safety: every member may be called from several threads at once.
 #pragma once
@@ -31,19 +37,24 @@ class SignInThrottle {
   // `now` replaces the steady clock in tests; `max_addresses` bounds memory.
   explicit SignInThrottle(SteadyNow now = {}, std::size_t max_addresses = 4096);
 
-  // Zero when `address` may try now, and the attempt then counts as a
-  // failure until succeeded() says otherwise, so that attempts sent side by
-  // side cannot outrun the count; otherwise the whole seconds it must still
-  // wait (at least 1), and nothing is counted.
-  int64_t begin_attempt(const std::string& address);
+  // Whether an attempt from `address` may begin now. When it may, it is
+  // under way until finished() is called for it.
+  struct Turn {
+    int64_t wait_seconds = 0;  // > 0: refused, after too many failures
+    bool crowded = false;      // refused: too many attempts under way
+    bool go() const { return wait_seconds == 0 && !crowded; }
+  };
+  Turn begin_attempt(const std::string& address);
 
-  // The attempt begun for `address` signed in: it no longer counts as a
-  // failure. Failures of other attempts from the address still count.
-  void succeeded(const std::string& address);
+  // The attempt begun for `address` has ended, signed in or not; a failure
+  // counts from now.
+  void finished(const std::string& address, bool signed_in);
 
  private:
   struct Entry {
     int failures = 0;
+    int under_way = 0;
+    // The last attempt begun or failure counted.
     std::chrono::steady_clock::time_point last_failure;
   };
 

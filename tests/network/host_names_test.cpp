@@ -22,6 +22,13 @@ TEST(HostOfHeader, TakesTheNameBeforeThePort) {
       {"[::1", ""},
       {"[::1]x", ""},
       {"", ""},
+      // What follows the host must be a port: anything else names another host.
+      {"127.0.0.1:7890.evil", ""},
+      {"127.0.0.1:7890:1", ""},
+      {"localhost:evil", ""},
+      {"[::1]:80x", ""},
+      {"127.0.0.1:1234567", ""},
+      {"127.0.0.1:", "127.0.0.1"},
   };
   for (const auto& c : cases) EXPECT_EQ(host_of_header(c.header), c.host) << c.header;
 }
@@ -35,8 +42,9 @@ TEST(OwnHostNames, AcceptsThisMachineOnly) {
         std::string(host.data()) + ":7890", std::string(host.data()) + ".local:7890"}) {
     EXPECT_TRUE(names.accepts(ours)) << ours;
   }
-  for (const char* foreign : {"evil.example:7890", "shop.attacker.test", "8.8.8.8:7890", "",
-                              "localhost.evil.example:7890"}) {
+  for (const char* foreign :
+       {"evil.example:7890", "shop.attacker.test", "8.8.8.8:7890", "",
+        "localhost.evil.example:7890", "127.0.0.1:7890.evil", "localhost:7890@evil.example"}) {
     EXPECT_FALSE(names.accepts(foreign)) << foreign;
   }
 }

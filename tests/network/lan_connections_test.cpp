@@ -6,10 +6,13 @@
 // hide what they check (a body that breaks off, a head sent byte by byte).
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "db/database.h"
 #include "lan_fixture.h"
@@ -46,6 +49,14 @@ class RawClient {
            static_cast<ssize_t>(bytes.size());
   }
   void end_sending() { ::shutdown(fd_, SHUT_WR); }
+  // True when the server closes the connection within `wait`, sending
+  // nothing.
+  bool closed_within(std::chrono::milliseconds wait) {
+    pollfd ready{.fd = fd_, .events = POLLIN};
+    if (::poll(&ready, 1, static_cast<int>(wait.count())) <= 0) return false;
+    char c;
+    return ::recv(fd_, &c, 1, MSG_DONTWAIT) == 0;
+  }
   // Everything the server sends until it closes the connection.
   std::string read_to_end() {
     std::string all;
@@ -189,5 +200,135 @@ TEST_F(LanServerTest, AStopLetsACallInProgressAnswerAndServesNothingMore) {
   EXPECT_EQ(answer.header("Connection"), "close");
 }
 
+// A head that names no single host of this machine is refused before
+// anything runs: two Host headers (RFC 9112: 400) and a "port" that carries
+// another name.
+TEST_F(LanServerTest, AHeadMustNameThisMachineInOneHostHeader) {
+  const uint16_t port = server_->port();
+  const std::string p = std::to_string(port);
+  const std::string body = R"({"cmd":"update_setting","args":{"key":"company_name","value":"X"}})";
+  const struct {
+    std::string hosts;
+    const char* status;
+  } cases[] = {
+      {"Host: 127.0.0.1:" + p + "\r\nHost: evil.example\r\n", "HTTP/1.1 400 "},
+      {"Host: evil.example\r\nHost: 127.0.0.1:" + p + "\r\n", "HTTP/1.1 400 "},
+      {"Host: 127.0.0.1:" + p + "\r\nHost: 127.0.0.1:" + p + "\r\n", "HTTP/1.1 400 "},
+      {"Host: 127.0.0.1:" + p + ".evil\r\n", "HTTP/1.1 403 "},
+      {"Host: localhost:" + p + "@evil.example\r\n", "HTTP/1.1 403 "},
+  };
+  for (const auto& c : cases) {
+    RawClient client(port);
+    ASSERT_TRUE(client.send("POST /api/v1/invoke HTTP/1.1\r\n" + c.hosts +
+                            "Content-Type: application/json\r\nContent-Length: " +
+                            std::to_string(body.size()) + "\r\n\r\n" + body));
+    const std::string answer = client.read_to_end();
+    EXPECT_TRUE(answer.starts_with(c.status)) << c.hosts << ": " << answer;
+  }
+  EXPECT_EQ(count("SELECT COUNT(*) FROM settings WHERE value = 'X'"), 0);
+}
+
+// A client that asks "Expect: 100-continue" sends its body only once told
+// to: a refusal that the head decides goes out at once, not after the body's
+// deadline.
+TEST_F(LanServerTest, AHeadThatExpectsContinueIsRefusedAtOnce) {
+  const uint16_t port = server_->port();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  const struct {
+    std::string head;
+    const char* status;
+  } cases[] = {
+      {"POST /api/v1/invoke HTTP/1.1\r\n" + host +
+           "Content-Type: application/json\r\nContent-Length: 3145728\r\n",
+       "HTTP/1.1 413 "},
+      {"POST /api/v1/invoke HTTP/1.1\r\n" + host +
+           "Content-Type: text/plain\r\nContent-Length: 20\r\n",
+       "HTTP/1.1 415 "},
+      {"POST /api/v1/invoke HTTP/1.1\r\n" + host +
+           "Origin: https://evil.example\r\nContent-Type: application/json\r\n"
+           "Content-Length: 20\r\n",
+       "HTTP/1.1 403 "},
+      {"POST /api/v1/nowhere HTTP/1.1\r\n" + host + "Content-Length: 20\r\n", "HTTP/1.1 404 "},
+  };
+  for (const auto& c : cases) {
+    RawClient client(port);
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(client.send(c.head + "Expect: 100-continue\r\n\r\n"));
+    const std::string answer = client.read_answer();
+    EXPECT_TRUE(answer.starts_with(c.status)) << c.head << ": " << answer;
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
+    // Far below the body's deadline of 15 s: answered without waiting for it.
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5)) << c.head;
+  }
+}
+
+// A call from `from`, on a connection of its own: the answer's text.
+std::string raw_call(uint16_t port, const char* from, const std::string& body,
+                     const std::string& token = {}) {
+  RawClient client(port, from);
+  std::string head = invoke_head(port, body.size());
+  if (!token.empty()) head.insert(head.size() - 2, "Authorization: Bearer " + token + "\r\n");
+  if (!client.send(head + body)) return {};
+  return client.read_answer();
+}
+
+// Every place taken by idle connections of strangers: a counter that signed
+// in from its address still gets in (a stranger's longest idle connection
+// makes room), and so does its next connection, call after call.
+TEST_F(LanServerTest, ACounterThatSignedInGetsAPlaceWhenAllAreTaken) {
+  tune_ = [](network::LanServerOptions& o) {
+    o.max_connections = 6;
+    o.idle_limit = std::chrono::seconds(60);
+    o.busy_idle_limit = std::chrono::seconds(60);
+  };
+  start_server(0);
+  const uint16_t port = server_->port();
+  const std::string signed_in =
+      raw_call(port, "127.0.0.5",
+               R"({"cmd":"login","args":{"username":"admin","password":")" +
+                   std::string(kInitialAdminPassword) + R"("}})");
+  ASSERT_TRUE(signed_in.starts_with("HTTP/1.1 200 ")) << signed_in;
+  const std::string token =
+      Json::parse(signed_in.substr(signed_in.find("\r\n\r\n") + 4))["session_token"];
+
+  std::vector<std::unique_ptr<RawClient>> strangers;
+  for (int i = 0; i < 6; ++i) {
+    strangers.push_back(std::make_unique<RawClient>(port, i % 2 ? "127.0.0.2" : "127.0.0.3"));
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  for (int call = 0; call < 10; ++call) {
+    const std::string answer = raw_call(port, "127.0.0.5", R"({"cmd":"get_time_slots"})", token);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << call << ": " << answer;
+  }
+  // The longest idle stranger went first.
+  EXPECT_TRUE(strangers.front()->closed_within(milliseconds(2000)));
+}
+
+// Correct sign-ins sent together from one computer (a counter's screens
+// starting at once) are never answered as failures.
+TEST_F(LanServerTest, CorrectSignInsSentTogetherAreNeverCountedAsFailures) {
+  const uint16_t port = server_->port();
+  const std::string body = R"({"cmd":"login","args":{"username":"admin","password":")" +
+                           std::string(kInitialAdminPassword) + R"("}})";
+  std::vector<std::string> answers(8);
+  std::vector<std::thread> counters;
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    counters.emplace_back([&, i] { answers[i] = raw_call(port, "127.0.0.1", body); });
+  }
+  for (auto& t : counters) t.join();
+  int signed_in = 0;
+  for (const std::string& a : answers) {
+    if (a.starts_with("HTTP/1.1 200 ")) {
+      ++signed_in;
+      continue;
+    }
+    EXPECT_TRUE(a.starts_with("HTTP/1.1 429 ")) << a;
+    EXPECT_TRUE(a.ends_with("\r\n\r\nToo many sign-ins at once; try again in a second")) << a;
+    EXPECT_NE(a.find("Retry-After: 1\r\n"), std::string::npos) << a;
+  }
+  EXPECT_GE(signed_in, 1);
+  // None of them counted as a failure: the next sign-in goes through.
+  EXPECT_TRUE(raw_call(port, "127.0.0.1", body).starts_with("HTTP/1.1 200 "));
+}
 }  // namespace
 }  // namespace qs::testing

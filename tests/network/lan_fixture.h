@@ -83,6 +83,20 @@ class LanServerTest : public InitializedDatabaseTest {
     return count("SELECT id FROM users WHERE username = 'casey'");
   }
 
+  // An administrator "ada" with the password "ada-pw"; returns her id.
+  int64_t add_ada() {
+    page_door_.call(
+        "create_user",
+        {{"name", "Ada"}, {"username", "ada"}, {"passwordCleartext", "ada-pw"}, {"role", "ADMIN"}});
+    return count("SELECT id FROM users WHERE username = 'ada'");
+  }
+  // The page's update_user arguments that give account `id` ("Ada") this
+  // role and active flag.
+  static Json ada_update(int64_t id, const char* role, bool active) {
+    return Json{{"id", id},         {"name", "Ada"}, {"mobile", nullptr},
+                {"email", nullptr}, {"role", role},  {"isActive", active}};
+  }
+
   // Arranges the database through the page door.
   const Doors page_door_{path()};
   // Changes the options of the servers started from here on.

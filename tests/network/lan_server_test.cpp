@@ -2,9 +2,12 @@
 // cross-origin layer, the Host check, sessions and the sign-in throttle.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <functional>
 
 #include "commands/command_table.h"
+#include "db/database.h"
 #include "lan_fixture.h"
 
 namespace qs::testing {
@@ -291,23 +294,20 @@ TEST_F(LanServerTest, EveryServedCommandIsHeldAsItsRowDeclares) {
 // ends it, whether made through the commands or behind the server's back
 // (a restored backup replaces the accounts wholesale).
 TEST_F(LanServerTest, SessionsEndWhenTheirAccountChanges) {
-  page_door_.call(
-      "create_user",
-      {{"name", "Ada"}, {"username", "ada"}, {"passwordCleartext", "ada-pw"}, {"role", "ADMIN"}});
-  const int64_t ada = count("SELECT id FROM users WHERE username = 'ada'");
-  auto ada_as = [&](const char* role, bool active) {
-    return Json{{"id", ada},        {"name", "Ada"}, {"mobile", nullptr},
-                {"email", nullptr}, {"role", role},  {"isActive", active}};
-  };
+  const int64_t ada = add_ada();
+  auto ada_as = [&](const char* role, bool active) { return ada_update(ada, role, active); };
   const struct {
     const char* change;
     std::function<void()> apply;
     std::function<void()> undo;
+    const char* why;  // what the terminal is told
   } cases[] = {
       {"deactivated", [&] { page_door_.call("update_user", ada_as("ADMIN", false)); },
-       [&] { page_door_.call("update_user", ada_as("ADMIN", true)); }},
+       [&] { page_door_.call("update_user", ada_as("ADMIN", true)); },
+       "This account has been deactivated"},
       {"demoted", [&] { page_door_.call("update_user", ada_as("CASHIER", true)); },
-       [&] { page_door_.call("update_user", ada_as("ADMIN", true)); }},
+       [&] { page_door_.call("update_user", ada_as("ADMIN", true)); },
+       "Your role was changed; sign in again"},
       {"given a new password",
        [&] {
          page_door_.call("change_user_password",
@@ -315,14 +315,16 @@ TEST_F(LanServerTest, SessionsEndWhenTheirAccountChanges) {
        },
        [&] {
          page_door_.call("change_user_password", {{"id", ada}, {"newPasswordCleartext", "ada-pw"}});
-       }},
+       },
+       "Your password was changed; sign in again"},
       {"replaced by a restore",
        [&] {
          exec("UPDATE users SET password_hash = password_hash || 'x' WHERE username = 'ada'");
        },
        [&] {
          page_door_.call("change_user_password", {{"id", ada}, {"newPasswordCleartext", "ada-pw"}});
-       }},
+       },
+       "Your password was changed; sign in again"},
   };
   const std::string admin = sign_in("admin", std::string(kInitialAdminPassword));
   for (const auto& c : cases) {
@@ -336,7 +338,7 @@ TEST_F(LanServerTest, SessionsEndWhenTheirAccountChanges) {
     for (int again = 0; again < 2; ++again) {
       HttpAnswer refused = call("create_user", new_admin, token);
       EXPECT_EQ(refused.status, 401) << c.change << ": " << refused.body;
-      EXPECT_EQ(refused.body, "Sign in on this terminal to use create_user") << c.change;
+      EXPECT_EQ(refused.body, c.why) << c.change;
     }
     c.undo();
     // The session stays ended when the account is put back.
@@ -352,7 +354,9 @@ TEST_F(LanServerTest, SessionsEndAfterALongIdleTime) {
   now_ = now_.load() + std::chrono::hours(11);
   EXPECT_EQ(call("list_users", nullptr, token).status, 200);
   now_ = now_.load() + std::chrono::hours(12) + std::chrono::minutes(1);
-  EXPECT_EQ(call("list_users", nullptr, token).status, 401);
+  const HttpAnswer ended = call("list_users", nullptr, token);
+  EXPECT_EQ(ended.status, 401);
+  EXPECT_EQ(ended.body, "Your session has ended; sign in again");
 }
 
 TEST_F(LanServerTest, SessionsEndWhenTheServerStops) {
@@ -360,7 +364,131 @@ TEST_F(LanServerTest, SessionsEndWhenTheServerStops) {
   const uint16_t port = server_->port();
   server_.reset();
   start_server(port);
-  EXPECT_EQ(call("list_users", nullptr, token).status, 401);
+  const HttpAnswer ended = call("list_users", nullptr, token);
+  EXPECT_EQ(ended.status, 401);
+  EXPECT_EQ(ended.body, "The server was restarted; sign in again");
+}
+
+// Deactivated and reactivated (or demoted and promoted back, or given a new
+// password and the old one again) between two calls: the account reads as
+// it did at sign-in, but the session still ends, and says why. So it does
+// when another program changes the account, and when a backup is restored.
+TEST_F(LanServerTest, ASessionEndsOnAnyChangeOfItsAccountEvenWhenUndone) {
+  const int64_t ada = add_ada();
+  auto ada_as = [&](const char* role, bool active) { return ada_update(ada, role, active); };
+  auto set_password = [&](const char* password) {
+    page_door_.call("change_user_password", {{"id", ada}, {"newPasswordCleartext", password}});
+  };
+  // The online backup that a restore puts the restored copy in place with.
+  auto restore_copy_of_itself = [&] {
+    const std::string copy = path() + ".copy";
+    exec("VACUUM INTO '" + copy + "'");
+    auto source = db::Connection::open(copy);
+    ASSERT_TRUE(source.ok());
+    sqlite3_backup* backup = sqlite3_backup_init(conn().handle(), "main", source->handle(), "main");
+    ASSERT_NE(backup, nullptr);
+    EXPECT_EQ(sqlite3_backup_step(backup, -1), SQLITE_DONE);
+    EXPECT_EQ(sqlite3_backup_finish(backup), SQLITE_OK);
+  };
+  const struct {
+    const char* change;
+    std::function<void()> change_and_undo;
+    const char* why;
+  } cases[] = {
+      {"deactivated and reactivated",
+       [&] {
+         page_door_.call("update_user", ada_as("ADMIN", false));
+         page_door_.call("update_user", ada_as("ADMIN", true));
+       },
+       "This account has been deactivated"},
+      {"demoted and promoted",
+       [&] {
+         page_door_.call("update_user", ada_as("CASHIER", true));
+         page_door_.call("update_user", ada_as("ADMIN", true));
+       },
+       "Your role was changed; sign in again"},
+      {"given a new password and the old one back",
+       [&] {
+         set_password("ada-pw-2");
+         set_password("ada-pw");
+       },
+       "Your password was changed; sign in again"},
+      {"deactivated and reactivated by another program",
+       [&] {
+         exec("UPDATE users SET is_active = 0 WHERE username = 'ada'");
+         exec("UPDATE users SET is_active = 1 WHERE username = 'ada'");
+       },
+       "This account has been deactivated"},
+      {"restored from a backup", restore_copy_of_itself,
+       "The shop's data was restored from a backup; sign in again"},
+  };
+  const std::string admin_before = sign_in("admin", std::string(kInitialAdminPassword));
+  for (const auto& c : cases) {
+    const std::string token = sign_in("ada", "ada-pw");
+    ASSERT_EQ(call("list_users", nullptr, token).status, 200) << c.change;
+    // A profile saved unchanged ends nothing.
+    page_door_.call("update_user", ada_as("ADMIN", true));
+    ASSERT_EQ(call("list_users", nullptr, token).status, 200) << c.change;
+    c.change_and_undo();
+    for (int again = 0; again < 2; ++again) {
+      const HttpAnswer refused = call("list_users", nullptr, token);
+      EXPECT_EQ(refused.status, 401) << c.change;
+      EXPECT_EQ(refused.body, c.why) << c.change;
+      EXPECT_EQ(refused.header("WWW-Authenticate"), "Bearer") << c.change;
+    }
+    // Signing in again works.
+    EXPECT_EQ(call("list_users", nullptr, sign_in("ada", "ada-pw")).status, 200) << c.change;
+  }
+  // Only a restore touches the other accounts' sessions.
+  EXPECT_EQ(call("list_users", nullptr, admin_before).body,
+            "The shop's data was restored from a backup; sign in again");
+}
+
+// A client terminal asks a list for at most a thousand rows at a time; more
+// (or "all" with a negative limit) is refused before anything is read. The
+// page's own calls are not bounded.
+TEST_F(LanServerTest, ListsOnTheNetworkGiveAtMostAThousandRowsACall) {
+  const std::string token = sign_in("admin", std::string(kInitialAdminPassword));
+  const struct {
+    const char* cmd;
+    Json args;
+    const char* refusal;  // nullptr: answered
+  } cases[] = {
+      {"list_orders",
+       {{"limit", 200000}, {"offset", 0}},
+       "invalid value: integer `200000`, expected a limit from 0 to 1000"},
+      {"list_orders",
+       {{"limit", 1001}},
+       "invalid value: integer `1001`, expected a limit from 0 to 1000"},
+      {"list_orders",
+       {{"limit", -1}},
+       "invalid value: integer `-1`, expected a limit from 0 to 1000"},
+      {"list_orders", Json::array({nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 5000, 0}),
+       "invalid value: integer `5000`, expected a limit from 0 to 1000"},
+      {"list_orders", {{"limit", 1000}, {"offset", 0}}, nullptr},
+      {"list_orders", {{"limit", 0}}, nullptr},
+      {"list_orders", Json::object(), nullptr},
+      {"get_customers",
+       {{"limit", 1000000}},
+       "invalid value: integer `1000000`, expected a limit from 0 to 1000"},
+      {"get_customers", {{"limit", nullptr}}, nullptr},
+      {"get_customers", {{"limit", 200}}, nullptr},
+      {"list_audit_logs",
+       {{"limit", 5000}, {"offset", 0}},
+       "invalid value: integer `5000`, expected a limit from 0 to 1000"},
+      {"list_audit_logs", {{"limit", 100}, {"offset", 0}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    const HttpAnswer a = call(c.cmd, c.args, token);
+    if (c.refusal == nullptr) {
+      EXPECT_EQ(a.status, 200) << c.cmd << " " << c.args.dump() << ": " << a.body;
+    } else {
+      EXPECT_EQ(a.status, 400) << c.cmd << " " << c.args.dump();
+      EXPECT_EQ(a.body, c.refusal) << c.cmd << " " << c.args.dump();
+    }
+  }
+  EXPECT_TRUE(page_door_.call("list_orders", {{"limit", 5000}, {"offset", 0}}).is_array());
+  EXPECT_TRUE(page_door_.call("list_audit_logs", {{"limit", -1}, {"offset", 0}}).is_array());
 }
 
 TEST(LanServerLife, PortIsBoundAloneAndStopClosesIt) {

@@ -102,7 +102,7 @@ export async function forwardToServer(cmd: string, args?: RawArgs): Promise<unkn
   });
   if (!response.ok) {
     const text = await response.text();
-    if (response.status === 401) sessionEnded();
+    if (response.status === 401) sessionEnded(text);
     throw new Error(text || `Server returned status ${response.status}`);
   }
   const answer = await response.json();

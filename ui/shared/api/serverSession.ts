@@ -5,12 +5,16 @@
  * `session_token`; the terminal keeps the token in browser storage (its own
  * origin only) and sends it as `Authorization: Bearer …` on every later
  * forwarded call. An answer 401 means the server no longer knows the
- * session (signed out, idle too long, restarted): the token is dropped and
- * the listeners (the auth store) show the sign-in screen.
+ * session: the token is dropped and the listeners (the auth store) show the
+ * sign-in screen with the server's text, which says why ("This account has
+ * been deactivated", "Your role was changed; sign in again", "The server was
+ * restarted; sign in again", ...).
  */
 export const SESSION_TOKEN_KEY = 'lan_session_token';
 
-const endedListeners = new Set<() => void>();
+type EndedListener = (reason: string) => void;
+
+const endedListeners = new Set<EndedListener>();
 
 export function readSessionToken(): string {
   try {
@@ -37,14 +41,14 @@ export function dropSessionToken(): void {
   localStorage.removeItem(SESSION_TOKEN_KEY);
 }
 
-/** The server refused the session: forget it and tell the listeners. */
-export function sessionEnded(): void {
+/** The server refused the session, saying why: forget it and tell the listeners. */
+export function sessionEnded(reason: string): void {
   dropSessionToken();
-  for (const listener of endedListeners) listener();
+  for (const listener of endedListeners) listener(reason);
 }
 
-/** Subscribes to the end of the session; the result unsubscribes. */
-export function onSessionEnded(listener: () => void): () => void {
+/** Subscribes to the end of the session and its reason; the result unsubscribes. */
+export function onSessionEnded(listener: EndedListener): () => void {
   endedListeners.add(listener);
   return () => endedListeners.delete(listener);
 }

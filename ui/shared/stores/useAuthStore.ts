@@ -135,5 +135,6 @@ export const useAuthStore = create<AuthState>()(
 // whether it found a state or not.
 useAuthStore.setState({ hydrated: true });
 
-// The server terminal no longer knows this terminal's session: sign in again.
-onSessionEnded(() => useAuthStore.setState({ user: null, isAuthenticated: false }));
+// The server terminal ended this terminal's session: the sign-in screen
+// shows why (its error banner) until the next attempt.
+onSessionEnded((reason) => useAuthStore.setState({ user: null, isAuthenticated: false, error: reason || null }));

@@ -47,12 +47,14 @@ describe('auth store persistence', () => {
     expect(store.getState()).toMatchObject({ user: null, isAuthenticated: false });
   });
 
-  it('a session the server no longer knows signs this terminal out', async () => {
+  it('a session the server no longer knows signs this terminal out, keeping why', async () => {
     localStorage.setItem('auth-storage', JSON.stringify({ state: { user: ADMIN, isAuthenticated: true, isFirstRun: false }, version: 0 }));
     const store = await loadAuth();
     const { sessionEnded } = await import('../../shared/api/serverSession');
-    sessionEnded();
-    expect(store.getState()).toMatchObject({ user: null, isAuthenticated: false });
+    sessionEnded('Your role was changed; sign in again');
+    expect(store.getState()).toMatchObject({ user: null, isAuthenticated: false, error: 'Your role was changed; sign in again' });
+    // The reason is shown, never stored.
+    expect(localStorage.getItem('auth-storage')).not.toContain('role was changed');
   });
 
   it('keeps the failure text of a refused login', async () => {

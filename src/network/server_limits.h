@@ -1,0 +1,75 @@
+// The LAN server's bounds on what callers can make it hold: a queue that
+// takes only so many calls, and the budget of answer text held in memory
+// until the clients take it.
+//
+// Thread safety: every member may be called from several threads at once.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace qs::network {
+
+// At most `capacity` calls waiting or running; beyond it a caller is
+// refused at once.
+class BoundedQueue {
+ public:
+  explicit BoundedQueue(std::size_t capacity) : capacity_(capacity) {}
+  // True when there was room: the caller must leave() once done.
+  bool try_enter();
+  void leave() { --inside_; }
+  std::size_t inside() const { return inside_; }
+
+ private:
+  const std::size_t capacity_;
+  std::atomic<std::size_t> inside_{0};
+};
+
+// Answers waiting to be taken by their clients. Each is counted from the
+// moment it is built until it has been written or dropped (at the write
+// deadline, or when the connection ends). An answer above kLargeAnswer is
+// held only while the large answers together stay within the budget, or
+// when it is the only one (a register larger than the budget can still be
+// answered); otherwise the caller answers "busy" (503) in its place.
+// Smaller answers are always held: there are at most as many of them as
+// connections.
+//
+// Commands seen answering above kLargeAnswer are remembered, so that the
+// server can run their later calls a few at a time, as it does those of the
+// rows marked whole_register: building such an answer takes a multiple of
+// its size.
+class AnswerBudget {
+ public:
+  static constexpr std::size_t kLargeAnswer = std::size_t{1} << 20;
+
+  explicit AnswerBudget(std::size_t budget) : budget_(budget) {}
+
+  // True when the answer of `bytes` may be held (and it now counts).
+  bool hold(std::size_t bytes);
+  // Counts an answer that is held whatever the budget (a short refusal).
+  void hold_anyway(std::size_t bytes) { held_ += bytes; }
+  void release(std::size_t bytes);
+  std::size_t held() const { return held_; }
+  // True once since the last call when a large answer was released: the
+  // moment to hand freed memory back to the system.
+  bool take_large_release() { return large_released_.exchange(false); }
+
+  // `command` answered `bytes`; `known` says whether it names a command of
+  // the table (only those are remembered).
+  void learn(std::string_view command, std::size_t bytes, bool known);
+  bool known_large(std::string_view command) const;
+
+ private:
+  const std::size_t budget_;
+  std::atomic<std::size_t> held_{0};
+  std::atomic<std::size_t> held_large_{0};
+  std::atomic<bool> large_released_{false};
+  mutable std::mutex mu_;
+  std::set<std::string, std::less<>> large_commands_;
+};
+
+}  // namespace qs::network

@@ -1,0 +1,73 @@
+import { act } from 'react';
+import { createRoot, type Root } from 'react-dom/client';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+const invoke = vi.fn();
+const fetchMock = vi.fn();
+let root: Root;
+let container: HTMLDivElement;
+
+const ADMIN = { id: 1, username: 'admin', role: 'ADMIN', name: 'Administrator', phone: null };
+
+beforeEach(() => {
+  vi.resetModules();
+  localStorage.clear();
+  invoke.mockReset().mockResolvedValue({});
+  window.__QS_BRIDGE__ = { invoke };
+  vi.stubGlobal('fetch', fetchMock);
+  // A client terminal signed in on its server terminal.
+  localStorage.setItem('local_network_mode', 'CLIENT');
+  localStorage.setItem('local_server_ip', '10.1.2.3');
+  localStorage.setItem('lan_session_token', 'tok');
+  localStorage.setItem('auth-storage', JSON.stringify({ state: { user: ADMIN, isAuthenticated: true, isFirstRun: false }, version: 0 }));
+  container = document.createElement('div');
+  document.body.append(container);
+  root = createRoot(container);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  container.remove();
+  delete window.__QS_BRIDGE__;
+  vi.unstubAllGlobals();
+});
+
+function typePassword(value: string) {
+  const input = container.querySelector<HTMLInputElement>('[name="password"]')!;
+  act(() => {
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(input, value);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+}
+
+const banner = () => container.querySelector('[role="alert"]')?.textContent ?? '';
+
+describe('a session the server ends', () => {
+  it.each([
+    'This account has been deactivated',
+    'Your role was changed; sign in again',
+    'Your password was changed; sign in again',
+    "The shop's data was restored from a backup; sign in again",
+    'The server was restarted; sign in again',
+  ])('drops the counter to the sign-in screen, which says: %s', async (reason) => {
+    const { useAuthStore } = await import('../../shared/stores/useAuthStore');
+    const { callCommand } = await import('../../shared/api/callCommand');
+    const { LoginScreen } = await import('../../login/LoginScreen');
+    fetchMock.mockResolvedValue(new Response(reason, { status: 401 }));
+    await expect(callCommand('list_users')).rejects.toThrow(reason);
+    expect(useAuthStore.getState().isAuthenticated).toBe(false);
+    expect(localStorage.getItem('lan_session_token')).toBeNull();
+
+    act(() => root.render(<LoginScreen />));
+    expect(banner()).toContain(reason);
+
+    // The next attempt starts without it.
+    fetchMock.mockImplementation(async () => new Response(JSON.stringify({ ...ADMIN, session_token: 'new' }), { status: 200 }));
+    typePassword('secret1');
+    await act(async () => container.querySelector<HTMLFormElement>('form')!.requestSubmit());
+    expect(banner()).toBe('');
+    // Each case loads the screen afresh, which takes seconds on a busy machine.
+  }, 30_000);
+});
