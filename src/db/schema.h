@@ -22,7 +22,12 @@
 //      build of this step also made a full-text index of the order numbers,
 //      which step 8 drops);
 //   8. the order numbers' trigram table of db/order_search_index.h, its
-//      triggers, and a first fill of it.
+//      triggers, and a first fill of it;
+//   9. the per-day order figures and the per-customer payment figures of
+//      db/maintained_figures.h, with every figure table and trigger made
+//      anew and counted again, and the trigram tables of the customer names
+//      and the payment references (db/order_search_index.h) with a first
+//      fill.
 //
 // Every function runs its statements one at a time on the caller's
 // connection, inside whatever transaction the caller holds, and stops at the
@@ -38,7 +43,7 @@ namespace qs::db {
 
 inline constexpr int kTableCount = 19;
 inline constexpr int kIndexCount = 31;
-inline constexpr int64_t kSchemaVersion = 8;
+inline constexpr int64_t kSchemaVersion = 9;
 
 // Creates every table, each followed by its indexes, with plain CREATE
 // statements: fails on the first object that exists already.

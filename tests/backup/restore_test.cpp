@@ -8,7 +8,9 @@
 #include "backup/sealed_payload.h"
 #include "backup_fixture.h"
 #include "db/maintained_figures.h"
+#include "db/order_search_index.h"
 #include "db/query_value.h"
+#include "orders/payments.h"
 #include "support/initialized_database.h"
 #include "users/login.h"
 #include "zip_fixture.h"
@@ -280,7 +282,7 @@ TEST_F(RestoreTest, OlderBackupGetsItsFiguresCountedFromItsOrders) {
     while (objects.ok() && objects->step().value()) {
       drops.push_back("DROP " + objects->get_text(0).value() + " " + objects->get_text(1).value());
     }
-    ASSERT_EQ(drops.size(), 36u);
+    ASSERT_EQ(drops.size(), 47u);
     for (const std::string& sql : drops) exec(sql, older);
   }
   exec(
@@ -306,6 +308,82 @@ TEST_F(RestoreTest, OlderBackupGetsItsFiguresCountedFromItsOrders) {
                                  "customer_order_figures WHERE customer_id = 1"),
             800);
   EXPECT_EQ(testing::query_count(*conn, "SELECT quantity FROM item_sales_totals"), 2);
+}
+
+// A backup from before the per-day order figures, the per-customer payment
+// figures and the name and reference trigram tables brings payments without
+// them; the restore fills them from its rows, and the register's search and
+// deep pages read them at once.
+TEST_F(RestoreTest, OlderBackupGetsItsRegisterFiguresAndIndexesFilled) {
+  const std::string older = copy_of_live("older.db");
+  {
+    auto conn = db::Connection::open(older);
+    ASSERT_TRUE(conn.ok());
+    auto objects = db::Statement::prepare(
+        *conn,
+        "SELECT type, name FROM sqlite_schema WHERE (type = 'trigger' AND (name LIKE "
+        "'figures_order_day%' OR name LIKE 'figures_customer_payments%' OR name LIKE "
+        "'customer_name_trigrams%' OR name LIKE 'payment_reference_trigrams%')) OR name IN "
+        "('order_day_figures', 'customer_payment_figures', 'customer_name_trigrams', "
+        "'payment_reference_trigrams') ORDER BY type DESC");
+    std::vector<std::string> drops;
+    while (objects.ok() && objects->step().value()) {
+      drops.push_back("DROP " + objects->get_text(0).value() + " " + objects->get_text(1).value());
+    }
+    ASSERT_EQ(drops.size(), 4u + 3 * 5 + 2);
+    for (const std::string& sql : drops) exec(sql, older);
+  }
+  exec(
+      "INSERT INTO customers (customer_code, name, mobile, created_at, updated_at) VALUES "
+      "('C-2', 'Customer 12', '0502', 't', 't')",
+      older);
+  for (int n = 1; n <= 3; ++n) {
+    const std::string id = std::to_string(n);
+    exec(
+        "INSERT INTO orders (order_number, customer_id, order_date, order_timestamp, subtotal, "
+        "grand_total, amount_paid, status, created_by, created_at, updated_at) VALUES ('ORD-" +
+            id + "', 2, '2026-01-0" + id + "', 't', 900, 900, 300, 'READY', 1, 't', 't')",
+        older);
+    exec(
+        "INSERT INTO order_items (order_id, item_name, service_name, quantity, unit_price, "
+        "line_total, created_at) VALUES (" +
+            id + ", 'Shirt', 'Wash', 2, 450, 900, 't')",
+        older);
+    exec(
+        "INSERT INTO payments (order_id, customer_id, payment_date, payment_timestamp, amount, "
+        "payment_method, reference_number, created_at) VALUES (" +
+            id + ", 2, '2026-01-0" + id + "', 't', 300, 'CARD', 'TXN-" + id + "', 't')",
+        older);
+  }
+  exec("PRAGMA user_version = 8", older);
+
+  ASSERT_TRUE(restore_from_file_path(db_path(), older).ok());
+  auto conn = db::Connection::open(db_path());
+  ASSERT_TRUE(conn.ok());
+  const auto differing = db::figures_differing_from_recount(*conn);
+  ASSERT_TRUE(differing.ok()) << differing.error().text;
+  EXPECT_TRUE(differing->empty());
+  for (const db::SearchedText text :
+       {db::SearchedText::kOrderNumbers, db::SearchedText::kCustomerNames,
+        db::SearchedText::kPaymentReferences}) {
+    EXPECT_EQ(db::search_index_differences(*conn, text).value(), 0);
+  }
+  EXPECT_EQ(testing::query_count(*conn, "SELECT COUNT(*) FROM payment_reference_trigrams"), 9);
+  EXPECT_EQ(testing::query_count(*conn,
+                                 "SELECT items_quantity FROM order_day_figures WHERE "
+                                 "order_date = '2026-01-02'"),
+            2);
+  for (const auto& [search, found] : {std::pair{"customer 1", 3}, std::pair{"TXN-2", 1},
+                                      std::pair{"txn", 3}, std::pair{"ORD-3", 1}}) {
+    const auto page = orders::list_payments_page(*conn, {search, {}, {}, {}}, 10, 0);
+    ASSERT_TRUE(page.ok()) << page.error().text;
+    EXPECT_EQ(page->total, found) << search;
+    EXPECT_EQ(static_cast<int64_t>(page->rows.size()), found) << search;
+  }
+  const auto deep = orders::list_payments_page(*conn, {}, 1, 2);
+  ASSERT_TRUE(deep.ok());
+  ASSERT_EQ(deep->rows.size(), 1u);
+  EXPECT_EQ(deep->rows[0].reference_number, "TXN-1");
 }
 
 // The program's start on the live database, then the administrator's
