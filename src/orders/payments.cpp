@@ -290,33 +290,37 @@ struct DaySeek {
   int64_t offset = 0;
 };
 
-// Walks the payments counted per day (db/maintained_figures.h), newest day
-// first, under the filter's method and date bounds, to the day that holds
-// the payment at `offset`, so that the page starts its walk of the date
-// index on that day instead of reading every payment before it. Nothing
-// when the figures hold fewer payments than `offset`: the page is then read
-// the long way rather than wrongly.
+// Walks the payments counted per day (db/maintained_figures.h) under the
+// filter's method and date bounds to the day that holds the payment at
+// `offset` of `total`, from whichever end of the register is nearer, so
+// that the page starts its walk of the date index on that day instead of
+// reading every payment before it. Nothing when the figures do not reach
+// `offset`: the page is then read the long way rather than wrongly.
 Result<std::optional<DaySeek>> seek_day(const db::Connection& conn, const RegisterWhere& where,
-                                        int64_t offset) {
-  QS_ASSIGN_OR_RETURN(
-      auto days,
-      prepare_bound(conn,
-                    "SELECT payment_date, SUM(payments_count) FROM "
-                    "payment_day_totals p WHERE 1=1" +
-                        where.others_sql + " GROUP BY payment_date ORDER BY payment_date DESC",
-                    where.others_params));
-  int64_t before = 0;
+                                        int64_t offset, int64_t total) {
+  const bool from_newest = offset < total / 2;
+  QS_ASSIGN_OR_RETURN(auto days, prepare_bound(conn,
+                                               "SELECT payment_date, SUM(payments_count) FROM "
+                                               "payment_day_totals p WHERE 1=1" +
+                                                   where.others_sql +
+                                                   " GROUP BY payment_date ORDER BY payment_date" +
+                                                   (from_newest ? " DESC" : ""),
+                                               where.others_params));
+  // The payments on the days passed: newer ones walking from the newest,
+  // older ones walking from the oldest.
+  int64_t passed = 0;
   for (;;) {
     QS_ASSIGN_OR_RETURN(const bool has_row, days.step());
     if (!has_row) break;
     QS_ASSIGN_OR_RETURN(const int64_t count, days.get_int(1));
-    if (before + count > offset) {
+    const int64_t newer = from_newest ? passed : total - passed - count;
+    if (newer <= offset && offset < newer + count) {
       DaySeek seek;
       QS_TRY(days.read_text(0, seek.date));
-      seek.offset = offset - before;
+      seek.offset = offset - newer;
       return std::optional<DaySeek>(std::move(seek));
     }
-    before += count;
+    passed += count;
   }
   return std::optional<DaySeek>();
 }
@@ -519,7 +523,7 @@ Result<PaymentListPage> list_payments_page(const db::Connection& conn,
   std::vector<std::string> paged_params = where.params();
   bool by_id = false;
   if (!search && offset > 0) {
-    QS_ASSIGN_OR_RETURN(auto seek, seek_day(conn, where, offset));
+    QS_ASSIGN_OR_RETURN(auto seek, seek_day(conn, where, offset, page.total));
     if (seek) {
       paged_sql += " AND p.payment_date <= ?";
       paged_params.push_back(std::move(seek->date));
