@@ -60,6 +60,21 @@ class RestoreTest : public BackupTest {
     exec("VACUUM INTO '" + copy + "'");
     return copy;
   }
+  // Drops from the database file `path` the tables and triggers that
+  // `where` names (a condition on sqlite_schema), as an older build left
+  // them out; returns how many it dropped.
+  size_t drop_objects(const std::string& path, const std::string& where) {
+    auto conn = db::Connection::open(path);
+    EXPECT_TRUE(conn.ok());
+    auto objects = db::Statement::prepare(
+        *conn, "SELECT type, name FROM sqlite_schema WHERE " + where + " ORDER BY type DESC");
+    std::vector<std::string> drops;
+    while (objects.ok() && objects->step().value()) {
+      drops.push_back("DROP " + objects->get_text(0).value() + " " + objects->get_text(1).value());
+    }
+    for (const std::string& sql : drops) exec(sql, path);
+    return drops.size();
+  }
   // The same as plain bytes.
   std::string snapshot() { return read_bytes(copy_of_live("snapshot.db")); }
   fs::path file(const std::string& name, std::string_view bytes) {
@@ -269,22 +284,12 @@ TEST_F(RestoreTest, SourceAbove4GiBIsRefusedBeforeReading) {
 // the restore counts them from its rows before the shop reads them.
 TEST_F(RestoreTest, OlderBackupGetsItsFiguresCountedFromItsOrders) {
   const std::string older = copy_of_live("older.db");
-  {
-    auto conn = db::Connection::open(older);
-    ASSERT_TRUE(conn.ok());
-    auto objects = db::Statement::prepare(
-        *conn,
-        "SELECT type, name FROM sqlite_schema WHERE name LIKE 'figures_%' OR name IN "
-        "('customer_order_figures', 'order_status_figures', 'open_order_due_dates', "
-        "'item_sales_days', 'item_sales_totals', 'expense_totals', 'payment_day_totals', "
-        "'payment_method_totals', 'shop_counts', 'task_totals') ORDER BY type DESC");
-    std::vector<std::string> drops;
-    while (objects.ok() && objects->step().value()) {
-      drops.push_back("DROP " + objects->get_text(0).value() + " " + objects->get_text(1).value());
-    }
-    ASSERT_EQ(drops.size(), 47u);
-    for (const std::string& sql : drops) exec(sql, older);
-  }
+  EXPECT_EQ(drop_objects(older,
+                         "name LIKE 'figures_%' OR name IN ('customer_order_figures', "
+                         "'order_status_figures', 'open_order_due_dates', 'item_sales_days', "
+                         "'item_sales_totals', 'expense_totals', 'payment_day_totals', "
+                         "'payment_method_totals', 'shop_counts', 'task_totals')"),
+            47u);
   exec(
       "INSERT INTO orders (order_number, customer_id, order_date, order_timestamp, subtotal, "
       "grand_total, amount_paid, payment_status, status, created_by, created_at, updated_at) "
@@ -316,23 +321,13 @@ TEST_F(RestoreTest, OlderBackupGetsItsFiguresCountedFromItsOrders) {
 // deep pages read them at once.
 TEST_F(RestoreTest, OlderBackupGetsItsRegisterFiguresAndIndexesFilled) {
   const std::string older = copy_of_live("older.db");
-  {
-    auto conn = db::Connection::open(older);
-    ASSERT_TRUE(conn.ok());
-    auto objects = db::Statement::prepare(
-        *conn,
-        "SELECT type, name FROM sqlite_schema WHERE (type = 'trigger' AND (name LIKE "
-        "'figures_order_day%' OR name LIKE 'figures_customer_payments%' OR name LIKE "
-        "'customer_name_trigrams%' OR name LIKE 'payment_reference_trigrams%')) OR name IN "
-        "('order_day_figures', 'customer_payment_figures', 'customer_name_trigrams', "
-        "'payment_reference_trigrams') ORDER BY type DESC");
-    std::vector<std::string> drops;
-    while (objects.ok() && objects->step().value()) {
-      drops.push_back("DROP " + objects->get_text(0).value() + " " + objects->get_text(1).value());
-    }
-    ASSERT_EQ(drops.size(), 4u + 3 * 5 + 2);
-    for (const std::string& sql : drops) exec(sql, older);
-  }
+  EXPECT_EQ(drop_objects(older,
+                         "(type = 'trigger' AND (name LIKE 'figures_order_day%' OR name LIKE "
+                         "'figures_customer_payments%' OR name LIKE 'customer_name_trigrams%' OR "
+                         "name LIKE 'payment_reference_trigrams%')) OR name IN "
+                         "('order_day_figures', 'customer_payment_figures', "
+                         "'customer_name_trigrams', 'payment_reference_trigrams')"),
+            4u + 3 * 5 + 2);
   exec(
       "INSERT INTO customers (customer_code, name, mobile, created_at, updated_at) VALUES "
       "('C-2', 'Customer 12', '0502', 't', 't')",
