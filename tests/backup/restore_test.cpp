@@ -75,6 +75,17 @@ class RestoreTest : public BackupTest {
     for (const std::string& sql : drops) exec(sql, path);
     return drops.size();
   }
+  // Restores the file `older` and opens the live database, checking that its
+  // maintained figures equal a recount.
+  Result<db::Connection> restored_with_figures_recounted(const std::string& older) {
+    const Status restored = restore_from_file_path(db_path(), older);
+    EXPECT_TRUE(restored.ok()) << restored.error().text;
+    auto conn = db::Connection::open(db_path());
+    if (!conn.ok()) return conn;
+    const auto differing = db::figures_differing_from_recount(*conn);
+    EXPECT_TRUE(differing.ok() && differing->empty());
+    return conn;
+  }
   // The same as plain bytes.
   std::string snapshot() { return read_bytes(copy_of_live("snapshot.db")); }
   fs::path file(const std::string& name, std::string_view bytes) {
@@ -302,12 +313,8 @@ TEST_F(RestoreTest, OlderBackupGetsItsFiguresCountedFromItsOrders) {
       older);
   exec("PRAGMA user_version = 5", older);
 
-  ASSERT_TRUE(restore_from_file_path(db_path(), older).ok());
-  auto conn = db::Connection::open(db_path());
+  auto conn = restored_with_figures_recounted(older);
   ASSERT_TRUE(conn.ok());
-  const auto differing = db::figures_differing_from_recount(*conn);
-  ASSERT_TRUE(differing.ok()) << differing.error().text;
-  EXPECT_TRUE(differing->empty());
   EXPECT_EQ(testing::query_count(*conn,
                                  "SELECT owing_total_cents - owing_paid_cents FROM "
                                  "customer_order_figures WHERE customer_id = 1"),
@@ -352,12 +359,8 @@ TEST_F(RestoreTest, OlderBackupGetsItsRegisterFiguresAndIndexesFilled) {
   }
   exec("PRAGMA user_version = 8", older);
 
-  ASSERT_TRUE(restore_from_file_path(db_path(), older).ok());
-  auto conn = db::Connection::open(db_path());
+  auto conn = restored_with_figures_recounted(older);
   ASSERT_TRUE(conn.ok());
-  const auto differing = db::figures_differing_from_recount(*conn);
-  ASSERT_TRUE(differing.ok()) << differing.error().text;
-  EXPECT_TRUE(differing->empty());
   for (const db::SearchedText text :
        {db::SearchedText::kOrderNumbers, db::SearchedText::kCustomerNames,
         db::SearchedText::kPaymentReferences}) {
