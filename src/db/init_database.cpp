@@ -190,15 +190,17 @@ Status upgrade(Connection& conn) {
   QS_TRY(write_missing_system_rows(conn, now));
   QS_TRY(seed_catalogue(conn));
   QS_TRY(apply_catalogue_corrections(conn));
-  // Steps 6 and 7: the figures and their triggers are put in place and
+  // Steps 6, 7 and 9: the figures and their triggers are put in place and
   // counted once, in the transaction that records the step, so a start never
   // sees triggers without their figures, nor a trigger of an older build.
-  // Step 8 fills the order search index the same way; step 9 adds the
-  // accounts' change count.
-  if (version < 7) QS_TRY(install_maintained_figures(conn));
-  if (version < 8) {
-    QS_TRY(create_order_search_index(conn));
-    QS_TRY(rebuild_order_search_index(conn));
+  // Steps 8 and 9 fill the search indexes the same way; step 9 also adds
+  // the accounts' change count.
+  if (version < 9) QS_TRY(install_maintained_figures(conn));
+  if (version < 9) QS_TRY(create_order_search_index(conn));
+  if (version < 8) QS_TRY(rebuild_order_search_index(conn));
+  if (version < 9) {
+    QS_TRY(rebuild_search_index(conn, SearchedText::kCustomerNames));
+    QS_TRY(rebuild_search_index(conn, SearchedText::kPaymentReferences));
   }
   if (version < 9) QS_TRY(install_account_change_counter(conn));
   if (version < kSchemaVersion) QS_TRY(record_schema_version(conn));

@@ -61,15 +61,32 @@ constexpr std::array<FigureTable, kFigureTableCount> kTables = {{
      "is_void"},
     {"payment_day_totals",
      "payment_date, payment_method, payments_count INTEGER NOT NULL, valid_cents INTEGER NOT "
-     "NULL, PRIMARY KEY (payment_date, payment_method)",
+     "NULL, valid_count INTEGER NOT NULL, PRIMARY KEY (payment_date, payment_method)",
      " WITHOUT ROWID",
-     "SELECT payment_date, payment_method, COUNT(*), SUM(IFNULL(is_void = 0, 0) * amount) FROM "
-     "payments GROUP BY payment_date, payment_method"},
+     "SELECT payment_date, payment_method, COUNT(*), SUM(IFNULL(is_void = 0, 0) * amount), "
+     "SUM(IFNULL(is_void = 0, 0)) FROM payments GROUP BY payment_date, payment_method"},
     {"payment_method_totals",
      "payment_method PRIMARY KEY, payments_count INTEGER NOT NULL, valid_cents INTEGER NOT NULL",
      " WITHOUT ROWID",
      "SELECT payment_method, COUNT(*), SUM(IFNULL(is_void = 0, 0) * amount) FROM payments GROUP "
      "BY payment_method"},
+    {"order_day_figures",
+     "order_date, status, orders_count INTEGER NOT NULL, subtotal_cents INTEGER NOT NULL, "
+     "surcharge_cents INTEGER NOT NULL, discount_cents INTEGER NOT NULL, tax_cents INTEGER NOT "
+     "NULL, delivery_cents INTEGER NOT NULL, total_cents INTEGER NOT NULL, items_quantity "
+     "INTEGER NOT NULL, PRIMARY KEY (order_date, status)",
+     " WITHOUT ROWID",
+     "SELECT o.order_date, IFNULL(o.status, ''), COUNT(*), SUM(IFNULL(o.subtotal, 0)), "
+     "SUM(IFNULL(o.priority_surcharge_amount, 0)), SUM(IFNULL(o.discount_amount, 0)), "
+     "SUM(IFNULL(o.tax_amount, 0)), SUM(IFNULL(o.delivery_charge, 0)), SUM(IFNULL(o.grand_total, "
+     "0)), SUM(IFNULL((SELECT SUM(quantity) FROM order_items WHERE order_id = o.id), 0)) FROM "
+     "orders o GROUP BY 1, 2"},
+    {"customer_payment_figures",
+     "customer_id INTEGER PRIMARY KEY, payments_count INTEGER NOT NULL, valid_cents INTEGER NOT "
+     "NULL",
+     "",
+     "SELECT customer_id, COUNT(*), SUM(IFNULL(is_void = 0, 0) * amount) FROM payments GROUP BY "
+     "customer_id"},
     {"task_totals", "status PRIMARY KEY, tasks_count INTEGER NOT NULL", " WITHOUT ROWID",
      "SELECT IFNULL(status, ''), COUNT(*) FROM pickup_delivery GROUP BY IFNULL(status, '')"},
     // Counted last: the rebuild of the tables above moves it through their
@@ -97,7 +114,7 @@ struct Upkeep {
   std::string_view after_removal = {};
 };
 
-constexpr std::array<Upkeep, 8> kUpkeeps = {{
+constexpr std::array<Upkeep, 11> kUpkeeps = {{
     {"customer_orders", "orders",
      "customer_id, order_date, grand_total, amount_paid, payment_status, status",
      "INSERT INTO customer_order_figures SELECT $R.customer_id, $S, $S * $R.grand_total, $S * "
@@ -157,15 +174,46 @@ constexpr std::array<Upkeep, 8> kUpkeeps = {{
      "DELETE FROM expense_totals WHERE is_void = OLD.is_void AND expenses_count = 0;"},
     {"payments", "payments", "payment_date, payment_method, is_void, amount",
      "INSERT INTO payment_day_totals SELECT $R.payment_date, $R.payment_method, $S, $S * "
-     "IFNULL($R.is_void = 0, 0) * $R.amount ON CONFLICT (payment_date, payment_method) DO UPDATE "
-     "SET payments_count = payments_count + excluded.payments_count, valid_cents = valid_cents + "
-     "excluded.valid_cents; INSERT INTO payment_method_totals SELECT $R.payment_method, $S, $S * "
+     "IFNULL($R.is_void = 0, 0) * $R.amount, $S * IFNULL($R.is_void = 0, 0) ON CONFLICT "
+     "(payment_date, payment_method) DO UPDATE SET payments_count = payments_count + "
+     "excluded.payments_count, valid_cents = valid_cents + excluded.valid_cents, valid_count = "
+     "valid_count + excluded.valid_count; INSERT INTO payment_method_totals SELECT "
+     "$R.payment_method, $S, $S * "
      "IFNULL($R.is_void = 0, 0) * $R.amount ON CONFLICT (payment_method) DO UPDATE SET "
      "payments_count = payments_count + excluded.payments_count, valid_cents = valid_cents + "
      "excluded.valid_cents;",
      "DELETE FROM payment_day_totals WHERE payment_date = OLD.payment_date AND payment_method = "
      "OLD.payment_method AND payments_count = 0; DELETE FROM payment_method_totals WHERE "
      "payment_method = OLD.payment_method AND payments_count = 0;"},
+    // Its lines' quantities move with their order (kOrderDayLinesAdd), so a
+    // day's row goes only when both its orders and its quantity reach 0.
+    {"order_days", "orders",
+     "order_date, status, subtotal, priority_surcharge_amount, discount_amount, tax_amount, "
+     "delivery_charge, grand_total",
+     "INSERT INTO order_day_figures SELECT $R.order_date, IFNULL($R.status, ''), $S, $S * "
+     "IFNULL($R.subtotal, 0), $S * IFNULL($R.priority_surcharge_amount, 0), $S * "
+     "IFNULL($R.discount_amount, 0), $S * IFNULL($R.tax_amount, 0), $S * "
+     "IFNULL($R.delivery_charge, 0), $S * IFNULL($R.grand_total, 0), 0 ON CONFLICT (order_date, "
+     "status) DO UPDATE SET orders_count = orders_count + excluded.orders_count, subtotal_cents "
+     "= subtotal_cents + excluded.subtotal_cents, surcharge_cents = surcharge_cents + "
+     "excluded.surcharge_cents, discount_cents = discount_cents + excluded.discount_cents, "
+     "tax_cents = tax_cents + excluded.tax_cents, delivery_cents = delivery_cents + "
+     "excluded.delivery_cents, total_cents = total_cents + excluded.total_cents;",
+     "DELETE FROM order_day_figures WHERE order_date = OLD.order_date AND status = "
+     "IFNULL(OLD.status, '') AND orders_count = 0 AND items_quantity = 0;"},
+    {"order_day_lines", "order_items", "order_id, quantity",
+     "INSERT INTO order_day_figures SELECT o.order_date, IFNULL(o.status, ''), 0, 0, 0, 0, 0, 0, "
+     "0, $S * $R.quantity FROM orders o WHERE o.id = $R.order_id ON CONFLICT (order_date, "
+     "status) DO UPDATE SET items_quantity = items_quantity + excluded.items_quantity;",
+     "DELETE FROM order_day_figures WHERE orders_count = 0 AND items_quantity = 0 AND "
+     "(order_date, status) IN (SELECT order_date, IFNULL(status, '') FROM orders WHERE id = "
+     "OLD.order_id);"},
+    {"customer_payments", "payments", "customer_id, is_void, amount",
+     "INSERT INTO customer_payment_figures SELECT $R.customer_id, $S, $S * IFNULL($R.is_void = "
+     "0, 0) * $R.amount ON CONFLICT (customer_id) DO UPDATE SET payments_count = payments_count "
+     "+ excluded.payments_count, valid_cents = valid_cents + excluded.valid_cents;",
+     "DELETE FROM customer_payment_figures WHERE customer_id = OLD.customer_id AND "
+     "payments_count = 0;"},
     {"tasks", "pickup_delivery", "status",
      "INSERT INTO task_totals SELECT IFNULL($R.status, ''), $S ON CONFLICT (status) DO UPDATE SET "
      "tasks_count = tasks_count + excluded.tasks_count;",
@@ -195,6 +243,18 @@ constexpr std::string_view kOrderLinesCleanup =
     "DELETE FROM item_sales_days WHERE order_date = OLD.order_date AND lines_count = 0; DELETE "
     "FROM item_sales_totals WHERE lines_count = 0 AND (item_name, service_name) IN (SELECT "
     "item_name, service_name FROM order_items WHERE order_id = OLD.id);";
+
+// An order's line quantities move with it in order_day_figures whenever
+// its status or date changes, and leave before it does. Written for the
+// order ($R), the lines read from order_items.
+constexpr std::string_view kOrderDayLinesAdd =
+    "INSERT INTO order_day_figures SELECT $R.order_date, IFNULL($R.status, ''), 0, 0, 0, 0, 0, 0, "
+    "0, $S * SUM(quantity) FROM order_items WHERE order_id = $R.id GROUP BY order_id ON CONFLICT "
+    "(order_date, status) DO UPDATE SET items_quantity = items_quantity + "
+    "excluded.items_quantity;";
+constexpr std::string_view kOrderDayLinesCleanup =
+    "DELETE FROM order_day_figures WHERE order_date = OLD.order_date AND status = "
+    "IFNULL(OLD.status, '') AND orders_count = 0 AND items_quantity = 0;";
 
 std::string replaced(std::string_view text, std::string_view mark, std::string_view by) {
   std::string out;
@@ -268,6 +328,14 @@ std::vector<std::string> trigger_statements() {
   // Before: with foreign keys on, the lines are gone by the time an AFTER
   // trigger runs, and each line's own trigger no longer finds its order.
   out.push_back(trigger("order_lines_delete", "BEFORE DELETE ON orders", "", lines_removal));
+  const std::string day_lines_removal =
+      leaving(kOrderDayLinesAdd) + " " + std::string(kOrderDayLinesCleanup) + " ";
+  out.push_back(trigger("order_day_quantities_update",
+                        "AFTER UPDATE OF status, order_date ON orders",
+                        "OLD.status IS NOT NEW.status OR OLD.order_date IS NOT NEW.order_date",
+                        day_lines_removal + arriving(kOrderDayLinesAdd)));
+  out.push_back(
+      trigger("order_day_quantities_delete", "BEFORE DELETE ON orders", "", day_lines_removal));
   return out;
 }
 

@@ -14,7 +14,14 @@
 //   - expense_totals: per is_void value, the expenses' count and amount;
 //   - payment_day_totals and payment_method_totals: per stored payment date
 //     and method (and per method over all dates), the payments' count, void
-//     ones included, and the sum of those not void;
+//     ones included, and the sum of those not void (and, per day, their
+//     count);
+//   - customer_payment_figures: per customer, the payments' count, void
+//     ones included, and the sum of those not void, for the register's
+//     search by name;
+//   - order_day_figures: per order date and status ('' for none), every
+//     order's count, the sums of its money columns and of its lines'
+//     quantities, for the report pages' footers over any range;
 //   - shop_counts: two named numbers, the orders with an expected date that
 //     are neither completed nor cancelled ("open_dated_orders") and the
 //     customers with an order that still owes and is not marked PAID
@@ -41,7 +48,7 @@
 
 namespace qs::db {
 
-inline constexpr int kFigureTableCount = 10;
+inline constexpr int kFigureTableCount = 12;
 
 // Drops every figure table and every trigger named figures_* that the file
 // holds, creates the current tables and triggers, and fills the tables from

@@ -10,37 +10,61 @@
 namespace qs::db {
 namespace {
 
-// The longest order number the triggers take apart; a longer one (the
-// program never makes one) goes under the empty trigram with the short.
+// The longest text the triggers take apart; a longer one (the program never
+// makes an order number one) goes under the empty trigram with the short.
 constexpr int kLongestCovered = 64;
 
-// The trigrams of `row`'s order number as rows (trigram, order_id): one per
-// position, or the empty trigram for a number the positions do not cover.
-// `row` is "new" or "old" in a trigger, or "o" for every order.
-std::string trigrams_of(std::string_view row) {
+// Where each index's texts live and how its rows name them.
+struct IndexedText {
+  std::string_view index;   // the trigram table
+  std::string_view table;   // the rows whose text it holds
+  std::string_view column;  // the text
+  std::string_view id;      // the trigram table's column naming the row
+  // Whether an empty text is left out: no search that the index narrows
+  // (one with a character between its wildcards) matches it, and most
+  // payments carry an empty reference.
+  bool skips_empty = false;
+};
+
+constexpr IndexedText kIndexed[] = {
+    {"order_number_trigrams", "orders", "order_number", "order_id"},
+    {"customer_name_trigrams", "customers", "name", "customer_id", true},
+    {"payment_reference_trigrams", "payments", "reference_number", "payment_id", true},
+};
+static_assert(std::size(kIndexed) == kSearchIndexTableCount);
+
+const IndexedText& indexed(SearchedText text) { return kIndexed[static_cast<int>(text)]; }
+
+// The trigrams of `row`'s text as rows (trigram, id): one per position, or
+// the empty trigram for a text the positions do not cover. A NULL text has
+// none. `row` is "new" or "old" in a trigger, or "o" for every row.
+std::string trigrams_of(const IndexedText& t, std::string_view row) {
   const std::string r(row);
-  const std::string number = r + ".order_number";
+  const std::string text = r + "." + std::string(t.column);
   const std::string covered =
-      "length(" + number + ") BETWEEN 3 AND " + std::to_string(kLongestCovered);
-  const std::string orders = r == "o" ? " FROM orders o" : "";
+      "length(" + text + ") BETWEEN 3 AND " + std::to_string(kLongestCovered);
+  const std::string uncovered =
+      "NOT (" + covered + ")" + (t.skips_empty ? " AND length(" + text + ") > 0" : "");
+  const std::string rows = r == "o" ? " FROM " + std::string(t.table) + " o" : "";
   std::string positions;
   for (int p = 1; p <= kLongestCovered - 2; ++p) {
     positions += (p == 1 ? "(" : ", (") + std::to_string(p) + ")";
   }
-  return "SELECT lower(substr(" + number + ", p.column1, 3)) AS trigram, " + r + ".id AS order_id" +
-         (orders.empty() ? " FROM" : orders + ",") + " (VALUES " + positions + ") p WHERE " +
-         covered + " AND p.column1 <= length(" + number + ") - 2 UNION ALL SELECT '', " + r +
-         ".id" + orders + " WHERE NOT (" + covered + ")";
+  return "SELECT lower(substr(" + text + ", p.column1, 3)) AS trigram, " + r + ".id AS " +
+         std::string(t.id) + (rows.empty() ? " FROM" : rows + ",") + " (VALUES " + positions +
+         ") p WHERE " + covered + " AND p.column1 <= length(" + text +
+         ") - 2 UNION ALL SELECT '', " + r + ".id" + rows + " WHERE " + uncovered;
 }
 
-std::string insert_trigrams_of(std::string_view row) {
-  return "INSERT OR IGNORE INTO order_number_trigrams (trigram, order_id) " + trigrams_of(row) +
-         ";";
+std::string insert_trigrams_of(const IndexedText& t, std::string_view row) {
+  return "INSERT OR IGNORE INTO " + std::string(t.index) + " (trigram, " + std::string(t.id) +
+         ") " + trigrams_of(t, row) + ";";
 }
 
-std::string delete_trigrams_of(std::string_view row) {
-  return "DELETE FROM order_number_trigrams WHERE order_id = " + std::string(row) +
-         ".id AND trigram IN (SELECT trigram FROM (" + trigrams_of(row) + "));";
+std::string delete_trigrams_of(const IndexedText& t, std::string_view row) {
+  return "DELETE FROM " + std::string(t.index) + " WHERE " + std::string(t.id) + " = " +
+         std::string(row) + ".id AND trigram IN (SELECT trigram FROM (" + trigrams_of(t, row) +
+         "));";
 }
 
 // A search names at most this many trigrams: each one only narrows
@@ -107,17 +131,19 @@ std::optional<std::vector<Run>> runs_of(std::string_view search) {
   return runs;
 }
 
-// How many orders `trigram` names, counted up to `most` + 1.
-Result<int64_t> orders_under(const Connection& conn, const std::string& trigram, int64_t most) {
-  return query_int(conn,
-                   "SELECT COUNT(*) FROM (SELECT 1 FROM order_number_trigrams WHERE trigram = ? "
-                   "LIMIT ?)",
-                   trigram, most + 1);
+// How many rows `trigram` names, counted up to `most` + 1.
+Result<int64_t> rows_under(const Connection& conn, const IndexedText& t, const std::string& trigram,
+                           int64_t most) {
+  return query_int(
+      conn,
+      "SELECT COUNT(*) FROM (SELECT 1 FROM " + std::string(t.index) + " WHERE trigram = ? LIMIT ?)",
+      trigram, most + 1);
 }
 
-// The trigram path: the orders under the two rarest of the runs' trigrams,
+// The trigram path: the rows under the two rarest of the runs' trigrams,
 // and the uncovered ones.
 Result<std::optional<std::vector<int64_t>>> by_trigrams(const Connection& conn,
+                                                        const IndexedText& t,
                                                         const std::vector<Run>& runs,
                                                         int64_t most) {
   std::vector<std::pair<int64_t, std::string>> counted;
@@ -129,19 +155,17 @@ Result<std::optional<std::vector<int64_t>>> by_trigrams(const Connection& conn,
                       [&](const auto& c) { return c.second == trigram; })) {
         continue;
       }
-      QS_ASSIGN_OR_RETURN(const int64_t count, orders_under(conn, trigram, most));
+      QS_ASSIGN_OR_RETURN(const int64_t count, rows_under(conn, t, trigram, most));
       counted.emplace_back(count, std::move(trigram));
     }
   }
   std::sort(counted.begin(), counted.end());
   if (counted.front().first > most) return std::optional<std::vector<int64_t>>();
   const std::string& second = counted.size() > 1 ? counted[1].second : counted[0].second;
-  QS_ASSIGN_OR_RETURN(auto stmt,
-                      Statement::prepare(conn,
-                                         "SELECT order_id FROM order_number_trigrams WHERE "
-                                         "trigram = ? INTERSECT SELECT order_id FROM "
-                                         "order_number_trigrams WHERE trigram = ? UNION SELECT "
-                                         "order_id FROM order_number_trigrams WHERE trigram = ''"));
+  const std::string under =
+      "SELECT " + std::string(t.id) + " FROM " + std::string(t.index) + " WHERE trigram = ";
+  QS_ASSIGN_OR_RETURN(auto stmt, Statement::prepare(conn, under + "? INTERSECT " + under +
+                                                              "? UNION " + under + "''"));
   QS_TRY(stmt.bind_all(counted[0].second, second));
   std::vector<int64_t> ids;
   QS_ASSIGN_OR_RETURN(const bool few, append_ids(stmt, ids, most));
@@ -149,14 +173,16 @@ Result<std::optional<std::vector<int64_t>>> by_trigrams(const Connection& conn,
   return std::optional<std::vector<int64_t>>(ascending(std::move(ids)));
 }
 
-// The path of a run of one or two characters: the orders under every
+// The path of a run of one or two characters: the rows under every
 // distinct trigram that holds it, and the uncovered ones.
 Result<std::optional<std::vector<int64_t>>> by_distinct_trigrams(const Connection& conn,
+                                                                 const IndexedText& t,
                                                                  const std::string& text,
                                                                  int64_t most) {
-  QS_ASSIGN_OR_RETURN(auto next, Statement::prepare(conn,
-                                                    "SELECT trigram FROM order_number_trigrams "
-                                                    "WHERE trigram > ? ORDER BY trigram LIMIT 1"));
+  QS_ASSIGN_OR_RETURN(auto next,
+                      Statement::prepare(conn, "SELECT trigram FROM " + std::string(t.index) +
+                                                   " WHERE trigram > ? ORDER BY "
+                                                   "trigram LIMIT 1"));
   std::vector<std::string> holding = {""};
   std::string trigram;
   for (int seen = 0;; ++seen) {
@@ -170,9 +196,9 @@ Result<std::optional<std::vector<int64_t>>> by_distinct_trigrams(const Connectio
   }
   // An order under several of them is read once for each, so a search
   // near the bound may give way to the walk with fewer distinct orders.
-  QS_ASSIGN_OR_RETURN(auto under, Statement::prepare(conn,
-                                                     "SELECT order_id FROM order_number_trigrams "
-                                                     "WHERE trigram = ?"));
+  QS_ASSIGN_OR_RETURN(auto under,
+                      Statement::prepare(conn, "SELECT " + std::string(t.id) + " FROM " +
+                                                   std::string(t.index) + " WHERE trigram = ?"));
   std::vector<int64_t> ids;
   for (const std::string& t : holding) {
     under.reset();
@@ -194,42 +220,55 @@ Status create_order_search_index(Connection& conn) {
         "DROP TRIGGER IF EXISTS orders_search_update", "DROP TABLE IF EXISTS orders_search"}) {
     QS_TRY(execute_sql(conn, retired));
   }
-  QS_TRY(execute_sql(conn,
-                     "CREATE TABLE IF NOT EXISTS order_number_trigrams (trigram TEXT NOT NULL, "
-                     "order_id INTEGER NOT NULL, PRIMARY KEY (trigram, order_id)) WITHOUT ROWID"));
-  QS_TRY(execute_sql(conn,
-                     "CREATE TRIGGER IF NOT EXISTS order_number_trigrams_insert AFTER INSERT ON "
-                     "orders BEGIN " +
-                         insert_trigrams_of("new") + " END"));
-  QS_TRY(execute_sql(conn,
-                     "CREATE TRIGGER IF NOT EXISTS order_number_trigrams_delete AFTER DELETE ON "
-                     "orders BEGIN " +
-                         delete_trigrams_of("old") + " END"));
-  QS_TRY(execute_sql(conn,
-                     "CREATE TRIGGER IF NOT EXISTS order_number_trigrams_update AFTER UPDATE OF "
-                     "id, order_number ON orders BEGIN " +
-                         delete_trigrams_of("old") + " " + insert_trigrams_of("new") + " END"));
+  for (const IndexedText& t : kIndexed) {
+    const std::string index(t.index);
+    const std::string on = " ON " + std::string(t.table) + " BEGIN ";
+    QS_TRY(execute_sql(conn, "CREATE TABLE IF NOT EXISTS " + index + " (trigram TEXT NOT NULL, " +
+                                 std::string(t.id) + " INTEGER NOT NULL, PRIMARY KEY (trigram, " +
+                                 std::string(t.id) + ")) WITHOUT ROWID"));
+    QS_TRY(execute_sql(conn, "CREATE TRIGGER IF NOT EXISTS " + index + "_insert AFTER INSERT" + on +
+                                 insert_trigrams_of(t, "new") + " END"));
+    QS_TRY(execute_sql(conn, "CREATE TRIGGER IF NOT EXISTS " + index + "_delete AFTER DELETE" + on +
+                                 delete_trigrams_of(t, "old") + " END"));
+    QS_TRY(execute_sql(conn, "CREATE TRIGGER IF NOT EXISTS " + index +
+                                 "_update AFTER UPDATE OF id, " + std::string(t.column) + on +
+                                 delete_trigrams_of(t, "old") + " " + insert_trigrams_of(t, "new") +
+                                 " END"));
+  }
+  return Status::Ok();
+}
+
+Status rebuild_search_index(Connection& conn, SearchedText text) {
+  const IndexedText& t = indexed(text);
+  QS_TRY(execute_sql(conn, "DELETE FROM " + std::string(t.index)));
+  // In the table's own order, so that every page is filled once.
+  QS_TRY(execute_sql(conn, "INSERT OR IGNORE INTO " + std::string(t.index) + " (trigram, " +
+                               std::string(t.id) + ") " + trigrams_of(t, "o") + " ORDER BY 1, 2"));
   return Status::Ok();
 }
 
 Status rebuild_order_search_index(Connection& conn) {
-  QS_TRY(execute_sql(conn, "DELETE FROM order_number_trigrams"));
-  // In the table's own order, so that every page is filled once.
-  QS_TRY(execute_sql(conn, "INSERT OR IGNORE INTO order_number_trigrams (trigram, order_id) " +
-                               trigrams_of("o") + " ORDER BY 1, 2"));
-  return Status::Ok();
+  return rebuild_search_index(conn, SearchedText::kOrderNumbers);
 }
 
-Result<std::optional<std::vector<int64_t>>> order_search_candidates(const Connection& conn,
-                                                                    std::string_view search,
-                                                                    int64_t most) {
+Result<std::optional<std::vector<int64_t>>> search_candidates(const Connection& conn,
+                                                              SearchedText text,
+                                                              std::string_view search,
+                                                              int64_t most) {
   const std::optional<std::vector<Run>> runs = runs_of(search);
   if (!runs || runs->empty()) return std::optional<std::vector<int64_t>>();
   const auto longest = std::max_element(runs->begin(), runs->end(), [](const Run& a, const Run& b) {
     return a.starts.size() < b.starts.size();
   });
-  if (longest->starts.size() >= 3) return by_trigrams(conn, *runs, most);
-  return by_distinct_trigrams(conn, longest->text, most);
+  const IndexedText& t = indexed(text);
+  if (longest->starts.size() >= 3) return by_trigrams(conn, t, *runs, most);
+  return by_distinct_trigrams(conn, t, longest->text, most);
+}
+
+Result<std::optional<std::vector<int64_t>>> order_search_candidates(const Connection& conn,
+                                                                    std::string_view search,
+                                                                    int64_t most) {
+  return search_candidates(conn, SearchedText::kOrderNumbers, search, most);
 }
 
 Result<bool> append_ids(Statement& stmt, std::vector<int64_t>& ids, int64_t most) {
@@ -254,13 +293,17 @@ std::string json_id_array(const std::vector<int64_t>& ids) {
   return array + "]";
 }
 
+Result<int64_t> search_index_differences(const Connection& conn, SearchedText text) {
+  const IndexedText& t = indexed(text);
+  const std::string expected = trigrams_of(t, "o");
+  const std::string held = "SELECT trigram, " + std::string(t.id) + " FROM " + std::string(t.index);
+  return query_int(conn, "SELECT (SELECT COUNT(*) FROM (" + held + " EXCEPT SELECT * FROM (" +
+                             expected + "))) + (SELECT COUNT(*) FROM (SELECT * FROM (" + expected +
+                             ") EXCEPT " + held + "))");
+}
+
 Result<int64_t> order_search_index_differences(Connection& conn) {
-  const std::string expected = trigrams_of("o");
-  return query_int(conn,
-                   "SELECT (SELECT COUNT(*) FROM (SELECT trigram, order_id FROM "
-                   "order_number_trigrams EXCEPT SELECT * FROM (" +
-                       expected + "))) + (SELECT COUNT(*) FROM (SELECT * FROM (" + expected +
-                       ") EXCEPT SELECT trigram, order_id FROM order_number_trigrams))");
+  return search_index_differences(conn, SearchedText::kOrderNumbers);
 }
 
 }  // namespace qs::db

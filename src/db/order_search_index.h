@@ -1,23 +1,26 @@
-// An index of the runs of three characters in the order numbers, so that an
-// orders search for a text that few orders hold finds them without reading
-// every order. It is a plain table, order_number_trigrams (trigram,
-// order_id), kept by triggers in the transaction of every statement that
-// inserts, deletes or renumbers an order. Each new order adds its ten or so
-// rows to the ends of their runs' ranges, so a commit writes about the same
-// few pages every time; a full-text index instead merges its segments now
-// and then inside the commit that fills one, and one create_order in a few
+// Indexes of the runs of three characters in the order numbers, the
+// customer names and the payment references, so that a search for a text
+// that few rows hold finds them without reading every row. Each is a plain
+// table (order_number_trigrams (trigram, order_id), customer_name_trigrams
+// (trigram, customer_id), payment_reference_trigrams (trigram, payment_id)),
+// kept by triggers in the transaction of every statement that inserts,
+// deletes or changes a row's text. Each new row adds its ten or so rows to
+// the ends of their runs' ranges, so a commit writes about the same few
+// pages every time; a full-text index instead merges its segments now and
+// then inside the commit that fills one, and one create_order in a few
 // thousand then wrote hundreds of pages and took 50-100 ms at a million
 // orders.
 //
 // A trigram is folded with SQLite's lower(), which folds the ASCII letters
-// as LIKE does and no other. A number shorter than three characters, or
+// as LIKE does and no other. A text shorter than three characters, or
 // longer than the triggers take apart, is listed under the empty trigram,
-// so that every search considers it.
+// so that every search considers it; an empty name or reference, which no
+// search the index narrows can match, and a NULL are not listed.
 //
-// The index only narrows: an order it names may still not match a LIKE
-// pattern (it knows nothing of the order of the runs), so a search rechecks
-// every order it names with the search's own condition. Every order that
-// matches is among those it names.
+// An index only narrows: a row it names may still not match a LIKE pattern
+// (it knows nothing of the order of the runs), so a search rechecks every
+// row it names with the search's own condition. Every row that matches is
+// among those it names.
 //
 // Every function runs on the caller's connection inside whatever
 // transaction it holds and answers SQLite's text on failure.
@@ -34,21 +37,29 @@
 
 namespace qs::db {
 
-// The index's tables: one.
-inline constexpr int kOrderSearchTableCount = 1;
+// The indexes' tables: one per searched text.
+inline constexpr int kSearchIndexTableCount = 3;
 
-// Creates the index's table and triggers where missing, and drops the
+enum class SearchedText { kOrderNumbers, kCustomerNames, kPaymentReferences };
+
+// Creates every index's table and triggers where missing, and drops the
 // full-text index an earlier build kept in their place.
 Status create_order_search_index(Connection& conn);
 
-// Fills the index again from every order: one pass over the order numbers.
+// Fills one index again from every row: one pass over its texts.
+// rebuild_order_search_index is the order numbers'.
+Status rebuild_search_index(Connection& conn, SearchedText text);
 Status rebuild_order_search_index(Connection& conn);
 
-// The ids, ascending, of every order whose number may match the LIKE
-// pattern "%" + `search` + "%" (`%` and `_` in `search` being its
-// wildcards), when they are at most `most`. Nothing when there are more, or
-// when the index cannot narrow the search: no character between its
-// wildcards, a NUL, text that is not UTF-8.
+// The ids, ascending, of every row whose text may match the LIKE pattern
+// "%" + `search` + "%" (`%` and `_` in `search` being its wildcards), when
+// they are at most `most`. Nothing when there are more, or when the index
+// cannot narrow the search: no character between its wildcards, a NUL,
+// text that is not UTF-8. order_search_candidates is the order numbers'.
+Result<std::optional<std::vector<int64_t>>> search_candidates(const Connection& conn,
+                                                              SearchedText text,
+                                                              std::string_view search,
+                                                              int64_t most);
 Result<std::optional<std::vector<int64_t>>> order_search_candidates(const Connection& conn,
                                                                     std::string_view search,
                                                                     int64_t most);
@@ -65,8 +76,10 @@ std::vector<int64_t> ascending(std::vector<int64_t> ids);
 // "... IN (SELECT value FROM json_each(?))".
 std::string json_id_array(const std::vector<int64_t>& ids);
 
-// How many rows the index holds that a fill from the orders would not, plus
+// How many rows an index holds that a fill from its rows would not, plus
 // how many it lacks: 0 when it is whole and right.
+// order_search_index_differences is the order numbers'.
+Result<int64_t> search_index_differences(const Connection& conn, SearchedText text);
 Result<int64_t> order_search_index_differences(Connection& conn);
 
 }  // namespace qs::db

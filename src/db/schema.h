@@ -23,7 +23,11 @@
 //      which step 8 drops);
 //   8. the order numbers' trigram table of db/order_search_index.h, its
 //      triggers, and a first fill of it;
-//   9. users.rights_changes and its trigger (db/account_changes.h).
+//   9. the per-day order figures and the per-customer payment figures of
+//      db/maintained_figures.h, with every figure table and trigger made
+//      anew and counted again, and the trigram tables of the customer names
+//      and the payment references (db/order_search_index.h) with a first
+//      fill; users.rights_changes and its trigger (db/account_changes.h).
 //
 // Every function runs its statements one at a time on the caller's
 // connection, inside whatever transaction the caller holds, and stops at the

@@ -127,98 +127,202 @@ class NameLookup {
   std::unordered_map<int64_t, std::optional<std::string>> names_;
 };
 
-// A register search whose candidates number at most this many reads only
-// them (about 8 us each at a million orders, counted and paged); past that,
-// reading the whole register (about 0.4 s there) costs as much.
+Result<db::Statement> prepare_bound(const db::Connection& conn, const std::string& sql,
+                                    const std::vector<std::string>& params) {
+  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
+  for (int i = 0; i < static_cast<int>(params.size()); ++i) QS_TRY(stmt.bind(i + 1, params[i]));
+  return stmt;
+}
+
+// A register search reads at most this many rows of an index's candidates
+// (customers, orders or payments) before it gives way to a pass over the
+// register.
 constexpr int64_t kMostSearchCandidates = 40000;
 
-// The payments a register search may find, as a JSON array of their ids:
-// those of the orders the order numbers' index names, of the customers
-// whose name matches and of the references that match (these read every
-// payment's reference, with no other column). Nothing when the index cannot
-// narrow the search or the candidates are more than kMostSearchCandidates.
-Result<std::optional<std::string>> register_search_candidates(const db::Connection& conn,
-                                                              const std::string& search) {
+// A page of a search that finds at most this many payments reads them by id
+// and sorts them (about 8 us each at a million orders); one that finds more
+// walks the date index newest first to its window, which costs less the
+// more payments match.
+constexpr int64_t kMostReadById = 5000;
+
+// What a register search finds, exactly: the customers whose name matches,
+// and the payments of other customers whose order number or reference
+// matches, each as a JSON array of ids.
+struct RegisterMatches {
+  std::string customers;
+  std::string others;
+  int64_t other_count = 0;
+  // The payments of `customers`, from the figures kept per customer
+  // (db/maintained_figures.h).
+  int64_t customer_payments = 0;
+  int64_t customer_valid_cents = 0;
+};
+
+// The search's matches through the trigram indexes of the order numbers, the
+// customer names and the references (db/order_search_index.h), each
+// candidate rechecked with the search's LIKE pattern. Nothing when an index
+// cannot narrow the search or its candidates are more than
+// kMostSearchCandidates.
+Result<std::optional<RegisterMatches>> register_matches(const db::Connection& conn,
+                                                        const std::string& search) {
   const std::string pattern = "%" + search + "%";
   // A pattern longer than SQLite takes fails on the first payment; the
   // whole register's statement keeps that failure as it is.
   if (static_cast<int64_t>(pattern.size()) >
       sqlite3_limit(conn.handle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)) {
-    return std::optional<std::string>();
+    return std::optional<RegisterMatches>();
   }
-  QS_ASSIGN_OR_RETURN(const auto orders,
-                      db::order_search_candidates(conn, search, kMostSearchCandidates));
-  if (!orders) return std::optional<std::string>();
-  std::vector<int64_t> ids;
-  // Adds the ids `sql` answers; false when they take the candidates past
-  // the limit.
-  auto gather = [&](std::string_view sql, const std::string& value) -> Result<bool> {
-    QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
-    QS_TRY(stmt.bind(1, value));
+  std::vector<std::string> candidates;
+  for (const db::SearchedText text :
+       {db::SearchedText::kCustomerNames, db::SearchedText::kOrderNumbers,
+        db::SearchedText::kPaymentReferences}) {
+    QS_ASSIGN_OR_RETURN(const auto ids,
+                        db::search_candidates(conn, text, search, kMostSearchCandidates));
+    if (!ids) return std::optional<RegisterMatches>();
+    candidates.push_back(db::json_id_array(*ids));
+  }
+  // Adds the ids `sql` answers for its values; false when they take `ids`
+  // past kMostSearchCandidates.
+  auto gather = [&](std::vector<int64_t>& ids, std::string_view sql,
+                    const std::vector<std::string>& values) -> Result<bool> {
+    QS_ASSIGN_OR_RETURN(auto stmt, prepare_bound(conn, std::string(sql), values));
     return db::append_ids(stmt, ids, kMostSearchCandidates);
   };
-  QS_ASSIGN_OR_RETURN(bool few, gather("SELECT id FROM payments WHERE order_id IN (SELECT "
-                                       "value FROM json_each(?))",
-                                       db::json_id_array(*orders)));
+  std::vector<int64_t> customers;
+  QS_ASSIGN_OR_RETURN(bool few, gather(customers,
+                                       "SELECT id FROM customers WHERE id IN (SELECT value FROM "
+                                       "json_each(?)) AND name LIKE ?",
+                                       {candidates[0], pattern}));
+  if (!few) return std::optional<RegisterMatches>();
+  RegisterMatches matches;
+  matches.customers = db::json_id_array(customers);
+  std::vector<int64_t> others;
+  QS_ASSIGN_OR_RETURN(few, gather(others,
+                                  "SELECT p.id FROM orders o JOIN payments p ON p.order_id = o.id "
+                                  "WHERE o.id IN (SELECT value FROM json_each(?)) AND "
+                                  "o.order_number LIKE ? AND p.customer_id NOT IN (SELECT value "
+                                  "FROM json_each(?))",
+                                  {candidates[1], pattern, matches.customers}));
   if (few) {
-    QS_ASSIGN_OR_RETURN(few, gather("SELECT p.id FROM customers c CROSS JOIN payments p ON "
-                                    "p.customer_id = c.id WHERE c.name LIKE ?",
-                                    pattern));
+    QS_ASSIGN_OR_RETURN(few, gather(others,
+                                    "SELECT id FROM payments WHERE id IN (SELECT value FROM "
+                                    "json_each(?)) AND reference_number LIKE ? AND customer_id "
+                                    "NOT IN (SELECT value FROM json_each(?))",
+                                    {candidates[2], pattern, matches.customers}));
   }
-  if (few) {
-    QS_ASSIGN_OR_RETURN(few,
-                        gather("SELECT id FROM payments WHERE reference_number LIKE ?", pattern));
-  }
-  if (!few) return std::optional<std::string>();
-  return std::optional<std::string>(db::json_id_array(db::ascending(std::move(ids))));
+  if (!few) return std::optional<RegisterMatches>();
+  others = db::ascending(std::move(others));
+  matches.other_count = static_cast<int64_t>(others.size());
+  matches.others = db::json_id_array(others);
+  QS_ASSIGN_OR_RETURN(auto figures, prepare_bound(conn,
+                                                  "SELECT COALESCE(SUM(payments_count), 0), "
+                                                  "COALESCE(SUM(valid_cents), 0) FROM "
+                                                  "customer_payment_figures WHERE customer_id IN "
+                                                  "(SELECT value FROM json_each(?))",
+                                                  {matches.customers}));
+  QS_TRY(figures.step_row());
+  QS_ASSIGN_OR_RETURN(matches.customer_payments, figures.get_int(0));
+  QS_ASSIGN_OR_RETURN(matches.customer_valid_cents, figures.get_int(1));
+  return std::optional<RegisterMatches>(std::move(matches));
 }
 
 // The register's filter as " AND ..." pieces after "WHERE 1=1" on payments
 // p joined with orders o, with their values in the order they bind.
+// The search's piece comes first, the others' after it.
 struct RegisterWhere {
-  std::string sql;
-  std::vector<std::string> params;
-  // Whether a search is narrowed to its candidates by id.
-  bool narrowed = false;
+  std::string search_sql;
+  std::vector<std::string> search_params;
+  std::string others_sql;
+  std::vector<std::string> others_params;
+  // A search's matches, when the indexes found them; the filter then names
+  // them by id and does not read the orders.
+  std::optional<RegisterMatches> matches;
+
+  std::string sql() const { return search_sql + others_sql; }
+  std::vector<std::string> params() const {
+    std::vector<std::string> all = search_params;
+    all.insert(all.end(), others_params.begin(), others_params.end());
+    return all;
+  }
+  // Whether any filter besides the search is given.
+  bool narrowed_further() const { return !others_sql.empty(); }
 };
 
 Result<RegisterWhere> register_where(const db::Connection& conn, const PaymentListFilter& filter) {
   RegisterWhere where;
   auto given = [](const std::optional<std::string>& v) { return v && !v->empty(); };
   if (given(filter.search)) {
-    QS_ASSIGN_OR_RETURN(const auto candidates, register_search_candidates(conn, *filter.search));
-    if (candidates) {
-      where.sql += " AND p.id IN (SELECT value FROM json_each(?))";
-      where.params.push_back(*candidates);
-      where.narrowed = true;
+    QS_ASSIGN_OR_RETURN(where.matches, register_matches(conn, *filter.search));
+    if (where.matches) {
+      where.search_sql =
+          " AND (p.customer_id IN (SELECT value FROM json_each(?)) OR p.id IN (SELECT value FROM "
+          "json_each(?)))";
+      where.search_params = {where.matches->customers, where.matches->others};
+    } else {
+      // The customers that match are gathered once, so the payments that
+      // do not match are passed over without looking up their customer.
+      where.search_sql =
+          " AND (o.order_number LIKE ? OR p.customer_id IN (SELECT id FROM customers WHERE name "
+          "LIKE ?) OR p.reference_number LIKE ?)";
+      where.search_params.assign(3, "%" + *filter.search + "%");
     }
-    // The customers that match are gathered once, so the payments that do
-    // not match are passed over without looking up their customer.
-    where.sql +=
-        " AND (o.order_number LIKE ? OR p.customer_id IN (SELECT id FROM customers WHERE name "
-        "LIKE ?) OR p.reference_number LIKE ?)";
-    where.params.insert(where.params.end(), 3, "%" + *filter.search + "%");
   }
   if (given(filter.payment_method) && *filter.payment_method != "ALL") {
-    where.sql += " AND p.payment_method = ?";
-    where.params.push_back(*filter.payment_method);
+    where.others_sql += " AND p.payment_method = ?";
+    where.others_params.push_back(*filter.payment_method);
   }
   if (given(filter.start_date)) {
-    where.sql += " AND p.payment_date >= ?";
-    where.params.push_back(*filter.start_date);
+    where.others_sql += " AND p.payment_date >= ?";
+    where.others_params.push_back(*filter.start_date);
   }
   if (given(filter.end_date)) {
-    where.sql += " AND p.payment_date <= ?";
-    where.params.push_back(*filter.end_date);
+    where.others_sql += " AND p.payment_date <= ?";
+    where.others_params.push_back(*filter.end_date);
   }
   return where;
 }
 
-Result<db::Statement> prepare_bound(const db::Connection& conn, const std::string& sql,
-                                    const std::vector<std::string>& params) {
-  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
-  for (int i = 0; i < static_cast<int>(params.size()); ++i) QS_TRY(stmt.bind(i + 1, params[i]));
-  return stmt;
+// Where a page at `offset` of the unsearched register starts: the newest
+// stored date on or before which it lies, and its offset among the payments
+// of that date and older.
+struct DaySeek {
+  std::string date;
+  int64_t offset = 0;
+};
+
+// Walks the payments counted per day (db/maintained_figures.h) under the
+// filter's method and date bounds to the day that holds the payment at
+// `offset` of `total`, from whichever end of the register is nearer, so
+// that the page starts its walk of the date index on that day instead of
+// reading every payment before it. Nothing when the figures do not reach
+// `offset`: the page is then read the long way rather than wrongly.
+Result<std::optional<DaySeek>> seek_day(const db::Connection& conn, const RegisterWhere& where,
+                                        int64_t offset, int64_t total) {
+  const bool from_newest = offset < total / 2;
+  QS_ASSIGN_OR_RETURN(auto days, prepare_bound(conn,
+                                               "SELECT payment_date, SUM(payments_count) FROM "
+                                               "payment_day_totals p WHERE 1=1" +
+                                                   where.others_sql +
+                                                   " GROUP BY payment_date ORDER BY payment_date" +
+                                                   (from_newest ? " DESC" : ""),
+                                               where.others_params));
+  // The payments on the days passed: newer ones walking from the newest,
+  // older ones walking from the oldest.
+  int64_t passed = 0;
+  for (;;) {
+    QS_ASSIGN_OR_RETURN(const bool has_row, days.step());
+    if (!has_row) break;
+    QS_ASSIGN_OR_RETURN(const int64_t count, days.get_int(1));
+    const int64_t newer = from_newest ? passed : total - passed - count;
+    if (newer <= offset && offset < newer + count) {
+      DaySeek seek;
+      QS_TRY(days.read_text(0, seek.date));
+      seek.offset = offset - newer;
+      return std::optional<DaySeek>(std::move(seek));
+    }
+    passed += count;
+  }
+  return std::optional<DaySeek>();
 }
 
 struct OrderMoney {
@@ -337,8 +441,8 @@ Result<std::vector<PaymentListRow>> list_payments(const db::Connection& conn,
                     "p.reference_number, p.notes, '' AS recorded_by_name, p.is_void, '' AS "
                     "voided_by_name, p.voided_at, p.void_reason, p.customer_id, p.recorded_by, "
                     "p.voided_by FROM payments p JOIN orders o ON p.order_id = o.id WHERE 1=1" +
-                        where.sql,
-                    where.params));
+                        where.sql(),
+                    where.params()));
   constexpr int kIds = static_cast<int>(record_description<PaymentListRow>.fields.size());
   // Every payment at most: the whole register is a few hundred thousand rows,
   // and growing the list step by step moved each row several times.
@@ -371,32 +475,77 @@ Result<PaymentListPage> list_payments_page(const db::Connection& conn,
                                            int64_t offset) {
   QS_TRY(check_page_window(limit, offset));
   QS_ASSIGN_OR_RETURN(const RegisterWhere where, register_where(conn, filter));
+  const bool search = filter.search && !filter.search->empty();
+  const bool dated = (filter.start_date && !filter.start_date->empty()) ||
+                     (filter.end_date && !filter.end_date->empty());
+  PaymentListPage page;
   // Foreign keys hold every payment to an existing order and customer, so
   // the figures count the payments alone. Without a search they are read
   // from the sums kept per method, or per day and method for a date range
   // (db/maintained_figures.h), which carry the filter's columns under the
-  // same names; a search counts the matching payments themselves.
-  const bool search = filter.search && !filter.search->empty();
-  const bool dated = (filter.start_date && !filter.start_date->empty()) ||
-                     (filter.end_date && !filter.end_date->empty());
-  const std::string totals_sql =
-      search ? "SELECT COUNT(*), COALESCE(SUM(CASE WHEN p.is_void = 0 THEN p.amount END), 0) "
-               "FROM payments p JOIN orders o ON p.order_id = o.id WHERE 1=1"
-             : std::string(
-                   "SELECT COALESCE(SUM(payments_count), 0), COALESCE(SUM(valid_cents), "
-                   "0) FROM ") +
-                   (dated ? "payment_day_totals" : "payment_method_totals") + " p WHERE 1=1";
-  PaymentListPage page;
+  // same names. A search found through the indexes with no other filter
+  // takes its matching customers' figures and counts the few other
+  // payments; any other search counts the matching payments themselves.
+  std::string totals_sql;
+  std::vector<std::string> totals_params = where.params();
+  if (!search) {
+    totals_sql = std::string(
+                     "SELECT COALESCE(SUM(payments_count), 0), COALESCE(SUM(valid_cents), 0) "
+                     "FROM ") +
+                 (dated ? "payment_day_totals" : "payment_method_totals") + " p WHERE 1=1" +
+                 where.sql();
+  } else if (where.matches && !where.narrowed_further()) {
+    page.total = where.matches->customer_payments;
+    page.total_cents = where.matches->customer_valid_cents;
+    totals_sql =
+        "SELECT COUNT(*), COALESCE(SUM(CASE WHEN p.is_void = 0 THEN p.amount END), 0) FROM "
+        "payments p WHERE p.id IN (SELECT value FROM json_each(?))";
+    totals_params = {where.matches->others};
+  } else {
+    totals_sql = std::string(
+                     "SELECT COUNT(*), COALESCE(SUM(CASE WHEN p.is_void = 0 THEN p.amount END), "
+                     "0) FROM payments p") +
+                 (where.matches ? "" : " JOIN orders o ON p.order_id = o.id") + " WHERE 1=1" +
+                 where.sql();
+  }
   {
-    QS_ASSIGN_OR_RETURN(auto totals, prepare_bound(conn, totals_sql + where.sql, where.params));
+    QS_ASSIGN_OR_RETURN(auto totals, prepare_bound(conn, totals_sql, totals_params));
     QS_TRY(totals.step_row());
-    QS_ASSIGN_OR_RETURN(page.total, totals.get_int(0));
-    QS_ASSIGN_OR_RETURN(page.total_cents, totals.get_int(1));
+    QS_ASSIGN_OR_RETURN(const int64_t count, totals.get_int(0));
+    QS_ASSIGN_OR_RETURN(const int64_t cents, totals.get_int(1));
+    QS_ASSIGN_OR_RETURN(page.total, add_money(page.total, count));
+    QS_ASSIGN_OR_RETURN(page.total_cents, add_money(page.total_cents, cents));
   }
   // The count is the filter's: past it the page is empty, and a filter that
   // finds few payments would otherwise walk the register for them.
   if (page.total <= offset) return page;
-  // The date index, named, unless a search reads its candidates by id: with
+  std::string paged_sql = where.sql();
+  std::vector<std::string> paged_params = where.params();
+  bool by_id = false;
+  if (!search && offset > 0) {
+    QS_ASSIGN_OR_RETURN(auto seek, seek_day(conn, where, offset, page.total));
+    if (seek) {
+      paged_sql += " AND p.payment_date <= ?";
+      paged_params.push_back(std::move(seek->date));
+      offset = seek->offset;
+    }
+  } else if (where.matches &&
+             where.matches->customer_payments + where.matches->other_count <= kMostReadById) {
+    // Few enough to read by id: the matching customers' payments with the
+    // others, under the filter's other conditions.
+    std::vector<int64_t> ids;
+    QS_ASSIGN_OR_RETURN(auto theirs, prepare_bound(conn,
+                                                   "SELECT id FROM payments WHERE customer_id IN "
+                                                   "(SELECT value FROM json_each(?)) UNION ALL "
+                                                   "SELECT value FROM json_each(?)",
+                                                   where.search_params));
+    QS_TRY(db::append_ids(theirs, ids, 2 * kMostReadById));
+    paged_sql = " AND p.id IN (SELECT value FROM json_each(?))" + where.others_sql;
+    paged_params = where.others_params;
+    paged_params.insert(paged_params.begin(), db::json_id_array(db::ascending(std::move(ids))));
+    by_id = true;
+  }
+  // The date index, named, unless the page reads its payments by id: with
   // the shop's statistics SQLite would rather walk every customer's payments
   // and sort the whole register for a page.
   QS_ASSIGN_OR_RETURN(
@@ -407,15 +556,15 @@ Result<PaymentListPage> list_payments_page(const db::Connection& conn,
                       "p.payment_timestamp, p.amount, p.payment_method, p.reference_number, "
                       "p.notes, COALESCE(u.name, 'Unknown'), p.is_void, COALESCE(v.name, ''), "
                       "p.voided_at, p.void_reason FROM payments p ") +
-              (where.narrowed ? "" : "INDEXED BY idx_payments_date ") +
+              (by_id ? "" : "INDEXED BY idx_payments_date ") +
               "JOIN orders o ON p.order_id = o.id JOIN customers c ON p.customer_id = c.id LEFT "
               "JOIN users u ON p.recorded_by = u.id LEFT JOIN users v ON p.voided_by = v.id "
               "WHERE 1=1" +
-              where.sql +
+              paged_sql +
               " ORDER BY p.payment_date DESC, p.payment_timestamp DESC, p.id DESC "
               "LIMIT ? OFFSET ?",
-          where.params));
-  const int next = static_cast<int>(where.params.size());
+          paged_params));
+  const int next = static_cast<int>(paged_params.size());
   QS_TRY(stmt.bind(next + 1, limit));
   QS_TRY(stmt.bind(next + 2, offset));
   QS_ASSIGN_OR_RETURN(page.rows,

@@ -36,9 +36,11 @@ Result<CollectionsReportPage> get_report_collections_page(const db::Connection& 
                                                           int64_t offset) {
   CollectionsReportPage page;
   // Foreign keys hold every payment to an existing order and customer, so
-  // the figures read the payments alone, from the calendar-date index.
+  // the figures are those kept per stored payment date and method
+  // (db/maintained_figures.h), whose calendar date is taken as the rows'.
   db::FilteredQuery totals(
-      "SELECT COUNT(*), COALESCE(SUM(p.amount), 0) FROM payments p WHERE p.is_void = 0");
+      "SELECT COALESCE(SUM(valid_count), 0), COALESCE(SUM(valid_cents), 0) FROM "
+      "payment_day_totals p WHERE 1=1");
   add_range_filters(totals, "DATE(p.payment_date)", range);
   QS_TRY(read_totals(conn, totals, {&page.total, &page.total_cents}));
   // SQLite reads a range's payments by the calendar-date index and sorts

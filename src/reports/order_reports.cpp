@@ -36,13 +36,14 @@ db::FilteredQuery orders_query(const ReportRange& range, const std::optional<std
   return q;
 }
 
-// Whether `count` orders are a quarter or more of the shop's (judged by the
-// newest id): then one pass over every order or line is quicker than
-// reaching each of them through the date index.
-Result<bool> large_share_of_orders(const db::Connection& conn, int64_t count) {
-  QS_ASSIGN_OR_RETURN(const int64_t newest,
-                      db::query_int(conn, "SELECT COALESCE(MAX(id), 0) FROM orders"));
-  return count * 4 > newest;
+// The figures kept per order date and status (db/maintained_figures.h) under
+// the orders report's filters, named as the orders' own columns so the
+// same filters apply: a range costs its days, not its orders.
+db::FilteredQuery day_figures(std::string_view columns, const ReportRange& range,
+                              const std::optional<std::string>& status) {
+  db::FilteredQuery q("SELECT " + std::string(columns) + " FROM order_day_figures o WHERE 1=1");
+  add_orders_filters(q, range, status);
+  return q;
 }
 
 }  // namespace
@@ -57,21 +58,14 @@ Result<SalesReportPage> get_report_sales_page(const db::Connection& conn, const 
   db::FilteredQuery q = sales_query(range);
   QS_TRY(add_page_window(q, limit, offset));
   SalesReportPage page;
-  // Foreign keys hold every order to an existing customer, so the figures
-  // read the orders alone. The count reads the date index alone; the sums
-  // read the range's orders through it, or ("+" keeps SQLite off the
-  // index) every order in one pass when the range holds a large share.
-  db::FilteredQuery count("SELECT COUNT(*) FROM orders o WHERE 1=1");
-  add_range_filters(count, "o.order_date", range);
-  QS_TRY(read_totals(conn, count, {&page.total}));
-  QS_ASSIGN_OR_RETURN(const bool large, large_share_of_orders(conn, page.total));
-  db::FilteredQuery sums(
-      "SELECT COALESCE(SUM(subtotal), 0), COALESCE(SUM(priority_surcharge_amount), 0), "
-      "COALESCE(SUM(discount_amount), 0), COALESCE(SUM(tax_amount), 0), "
-      "COALESCE(SUM(delivery_charge), 0), COALESCE(SUM(grand_total), 0) FROM orders o WHERE 1=1");
-  add_range_filters(sums, large ? "+o.order_date" : "o.order_date", range);
-  QS_TRY(read_totals(conn, sums,
-                     {&page.subtotal, &page.surcharge_amount, &page.discount_amount,
+  // Every order counts, whatever its status.
+  QS_TRY(read_totals(conn,
+                     day_figures("COALESCE(SUM(orders_count), 0), COALESCE(SUM(subtotal_cents), "
+                                 "0), COALESCE(SUM(surcharge_cents), 0), "
+                                 "COALESCE(SUM(discount_cents), 0), COALESCE(SUM(tax_cents), 0), "
+                                 "COALESCE(SUM(delivery_cents), 0), COALESCE(SUM(total_cents), 0)",
+                                 range, "ALL"),
+                     {&page.total, &page.subtotal, &page.surcharge_amount, &page.discount_amount,
                       &page.tax_amount, &page.delivery_charge, &page.grand_total}));
   QS_ASSIGN_OR_RETURN(page.rows, db::query_filtered_rows<SalesReportRow>(conn, q));
   return page;
@@ -90,34 +84,10 @@ Result<OrdersReportPage> get_report_orders_page(const db::Connection& conn,
   db::FilteredQuery q = orders_query(range, status);
   QS_TRY(add_page_window(q, limit, offset));
   OrdersReportPage page;
-  db::FilteredQuery count("SELECT COUNT(*) FROM orders o WHERE 1=1");
-  add_orders_filters(count, range, status);
-  QS_TRY(read_totals(conn, count, {&page.total}));
-  // Every line belongs to one order (foreign keys). A range of any status
-  // that holds a large share of the orders sums every line less those of
-  // the orders outside it, found through the date index, rather than look
-  // up the lines of each order inside it.
-  QS_ASSIGN_OR_RETURN(const bool large, large_share_of_orders(conn, page.total));
-  if (large && (!status || status->empty() || status == "ALL")) {
-    int64_t all_lines = 0;
-    int64_t outside = 0;
-    QS_TRY(read_totals(conn,
-                       db::FilteredQuery("SELECT COALESCE(SUM(quantity), 0) FROM order_items"),
-                       {&all_lines}));
-    db::FilteredQuery outside_lines(
-        "SELECT COALESCE(SUM(oi.quantity), 0) FROM orders o JOIN order_items oi ON oi.order_id = "
-        "o.id WHERE 0");
-    outside_lines.text_filter(" OR o.order_date < ?", range.start_date);
-    outside_lines.text_filter(" OR o.order_date > ?", range.end_date);
-    QS_TRY(read_totals(conn, outside_lines, {&outside}));
-    page.total_items = all_lines - outside;
-  } else {
-    db::FilteredQuery items(
-        "SELECT COALESCE(SUM(oi.quantity), 0) FROM orders o JOIN order_items oi ON oi.order_id = "
-        "o.id WHERE 1=1");
-    add_orders_filters(items, range, status);
-    QS_TRY(read_totals(conn, items, {&page.total_items}));
-  }
+  QS_TRY(read_totals(conn,
+                     day_figures("COALESCE(SUM(orders_count), 0), COALESCE(SUM(items_quantity), 0)",
+                                 range, status),
+                     {&page.total, &page.total_items}));
   QS_ASSIGN_OR_RETURN(page.rows, db::query_filtered_rows<OrdersReportRow>(conn, q));
   return page;
 }

@@ -8,7 +8,9 @@
 #include "backup/sealed_payload.h"
 #include "backup_fixture.h"
 #include "db/maintained_figures.h"
+#include "db/order_search_index.h"
 #include "db/query_value.h"
+#include "orders/payments.h"
 #include "support/initialized_database.h"
 #include "users/login.h"
 #include "zip_fixture.h"
@@ -57,6 +59,32 @@ class RestoreTest : public BackupTest {
     fs::remove(copy);
     exec("VACUUM INTO '" + copy + "'");
     return copy;
+  }
+  // Drops from the database file `path` the tables and triggers that
+  // `where` names (a condition on sqlite_schema), as an older build left
+  // them out; returns how many it dropped.
+  size_t drop_objects(const std::string& path, const std::string& where) {
+    auto conn = db::Connection::open(path);
+    EXPECT_TRUE(conn.ok());
+    auto objects = db::Statement::prepare(
+        *conn, "SELECT type, name FROM sqlite_schema WHERE " + where + " ORDER BY type DESC");
+    std::vector<std::string> drops;
+    while (objects.ok() && objects->step().value()) {
+      drops.push_back("DROP " + objects->get_text(0).value() + " " + objects->get_text(1).value());
+    }
+    for (const std::string& sql : drops) exec(sql, path);
+    return drops.size();
+  }
+  // Restores the file `older` and opens the live database, checking that its
+  // maintained figures equal a recount.
+  Result<db::Connection> restored_with_figures_recounted(const std::string& older) {
+    const Status restored = restore_from_file_path(db_path(), older);
+    EXPECT_TRUE(restored.ok()) << restored.error().text;
+    auto conn = db::Connection::open(db_path());
+    if (!conn.ok()) return conn;
+    const auto differing = db::figures_differing_from_recount(*conn);
+    EXPECT_TRUE(differing.ok() && differing->empty());
+    return conn;
   }
   // The same as plain bytes.
   std::string snapshot() { return read_bytes(copy_of_live("snapshot.db")); }
@@ -267,22 +295,12 @@ TEST_F(RestoreTest, SourceAbove4GiBIsRefusedBeforeReading) {
 // the restore counts them from its rows before the shop reads them.
 TEST_F(RestoreTest, OlderBackupGetsItsFiguresCountedFromItsOrders) {
   const std::string older = copy_of_live("older.db");
-  {
-    auto conn = db::Connection::open(older);
-    ASSERT_TRUE(conn.ok());
-    auto objects = db::Statement::prepare(
-        *conn,
-        "SELECT type, name FROM sqlite_schema WHERE name LIKE 'figures_%' OR name IN "
-        "('customer_order_figures', 'order_status_figures', 'open_order_due_dates', "
-        "'item_sales_days', 'item_sales_totals', 'expense_totals', 'payment_day_totals', "
-        "'payment_method_totals', 'shop_counts', 'task_totals') ORDER BY type DESC");
-    std::vector<std::string> drops;
-    while (objects.ok() && objects->step().value()) {
-      drops.push_back("DROP " + objects->get_text(0).value() + " " + objects->get_text(1).value());
-    }
-    ASSERT_EQ(drops.size(), 36u);
-    for (const std::string& sql : drops) exec(sql, older);
-  }
+  EXPECT_EQ(drop_objects(older,
+                         "name LIKE 'figures_%' OR name IN ('customer_order_figures', "
+                         "'order_status_figures', 'open_order_due_dates', 'item_sales_days', "
+                         "'item_sales_totals', 'expense_totals', 'payment_day_totals', "
+                         "'payment_method_totals', 'shop_counts', 'task_totals')"),
+            47u);
   exec(
       "INSERT INTO orders (order_number, customer_id, order_date, order_timestamp, subtotal, "
       "grand_total, amount_paid, payment_status, status, created_by, created_at, updated_at) "
@@ -295,17 +313,75 @@ TEST_F(RestoreTest, OlderBackupGetsItsFiguresCountedFromItsOrders) {
       older);
   exec("PRAGMA user_version = 5", older);
 
-  ASSERT_TRUE(restore_from_file_path(db_path(), older).ok());
-  auto conn = db::Connection::open(db_path());
+  auto conn = restored_with_figures_recounted(older);
   ASSERT_TRUE(conn.ok());
-  const auto differing = db::figures_differing_from_recount(*conn);
-  ASSERT_TRUE(differing.ok()) << differing.error().text;
-  EXPECT_TRUE(differing->empty());
   EXPECT_EQ(testing::query_count(*conn,
                                  "SELECT owing_total_cents - owing_paid_cents FROM "
                                  "customer_order_figures WHERE customer_id = 1"),
             800);
   EXPECT_EQ(testing::query_count(*conn, "SELECT quantity FROM item_sales_totals"), 2);
+}
+
+// A backup from before the per-day order figures, the per-customer payment
+// figures and the name and reference trigram tables brings payments without
+// them; the restore fills them from its rows, and the register's search and
+// deep pages read them at once.
+TEST_F(RestoreTest, OlderBackupGetsItsRegisterFiguresAndIndexesFilled) {
+  const std::string older = copy_of_live("older.db");
+  EXPECT_EQ(drop_objects(older,
+                         "(type = 'trigger' AND (name LIKE 'figures_order_day%' OR name LIKE "
+                         "'figures_customer_payments%' OR name LIKE 'customer_name_trigrams%' OR "
+                         "name LIKE 'payment_reference_trigrams%')) OR name IN "
+                         "('order_day_figures', 'customer_payment_figures', "
+                         "'customer_name_trigrams', 'payment_reference_trigrams')"),
+            4u + 3 * 5 + 2);
+  exec(
+      "INSERT INTO customers (customer_code, name, mobile, created_at, updated_at) VALUES "
+      "('C-2', 'Customer 12', '0502', 't', 't')",
+      older);
+  for (int n = 1; n <= 3; ++n) {
+    const std::string id = std::to_string(n);
+    exec(
+        "INSERT INTO orders (order_number, customer_id, order_date, order_timestamp, subtotal, "
+        "grand_total, amount_paid, status, created_by, created_at, updated_at) VALUES ('ORD-" +
+            id + "', 2, '2026-01-0" + id + "', 't', 900, 900, 300, 'READY', 1, 't', 't')",
+        older);
+    exec(
+        "INSERT INTO order_items (order_id, item_name, service_name, quantity, unit_price, "
+        "line_total, created_at) VALUES (" +
+            id + ", 'Shirt', 'Wash', 2, 450, 900, 't')",
+        older);
+    exec(
+        "INSERT INTO payments (order_id, customer_id, payment_date, payment_timestamp, amount, "
+        "payment_method, reference_number, created_at) VALUES (" +
+            id + ", 2, '2026-01-0" + id + "', 't', 300, 'CARD', 'TXN-" + id + "', 't')",
+        older);
+  }
+  exec("PRAGMA user_version = 8", older);
+
+  auto conn = restored_with_figures_recounted(older);
+  ASSERT_TRUE(conn.ok());
+  for (const db::SearchedText text :
+       {db::SearchedText::kOrderNumbers, db::SearchedText::kCustomerNames,
+        db::SearchedText::kPaymentReferences}) {
+    EXPECT_EQ(db::search_index_differences(*conn, text).value(), 0);
+  }
+  EXPECT_EQ(testing::query_count(*conn, "SELECT COUNT(*) FROM payment_reference_trigrams"), 9);
+  EXPECT_EQ(testing::query_count(*conn,
+                                 "SELECT items_quantity FROM order_day_figures WHERE "
+                                 "order_date = '2026-01-02'"),
+            2);
+  for (const auto& [search, found] : {std::pair{"customer 1", 3}, std::pair{"TXN-2", 1},
+                                      std::pair{"txn", 3}, std::pair{"ORD-3", 1}}) {
+    const auto page = orders::list_payments_page(*conn, {search, {}, {}, {}}, 10, 0);
+    ASSERT_TRUE(page.ok()) << page.error().text;
+    EXPECT_EQ(page->total, found) << search;
+    EXPECT_EQ(static_cast<int64_t>(page->rows.size()), found) << search;
+  }
+  const auto deep = orders::list_payments_page(*conn, {}, 1, 2);
+  ASSERT_TRUE(deep.ok());
+  ASSERT_EQ(deep->rows.size(), 1u);
+  EXPECT_EQ(deep->rows[0].reference_number, "TXN-1");
 }
 
 // The program's start on the live database, then the administrator's

@@ -54,7 +54,7 @@ class FreshDatabaseTest : public InitializedDatabaseTest {
 TEST_F(FreshDatabaseTest, HoldsTheSchemaAndStartingRows) {
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE "
                   "'sqlite_%'"),
-            19 + kFigureTableCount + kOrderSearchTableCount);
+            19 + kFigureTableCount + kSearchIndexTableCount);
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"),
             kIndexCount + kAddedIndexCount);
   EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);

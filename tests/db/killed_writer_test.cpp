@@ -1,6 +1,6 @@
 // A writer killed at any moment (in a commit, in a checkpoint, between two)
 // loses no order it had acknowledged, and leaves no order half written nor
-// the orders' search index out of step.
+// the search indexes or the maintained figures out of step.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 
 #include "child_process.h"
 #include "db/init_database.h"
+#include "db/maintained_figures.h"
 #include "db/order_search_index.h"
 #include "db/wal_checkpointer.h"
 #include "support/initialized_database.h"
@@ -23,7 +24,8 @@ using qs::testing::ChildProcess;
 
 constexpr int kLinesPerOrder = 4;
 
-// One order with its lines in one transaction, as the order engine writes it.
+// One order with its lines and a payment in one transaction, as the order
+// engine writes them.
 Status write_order(Connection& conn, int64_t number) {
   QS_ASSIGN_OR_RETURN(auto tx, Transaction::begin(conn, Transaction::Mode::kImmediate));
   QS_TRY(execute(conn,
@@ -39,6 +41,11 @@ Status write_order(Connection& conn, int64_t number) {
                    "1850, 't')",
                    id));
   }
+  QS_TRY(execute(conn,
+                 "INSERT INTO payments (order_id, customer_id, payment_date, payment_timestamp, "
+                 "amount, payment_method, reference_number, created_at) VALUES (?, 1, "
+                 "'2026-01-02', 't', 1850, 'CARD', ?, 't')",
+                 id, "REF-" + std::to_string(number)));
   return tx.commit();
 }
 
@@ -93,7 +100,13 @@ TEST_P(KilledWriterTest, LosesNoAcknowledgedOrder) {
   auto conn = qs::testing::open_test_database(path);
   ASSERT_TRUE(conn.has_value());
   EXPECT_EQ(qs::testing::query_text(*conn, "PRAGMA integrity_check"), "ok");
-  EXPECT_EQ(*order_search_index_differences(*conn), 0);
+  for (const SearchedText text : {SearchedText::kOrderNumbers, SearchedText::kCustomerNames,
+                                  SearchedText::kPaymentReferences}) {
+    EXPECT_EQ(*search_index_differences(*conn, text), 0);
+  }
+  const auto differing = figures_differing_from_recount(*conn);
+  ASSERT_TRUE(differing.ok());
+  EXPECT_TRUE(differing->empty()) << differing->front();
   EXPECT_EQ(qs::testing::query_text(*conn, "PRAGMA journal_mode"), GetParam());
   auto present = Statement::prepare(*conn, "SELECT count(*) FROM orders WHERE order_number = ?");
   ASSERT_TRUE(present.ok());

@@ -265,6 +265,100 @@ TEST_F(PaymentsTest, PaymentPages) {
   EXPECT_EQ(net("list_payments_page", {{"limit", 10}}).status, 400);
 }
 
+// A register of a few hundred payments, several a day, on orders and
+// customers whose numbers, names and references the searches below tell
+// apart: a page at any depth, and a search of any kind, answers what the
+// whole register, or SQL's LIKE over every payment, answers.
+TEST_F(PaymentsTest, PagesAtAnyDepthAndSearchesEqualTheWholeRegister) {
+  const std::vector<std::string> names = {"Customer 12", "Customer 120", "Customer 3",
+                                          "Zoë Ünal",    "c_1%",         "Al"};
+  std::vector<int64_t> customers;
+  for (size_t i = 0; i < names.size(); ++i) {
+    customers.push_back(add_customer(names[i], "050" + std::to_string(i)));
+  }
+  for (int n = 0; n < 60; ++n) {
+    const int64_t customer = customers[n % customers.size()];
+    const int64_t order = create(order_input(customer, Json::array({line(1, 10000)})))["order_id"];
+    for (int k = 0; k < 1 + n % 3; ++k) {
+      Json input = pay_input(100 + n, order);
+      input["payment_method"] = n % 4 == 0 ? "CARD" : "CASH";
+      if (n % 5 == 0) input["reference_number"] = "TXN-" + std::to_string(1000 + n);
+      if (n % 7 == 0) input["reference_number"] = "";
+      call("record_payment", {{"input", input}});
+    }
+  }
+  // Ten payments a day, the timestamps of a day out of the ids' order, one
+  // void in nine; the earliest payment has a short reference.
+  sql("UPDATE payments SET payment_date = '2024-03-' || printf('%02d', 1 + id / 10), "
+      "payment_timestamp = '2024-03-' || printf('%02d', 1 + id / 10) || 'T1' || (id * 7 % 10) || "
+      "':00:00+00:00'");
+  sql("UPDATE payments SET is_void = 1, voided_by = 1, void_reason = 'typo' WHERE id % 9 = 0");
+  sql("UPDATE payments SET reference_number = 'R7' WHERE id = 1");
+  const int64_t payments = count("payments");
+  ASSERT_GT(payments, 100);
+
+  // Unsearched: every window of the whole register, under each filter.
+  for (const Json& filter : {Json::object(), Json{{"method", "CASH"}},
+                             Json{{"startDate", "2024-03-03"}, {"endDate", "2024-03-09"}},
+                             Json{{"method", "CARD"}, {"endDate", "2024-03-10"}}}) {
+    const Json whole = call("list_payments", filter);
+    for (int64_t offset = 0; offset <= payments; offset += 7) {
+      for (const int64_t limit : {int64_t{1}, int64_t{13}}) {
+        const Json page = call("list_payments_page", windowed(filter, limit, offset));
+        EXPECT_EQ(page["rows"], slice(whole, limit, offset))
+            << filter.dump() << " at " << offset << " by " << limit;
+        EXPECT_EQ(page["total"], whole.size());
+      }
+    }
+  }
+
+  // Searched: the ids SQL's LIKE finds, newest first, and their valid sum.
+  for (const std::string search :
+       {"Customer 12", "customer 1", "12", "1", "Ü", "zoë", "TXN-10", "txn-1005", "R7", "ORD",
+        "-0000", "%", "_1%", "c\\_1", "c_1%", "Al", "nothing at all", "x", "T"}) {
+    const std::string pattern = "%" + search + "%";
+    auto conn = open();
+    auto like = db::Statement::prepare(
+        conn,
+        "SELECT p.id, CASE WHEN p.is_void = 0 THEN p.amount ELSE 0 END FROM payments p JOIN "
+        "orders o ON p.order_id = o.id JOIN customers c ON p.customer_id = c.id WHERE "
+        "o.order_number LIKE ?1 OR c.name LIKE ?1 OR p.reference_number LIKE ?1 ORDER BY "
+        "p.payment_date DESC, p.payment_timestamp DESC, p.id DESC");
+    ASSERT_TRUE(like.ok());
+    ASSERT_TRUE(like->bind(1, pattern).ok());
+    Json ids = Json::array();
+    int64_t cents = 0;
+    while (*like->step()) {
+      ids.push_back(*like->get_int(0));
+      cents += *like->get_int(1);
+    }
+    for (const auto& [limit, offset] :
+         {std::pair{5, 0}, std::pair{1000, 0}, std::pair{7, 11}, std::pair{20, 150}}) {
+      const Json page = call("list_payments_page", windowed({{"search", search}}, limit, offset));
+      Json page_ids = Json::array();
+      for (const Json& row : page["rows"]) page_ids.push_back(row["id"]);
+      EXPECT_EQ(page_ids, slice(ids, limit, offset)) << search << " at " << offset;
+      EXPECT_EQ(page["total"], ids.size()) << search;
+      EXPECT_EQ(page["total_cents"], cents) << search;
+    }
+    const Json whole = call("list_payments", {{"search", search}});
+    EXPECT_EQ(whole.size(), ids.size()) << search;
+    const Json cash = call("list_payments", {{"search", search}, {"method", "CASH"}});
+    EXPECT_EQ(call("list_payments_page", windowed({{"search", search}, {"method", "CASH"}}, 9, 2)),
+              Json({{"rows", slice(cash, 9, 2)},
+                    {"total", cash.size()},
+                    {"total_cents",
+                     [&] {
+                       int64_t sum = 0;
+                       for (const Json& r : cash) {
+                         if (!r["is_void"].get<bool>()) sum += r["amount_cents"].get<int64_t>();
+                       }
+                       return sum;
+                     }()}}))
+        << search;
+  }
+}
+
 TEST_F(PaymentsTest, Outstanding) {
   const int64_t opening_only = add_customer("Opening", "1");
   const int64_t negative = add_customer("Negative", "2");

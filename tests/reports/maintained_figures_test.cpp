@@ -120,6 +120,13 @@ TEST_F(MaintainedFiguresTest, EveryWritePathKeepsTheFiguresEqualToARecount) {
              ", order_date = '2026-01-15', expected_delivery_date = NULL WHERE id = " +
              std::to_string(first));
        }},
+      {"payment moved to another customer",
+       [&] {
+         sql("UPDATE payments SET customer_id = " + std::to_string(customer_) +
+             " WHERE id = (SELECT MAX(id) FROM payments)");
+       }},
+      {"order without a status",
+       [&] { sql("UPDATE orders SET status = NULL WHERE id = " + std::to_string(first)); }},
       {"cancelled order taken back", [&] { sql("UPDATE orders SET status = 'READY'"); }},
       {"line moved to another order",
        [&] {
@@ -151,6 +158,17 @@ TEST_F(MaintainedFiguresTest, EveryWritePathKeepsTheFiguresEqualToARecount) {
     if (std::string_view(step.name) == "void a payment") {
       EXPECT_EQ(scalar("SELECT payments_count || ' ' || valid_cents FROM payment_method_totals"),
                 "2 3000");
+    }
+    if (std::string_view(step.name) == "status change") {
+      EXPECT_EQ(scalar("SELECT group_concat(status || ' ' || orders_count || ' ' || "
+                       "items_quantity, ', ') FROM order_day_figures"),
+                "COMPLETED 1 3, RECEIVED 1 4");
+      EXPECT_EQ(scalar("SELECT group_concat(payments_count || ' ' || valid_cents, ', ') FROM "
+                       "customer_payment_figures"),
+                "2 3000");
+    }
+    if (std::string_view(step.name) == "order without a status") {
+      EXPECT_EQ(scalar("SELECT COUNT(*) FROM order_day_figures WHERE status = ''"), "1");
     }
     if (std::string_view(step.name) == "cancel") {
       EXPECT_EQ(scalar("SELECT COUNT(*) FROM item_sales_totals"), "2");
