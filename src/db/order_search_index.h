@@ -36,6 +36,11 @@ namespace qs::db {
 
 // The index's tables: one.
 inline constexpr int kOrderSearchTableCount = 1;
+inline constexpr const char* kOrderSearchTable = "order_number_trigrams";
+
+// The full-text index an earlier build kept in the index's place: its
+// triggers and its table, whose own tables go with it.
+std::vector<std::string> retired_order_search_objects();
 
 // Creates the index's table and triggers where missing, and drops the
 // full-text index an earlier build kept in their place.
