@@ -5,6 +5,9 @@
 #include <string>
 
 #include "backup/restore.h"
+#include "backup/schema_objects.h"
+#include "db/maintained_figures.h"
+#include "db/order_search_index.h"
 #include "db/query_value.h"
 #include "restore_fixture.h"
 
@@ -53,6 +56,50 @@ TEST_F(RestoreSourcesTest, DatabaseCopiedWithItsLogRestoresTheCommitsInTheLog) {
             5);
   // The chosen file and its log are read, never changed.
   EXPECT_TRUE(read_bytes(picked) + read_bytes(picked + "-wal") == before);
+}
+
+// Shops written by the schema set-up of earlier builds of this program (at
+// schema steps 6 and 7, with three orders, their lines and payments, and an
+// expense), kept as they were made, each the one entry of a plain ZIP
+// archive. Step 7's build also kept a full-text index of the order numbers,
+// with triggers, that step 8 drops.
+TEST_F(RestoreSourcesTest, ShopsOfEarlierSchemaStepsRestore) {
+  struct Case {
+    const char* file;
+    int64_t step;
+    int64_t full_text_objects;  // orders_search and its triggers
+  } cases[] = {{"shop_schema_step_6.zip", 6, 0}, {"shop_schema_step_7.zip", 7, 4}};
+  for (const Case& c : cases) {
+    const fs::path fixture = fs::path(QS_SOURCE_DIR) / "tests" / "data" / c.file;
+    const fs::path picked = dir_.path() / c.file;
+    write_bytes(picked, read_bytes(fixture));
+    {
+      const std::string unpacked = (dir_.path() / "unpacked.db").string();
+      ASSERT_TRUE(unpack_backup_to_file(picked.string(), unpacked).ok()) << c.file;
+      auto old = db::Connection::open(unpacked);
+      ASSERT_EQ(db::query_int(*old, "PRAGMA user_version").value(), c.step) << c.file;
+      EXPECT_EQ(testing::query_count(*old,
+                                     "SELECT count(*) FROM sqlite_schema WHERE name IN "
+                                     "('orders_search', 'orders_search_insert', "
+                                     "'orders_search_delete', 'orders_search_update')"),
+                c.full_text_objects)
+          << c.file;
+    }
+    const Status restored = restore_from_file_path(db_path(), picked.string());
+    ASSERT_TRUE(restored.ok()) << c.file << ": " << restored.error().text;
+    auto live = db::Connection::open(db_path());
+    EXPECT_EQ(testing::query_count(*live, "SELECT count(*) FROM orders"), 3) << c.file;
+    EXPECT_EQ(testing::query_count(*live, "SELECT count(*) FROM payments"), 2) << c.file;
+    EXPECT_EQ(testing::query_count(*live,
+                                   "SELECT count(*) FROM sqlite_schema WHERE name LIKE "
+                                   "'orders_search%'"),
+              0)
+        << c.file;
+    EXPECT_TRUE(db::figures_differing_from_recount(*live).value().empty()) << c.file;
+    EXPECT_EQ(db::order_search_index_differences(*live).value(), 0) << c.file;
+    auto program = program_schema();
+    EXPECT_TRUE(schema_objects(*live).value() == schema_objects(*program).value()) << c.file;
+  }
 }
 
 }  // namespace
