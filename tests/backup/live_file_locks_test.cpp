@@ -5,7 +5,6 @@
 // under the running program.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,17 +39,14 @@ std::vector<std::string> deleted_database_descriptors() {
 }
 
 // Another program (the sqlite3 shell, a file backup tool) opens the file,
-// reads, and closes it.
+// reads, and closes it. A fresh program, not a fork of this one: a forked
+// child would inherit SQLite's record of this process's locks.
 void open_and_close_from_another_process(const std::string& db_path) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open(db_path.c_str(), &db);
-    if (rc == SQLITE_OK)
-      rc = sqlite3_exec(db, "SELECT count(*) FROM settings", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    ::_exit(rc == SQLITE_OK ? 0 : 1);
+    ::execlp("sqlite3", "sqlite3", db_path.c_str(), "SELECT count(*) FROM settings", nullptr);
+    ::_exit(127);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
