@@ -79,6 +79,21 @@ bool copy_shop(const std::string& shop, const std::string& path) {
   return conn.ok() && db::init_database(*conn).ok();
 }
 
+// Prints how long each step of a restore took since the one before.
+class StageTimes : public backup::RestoreWatcher {
+ public:
+  void reached(backup::RestoreStage stage) override {
+    static const char* kNames[] = {"unpacked", "checked", "rebuilt", "live saved", "replaced"};
+    std::printf("  restore step %-10s %8.1f ms\n", kNames[static_cast<int>(stage)],
+                ms_since(last_));
+    last_ = std::chrono::steady_clock::now();
+  }
+  void start() { last_ = std::chrono::steady_clock::now(); }
+
+ private:
+  std::chrono::steady_clock::time_point last_;
+};
+
 int run(int runs, const std::string& shop) {
   if (Status s = load_install_values(); !s.ok()) {
     std::fprintf(stderr, "%s\n", s.error().text.c_str());
@@ -134,8 +149,11 @@ int run(int runs, const std::string& shop) {
     std::printf("writer commits during those backups: %d\n", commits.load());
   }
 
+  StageTimes stages;
+  backup::ScopedRestoreWatcher watch(stages);
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
+    stages.start();
     if (Status s = backup::restore_backup(db, last); !s.ok()) {
       return std::fprintf(stderr, "%s\n", s.error().text.c_str()), 1;
     }

@@ -110,18 +110,32 @@ Status check_administrator(const db::Connection& conn) {
 // The rows, counters and derived figures, in one transaction on `conn`,
 // which has the copy attached as "copy". The program's triggers are set
 // aside while the rows go in (the derived tables are counted once, at the
-// end, instead of row by row) and put back as they were.
+// end, instead of row by row) and put back as they were; so are its
+// indexes that constrain nothing, which are built once from the sorted rows
+// instead of entry by entry (UNIQUE ones stay: they judge the rows).
 Status fill_from_copy(db::Connection& conn) {
   QS_ASSIGN_OR_RETURN(const std::vector<std::string> triggers,
                       texts(conn, "SELECT sql FROM main.sqlite_schema WHERE type = 'trigger'"));
   QS_ASSIGN_OR_RETURN(const std::vector<std::string> trigger_names,
                       texts(conn, "SELECT name FROM main.sqlite_schema WHERE type = 'trigger'"));
+  constexpr const char* kPlainIndexes =
+      " FROM main.sqlite_schema AS s WHERE type = 'index' AND sql IS NOT NULL AND NOT "
+      "(SELECT \"unique\" FROM pragma_index_list(s.tbl_name, 'main') AS i WHERE i.name = "
+      "s.name)";
+  QS_ASSIGN_OR_RETURN(const std::vector<std::string> indexes,
+                      texts(conn, std::string("SELECT sql") + kPlainIndexes));
+  QS_ASSIGN_OR_RETURN(const std::vector<std::string> index_names,
+                      texts(conn, std::string("SELECT name") + kPlainIndexes));
   QS_ASSIGN_OR_RETURN(const std::vector<std::string> tables, copied_tables(conn));
   QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
   for (const std::string& name : trigger_names) {
     QS_TRY(db::execute_sql(conn, "DROP TRIGGER main." + quoted(name)));
   }
+  for (const std::string& name : index_names) {
+    QS_TRY(db::execute_sql(conn, "DROP INDEX main." + quoted(name)));
+  }
   for (const std::string& table : tables) QS_TRY(copy_rows(conn, table));
+  for (const std::string& sql : indexes) QS_TRY(db::execute_sql(conn, sql));
   QS_TRY(copy_counters(conn, tables));
   QS_TRY(db::rebuild_derived_tables(conn));
   for (size_t i = 0; i < triggers.size(); ++i) {
@@ -164,6 +178,9 @@ Status rebuild_restored_database(const fs::path& copy, const fs::path& rebuilt) 
   // of it needs to survive a power cut.
   QS_TRY(use_rollback_journal(conn));
   QS_TRY(db::execute_sql(conn, "PRAGMA synchronous = OFF"));
+  // The file starts empty, so its opening gave it the smallest page cache;
+  // the rows and indexes of a large shop go in faster through a large one.
+  QS_TRY(db::execute_sql(conn, "PRAGMA cache_size = -131072"));
   // References are checked once, over every row, after the last table.
   QS_TRY(db::execute_sql(conn, "PRAGMA foreign_keys = OFF"));
   if (auto attached = db::execute(conn, "ATTACH ? AS copy", copy.string()); !attached.ok()) {
