@@ -3,13 +3,16 @@
 // `zip -6`), backup_now while another connection commits every 100 ms, and
 // restore_backup (which saves the live database first).
 //
-//   build/backup_bench [runs]   (default 5)
+//   build/backup_bench [runs] [--shop FILE]   (default 5 runs)
+//     --shop: a copy of the shop database FILE (one that
+//     build/seed_shop_database wrote, say) instead of the 100 MB one
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "backup/backup_create.h"
@@ -66,7 +69,32 @@ bool fill_database(const std::string& path, uint64_t target) {
   return true;
 }
 
-int run(int runs) {
+// The shop database at `shop` copied to `path` (as SQLite reads it, with
+// its -wal), then brought to today's schema.
+bool copy_shop(const std::string& shop, const std::string& path) {
+  auto from = db::Connection::open(shop);
+  if (!from.ok()) return false;
+  if (!db::execute(*from, "VACUUM INTO ?", path).ok()) return false;
+  auto conn = db::Connection::open(path);
+  return conn.ok() && db::init_database(*conn).ok();
+}
+
+// Prints how long each step of a restore took since the one before.
+class StageTimes : public backup::RestoreWatcher {
+ public:
+  void reached(backup::RestoreStage stage) override {
+    static const char* kNames[] = {"unpacked", "checked", "rebuilt", "live saved", "replaced"};
+    std::printf("  restore step %-10s %8.1f ms\n", kNames[static_cast<int>(stage)],
+                ms_since(last_));
+    last_ = std::chrono::steady_clock::now();
+  }
+  void start() { last_ = std::chrono::steady_clock::now(); }
+
+ private:
+  std::chrono::steady_clock::time_point last_;
+};
+
+int run(int runs, const std::string& shop) {
   if (Status s = load_install_values(); !s.ok()) {
     std::fprintf(stderr, "%s\n", s.error().text.c_str());
     return 1;
@@ -75,7 +103,7 @@ int run(int runs) {
   if (!dir.ok()) return 1;
   fs::create_directories(dir.file("data/database"));
   const std::string db = dir.file("data/database/laundry.db");
-  if (!fill_database(db, 100ull << 20)) return 1;
+  if (!(shop.empty() ? fill_database(db, 100ull << 20) : copy_shop(shop, db))) return 1;
   std::printf("database: %.1f MB\n", fs::file_size(db) / 1048576.0);
 
   std::vector<double> ours, tools, beside_writer, restores;
@@ -121,8 +149,11 @@ int run(int runs) {
     std::printf("writer commits during those backups: %d\n", commits.load());
   }
 
+  StageTimes stages;
+  backup::ScopedRestoreWatcher watch(stages);
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
+    stages.start();
     if (Status s = backup::restore_backup(db, last); !s.ok()) {
       return std::fprintf(stderr, "%s\n", s.error().text.c_str()), 1;
     }
@@ -144,4 +175,16 @@ int run(int runs) {
 }  // namespace
 }  // namespace qs::bench
 
-int main(int argc, char** argv) { return qs::bench::run(argc > 1 ? std::atoi(argv[1]) : 5); }
+int main(int argc, char** argv) {
+  int runs = 5;
+  std::string shop;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--shop" && i + 1 < argc) {
+      shop = argv[++i];
+    } else {
+      runs = std::atoi(argv[i]);
+    }
+  }
+  return qs::bench::run(runs, shop);
+}

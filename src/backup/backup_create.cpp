@@ -1,6 +1,5 @@
 #include "backup/backup_create.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,8 @@
 #include "backup/backup_archive.h"
 #include "backup/backup_paths.h"
 #include "backup/exclusive_work.h"
+#include "backup/full_disk.h"
+#include "backup/leftover_files.h"
 #include "backup/local_time.h"
 #include "backup/online_copy.h"
 #include "backup/sealed_payload.h"
@@ -23,32 +24,6 @@ namespace qs::backup {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kTempPrefix = "temp_backup_";
-
-// A temporary copy is "temp_backup_<stamp>_<pid>.db". One left behind by a
-// process that ended during its backup (a crash, a power cut) is deleted by
-// the next backup; copies of a live process are its own business, and this
-// process holds the turn, so none of its own is in progress. An archive
-// still named "backup_<stamp>.zip.part" was never finished (by this process,
-// which holds the turn, or by one that ended) and goes too.
-void remove_abandoned_copies(const fs::path& folder) {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with("backup_") && name.ends_with(".zip.part")) {
-      fs::remove(entry.path(), ec);
-      continue;
-    }
-    if (name.compare(0, kTempPrefix.size(), kTempPrefix) != 0) continue;
-    const auto underscore = name.rfind('_');
-    const auto dot = name.find('.', underscore);
-    if (underscore == std::string::npos || dot == std::string::npos) continue;
-    const pid_t pid = static_cast<pid_t>(std::atol(name.substr(underscore + 1).c_str()));
-    const bool alive = pid > 0 && pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM);
-    if (!alive) fs::remove(entry.path(), ec);
-  }
-}
 
 // The first "backup_<stamp>.zip" from `start` on, a second at a time, that
 // names no existing file.
@@ -109,12 +84,12 @@ std::unique_lock<std::mutex> take_backup_turn() {
 Result<std::string> save_archive_holding_turn(const std::string& db_path) {
   const fs::path folder = backups_folder(db_path);
   if (auto error = ensure_backups_folder(folder)) return Error{*error};
-  remove_abandoned_copies(folder);
 
   const SystemTime start = now_utc();
   const std::string name = free_archive_name(folder, start);
-  const fs::path temp = folder / (std::string(kTempPrefix) + local_text(start, "%Y%m%d_%H%M%S") +
-                                  "_" + std::to_string(::getpid()) + ".db");
+  const fs::path temp =
+      folder / (std::string(kTempBackupPrefix) + local_text(start, "%Y%m%d_%H%M%S") + "_" +
+                std::to_string(::getpid()) + ".db");
   std::string sealed;
   {
     const TempFile copy(temp);
@@ -130,7 +105,10 @@ Result<std::string> save_archive_holding_turn(const std::string& db_path) {
 Result<std::string> backup_now(const std::string& db_path,
                                const std::optional<std::string>& external_folder) {
   auto turn = take_backup_turn();
-  QS_ASSIGN_OR_RETURN(std::string name, save_archive_holding_turn(db_path));
+  remove_leftover_files(backups_folder(db_path));
+  auto saved = save_archive_holding_turn(db_path);
+  if (!saved.ok()) return with_disk_full_text(saved.error(), kBackupDiskFullText).error();
+  std::string name = std::move(saved).value();
   record_backup_time(db_path);
   copy_to_external_folder(backups_folder(db_path) / name, external_folder);
   return name;

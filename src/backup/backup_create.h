@@ -25,8 +25,10 @@ namespace qs::backup {
 // Errors: the operating system's text for the backups folder; SQLite's text
 // for the copy; "Large file option has not been set" above 4 GiB; libzip's
 // text; "Encryption failure: ..."; "Failed to save encrypted backup file: "
-// + the operating system's text. The temporary copy is deleted on every
-// path, and a failed write leaves no partial archive.
+// + the operating system's text; kBackupDiskFullText (full_disk.h) in place
+// of any of these when the disk had no room. The temporary copy is deleted on
+// every path, and a failed write leaves no partial archive; copies and
+// ".part" files that killed operations left go first (leftover_files.h).
 Result<std::string> backup_now(const std::string& db_path,
                                const std::optional<std::string>& external_folder);
 

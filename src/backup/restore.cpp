@@ -3,16 +3,21 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "backup/backup_archive.h"
 #include "backup/backup_paths.h"
 #include "backup/exclusive_work.h"
+#include "backup/full_disk.h"
+#include "backup/leftover_files.h"
 #include "backup/online_copy.h"
+#include "backup/rebuilt_database.h"
 #include "backup/restored_copy.h"
 #include "backup/sealed_payload.h"
 #include "backup/temp_file.h"
 #include "core/durable_file.h"
 #include "db/database.h"
+#include "db/query_value.h"
 
 namespace qs::backup {
 namespace {
@@ -20,6 +25,16 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint64_t kMaxSourceBytes = kMaxEntryBytes + kSealOverhead;
+constexpr std::string_view kDatabaseMagic{"SQLite format 3\0", 16};
+
+RestoreWatcher& default_watcher() {
+  static RestoreWatcher watcher;
+  return watcher;
+}
+
+RestoreWatcher* current_watcher = &default_watcher();
+
+void reached(RestoreStage stage) { current_watcher->reached(stage); }
 
 Result<std::string> read_source(const std::string& source) {
   std::error_code ec;
@@ -45,39 +60,112 @@ Status write_bare_database(const std::string& temp_path, std::string_view bytes)
   return Status::Ok();
 }
 
-Status replace_live_database(const std::string& db_path, const fs::path& temp) {
-  QS_ASSIGN_OR_RETURN(auto content, db::Connection::open(temp.string()));
+// A database file is read as SQLite reads it: with the commits that its
+// -wal beside it holds and that its main file does not have yet. Opened for
+// reading only, so the chosen file and its -wal stay as they are.
+Status copy_through_sqlite(const std::string& source, const std::string& temp_path) {
+  QS_ASSIGN_OR_RETURN(auto from, db::Connection::open_read_only(source));
+  // The online copy writes pages as they are; the copy's text must be read
+  // in the program's own encoding, so another one is left to the checks.
+  QS_ASSIGN_OR_RETURN(const std::string encoding, db::query_text(from, "PRAGMA encoding"));
+  if (encoding != "UTF-8") return Error{"The chosen file's text is not stored as UTF-8."};
+  QS_ASSIGN_OR_RETURN(auto to, db::Connection::open(temp_path));
+  QS_TRY(copy_database(from, to));
+  return use_rollback_journal(to);
+}
+
+// Which of the live database's files `path` is: "" for the database itself,
+// its side file's suffix, or nothing for any other file.
+std::optional<std::string> live_file_suffix(const std::string& path, const std::string& db_path) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    std::error_code ec;
+    if (fs::equivalent(path, db_path + suffix, ec) && !ec) return std::string(suffix);
+  }
+  return std::nullopt;
+}
+
+// The rebuilt database becomes the live one. It is opened for reading only,
+// so that a file gone missing is an error and never an empty database
+// copied over the shop. The online copy into a live database in WAL needs
+// equal page sizes; the rebuilt file is in the rollback journal, where its
+// page size can still change.
+Status replace_live_database(const std::string& db_path, const fs::path& rebuilt) {
   QS_ASSIGN_OR_RETURN(auto live, db::Connection::open(db_path));
-  // The copy replaces every table at once; rows are checked by their own
-  // database, not against the one being replaced.
+  QS_ASSIGN_OR_RETURN(const int64_t live_page, db::query_int(live, "PRAGMA page_size"));
+  {
+    QS_ASSIGN_OR_RETURN(auto content, db::Connection::open_read_only(rebuilt.string()));
+    QS_ASSIGN_OR_RETURN(const int64_t page, db::query_int(content, "PRAGMA page_size"));
+    if (page != live_page) {
+      QS_ASSIGN_OR_RETURN(auto resized, db::Connection::open(rebuilt.string()));
+      QS_TRY(db::execute_sql(resized, "PRAGMA page_size = " + std::to_string(live_page)));
+      QS_TRY(db::execute_sql(resized, "VACUUM"));
+    }
+  }
+  QS_ASSIGN_OR_RETURN(auto content, db::Connection::open_read_only(rebuilt.string()));
+  // The copy replaces every table at once; its rows were checked as it was
+  // built.
   (void)db::execute_sql(live, "PRAGMA foreign_keys = OFF;");
   const Status copied = copy_database(content, live);
   (void)db::execute_sql(live, "PRAGMA foreign_keys = ON;");
-  // Work that follows a successful restore (it runs on `live`) goes here.
   return copied;
 }
 
-// The live database is opened only after the copy has become a whole,
-// current shop database: every refusal before that leaves it byte for byte
-// as it was.
+// The temporary file beside `temp` that the rebuilt database is built in.
+fs::path rebuilt_path(const fs::path& temp) {
+  return temp.parent_path() / (temp.stem().string() + "_rebuilt.db");
+}
+
+// The live database is opened only once the rebuilt copy is whole and
+// current (and then first to be saved as an archive): every refusal before
+// that leaves it byte for byte as it was. The unpacked copy is deleted as
+// soon as the rebuilt one holds its rows.
 Status restore_from(const std::string& db_path, const std::string& source, fs::path temp_path) {
-  const TempFile temp(std::move(temp_path));
-  QS_TRY(unpack_backup_to_file(source, temp.path().string()));
-  QS_TRY(prepare_restored_copy(temp.path(), database_page_size(db_path)));
+  remove_leftover_files(temp_path.parent_path());
+  const TempFile rebuilt(rebuilt_path(temp_path));
+  {
+    const TempFile temp(std::move(temp_path));
+    const std::optional<std::string> live_file = live_file_suffix(source, db_path);
+    if (live_file && !live_file->empty()) return Error{kNotBackupText};
+    QS_TRY(live_file ? copy_through_sqlite(source, temp.path().string())
+                     : unpack_backup_to_file(source, temp.path().string()));
+    reached(RestoreStage::kUnpacked);
+    QS_TRY(prepare_restored_copy(temp.path()));
+    reached(RestoreStage::kChecked);
+    QS_TRY(rebuild_restored_database(temp.path(), rebuilt.path()));
+  }
+  reached(RestoreStage::kRebuilt);
   auto saved = save_archive_holding_turn(db_path);
   if (!saved.ok()) {
     return Error{"The current database could not be backed up, so nothing was restored: " +
                  saved.error().text};
   }
-  return replace_live_database(db_path, temp.path());
+  reached(RestoreStage::kLiveSaved);
+  QS_TRY(replace_live_database(db_path, rebuilt.path()));
+  reached(RestoreStage::kReplaced);
+  return Status::Ok();
 }
 
 }  // namespace
+
+void RestoreWatcher::reached(RestoreStage) {}
+
+ScopedRestoreWatcher::ScopedRestoreWatcher(RestoreWatcher& watcher) : previous_(current_watcher) {
+  current_watcher = &watcher;
+}
+
+ScopedRestoreWatcher::~ScopedRestoreWatcher() { current_watcher = previous_; }
 
 Status unpack_backup_to_file(const std::string& source, const std::string& temp_path) {
   QS_ASSIGN_OR_RETURN(const std::string bytes, read_source(source));
   QS_ASSIGN_OR_RETURN(const std::string opened, decrypt_bytes(bytes));
   if (is_zip(source, opened)) return unzip_entry_to_file(opened, "laundry.db", temp_path);
+  // A plain database file (not sealed: decrypting left it as it was) may
+  // have its latest commits in its -wal. Where SQLite cannot read it, its
+  // bytes are checked as they stand and refused with their own text.
+  if (opened.size() == bytes.size() && opened.starts_with(kDatabaseMagic) &&
+      copy_through_sqlite(source, temp_path).ok()) {
+    return Status::Ok();
+  }
   return write_bare_database(temp_path, opened);
 }
 
@@ -86,7 +174,9 @@ Status restore_backup(const std::string& db_path, std::string_view filename) {
   const auto source = backup_file_path(db_path, filename);
   std::error_code ec;
   if (!source || !fs::exists(*source, ec)) return Error{kBackupMissingText};
-  return restore_from(db_path, source->string(), backups_folder(db_path) / "temp_restore.db");
+  return with_disk_full_text(
+      restore_from(db_path, source->string(), backups_folder(db_path) / "temp_restore.db"),
+      kRestoreDiskFullText);
 }
 
 Status restore_from_file_path(const std::string& db_path, const std::string& file_path) {
@@ -95,7 +185,8 @@ Status restore_from_file_path(const std::string& db_path, const std::string& fil
   if (!fs::exists(file_path, ec)) return Error{kSelectedMissingText};
   const fs::path folder = backups_folder(db_path);
   if (auto error = ensure_backups_folder(folder)) return Error{*error};
-  return restore_from(db_path, file_path, folder / "temp_restore_external.db");
+  return with_disk_full_text(restore_from(db_path, file_path, folder / "temp_restore_external.db"),
+                             kRestoreDiskFullText);
 }
 
 }  // namespace qs::backup

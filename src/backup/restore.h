@@ -4,12 +4,18 @@
 // not).
 //
 // Nothing is replaced until the chosen content has become a whole, current
-// shop database (restored_copy.h): it unpacks, is sound, holds the shop's
-// tables and none of another program's objects, and has been brought to
-// today's schema on the copy. Then the live database is backed up as a
-// normal archive (a failure there aborts) and the copy replaces it in one
-// transaction of SQLite's online backup (so it is replaced whole or not at
-// all). Temporary files are deleted on every path.
+// shop database: it unpacks (a plain database file is read through SQLite,
+// with its -wal), is sound, holds the shop's tables and none of another
+// program's objects, and has been brought to today's schema on the copy
+// (restored_copy.h); then its rows have gone, table by table, into a
+// database the program built itself, under the program's own constraints,
+// with the derived tables counted again (rebuilt_database.h). Then the live
+// database is backed up as a normal archive (a failure there aborts) and the
+// rebuilt database replaces it in one transaction of SQLite's online backup
+// (so it is replaced whole or not at all). The live database is only ever
+// opened through SQLite. Temporary files are deleted on every path, and
+// those a killed restore or backup left go first (leftover_files.h). A
+// restore that met a full disk answers kRestoreDiskFullText (full_disk.h).
 //
 // Thread safety: any thread; runs in the process's backup turn.
 #pragma once
@@ -25,18 +31,48 @@ namespace qs::backup {
 inline constexpr const char* kBackupMissingText = "Backup file does not exist";
 inline constexpr const char* kSelectedMissingText = "Selected backup file does not exist";
 
+// The steps of a restore, in their order: the chosen file unpacked, the
+// copy checked and brought up to date, its rows rebuilt into the program's
+// own database, the live database saved as an archive, and replaced.
+enum class RestoreStage { kUnpacked, kChecked, kRebuilt, kLiveSaved, kReplaced };
+
+// Told of each step a restore has finished, on the restoring thread; the
+// default does nothing. Tests stop a restore at each step with it.
+class RestoreWatcher {
+ public:
+  virtual ~RestoreWatcher() = default;
+  virtual void reached(RestoreStage stage);
+};
+
+// Puts `watcher` in place for the scope's life; only tests do, while no
+// restore runs.
+class ScopedRestoreWatcher {
+ public:
+  explicit ScopedRestoreWatcher(RestoreWatcher& watcher);
+  ~ScopedRestoreWatcher();
+  ScopedRestoreWatcher(const ScopedRestoreWatcher&) = delete;
+  ScopedRestoreWatcher& operator=(const ScopedRestoreWatcher&) = delete;
+
+ private:
+  RestoreWatcher* previous_;
+};
+
 // Restores the named archive of the backups folder. Fails with
 // kBackupMissingText for a name that is not plain or a missing file, else
 // with the text of the step that refused it.
 Status restore_backup(const std::string& db_path, std::string_view filename);
 
 // Restores from any file. Fails with kSelectedMissingText for a missing
-// file, else with the text of the step that refused it.
+// file, kNotBackupText for a side file of the live database (its -wal,
+// -shm or journal), else with the text of the step that refused it. The
+// live database itself is read through SQLite.
 Status restore_from_file_path(const std::string& db_path, const std::string& file_path);
 
 // Reads `source` (at most 4 GiB), opens it when sealed, and writes the
 // database it holds to `temp_path`: the entry "laundry.db" of a ZIP archive
-// (a ".zip" name or a ZIP signature), else the bytes themselves.
+// (a ".zip" name or a ZIP signature); else, for a plain database file, the
+// database as SQLite reads it with its -wal (opened for reading only); else
+// the bytes themselves.
 Status unpack_backup_to_file(const std::string& source, const std::string& temp_path);
 
 }  // namespace qs::backup

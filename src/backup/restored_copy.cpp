@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "backup/online_copy.h"
+#include "backup/schema_objects.h"
 #include "core/utf8.h"
 #include "db/database.h"
+#include "db/derived_tables.h"
 #include "db/init_database.h"
+#include "db/order_search_index.h"
 #include "db/query_value.h"
 #include "db/schema.h"
 
@@ -21,58 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Objects SQLite makes by itself: the AUTOINCREMENT counters, the planner's
-// statistics and the indexes behind UNIQUE and PRIMARY KEY constraints (these
-// have no SQL text of their own).
-constexpr std::string_view kObjectsSql =
-    "SELECT type, name, sql FROM sqlite_schema WHERE NOT ("
-    "(type = 'table' AND name IN ('sqlite_sequence', 'sqlite_stat1', 'sqlite_stat4')) OR "
-    "(type = 'index' AND name LIKE 'sqlite\\_autoindex\\_%' ESCAPE '\\' AND sql IS NULL))";
-
 // Where SQLite cannot read the copy before the set-up runs, the file is
 // damaged (cut short, overwritten).
 Error damaged(const Error& error) {
   return Error{std::string(kDamagedDatabasePrefix) + error.text};
 }
 
-using Objects = std::map<std::pair<std::string, std::string>, std::optional<std::string>>;
-
-Result<Objects> schema_objects(const db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, kObjectsSql));
-  Objects objects;
-  for (;;) {
-    QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
-    if (!row) break;
-    QS_ASSIGN_OR_RETURN(std::string type, stmt.get_text(0));
-    QS_ASSIGN_OR_RETURN(std::string name, stmt.get_text(1));
-    QS_ASSIGN_OR_RETURN(std::optional<std::string> sql, stmt.get_optional_text(2));
-    objects.emplace(std::make_pair(std::move(type), std::move(name)), std::move(sql));
-  }
-  return objects;
-}
-
-Result<std::vector<std::string>> column_names(const db::Connection& conn,
-                                              const std::string& table) {
-  QS_ASSIGN_OR_RETURN(auto stmt,
-                      db::Statement::prepare(conn, "SELECT name FROM pragma_table_info(?)"));
-  QS_TRY(stmt.bind(1, table));
-  std::vector<std::string> names;
-  for (;;) {
-    QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
-    if (!row) break;
-    QS_ASSIGN_OR_RETURN(std::string name, stmt.get_text(0));
-    names.push_back(std::move(name));
-  }
-  return names;
-}
-
-// The schema this program creates today: a fresh database set up in memory
-// by the same code that every start runs.
-Result<db::Connection> program_schema() {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(":memory:"));
-  QS_TRY(db::init_database(conn));
-  return conn;
-}
+using Objects = SchemaObjects;
 
 // The object named as the owner reads it: a name that is not plain text, or
 // is long, is left out rather than shown garbled.
@@ -90,17 +45,25 @@ bool is_virtual_table(const std::string& type, const std::optional<std::string>&
   return type == "table" && sql && sql->starts_with("CREATE VIRTUAL TABLE");
 }
 
+// An object that an earlier build of this program made and the set-up of
+// a later one drops.
+bool is_retired(const std::string& name) {
+  const auto retired = db::retired_order_search_objects();
+  return std::find(retired.begin(), retired.end(), name) != retired.end();
+}
+
 // Every object of `copy` must be one of the program's, and a trigger, view or
 // virtual table must be the program's own text: any of them could change
 // what every later order writes or finds. Before the set-up
-// (`before_set_up`) only the names of triggers and views are looked at: an
-// older copy's tables, indexes and the program's own earlier trigger texts
-// are the set-up's to bring up to date.
+// (`before_set_up`) only the names of triggers, views and virtual tables are
+// looked at, and those an earlier build made are accepted: an older copy's
+// objects and the program's own earlier texts are the set-up's to bring up
+// to date or drop.
 Status check_no_foreign_objects(const Objects& copy, const Objects& program, bool before_set_up) {
   for (const auto& [key, sql] : copy) {
     const auto& [type, name] = key;
     const bool code = type == "trigger" || type == "view" || is_virtual_table(type, sql);
-    if (before_set_up && !code) continue;
+    if (before_set_up && (!code || is_retired(name))) continue;
     const auto own = program.find(key);
     if (own == program.end() || (code && !before_set_up && own->second != sql)) {
       return Error{std::string(kForeignObjectPrefix) + describe(type, name)};
@@ -117,15 +80,20 @@ Status check_not_newer(const db::Connection& conn) {
   return Status::Ok();
 }
 
-// Every object, table and column of today's schema is in the copy.
+// Every table of today's schema whose rows a restore takes from the copy is
+// in it with every column. Indexes, triggers and derived tables are the
+// program's own in the rebuilt database whatever the copy holds.
 Status check_whole(const db::Connection& copy, const Objects& copy_objects,
                    const db::Connection& program, const Objects& program_objects) {
+  const std::vector<std::string> derived = db::derived_table_names();
   for (const auto& [key, sql] : program_objects) {
     const auto& [type, name] = key;
+    if (type != "table" || std::find(derived.begin(), derived.end(), name) != derived.end()) {
+      continue;
+    }
     if (!copy_objects.contains(key)) {
       return Error{std::string(kNotCurrentShopPrefix) + type + " " + name + " is missing."};
     }
-    if (type != "table") continue;
     QS_ASSIGN_OR_RETURN(const auto wanted, column_names(program, name));
     QS_ASSIGN_OR_RETURN(const auto present, column_names(copy, name));
     for (const std::string& column : wanted) {
@@ -157,18 +125,6 @@ Status check_shop_tables(const db::Connection& conn) {
   return Status::Ok();
 }
 
-// The online copy into a live database in WAL needs equal page sizes, and
-// a page size changes only outside WAL, by rebuilding the file.
-Status match_page_size(db::Connection& conn, uint32_t page_size) {
-  QS_TRY(use_rollback_journal(conn));
-  if (page_size == 0) return Status::Ok();
-  QS_ASSIGN_OR_RETURN(const int64_t current, db::query_int(conn, "PRAGMA page_size"));
-  if (current == page_size) return Status::Ok();
-  QS_TRY(db::execute_sql(conn, "PRAGMA page_size = " + std::to_string(page_size)));
-  QS_TRY(db::execute_sql(conn, "VACUUM"));
-  return Status::Ok();
-}
-
 // SQLite takes an empty file for an empty database; anything else must
 // begin with its header. Checked before SQLite opens the file, whose
 // "file is not a database" tells an owner nothing.
@@ -183,16 +139,7 @@ bool looks_like_database(const fs::path& path) {
 
 }  // namespace
 
-uint32_t database_page_size(const fs::path& path) {
-  if (!looks_like_database(path)) return 0;
-  std::ifstream in(path, std::ios::binary);
-  std::array<unsigned char, 18> header{};
-  if (!in.read(reinterpret_cast<char*>(header.data()), header.size())) return 0;
-  const uint32_t size = (uint32_t{header[16]} << 8) | header[17];
-  return size == 1 ? 65536 : size;
-}
-
-Status prepare_restored_copy(const fs::path& copy, uint32_t page_size) {
+Status prepare_restored_copy(const fs::path& copy) {
   if (!looks_like_database(copy)) return Error{kNotBackupText};
   auto opened = db::Connection::open(copy.string());
   if (!opened.ok()) return damaged(opened.error());
@@ -211,7 +158,6 @@ Status prepare_restored_copy(const fs::path& copy, uint32_t page_size) {
     if (!before.ok()) return damaged(before.error());
     QS_TRY(check_no_foreign_objects(*before, program_objects, true));
   }
-  QS_TRY(match_page_size(conn, page_size));
   if (const Status upgraded = db::init_database(conn); !upgraded.ok()) {
     return Error{std::string(kNotCurrentShopPrefix) + upgraded.error().text};
   }

@@ -13,7 +13,6 @@
 // Thread safety: any thread; the copy belongs to the caller.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 
 #include "core/result.h"
@@ -44,18 +43,15 @@ inline constexpr const char* kForeignObjectPrefix =
 // passes quick_check (kNotBackupText for a file that is not a database,
 // kDamagedDatabasePrefix + SQLite's verdict otherwise); holds the shop's
 // tables (kNotShopDatabaseText); was not made by a newer program
-// (kNewerProgramText); holds no trigger or view whose name the program does
-// not define (kForeignObjectPrefix + which); is put in the rollback journal
-// and, when `page_size` is not 0 and differs, rebuilt with that page size;
-// runs the schema set-up of every start (kNotCurrentShopPrefix + SQLite's
-// text); and then has every table and column of today's schema and no
-// object besides, every trigger and view with the program's own text (the
-// same texts). The copy is changed in place whatever
-// the outcome; nothing else is opened.
-Status prepare_restored_copy(const std::filesystem::path& copy, uint32_t page_size);
-
-// The page size written in the header of the database file at `path`; 0
-// when the file cannot be read or is not a database.
-uint32_t database_page_size(const std::filesystem::path& path);
+// (kNewerProgramText); holds no trigger, view or virtual table whose name
+// the program does not define and no earlier build made
+// (kForeignObjectPrefix + which); runs the schema set-up of every start
+// (kNotCurrentShopPrefix + SQLite's text); and then has every table and
+// column of today's schema but the derived tables, no object the program
+// does not define, and every trigger, view and virtual table with the
+// program's own text (the same texts). The copy is changed in
+// place whatever the outcome; nothing else is opened. Its rows are judged
+// by rebuild_restored_database (rebuilt_database.h).
+Status prepare_restored_copy(const std::filesystem::path& copy);
 
 }  // namespace qs::backup

@@ -156,10 +156,11 @@ class StatementCache {
   std::vector<Kept> kept_;
 };
 
-Result<Connection> Connection::open_file(const std::string& name) {
+constexpr int kReadWriteFlags =
+    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+
+Result<Connection> Connection::open_file(const std::string& name, int flags) {
   sqlite3* db = nullptr;
-  const int flags =
-      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     Error error = sqlite_error(db, rc);
@@ -172,12 +173,12 @@ Result<Connection> Connection::open_file(const std::string& name) {
 }
 
 Result<Connection> Connection::open(const std::string& path) {
-  QS_ASSIGN_OR_RETURN(Connection conn, open_file(path));
+  QS_ASSIGN_OR_RETURN(Connection conn, open_file(path, kReadWriteFlags));
   // The first read sets up a WAL database's index; other failures are left
   // to the statements below, which meet them again.
   if (sqlite3_exec(conn.db_, "PRAGMA schema_version;", nullptr, nullptr, nullptr) != SQLITE_OK &&
       no_room(sqlite3_system_errno(conn.db_))) {
-    QS_ASSIGN_OR_RETURN(conn, open_file(with_index_in_memory(path)));
+    QS_ASSIGN_OR_RETURN(conn, open_file(with_index_in_memory(path), kReadWriteFlags));
   }
   // The system SQLite leaves foreign keys off; every connection turns them on
   // before its first statement.
@@ -195,6 +196,10 @@ Result<Connection> Connection::open(const std::string& path) {
   sqlite3_exec(conn.db_, ("PRAGMA cache_size = -" + std::to_string(sizes.cache_kib)).c_str(),
                nullptr, nullptr, nullptr);
   return conn;
+}
+
+Result<Connection> Connection::open_read_only(const std::string& path) {
+  return open_file(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
 }
 
 Connection::Connection(sqlite3* db) : db_(db), cache_(std::make_unique<StatementCache>()) {}

@@ -45,6 +45,12 @@ class Connection {
   // freed; see opened_without_room().
   static Result<Connection> open(const std::string& path);
 
+  // Opens the existing database at `path` (a plain path, never a URI) for
+  // reading only, with extended result codes and the busy timeout: its
+  // -wal beside it is read as SQLite reads it, and closing the connection
+  // changes no file. Returns SQLite's error text on failure.
+  static Result<Connection> open_read_only(const std::string& path);
+
   Connection(Connection&& other) noexcept;
   Connection& operator=(Connection&& other) noexcept;
   Connection(const Connection&) = delete;
@@ -64,8 +70,9 @@ class Connection {
 
  private:
   explicit Connection(sqlite3* db);
-  // Opens `name` (a path or a URI) with the error codes and busy timeout.
-  static Result<Connection> open_file(const std::string& name);
+  // Opens `name` (a path or a URI, as `flags` say) with the error codes and
+  // busy timeout.
+  static Result<Connection> open_file(const std::string& name, int flags);
   // Finalises the kept statements, then closes.
   void close();
 

@@ -341,6 +341,12 @@ std::vector<std::string> trigger_statements() {
 
 }  // namespace
 
+std::vector<std::string> figure_table_names() {
+  std::vector<std::string> names;
+  for (const FigureTable& t : kTables) names.emplace_back(t.name);
+  return names;
+}
+
 Status install_maintained_figures(Connection& conn) {
   // Whatever an older build left goes first: its triggers (the tables'
   // own go with them) and its tables, whose columns may differ.

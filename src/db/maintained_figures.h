@@ -57,6 +57,9 @@ inline constexpr int kFigureTableCount = 12;
 // body runs it again, so no file keeps an older trigger.
 Status install_maintained_figures(Connection& conn);
 
+// The names of the figure tables, in the order they are made.
+std::vector<std::string> figure_table_names();
+
 // The names of the figure tables whose rows differ from a full recount;
 // empty when every figure is right.
 Result<std::vector<std::string>> figures_differing_from_recount(const Connection& conn);

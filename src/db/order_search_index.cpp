@@ -211,14 +211,16 @@ Result<std::optional<std::vector<int64_t>>> by_distinct_trigrams(const Connectio
 
 }  // namespace
 
+std::vector<std::string> retired_order_search_objects() {
+  return {"orders_search_insert", "orders_search_delete", "orders_search_update", "orders_search"};
+}
+
 Status create_order_search_index(Connection& conn) {
-  // The full-text index of an earlier build; dropping it drops its own
-  // tables.
-  for (std::string_view retired :
-       {"DROP TRIGGER IF EXISTS orders_search_insert",
-        "DROP TRIGGER IF EXISTS orders_search_delete",
-        "DROP TRIGGER IF EXISTS orders_search_update", "DROP TABLE IF EXISTS orders_search"}) {
-    QS_TRY(execute_sql(conn, retired));
+  // Triggers first, then the table; dropping it drops its own tables.
+  for (const std::string& retired : retired_order_search_objects()) {
+    const bool table = retired == "orders_search";
+    QS_TRY(execute_sql(
+        conn, std::string(table ? "DROP TABLE" : "DROP TRIGGER") + " IF EXISTS " + retired));
   }
   for (const IndexedText& t : kIndexed) {
     const std::string index(t.index);

@@ -40,6 +40,10 @@ namespace qs::db {
 // The indexes' tables: one per searched text.
 inline constexpr int kSearchIndexTableCount = 3;
 
+// The full-text index an earlier build kept in the order numbers' index's
+// place: its triggers and its table, whose own tables go with it.
+std::vector<std::string> retired_order_search_objects();
+
 enum class SearchedText { kOrderNumbers, kCustomerNames, kPaymentReferences };
 
 // Creates every index's table and triggers where missing, and drops the

@@ -2,9 +2,13 @@
 // reported as made, and no partial file stays where a list would show it.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "backup/backup_create.h"
 #include "backup/backup_list.h"
+#include "backup/full_disk.h"
 #include "backup/restore.h"
+#include "backup/sealed_payload.h"
 #include "backup_fixture.h"
 #include "core/durable_file.h"
 #include "db/query_value.h"
@@ -51,6 +55,9 @@ class FailingSteps : public FileSteps {
   Step failing_;
 };
 
+// The steps FailingSteps fails as a full disk does, with ENOSPC.
+bool fails_for_room(Step step) { return step == Step::kCreate || step == Step::kWrite; }
+
 class DurableWriteTest : public BackupTest {
  protected:
   std::string last_backup_at() {
@@ -70,8 +77,12 @@ TEST_F(DurableWriteTest, BackupFailingAtAnyStepReportsNothingAndLeavesNoArchive)
     ScopedFileSteps use(failing);
     auto name = backup_now(db_path(), external);
     ASSERT_FALSE(name.ok());
-    EXPECT_TRUE(name.error().text.starts_with("Failed to save encrypted backup file: "))
-        << name.error().text;
+    if (fails_for_room(step)) {
+      EXPECT_EQ(name.error().text, kBackupDiskFullText);
+    } else {
+      EXPECT_TRUE(name.error().text.starts_with("Failed to save encrypted backup file: "))
+          << name.error().text;
+    }
     EXPECT_TRUE(backup_folder_names().empty());
     EXPECT_TRUE(fs::is_empty(external));
     EXPECT_EQ(last_backup_at(), before);
@@ -105,8 +116,10 @@ TEST_F(DurableWriteTest, ExportsAndShellWritesFailingBeforeTheRenameKeepTheOldFi
 }
 
 TEST_F(DurableWriteTest, RestoreOfABareFileFailingToWriteItsCopyLeavesTheLiveOne) {
+  // Sealed, so that its bytes are written out as they are opened (a plain
+  // database file is copied through SQLite instead).
   const fs::path bare = dir_.path() / "shop.db";
-  write_bytes(bare, read_bytes(db_path()));
+  write_bytes(bare, encrypt_bytes(read_bytes(db_path())).value());
   const std::string live = read_bytes(db_path());
   for (Step step : kEverySteps) {
     SCOPED_TRACE(static_cast<int>(step));
@@ -114,11 +127,40 @@ TEST_F(DurableWriteTest, RestoreOfABareFileFailingToWriteItsCopyLeavesTheLiveOne
     ScopedFileSteps use(failing);
     const Status restored = restore_from_file_path(db_path(), bare.string());
     ASSERT_FALSE(restored.ok());
-    EXPECT_TRUE(restored.error().text.starts_with("Failed to write restored database file: "))
-        << restored.error().text;
+    if (fails_for_room(step)) {
+      EXPECT_EQ(restored.error().text, kRestoreDiskFullText);
+    } else {
+      EXPECT_TRUE(restored.error().text.starts_with("Failed to write restored database file: "))
+          << restored.error().text;
+    }
     EXPECT_TRUE(read_bytes(db_path()) == live);
     EXPECT_TRUE(backup_folder_names().empty());
   }
+}
+
+// Whichever step meets the full disk, SQLite's text or the operating
+// system's, the owner reads that the disk is full and nothing was done.
+TEST(DiskFullTextTest, FullDiskTextsReplaceEveryStepsOwnText) {
+  struct Case {
+    std::string text;
+    bool full;
+  } cases[] = {
+      {db::kDiskFullText, true},
+      {"The current database could not be backed up, so nothing was restored: " +
+           std::string(db::kDiskFullText),
+       true},
+      {std::string("Failed to write restored database file: ") + std::strerror(ENOSPC), true},
+      {std::strerror(ENOSPC), true},
+      {std::string("Failed to save encrypted backup file: ") + std::strerror(EIO), false},
+      {"database is locked", false},
+  };
+  for (const Case& c : cases) {
+    for (const char* full_text : {kBackupDiskFullText, kRestoreDiskFullText}) {
+      const Status mapped = with_disk_full_text(Error{c.text}, full_text);
+      EXPECT_EQ(mapped.error().text, c.full ? full_text : c.text) << c.text;
+    }
+  }
+  EXPECT_TRUE(with_disk_full_text(Status::Ok(), kBackupDiskFullText).ok());
 }
 
 }  // namespace

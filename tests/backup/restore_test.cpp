@@ -11,6 +11,7 @@
 #include "db/order_search_index.h"
 #include "db/query_value.h"
 #include "orders/payments.h"
+#include "restore_fixture.h"
 #include "support/initialized_database.h"
 #include "users/login.h"
 #include "zip_fixture.h"
@@ -19,99 +20,12 @@ namespace qs::backup {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::BackupTest;
 using testing::database_content;
 using testing::read_bytes;
+using testing::Refusal;
+using testing::RestoreTest;
 using testing::write_bytes;
 using testing::ZipMethod;
-
-// The live database with its WAL and rollback journal: a refusal leaves all
-// three as they were, byte for byte.
-std::string live_files(const std::string& db_path) {
-  std::string out;
-  for (const char* suffix : {"", "-wal", "-journal"}) {
-    out += std::string("[") + suffix + "]" + read_bytes(db_path + suffix);
-  }
-  return out;
-}
-
-// A file the restore must refuse, and the text it refuses it with: exact,
-// or a prefix when it ends with "*".
-struct Refusal {
-  const char* name;
-  std::string bytes;
-  std::string error;
-};
-
-class RestoreTest : public BackupTest {
- protected:
-  void add_marker(const std::string& name) {
-    exec("INSERT INTO expense_categories (name) VALUES ('" + name + "')");
-  }
-  bool has_marker(const std::string& name) {
-    auto conn = db::Connection::open(db_path());
-    return testing::query_count(
-               *conn, "SELECT count(*) FROM expense_categories WHERE name = '" + name + "'") == 1;
-  }
-  // A copy of the live database as it is now, as a file of this folder.
-  std::string copy_of_live(const std::string& name) {
-    const std::string copy = (dir_.path() / name).string();
-    fs::remove(copy);
-    exec("VACUUM INTO '" + copy + "'");
-    return copy;
-  }
-  // Drops from the database file `path` the tables and triggers that
-  // `where` names (a condition on sqlite_schema), as an older build left
-  // them out; returns how many it dropped.
-  size_t drop_objects(const std::string& path, const std::string& where) {
-    auto conn = db::Connection::open(path);
-    EXPECT_TRUE(conn.ok());
-    auto objects = db::Statement::prepare(
-        *conn, "SELECT type, name FROM sqlite_schema WHERE " + where + " ORDER BY type DESC");
-    std::vector<std::string> drops;
-    while (objects.ok() && objects->step().value()) {
-      drops.push_back("DROP " + objects->get_text(0).value() + " " + objects->get_text(1).value());
-    }
-    for (const std::string& sql : drops) exec(sql, path);
-    return drops.size();
-  }
-  // Restores the file `older` and opens the live database, checking that its
-  // maintained figures equal a recount.
-  Result<db::Connection> restored_with_figures_recounted(const std::string& older) {
-    const Status restored = restore_from_file_path(db_path(), older);
-    EXPECT_TRUE(restored.ok()) << restored.error().text;
-    auto conn = db::Connection::open(db_path());
-    if (!conn.ok()) return conn;
-    const auto differing = db::figures_differing_from_recount(*conn);
-    EXPECT_TRUE(differing.ok() && differing->empty());
-    return conn;
-  }
-  // The same as plain bytes.
-  std::string snapshot() { return read_bytes(copy_of_live("snapshot.db")); }
-  fs::path file(const std::string& name, std::string_view bytes) {
-    const fs::path path = dir_.path() / name;
-    write_bytes(path, bytes);
-    return path;
-  }
-  // Each file is refused with its text, leaves the live database, its WAL
-  // and its journal byte for byte, and leaves no file and no backup.
-  void expect_refused(const std::vector<Refusal>& cases) {
-    const std::string live = live_files(db_path());
-    for (const Refusal& c : cases) {
-      const Status restored = restore_from_file_path(db_path(), file(c.name, c.bytes).string());
-      ASSERT_FALSE(restored.ok()) << c.name;
-      const std::string& text = restored.error().text;
-      if (c.error.ends_with("*")) {
-        EXPECT_TRUE(text.starts_with(c.error.substr(0, c.error.size() - 1)))
-            << c.name << ": " << text;
-      } else {
-        EXPECT_EQ(text, c.error) << c.name;
-      }
-      EXPECT_TRUE(live_files(db_path()) == live) << c.name << " changed the live database";
-      EXPECT_TRUE(backup_folder_names().empty()) << c.name << " left files or made a backup";
-    }
-  }
-};
 
 TEST_F(RestoreTest, NewestBackupBringsBackItsContentAfterSavingTheLiveOne) {
   add_marker("kept");
@@ -519,6 +433,12 @@ TEST_F(RestoreTest, LogLeftBesideTheTemporaryCopyByAKilledRestoreIsNotReadIntoTh
   EXPECT_FALSE(has_marker("stale"));
 }
 
+// The page size of the database at `path`, asked of SQLite.
+int64_t page_size_of(const std::string& path) {
+  auto conn = db::Connection::open(path);
+  return conn.ok() ? db::query_int(*conn, "PRAGMA page_size").value() : 0;
+}
+
 TEST_F(RestoreTest, AnotherPageSizeRestoresWhole) {
   add_marker("large pages");
   const std::string other = copy_of_live("large-pages.db");
@@ -529,15 +449,15 @@ TEST_F(RestoreTest, AnotherPageSizeRestoresWhole) {
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
   }
-  ASSERT_EQ(database_page_size(other), 65536u);
+  ASSERT_EQ(page_size_of(other), 65536);
   const std::string at_copy = database_content(other);
   exec("DELETE FROM expense_categories WHERE name = 'large pages'");
-  const uint32_t live_page_size = database_page_size(db_path());
+  const int64_t live_page_size = page_size_of(db_path());
 
   const Status restored = restore_from_file_path(db_path(), other);
   ASSERT_TRUE(restored.ok()) << restored.error().text;
   EXPECT_TRUE(database_content(db_path()) == at_copy);
-  EXPECT_EQ(database_page_size(db_path()), live_page_size);
+  EXPECT_EQ(page_size_of(db_path()), live_page_size);
   auto conn = db::Connection::open(db_path());
   EXPECT_EQ(db::query_text(*conn, "PRAGMA integrity_check").value(), "ok");
   expect_starts_and_signs_in(db_path());

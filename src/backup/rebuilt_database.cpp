@@ -1,0 +1,197 @@
+#include "backup/rebuilt_database.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "backup/online_copy.h"
+#include "backup/restored_copy.h"
+#include "backup/schema_objects.h"
+#include "db/database.h"
+#include "db/derived_tables.h"
+#include "db/init_database.h"
+#include "db/query_value.h"
+
+namespace qs::backup {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Names in this file come from the program's own schema, never from the
+// copy; they are quoted all the same.
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+std::string column_list(const std::vector<std::string>& columns) {
+  std::string list;
+  for (const std::string& column : columns) list += (list.empty() ? "" : ", ") + quoted(column);
+  return list;
+}
+
+Error refused_row(const std::string& table, const std::string& cause) {
+  return Error{std::string(kRefusedRowPrefix) + "table \"" + table + "\": " + cause};
+}
+
+Result<std::vector<std::string>> texts(const db::Connection& conn, const std::string& sql) {
+  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
+  std::vector<std::string> out;
+  for (;;) {
+    QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
+    if (!row) return out;
+    QS_ASSIGN_OR_RETURN(std::string text, stmt.get_text(0));
+    out.push_back(std::move(text));
+  }
+}
+
+// The tables whose rows come from the copy: every table of the program's
+// schema but the derived ones, which are counted again.
+Result<std::vector<std::string>> copied_tables(const db::Connection& conn) {
+  QS_ASSIGN_OR_RETURN(std::vector<std::string> tables,
+                      texts(conn,
+                            "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND name "
+                            "NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+  const std::vector<std::string> derived = db::derived_table_names();
+  std::erase_if(tables, [&](const std::string& t) {
+    return std::find(derived.begin(), derived.end(), t) != derived.end();
+  });
+  return tables;
+}
+
+// Replaces the rows of `table` with the copy's. The copy is read by its
+// table alone (NOT INDEXED): its indexes may be damaged or its own.
+Status copy_rows(db::Connection& conn, const std::string& table) {
+  QS_ASSIGN_OR_RETURN(const std::vector<std::string> columns, column_names(conn, table));
+  const std::string list = column_list(columns);
+  QS_TRY(db::execute_sql(conn, "DELETE FROM main." + quoted(table)));
+  const auto copied =
+      db::execute_sql(conn, "INSERT INTO main." + quoted(table) + " (" + list + ") SELECT " + list +
+                                " FROM copy." + quoted(table) + " NOT INDEXED");
+  if (!copied.ok()) return refused_row(table, copied.error().text);
+  return Status::Ok();
+}
+
+// The copy's AUTOINCREMENT counters, so that no id the shop once gave out
+// is given again. SQLite never gives an id at or below the largest one
+// present, whatever a counter says.
+Status copy_counters(db::Connection& conn, const std::vector<std::string>& tables) {
+  QS_TRY(db::execute_sql(conn, "DELETE FROM main.sqlite_sequence"));
+  QS_ASSIGN_OR_RETURN(auto insert,
+                      db::Statement::prepare(conn,
+                                             "INSERT INTO main.sqlite_sequence (name, seq) SELECT "
+                                             "name, seq FROM copy.sqlite_sequence WHERE name = ?"));
+  for (const std::string& table : tables) {
+    QS_TRY(insert.bind(1, table));
+    QS_TRY(insert.execute());
+    insert.reset();
+  }
+  return Status::Ok();
+}
+
+Status check_references(const db::Connection& conn) {
+  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn,
+                                                        "SELECT \"table\", parent FROM "
+                                                        "main.pragma_foreign_key_check LIMIT 1"));
+  QS_ASSIGN_OR_RETURN(const bool found, stmt.step());
+  if (!found) return Status::Ok();
+  QS_ASSIGN_OR_RETURN(const std::string table, stmt.get_text(0));
+  QS_ASSIGN_OR_RETURN(const std::string parent, stmt.get_text(1));
+  return refused_row(table, "a row refers to a missing row of \"" + parent + "\"");
+}
+
+// Signing in needs an active administrator; roles compare without case.
+Status check_administrator(const db::Connection& conn) {
+  QS_ASSIGN_OR_RETURN(const int64_t admins,
+                      db::query_int(conn,
+                                    "SELECT count(*) FROM main.users WHERE upper(role) = 'ADMIN' "
+                                    "AND is_active IS NOT NULL AND is_active != 0"));
+  if (admins == 0) return Error{kNoAdministratorText};
+  return Status::Ok();
+}
+
+// The rows, counters and derived figures, in one transaction on `conn`,
+// which has the copy attached as "copy". The program's triggers are set
+// aside while the rows go in (the derived tables are counted once, at the
+// end, instead of row by row) and put back as they were; so are its
+// indexes that constrain nothing, which are built once from the sorted rows
+// instead of entry by entry (UNIQUE ones stay: they judge the rows).
+Status fill_from_copy(db::Connection& conn) {
+  QS_ASSIGN_OR_RETURN(const std::vector<std::string> triggers,
+                      texts(conn, "SELECT sql FROM main.sqlite_schema WHERE type = 'trigger'"));
+  QS_ASSIGN_OR_RETURN(const std::vector<std::string> trigger_names,
+                      texts(conn, "SELECT name FROM main.sqlite_schema WHERE type = 'trigger'"));
+  constexpr const char* kPlainIndexes =
+      " FROM main.sqlite_schema AS s WHERE type = 'index' AND sql IS NOT NULL AND NOT "
+      "(SELECT \"unique\" FROM pragma_index_list(s.tbl_name, 'main') AS i WHERE i.name = "
+      "s.name)";
+  QS_ASSIGN_OR_RETURN(const std::vector<std::string> indexes,
+                      texts(conn, std::string("SELECT sql") + kPlainIndexes));
+  QS_ASSIGN_OR_RETURN(const std::vector<std::string> index_names,
+                      texts(conn, std::string("SELECT name") + kPlainIndexes));
+  QS_ASSIGN_OR_RETURN(const std::vector<std::string> tables, copied_tables(conn));
+  QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
+  for (const std::string& name : trigger_names) {
+    QS_TRY(db::execute_sql(conn, "DROP TRIGGER main." + quoted(name)));
+  }
+  for (const std::string& name : index_names) {
+    QS_TRY(db::execute_sql(conn, "DROP INDEX main." + quoted(name)));
+  }
+  for (const std::string& table : tables) QS_TRY(copy_rows(conn, table));
+  for (const std::string& sql : indexes) QS_TRY(db::execute_sql(conn, sql));
+  QS_TRY(copy_counters(conn, tables));
+  QS_TRY(db::rebuild_derived_tables(conn));
+  for (size_t i = 0; i < triggers.size(); ++i) {
+    QS_ASSIGN_OR_RETURN(const int64_t present,
+                        db::query_int(conn,
+                                      "SELECT count(*) FROM main.sqlite_schema WHERE type = "
+                                      "'trigger' AND name = ?",
+                                      trigger_names[i]));
+    if (present == 0) QS_TRY(db::execute_sql(conn, triggers[i]));
+  }
+  QS_TRY(check_references(conn));
+  QS_TRY(check_administrator(conn));
+  return tx.commit();
+}
+
+// The new file has exactly the program's objects, each with its own text.
+Status check_program_schema(const db::Connection& conn) {
+  QS_ASSIGN_OR_RETURN(auto program, program_schema());
+  QS_ASSIGN_OR_RETURN(const SchemaObjects wanted, schema_objects(program));
+  QS_ASSIGN_OR_RETURN(const SchemaObjects present, schema_objects(conn));
+  if (present == wanted) return Status::Ok();
+  return Error{std::string(kNotCurrentShopPrefix) +
+               "the rebuilt database does not match this program's schema."};
+}
+
+Status check_integrity(const db::Connection& conn) {
+  QS_ASSIGN_OR_RETURN(const std::string verdict, db::query_text(conn, "PRAGMA integrity_check(1)"));
+  if (verdict != "ok") return Error{std::string(kDamagedDatabasePrefix) + verdict};
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status rebuild_restored_database(const fs::path& copy, const fs::path& rebuilt) {
+  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(rebuilt.string()));
+  sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  QS_TRY(db::init_database(conn));
+  // A scratch file, deleted when the restore fails or is killed: nothing
+  // of it needs to survive a power cut.
+  QS_TRY(use_rollback_journal(conn));
+  QS_TRY(db::execute_sql(conn, "PRAGMA synchronous = OFF"));
+  // The file starts empty, so its opening gave it the smallest page cache;
+  // the rows and indexes of a large shop go in faster through a large one.
+  QS_TRY(db::execute_sql(conn, "PRAGMA cache_size = -131072"));
+  // References are checked once, over every row, after the last table.
+  QS_TRY(db::execute_sql(conn, "PRAGMA foreign_keys = OFF"));
+  if (auto attached = db::execute(conn, "ATTACH ? AS copy", copy.string()); !attached.ok()) {
+    return Error{std::string(kNotCurrentShopPrefix) + attached.error().text};
+  }
+  const Status filled = fill_from_copy(conn);
+  (void)db::execute_sql(conn, "DETACH copy");
+  QS_TRY(filled);
+  QS_TRY(db::execute_sql(conn, "PRAGMA foreign_keys = ON"));
+  QS_TRY(check_program_schema(conn));
+  return check_integrity(conn);
+}
+
+}  // namespace qs::backup

@@ -1,0 +1,155 @@
+// A backup or restore killed at any step leaves no plain copy of the shop
+// that the start's clean-up does not remove, and loses nothing of the live
+// database.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+
+#include "backup/backup_create.h"
+#include "backup/leftover_files.h"
+#include "backup/restore.h"
+#include "backup/sealed_payload.h"
+#include "core/durable_file.h"
+#include "db/query_value.h"
+#include "restore_fixture.h"
+
+namespace qs::backup {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_bytes;
+using testing::RestoreTest;
+using testing::write_bytes;
+
+// Kills the process when a restore reaches `stage`.
+class KillAtStage : public RestoreWatcher {
+ public:
+  explicit KillAtStage(RestoreStage stage) : stage_(stage) {}
+  void reached(RestoreStage stage) override {
+    if (stage == stage_) ::raise(SIGKILL);
+  }
+
+ private:
+  RestoreStage stage_;
+};
+
+// Kills the process halfway through a durable write: a ".part" file stays.
+class KillWhileWriting : public FileSteps {
+ public:
+  int write(int fd, std::string_view bytes) override {
+    (void)FileSteps::write(fd, bytes.substr(0, bytes.size() / 2));
+    ::raise(SIGKILL);
+    return EIO;
+  }
+};
+
+// Runs `work` in a child process and waits for it; true when it was killed.
+bool killed_while_running(const std::function<void()>& work) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    work();
+    ::_exit(0);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+         WTERMSIG(status) == SIGKILL;
+}
+
+class LeftoverFilesTest : public RestoreTest {
+ protected:
+  // Everything in the backups folder that is not a finished archive.
+  std::vector<std::string> leftovers() {
+    std::vector<std::string> found;
+    for (const std::string& name : backup_folder_names()) {
+      if (!(name.starts_with("backup_") && name.ends_with(".zip"))) found.push_back(name);
+    }
+    return found;
+  }
+  std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names) out += name + " ";
+    return out;
+  }
+};
+
+TEST_F(LeftoverFilesTest, KilledRestoresAndBackupsLeaveNothingAfterTheStartsCleanUp) {
+  add_marker("live");
+  const std::string archive = backup_now(db_path(), std::nullopt).value();
+  const fs::path sealed_bare = dir_.path() / "sealed.db";
+  write_bytes(sealed_bare, encrypt_bytes(read_bytes(copy_of_live("bare.db"))).value());
+  const std::string picked = (dir_.path() / "bare.db").string();
+
+  struct Case {
+    std::string name;
+    std::function<void()> work;
+  };
+  std::vector<Case> cases;
+  const std::pair<const char*, RestoreStage> stages[] = {{"unpacked", RestoreStage::kUnpacked},
+                                                         {"checked", RestoreStage::kChecked},
+                                                         {"rebuilt", RestoreStage::kRebuilt},
+                                                         {"live saved", RestoreStage::kLiveSaved},
+                                                         {"replaced", RestoreStage::kReplaced}};
+  for (const auto& [label, stage] : stages) {
+    cases.push_back({std::string("restore_backup at ") + label, [&, stage] {
+                       KillAtStage kill(stage);
+                       ScopedRestoreWatcher watch(kill);
+                       (void)restore_backup(db_path(), archive);
+                     }});
+    cases.push_back({std::string("restore_from_file_path at ") + label, [&, stage] {
+                       KillAtStage kill(stage);
+                       ScopedRestoreWatcher watch(kill);
+                       (void)restore_from_file_path(db_path(), picked);
+                     }});
+  }
+  cases.push_back({"restore writing a sealed bare copy", [&] {
+                     KillWhileWriting kill;
+                     ScopedFileSteps use(kill);
+                     (void)restore_from_file_path(db_path(), sealed_bare.string());
+                   }});
+  cases.push_back({"backup writing its archive", [&] {
+                     KillWhileWriting kill;
+                     ScopedFileSteps use(kill);
+                     (void)backup_now(db_path(), std::nullopt);
+                   }});
+
+  for (const Case& c : cases) {
+    ASSERT_TRUE(killed_while_running(c.work)) << c.name;
+    if (c.name.find("writing") != std::string::npos) {
+      EXPECT_FALSE(leftovers().empty()) << c.name << ": the kill left nothing to clean";
+    }
+    remove_leftover_files(backups());
+    EXPECT_TRUE(leftovers().empty()) << c.name << " left " << joined(leftovers());
+    auto live = db::Connection::open(db_path());
+    EXPECT_EQ(db::query_text(*live, "PRAGMA integrity_check").value(), "ok") << c.name;
+    EXPECT_TRUE(has_marker("live")) << c.name;
+  }
+}
+
+// A backup or restore begins by removing what a killed one left.
+TEST_F(LeftoverFilesTest, EachBackupAndRestoreRemovesWhatAKilledOneLeft) {
+  const std::string archive = backup_now(db_path(), std::nullopt).value();
+  const std::vector<std::string> left = {"temp_restore.db",
+                                         "temp_restore.db-wal",
+                                         "temp_restore_external.db.part",
+                                         "temp_restore_rebuilt.db",
+                                         "temp_restore_rebuilt.db-journal",
+                                         "backup_20260101_000000.zip.part",
+                                         "temp_backup_20260101_000000_999999999.db"};
+  const std::function<bool()> operations[] = {
+      [&] { return backup_now(db_path(), std::nullopt).ok(); },
+      [&] { return restore_backup(db_path(), archive).ok(); },
+      [&] { return restore_from_file_path(db_path(), db_path()).ok(); },
+  };
+  for (const auto& operation : operations) {
+    for (const std::string& name : left) write_bytes(backups() / name, "plain shop data");
+    ASSERT_TRUE(operation());
+    EXPECT_TRUE(leftovers().empty()) << joined(leftovers());
+  }
+}
+
+}  // namespace
+}  // namespace qs::backup

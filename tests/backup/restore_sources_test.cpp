@@ -1,0 +1,106 @@
+// Files that restore as the shop they hold: a database copied with the log
+// beside it, and backups made by earlier builds of this program.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "backup/restore.h"
+#include "backup/schema_objects.h"
+#include "db/maintained_figures.h"
+#include "db/order_search_index.h"
+#include "db/query_value.h"
+#include "restore_fixture.h"
+
+namespace qs::backup {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_bytes;
+using testing::RestoreTest;
+
+class RestoreSourcesTest : public RestoreTest {};
+using testing::write_bytes;
+
+// The shop's data folder copied by a file manager while the program runs:
+// the last commits are only in the -wal beside the database.
+TEST_F(RestoreSourcesTest, DatabaseCopiedWithItsLogRestoresTheCommitsInTheLog) {
+  const std::string shop = copy_of_live("running.db");
+  auto running = db::Connection::open(shop);
+  ASSERT_TRUE(running.ok());
+  ASSERT_EQ(
+      sqlite3_exec(running->handle(), "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  for (int i = 1; i <= 5; ++i) {
+    ASSERT_TRUE(db::execute(*running,
+                            "INSERT INTO customers (customer_code, name, mobile, created_at, "
+                            "updated_at) VALUES (?, 'In the log', '050', 't', 't')",
+                            "LOG-" + std::to_string(i))
+                    .ok());
+  }
+  const fs::path copied = dir_.path() / "copied";
+  fs::create_directories(copied);
+  const std::string log = read_bytes(shop + "-wal");
+  ASSERT_FALSE(log.empty());
+  write_bytes(copied / "laundry.db", read_bytes(shop));
+  write_bytes(copied / "laundry.db-wal", log);
+  running = Error{"closed"};
+
+  const std::string picked = (copied / "laundry.db").string();
+  const std::string before = read_bytes(picked) + read_bytes(picked + "-wal");
+  const Status restored = restore_from_file_path(db_path(), picked);
+  ASSERT_TRUE(restored.ok()) << restored.error().text;
+  auto live = db::Connection::open(db_path());
+  EXPECT_EQ(testing::query_count(*live,
+                                 "SELECT count(*) FROM customers WHERE customer_code LIKE 'LOG-%'"),
+            5);
+  // The chosen file and its log are read, never changed.
+  EXPECT_TRUE(read_bytes(picked) + read_bytes(picked + "-wal") == before);
+}
+
+// Shops written by the schema set-up of earlier builds of this program (at
+// schema steps 6 and 7, with three orders, their lines and payments, and an
+// expense), kept as they were made, each the one entry of a plain ZIP
+// archive. Step 7's build also kept a full-text index of the order numbers,
+// with triggers, that step 8 drops.
+TEST_F(RestoreSourcesTest, ShopsOfEarlierSchemaStepsRestore) {
+  struct Case {
+    const char* file;
+    int64_t step;
+    int64_t full_text_objects;  // orders_search and its triggers
+  } cases[] = {{"shop_schema_step_6.zip", 6, 0}, {"shop_schema_step_7.zip", 7, 4}};
+  for (const Case& c : cases) {
+    const fs::path fixture = fs::path(QS_SOURCE_DIR) / "tests" / "data" / c.file;
+    const fs::path picked = dir_.path() / c.file;
+    write_bytes(picked, read_bytes(fixture));
+    {
+      const std::string unpacked = (dir_.path() / "unpacked.db").string();
+      ASSERT_TRUE(unpack_backup_to_file(picked.string(), unpacked).ok()) << c.file;
+      auto old = db::Connection::open(unpacked);
+      ASSERT_EQ(db::query_int(*old, "PRAGMA user_version").value(), c.step) << c.file;
+      EXPECT_EQ(testing::query_count(*old,
+                                     "SELECT count(*) FROM sqlite_schema WHERE name IN "
+                                     "('orders_search', 'orders_search_insert', "
+                                     "'orders_search_delete', 'orders_search_update')"),
+                c.full_text_objects)
+          << c.file;
+    }
+    const Status restored = restore_from_file_path(db_path(), picked.string());
+    ASSERT_TRUE(restored.ok()) << c.file << ": " << restored.error().text;
+    auto live = db::Connection::open(db_path());
+    EXPECT_EQ(testing::query_count(*live, "SELECT count(*) FROM orders"), 3) << c.file;
+    EXPECT_EQ(testing::query_count(*live, "SELECT count(*) FROM payments"), 2) << c.file;
+    EXPECT_EQ(testing::query_count(*live,
+                                   "SELECT count(*) FROM sqlite_schema WHERE name LIKE "
+                                   "'orders_search%'"),
+              0)
+        << c.file;
+    EXPECT_TRUE(db::figures_differing_from_recount(*live).value().empty()) << c.file;
+    EXPECT_EQ(db::order_search_index_differences(*live).value(), 0) << c.file;
+    auto program = program_schema();
+    EXPECT_TRUE(schema_objects(*live).value() == schema_objects(*program).value()) << c.file;
+  }
+}
+
+}  // namespace
+}  // namespace qs::backup

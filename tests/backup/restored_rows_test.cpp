@@ -1,0 +1,177 @@
+// What a restore makes live is the program's own schema whatever the file
+// declared: its rows go into a database the program built, its constraints
+// judge them, and the derived tables are counted again from them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "backup/rebuilt_database.h"
+#include "backup/restore.h"
+#include "backup/restored_copy.h"
+#include "backup/schema_objects.h"
+#include "db/maintained_figures.h"
+#include "db/order_search_index.h"
+#include "db/query_value.h"
+#include "restore_fixture.h"
+
+namespace qs::backup {
+namespace {
+
+using testing::read_bytes;
+using testing::Refusal;
+using testing::RestoreTest;
+
+constexpr const char* kOrderColumns =
+    "order_number, customer_id, order_date, order_timestamp, subtotal, grand_total, "
+    "amount_paid, payment_status, status, created_by, created_at, updated_at";
+
+std::string order_values(const std::string& number) {
+  return "'" + number +
+         "', 1, '2026-01-02', 't', 900, 900, 100, 'PARTIALLY_PAID', 'READY', 1, 't', 't'";
+}
+
+// A table's constraints dropped: its rows kept in a table of the same name
+// and columns, without a key, a UNIQUE, a CHECK or a reference.
+std::string loosened(const std::string& table) {
+  return "PRAGMA foreign_keys = OFF; PRAGMA legacy_alter_table = ON; CREATE TABLE loose AS "
+         "SELECT * FROM " +
+         table + "; DROP TABLE " + table + "; ALTER TABLE loose RENAME TO " + table + ";";
+}
+
+// A schema object's text changed in place, as a hex editor would.
+std::string rewritten(const std::string& name, const std::string& from, const std::string& to) {
+  return "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, '" + from +
+         "', '" + to + "') WHERE name = '" + name + "'; PRAGMA writable_schema = OFF;";
+}
+
+class RestoredRowsTest : public RestoreTest {
+ protected:
+  // A copy of the live shop holding one order, changed by `sql`.
+  std::string shop_with(const std::string& name, const std::string& sql) {
+    const std::string path = copy_of_live(name);
+    script(path, "INSERT OR IGNORE INTO orders (" + std::string(kOrderColumns) + ") VALUES (" +
+                     order_values("ORD-1") + "); " + sql);
+    return path;
+  }
+
+  // Runs every statement of `sql` on the database at `path`.
+  void script(const std::string& path, const std::string& sql) {
+    auto conn = db::Connection::open(path);
+    ASSERT_TRUE(conn.ok());
+    char* error = nullptr;
+    const int rc = sqlite3_exec(conn->handle(), sql.c_str(), nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (error != nullptr ? error : "");
+    sqlite3_free(error);
+  }
+
+  // The live database has exactly the objects, and object texts, of a
+  // fresh database of today's schema.
+  void expect_program_schema(const std::string& name) {
+    auto live = db::Connection::open(db_path());
+    auto program = program_schema();
+    ASSERT_TRUE(program.ok());
+    EXPECT_TRUE(schema_objects(*live).value() == schema_objects(*program).value()) << name;
+    EXPECT_EQ(db::query_text(*live, "PRAGMA integrity_check").value(), "ok") << name;
+    EXPECT_EQ(db::query_text(*live, "PRAGMA encoding").value(), "UTF-8") << name;
+    EXPECT_TRUE(db::figures_differing_from_recount(*live).value().empty()) << name;
+    EXPECT_EQ(db::order_search_index_differences(*live).value(), 0) << name;
+  }
+};
+
+// Each file is accepted; what it declared of its own is gone, and the
+// writes it would have broken work.
+TEST_F(RestoredRowsTest, FilesWithTheirOwnSchemaRestoreUnderTheProgramsSchema) {
+  struct Case {
+    const char* name;
+    std::string change;  // applied to a copy of the shop with one order
+    std::string then;    // a write on the live database that must succeed
+    std::string check;   // answers 1 on the live database
+  } cases[] = {
+      {"orders-check", rewritten("orders", "AUTOINCREMENT,", "AUTOINCREMENT CHECK(id <= 300),"),
+       "INSERT INTO orders (id, " + std::string(kOrderColumns) + ") VALUES (301, " +
+           order_values("ORD-301") + ")",
+       "SELECT count(*) FROM orders WHERE id = 301"},
+      {"unique-status-index",
+       "DELETE FROM orders WHERE id != 1; DROP INDEX idx_orders_status; CREATE UNIQUE INDEX "
+       "idx_orders_status ON orders(status)",
+       "INSERT INTO orders (" + std::string(kOrderColumns) + ") VALUES (" + order_values("ORD-2") +
+           ")",
+       "SELECT count(*) = 2 FROM orders WHERE status = 'READY'"},
+      {"hidden-items-default",
+       rewritten("items", "is_active INTEGER DEFAULT 1", "is_active INTEGER DEFAULT 0"),
+       "INSERT INTO items (item_code, name, created_at, updated_at) VALUES ('NEW-1', 'New', 't', "
+       "'t')",
+       "SELECT is_active FROM items WHERE item_code = 'NEW-1'"},
+      // The two indexes' texts swapped: each holds the other's entries, which
+      // quick_check does not compare with the table.
+      {"damaged-index",
+       "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = CASE name WHEN "
+       "'idx_items_name' THEN replace(sql, '(name)', '(is_active)') ELSE replace(sql, "
+       "'(is_active)', '(name)') END WHERE name IN ('idx_items_name', 'idx_items_active'); "
+       "PRAGMA writable_schema = OFF;",
+       "",
+       "SELECT count(*) >= 1 FROM items INDEXED BY idx_items_name WHERE name = (SELECT name "
+       "FROM items NOT INDEXED ORDER BY id LIMIT 1)"},
+      {"figures-off", "UPDATE order_status_figures SET orders_count = orders_count + 777", "",
+       "SELECT orders_count < 777 FROM order_status_figures WHERE status = 'READY'"},
+      {"emptied-search-index", "DELETE FROM order_number_trigrams", "",
+       "SELECT count(*) > 0 FROM order_number_trigrams"},
+      {"step-8-table-missing",
+       "DROP TRIGGER order_number_trigrams_insert; DROP TRIGGER order_number_trigrams_delete; "
+       "DROP TRIGGER order_number_trigrams_update; DROP TABLE order_number_trigrams",
+       "", "SELECT count(*) > 0 FROM order_number_trigrams"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = shop_with(std::string(c.name) + ".db", c.change);
+    const Status restored = restore_from_file_path(db_path(), path);
+    ASSERT_TRUE(restored.ok()) << c.name << ": " << restored.error().text;
+    expect_program_schema(c.name);
+    if (!c.then.empty()) script(db_path(), c.then);
+    auto live = db::Connection::open(db_path());
+    EXPECT_EQ(testing::query_count(*live, c.check), 1) << c.name;
+  }
+}
+
+TEST_F(RestoredRowsTest, RowsTheProgramsConstraintsRefuseRefuseTheRestoreNamingTheTable) {
+  auto bytes_of = [&](const std::string& name, const std::string& sql) {
+    return read_bytes(shop_with(name, sql));
+  };
+  const std::string refused = kRefusedRowPrefix;
+  const std::string utf16_path = (dir_.path() / "utf16.db").string();
+  {
+    auto conn = db::Connection::open(utf16_path);
+    ASSERT_TRUE(db::execute_sql(*conn, "PRAGMA encoding = 'UTF-16le'").ok());
+    ASSERT_TRUE(db::init_database(*conn).ok());
+  }
+  const std::string utf16 = read_bytes(utf16_path);
+  expect_refused({
+      {"duplicate-number.db",
+       bytes_of("duplicate-number.db", loosened("orders") + "INSERT INTO orders (id, " +
+                                           kOrderColumns + ") VALUES (2, " + order_values("ORD-1") +
+                                           ")"),
+       refused + "table \"orders\": UNIQUE constraint failed: orders.order_number"},
+      {"negative-payment.db",
+       bytes_of("negative-payment.db",
+                loosened("payments") +
+                    "INSERT INTO payments (id, order_id, customer_id, payment_date, "
+                    "payment_timestamp, amount, payment_method, created_at) VALUES (1, 1, 1, "
+                    "'2026-01-02', 't', -500, 'CASH', 't')"),
+       refused + "table \"payments\": CHECK constraint failed*"},
+      {"orphan-line.db",
+       bytes_of("orphan-line.db",
+                "PRAGMA foreign_keys = OFF; INSERT INTO order_items (order_id, item_name, "
+                "service_name, quantity, unit_price, line_total, created_at) VALUES (999, "
+                "'Shirt', 'Wash', 1, 100, 100, 't')"),
+       refused + "table \"order_items\": a row refers to a missing row of \"orders\""},
+      {"nobody-active.db", bytes_of("nobody-active.db", "UPDATE users SET is_active = 0"),
+       kNoAdministratorText},
+      {"no-administrator.db", bytes_of("no-administrator.db", "UPDATE users SET role = 'STAFF'"),
+       kNoAdministratorText},
+      {"utf16.db", utf16, std::string(kNotCurrentShopPrefix) + "*"},
+  });
+}
+
+}  // namespace
+}  // namespace qs::backup
