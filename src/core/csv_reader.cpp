@@ -72,9 +72,10 @@ class Parser {
 // The offset just past the line that holds `at` (a CR LF counts as one
 // break), or the text's end.
 std::size_t next_line(std::string_view text, std::size_t at) {
-  const std::size_t brk = text.find_first_of("\r\n", at);
-  if (brk == std::string_view::npos) return text.size();
-  return brk + (text.substr(brk).starts_with("\r\n") ? 2 : 1);
+  const auto brk = std::find_if(text.begin() + at, text.end(), is_line_break);
+  if (brk == text.end()) return text.size();
+  const auto after = static_cast<std::size_t>(brk - text.begin()) + 1;
+  return *brk == '\r' && after < text.size() && text[after] == '\n' ? after + 1 : after;
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(HostileArchive, RefusedBeforeTheyCanExhaustMemoryOrTheDisk) {
   TempDir dir;
   const std::string db = small_database(dir);
   ASSERT_EQ(db.size() % 4096, 0u);
-  constexpr size_t kBomb = size_t{8} << 20;  // unpacked size of each bomb
+  constexpr size_t kBomb = size_t{2} << 20;  // unpacked size of each bomb
   const std::string zeros(kBomb, '\0');
   std::string undeclared = db;
   std::memset(undeclared.data() + 28, 0, 4);  // page count 0

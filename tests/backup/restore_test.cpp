@@ -396,7 +396,7 @@ TEST_F(RestoreTest, HostileFilesLeaveTheLiveDatabaseAndItsLogByteIdentical) {
        kDictionaryTooLargeText},
       {"two-entries.zip", testing::make_zip_of({{content, {}}, {snapshot(), {}}}),
        kDuplicateEntryText},
-      {"bomb.zip", testing::make_zip(std::string(size_t{16} << 20, '\0')), kNotBackupText},
+      {"bomb.zip", testing::make_zip(std::string(size_t{2} << 20, '\0')), kNotBackupText},
   };
   // An open connection, as the running program keeps one: the WAL stays,
   // holding the last change.

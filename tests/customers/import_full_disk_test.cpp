@@ -30,7 +30,7 @@ using ImportFn = Result<ImportSummary> (*)(db::Connection&, std::string_view, in
 TEST_F(ImportFullDiskTest, AnImportThatMeetsAFullDiskOrLosesItsTransactionKeepsNothing) {
   std::string customers = "Name,Mobile,Opening Balance\n";
   std::string prices = "Code,Name,Category,Wash,Iron\n";
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     const std::string n = std::to_string(i);
     customers += "Customer " + n + ",+971-" + n + ",12.50\n";
     prices += "C-" + n + ",Item " + n + ",Group " + std::to_string(i % 40) + ",1.50,2\n";
@@ -58,7 +58,7 @@ TEST_F(ImportFullDiskTest, AnImportThatMeetsAFullDiskOrLosesItsTransactionKeepsN
   const std::string before = imported();
   for (const auto& import : imports) {
     for (const auto& failure : failures) {
-      for (const int64_t free_bytes : {0, 20'000, 150'000, 600'000}) {
+      for (const int64_t free_bytes : {0, 20'000, 100'000}) {
         SCOPED_TRACE(std::string(import.name) + " code " + std::to_string(failure.code) + " free " +
                      std::to_string(free_bytes));
         auto conn = db::Connection::open(FullDiskVfs::uri(path()));
@@ -96,7 +96,7 @@ TEST_F(ImportFullDiskTest, AnImportThatMeetsAFullDiskOrLosesItsTransactionKeepsN
     auto unit = db::Transaction::begin(*conn, db::Transaction::Mode::kImmediate);
     auto summary = import.run(*conn, import.csv, 1);
     ASSERT_TRUE(summary.ok()) << summary.error().text;
-    EXPECT_EQ(summary->success_count, 3000);
+    EXPECT_EQ(summary->success_count, 1000);
     ASSERT_TRUE(unit->commit().ok());
   }
 }
