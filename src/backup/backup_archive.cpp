@@ -2,14 +2,20 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <lzma.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
+
+#include "backup/restored_copy.h"
 
 namespace qs::backup {
 namespace {
@@ -84,39 +90,217 @@ Error reader_text(archive* a) {
   return Error{text != nullptr ? text : "unknown archive reader error"};
 }
 
-// The dictionary size that an LZMA entry (method 14) declares in the
-// properties before its data, which libarchive's decoder reserves whole;
-// 0 for any other entry or when it cannot be read (the reader then decides).
-uint64_t declared_lzma_dictionary(std::string_view bytes, std::string_view entry_name) {
+// The decoder of an entry, as libarchive names the entry's method in its
+// format name ("ZIP 6.3 (lzma)").
+enum class Codec { kOther, kLzma, kXz };
+
+Codec codec_named(const char* format_name) {
+  const std::string_view name = format_name != nullptr ? format_name : "";
+  if (name.ends_with("(lzma)")) return Codec::kLzma;
+  if (name.ends_with("(xz)")) return Codec::kXz;
+  return Codec::kOther;
+}
+
+Codec codec_of_method(uint16_t method) {
+  if (method == ZIP_CM_LZMA) return Codec::kLzma;
+  if (method == ZIP_CM_XZ) return Codec::kXz;
+  return Codec::kOther;
+}
+
+// An entry as libzip reads it from the central directory: its compressed
+// bytes, untouched.
+struct RawEntry {
+  Codec codec = Codec::kOther;
+  bool encrypted = false;
+  bool named_twice = false;
+  uint32_t crc = 0;
+  uint64_t size = 0;  // uncompressed, as declared
+  std::string data;
+};
+
+// The entry named `entry_name`; nullopt when libzip cannot open the archive
+// or read the entry.
+std::optional<RawEntry> raw_entry(std::string_view bytes, std::string_view entry_name) {
   zip_error_t error;
   zip_error_init(&error);
   ZipSource source(zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error));
   zip_error_fini(&error);
-  if (!source) return 0;
+  if (!source) return std::nullopt;
   ZipArchive za(zip_open_from_source(source.get(), ZIP_RDONLY, nullptr));
-  if (!za) return 0;
+  if (!za) return std::nullopt;
   (void)source.release();  // the archive owns it now
   const std::string name(entry_name);
   const zip_int64_t index = zip_name_locate(za.get(), name.c_str(), ZIP_FL_ENC_RAW);
   zip_stat_t st;
-  if (index < 0 || zip_stat_index(za.get(), static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
-      !(st.valid & ZIP_STAT_COMP_METHOD) || st.comp_method != ZIP_CM_LZMA) {
-    return 0;
+  if (index < 0 ||
+      zip_stat_index(za.get(), static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW, &st) != 0) {
+    return std::nullopt;
   }
-  zip_file_t* raw = zip_fopen_index(za.get(), static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED);
-  if (raw == nullptr) return 0;
-  // Version (2 bytes), properties size (2 bytes), then lc/lp/pb (1 byte)
-  // and the dictionary size (4 bytes, little-endian).
-  unsigned char head[9];
-  const zip_int64_t got = zip_fread(raw, head, sizeof head);
-  zip_fclose(raw);
-  if (got != static_cast<zip_int64_t>(sizeof head)) return 0;
-  return uint64_t{head[5]} | (uint64_t{head[6]} << 8) | (uint64_t{head[7]} << 16) |
-         (uint64_t{head[8]} << 24);
+  RawEntry raw;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(za.get(), 0); ++i) {
+    const char* other = zip_get_name(za.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (i != index && other != nullptr && entry_name == other) raw.named_twice = true;
+  }
+  raw.codec = (st.valid & ZIP_STAT_COMP_METHOD) ? codec_of_method(st.comp_method) : Codec::kOther;
+  raw.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+  raw.crc = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
+  raw.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+  if (raw.codec == Codec::kOther || raw.encrypted) return raw;
+  // Compressed bytes can only be bytes of the archive.
+  if (!(st.valid & ZIP_STAT_COMP_SIZE) || st.comp_size > bytes.size()) return std::nullopt;
+  zip_file_t* file = zip_fopen_index(za.get(), static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED);
+  if (file == nullptr) return std::nullopt;
+  raw.data.resize(st.comp_size);
+  const zip_int64_t got = zip_fread(file, raw.data.data(), raw.data.size());
+  zip_fclose(file);
+  if (got != static_cast<zip_int64_t>(raw.data.size())) return std::nullopt;
+  return raw;
+}
+
+// Where the unpacked database goes. Refuses at once bytes that do not start
+// with a SQLite header, and stops as soon as the output passes the size
+// the header declares, so a crafted archive cannot fill the disk for
+// minutes before it is refused.
+class DatabaseSink {
+ public:
+  static Result<DatabaseSink> create(const std::string& path) {
+    File out(std::fopen(path.c_str(), "wb"));
+    if (!out) return Error{std::strerror(errno)};
+    return DatabaseSink(std::move(out));
+  }
+
+  Status write(const char* data, size_t size) {
+    if (written_ < kHeaderBytes) {
+      head_.append(data, std::min(size, kHeaderBytes - head_.size()));
+      QS_TRY(check_header());
+    }
+    written_ += size;
+    if (written_ > limit_) {
+      return Error{limit_ == kMaxEntryBytes ? kUnpackTooLargeText : kBeyondDeclaredSizeText};
+    }
+    if (std::fwrite(data, 1, size, out_.get()) != size) return Error{std::strerror(errno)};
+    return Status::Ok();
+  }
+
+  // SQLite takes an empty file for an empty database; anything else must
+  // hold at least the header.
+  Status finish() {
+    if (written_ != 0 && written_ < kHeaderBytes) return Error{kNotBackupText};
+    if (std::fflush(out_.get()) != 0) return Error{std::strerror(errno)};
+    return Status::Ok();
+  }
+
+ private:
+  static constexpr size_t kHeaderBytes = 100;
+  static constexpr std::string_view kMagic{"SQLite format 3\0", 16};
+
+  explicit DatabaseSink(File out) : out_(std::move(out)) {}
+
+  static uint32_t big_endian(std::string_view b, size_t at) {
+    return (uint32_t{static_cast<unsigned char>(b[at])} << 24) |
+           (uint32_t{static_cast<unsigned char>(b[at + 1])} << 16) |
+           (uint32_t{static_cast<unsigned char>(b[at + 2])} << 8) |
+           uint32_t{static_cast<unsigned char>(b[at + 3])};
+  }
+
+  Status check_header() {
+    const size_t magic = std::min(head_.size(), kMagic.size());
+    if (head_.compare(0, magic, kMagic.substr(0, magic)) != 0) return Error{kNotBackupText};
+    if (head_.size() < kHeaderBytes) return Status::Ok();
+    // The page size (1 stands for 65536), and the page count, which SQLite
+    // trusts only while the change counter equals the version-valid-for
+    // number, as every write of page 1 since 2010 leaves them.
+    const uint32_t raw_size = (uint32_t{static_cast<unsigned char>(head_[16])} << 8) |
+                              static_cast<unsigned char>(head_[17]);
+    const uint64_t page_size = raw_size == 1 ? 65536 : raw_size;
+    const uint32_t pages = big_endian(head_, 28);
+    const bool size_valid = page_size >= 512 && page_size <= 65536 &&
+                            (page_size & (page_size - 1)) == 0 && pages != 0 &&
+                            big_endian(head_, 24) == big_endian(head_, 92);
+    if (!size_valid) return Error{kUndeclaredSizeText};
+    limit_ = std::min(page_size * pages, kMaxEntryBytes);
+    return Status::Ok();
+  }
+
+  File out_;
+  std::string head_;
+  uint64_t written_ = 0;
+  uint64_t limit_ = kMaxEntryBytes;
+};
+
+// Decodes an LZMA (method 14) or XZ (method 95) entry into `sink` with
+// liblzma, whose decoder refuses a dictionary above the memory limit before
+// it reserves it, for every block it meets: a dictionary declared by a
+// later part of the data is bounded as surely as the first.
+Status decode_lzma(const RawEntry& raw, DatabaseSink& sink) {
+  // The decoder's own tables come on top of the dictionary.
+  constexpr uint64_t kMemoryLimit = kMaxDictionaryBytes + (uint64_t{1} << 20);
+  lzma_stream strm = LZMA_STREAM_INIT;
+  std::string alone;  // for LZMA: the header liblzma's .lzma decoder reads
+  lzma_ret ret = LZMA_OK;
+  if (raw.codec == Codec::kLzma) {
+    // Version (2 bytes), properties size (2 bytes, 5), the properties
+    // (lc/lp/pb, then the dictionary size), then the data.
+    if (raw.data.size() < 9 || raw.data[2] != 5 || raw.data[3] != 0) {
+      return Error{kUnreadablePropertiesText};
+    }
+    alone = raw.data.substr(4, 5);
+    for (int i = 0; i < 8; ++i) alone += static_cast<char>((raw.size >> (8 * i)) & 0xff);
+    alone.append(raw.data, 9);
+    ret = lzma_alone_decoder(&strm, kMemoryLimit);
+  } else {
+    // The stream header alone takes 12 bytes.
+    if (raw.data.size() < 12) return Error{kUnreadablePropertiesText};
+    ret = lzma_stream_decoder(&strm, kMemoryLimit, LZMA_CONCATENATED);
+  }
+  if (ret != LZMA_OK) {
+    return Error{std::string(kDamagedArchivePrefix) + "lzma initialization failed"};
+  }
+  const std::unique_ptr<lzma_stream, void (*)(lzma_stream*)> owned(&strm, lzma_end);
+  const std::string_view input = raw.codec == Codec::kLzma ? alone : raw.data;
+  strm.next_in = reinterpret_cast<const uint8_t*>(input.data());
+  strm.avail_in = input.size();
+  uint32_t crc = 0;
+  uint8_t chunk[65536];
+  for (;;) {
+    strm.next_out = chunk;
+    strm.avail_out = sizeof chunk;
+    ret = lzma_code(&strm, LZMA_FINISH);
+    const size_t produced = sizeof chunk - strm.avail_out;
+    crc = lzma_crc32(chunk, produced, crc);
+    QS_TRY(sink.write(reinterpret_cast<const char*>(chunk), produced));
+    if (ret == LZMA_STREAM_END) break;
+    if (ret == LZMA_OK) continue;
+    if (ret == LZMA_MEMLIMIT_ERROR) return Error{kDictionaryTooLargeText};
+    if (ret == LZMA_FORMAT_ERROR || ret == LZMA_OPTIONS_ERROR) {
+      return Error{kUnreadablePropertiesText};
+    }
+    return Error{std::string(kDamagedArchivePrefix) +
+                 (ret == LZMA_BUF_ERROR ? "the compressed data ends too early"
+                                        : "Lzma library error: Corrupted input data")};
+  }
+  if (crc != raw.crc) {
+    char text[64];
+    std::snprintf(text, sizeof text, "ZIP bad CRC: 0x%lx should be 0x%lx",
+                  static_cast<unsigned long>(crc), static_cast<unsigned long>(raw.crc));
+    return Error{std::string(kDamagedArchivePrefix) + text};
+  }
+  return Status::Ok();
 }
 
 Error invalid_archive(archive* a) {
   return Error{"Invalid backup archive format: " + reader_text(a).text + kInvalidArchiveAdvice};
+}
+
+// A reader of the ZIP archive `bytes` through its central directory.
+Result<ArchiveReader> open_reader(std::string_view bytes) {
+  ArchiveReader a(archive_read_new());
+  if (!a) return Error{std::string("Invalid backup archive format: out of memory")};
+  archive_read_support_format_zip_seekable(a.get());
+  if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
+    return invalid_archive(a.get());
+  }
+  return a;
 }
 
 }  // namespace
@@ -164,13 +348,22 @@ Result<std::string> zip_one_file(const std::string& file_path, std::string_view 
 
 Status unzip_entry_to_file(std::string_view bytes, std::string_view entry_name,
                            const std::string& out_path) {
-  ArchiveReader a(archive_read_new());
-  if (!a) return Error{std::string("Invalid backup archive format: out of memory")};
-  archive_read_support_format_zip_seekable(a.get());
-  if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
-    return invalid_archive(a.get());
+  // One pass over the names first: with the name twice, which entry one
+  // reader or another takes is not certain.
+  {
+    QS_ASSIGN_OR_RETURN(ArchiveReader a, open_reader(bytes));
+    int found = 0;
+    for (archive_entry* entry = nullptr;;) {
+      const int r = archive_read_next_header(a.get(), &entry);
+      if (r == ARCHIVE_EOF) break;
+      if (r < ARCHIVE_WARN) return invalid_archive(a.get());
+      const char* name = archive_entry_pathname(entry);
+      if (name != nullptr && entry_name == name) ++found;
+    }
+    if (found == 0) return Error{kEntryMissingText};
+    if (found > 1) return Error{kDuplicateEntryText};
   }
-
+  QS_ASSIGN_OR_RETURN(ArchiveReader a, open_reader(bytes));
   archive_entry* entry = nullptr;
   for (;;) {
     const int r = archive_read_next_header(a.get(), &entry);
@@ -180,18 +373,23 @@ Status unzip_entry_to_file(std::string_view bytes, std::string_view entry_name,
     if (name != nullptr && entry_name == name) break;
   }
   if (archive_entry_is_encrypted(entry)) return Error{kEncryptedEntryText};
-  if (declared_lzma_dictionary(bytes, entry_name) > kMaxDictionaryBytes) {
-    return Error{kDictionaryTooLargeText};
-  }
   if (archive_entry_size_is_set(entry) &&
       static_cast<uint64_t>(archive_entry_size(entry)) > kMaxEntryBytes) {
     return Error{kUnpackTooLargeText};
   }
-
-  File out(std::fopen(out_path.c_str(), "wb"));
-  if (!out) return Error{std::strerror(errno)};
+  const Codec codec = codec_named(archive_format_name(a.get()));
+  const std::optional<RawEntry> raw = raw_entry(bytes, entry_name);
+  if (raw && raw->named_twice) return Error{kDuplicateEntryText};
+  QS_ASSIGN_OR_RETURN(DatabaseSink sink, DatabaseSink::create(out_path));
+  if (codec != Codec::kOther || (raw && raw->codec != Codec::kOther)) {
+    // Both readers must see the same LZMA or XZ entry, whose bytes are
+    // then decoded here under the memory limit.
+    if (!raw || raw->codec != codec) return Error{kUnreadablePropertiesText};
+    if (raw->encrypted) return Error{kEncryptedEntryText};
+    QS_TRY(decode_lzma(*raw, sink));
+    return sink.finish();
+  }
   char chunk[8192];
-  uint64_t written = 0;
   for (;;) {
     const la_ssize_t got = archive_read_data(a.get(), chunk, sizeof chunk);
     if (got == 0) break;
@@ -200,14 +398,9 @@ Status unzip_entry_to_file(std::string_view bytes, std::string_view entry_name,
       if (unsupported_method(a.get(), -1)) return Error{kEntryMissingText};
       return Error{std::string(kDamagedArchivePrefix) + reader_text(a.get()).text};
     }
-    written += static_cast<uint64_t>(got);
-    if (written > kMaxEntryBytes) return Error{kUnpackTooLargeText};
-    if (std::fwrite(chunk, 1, static_cast<size_t>(got), out.get()) != static_cast<size_t>(got)) {
-      return Error{std::strerror(errno)};
-    }
+    QS_TRY(sink.write(chunk, static_cast<size_t>(got)));
   }
-  if (std::fflush(out.get()) != 0) return Error{std::strerror(errno)};
-  return Status::Ok();
+  return sink.finish();
 }
 
 }  // namespace qs::backup

@@ -37,13 +37,26 @@ inline constexpr const char* kInvalidArchiveAdvice =
     ". The file is damaged or is not a ZIP archive; choose another backup. Nothing was "
     "restored.";
 inline constexpr const char* kDictionaryTooLargeText =
-    "laundry.db inside the backup archive is compressed with a dictionary larger than 256 MiB, "
+    "laundry.db inside the backup archive is compressed with a dictionary larger than 64 MiB, "
     "more memory than a restore may take. Repack the archive with ordinary Deflate (for example "
     "\"zip -6\") and try again. Nothing was restored.";
-// The largest LZMA or XZ dictionary an entry may declare: the decoder
-// reserves that much memory before it reads a byte. Real encoders use 64 MiB
-// at their strongest setting.
-inline constexpr uint64_t kMaxDictionaryBytes = uint64_t{256} << 20;
+inline constexpr const char* kUnreadablePropertiesText =
+    "laundry.db inside the backup archive is compressed with LZMA or XZ, but the settings at the "
+    "start of its data cannot be read, so the archive is damaged. Choose another backup. "
+    "Nothing was restored.";
+inline constexpr const char* kDuplicateEntryText =
+    "The backup archive holds laundry.db more than once, so which one to restore is not clear. "
+    "Choose another backup. Nothing was restored.";
+inline constexpr const char* kUndeclaredSizeText =
+    "laundry.db inside the backup archive does not give its size in its database header, as "
+    "every database this program keeps does. Choose another backup. Nothing was restored.";
+inline constexpr const char* kBeyondDeclaredSizeText =
+    "laundry.db inside the backup archive unpacks to more than its database header declares, "
+    "so it is damaged or made to fill the disk. Choose another backup. Nothing was restored.";
+// The largest LZMA or XZ dictionary an entry may use: the decoder reserves
+// that much memory before it reads a byte. Real encoders use 64 MiB at
+// their strongest setting.
+inline constexpr uint64_t kMaxDictionaryBytes = uint64_t{64} << 20;
 inline constexpr const char* kUnpackTooLargeText =
     "laundry.db inside the backup archive unpacks to more than 4 GiB and was not restored";
 
@@ -57,15 +70,26 @@ Result<std::string> zip_one_file(const std::string& file_path, std::string_view 
 
 // Writes the decompressed bytes of the entry named exactly `entry_name` of
 // the ZIP archive `archive` (read through its central directory) to
-// `out_path`, replacing that file. Fails with "Invalid backup archive
-// format: " + the reader's text + kInvalidArchiveAdvice when `archive` is
-// not a readable ZIP archive; kEntryMissingText when no entry has that name
-// or its method is unknown; kEncryptedEntryText when it is encrypted;
-// kDeflate64Text for Deflate64; kDictionaryTooLargeText for an LZMA or XZ
-// entry declaring a dictionary above kMaxDictionaryBytes;
-// kDamagedArchivePrefix + the reader's text for corrupt data (a CRC mismatch
-// included); the operating system's text when the file cannot be written;
-// kUnpackTooLargeText past kMaxEntryBytes.
+// `out_path`, replacing that file. LZMA and XZ entries are decoded here with
+// liblzma under a memory limit, so that no dictionary above
+// kMaxDictionaryBytes is ever reserved, whatever each part of the data
+// declares; other methods by libarchive. The output must be a SQLite
+// database: unpacking stops at once when its first bytes are not a
+// database header, and as soon as it passes the size that header declares
+// (page size x page count). Fails with
+// "Invalid backup archive format: " + the reader's text +
+// kInvalidArchiveAdvice when `archive` is not a readable ZIP archive;
+// kEntryMissingText when no entry has that name or its method is unknown;
+// kDuplicateEntryText when two have it; kEncryptedEntryText when it is
+// encrypted; kDeflate64Text for Deflate64; kDictionaryTooLargeText for an
+// LZMA or XZ dictionary above kMaxDictionaryBytes;
+// kUnreadablePropertiesText for LZMA or XZ data whose properties cannot be
+// read; kNotBackupText (restored_copy.h) when the bytes are not a database;
+// kUndeclaredSizeText or kBeyondDeclaredSizeText for a header that gives
+// no size or a smaller one than the output; kDamagedArchivePrefix + the
+// reader's text for corrupt data (a CRC mismatch included); the operating
+// system's text when the file cannot be written; kUnpackTooLargeText past
+// kMaxEntryBytes. An empty entry gives an empty file.
 Status unzip_entry_to_file(std::string_view archive, std::string_view entry_name,
                            const std::string& out_path);
 

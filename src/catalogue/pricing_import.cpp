@@ -8,6 +8,7 @@
 #include "catalogue/catalogue_changes.h"
 #include "core/clock.h"
 #include "core/csv_reader.h"
+#include "db/import_unit.h"
 #include "db/query_value.h"
 
 namespace qs::catalogue {
@@ -39,12 +40,17 @@ Status check_lengths(std::string_view code, std::string_view name, const std::st
   return Status::Ok();
 }
 
-// The prices a record sets, or the row's message for a cell that is present
-// but not an amount: such a record writes nothing. A negative amount sets
-// nothing, as before.
-Result<std::vector<Price>> read_prices(const CsvRecord& record,
-                                       const std::vector<ServiceColumn>& services) {
+struct RecordPrices {
   std::vector<Price> prices;
+  std::vector<std::string> notes;  // cells below zero, which set nothing
+};
+
+// The prices a record sets, or the row's message for a cell that is present
+// but not an amount: such a record writes nothing. An amount below zero
+// sets nothing and gets a note, the record's other prices still stand.
+Result<RecordPrices> read_prices(const CsvRecord& record,
+                                 const std::vector<ServiceColumn>& services) {
+  RecordPrices out;
   for (const ServiceColumn& column : services) {
     const std::string_view cell = record.field_or_empty(column.index);
     if (cell.empty()) continue;
@@ -53,35 +59,46 @@ Result<std::vector<Price>> read_prices(const CsvRecord& record,
       return Error{"Price " + quoted_cell(cell) + " for " + quoted_cell(column.name) +
                    " is not an amount; write it like 12.50."};
     }
-    if (*cents >= 0) prices.push_back({column.service_id, *cents});
+    if (*cents >= 0) {
+      out.prices.push_back({column.service_id, *cents});
+    } else {
+      out.notes.push_back("Price " + quoted_cell(cell) + " for " + quoted_cell(column.name) +
+                          " is below zero and was not stored.");
+    }
   }
-  return prices;
+  return out;
 }
 
-// A failed lookup counts as "not found": the insert that follows decides.
-std::optional<int64_t> find_id(const db::Connection& conn, std::string_view sql,
-                               const std::string& key) {
+// A failed lookup counts as "not found" (the insert that follows decides)
+// unless the import cannot go on after it.
+Result<std::optional<int64_t>> find_id(const db::Connection& conn, const db::ImportUnit& unit,
+                                       std::string_view where, std::string_view sql,
+                                       const std::string& key) {
   auto id = db::query_int(conn, sql, key);
-  return id.ok() ? std::optional<int64_t>(*id) : std::nullopt;
+  if (id.ok()) return std::optional<int64_t>(*id);
+  if (id.error().text != db::kNoRowsText) QS_TRY(unit.may_go_on(where, id.error()));
+  return std::optional<int64_t>();
 }
 
-Result<int64_t> service_id_for(db::Connection& conn, const std::string& name,
-                               const std::string& now) {
-  if (auto id = find_id(conn, "SELECT id FROM services WHERE LOWER(name) = LOWER(?)", name)) {
-    return *id;
-  }
+Result<int64_t> service_id_for(db::Connection& conn, const db::ImportUnit& unit,
+                               const std::string& name, const std::string& now) {
+  QS_ASSIGN_OR_RETURN(const std::optional<int64_t> id,
+                      find_id(conn, unit, "the header",
+                              "SELECT id FROM services WHERE LOWER(name) = LOWER(?)", name));
+  if (id) return *id;
   return insert_service(conn, name, std::nullopt, now);
 }
 
-Result<std::optional<int64_t>> category_for(db::Connection& conn, const std::string& name,
+Result<std::optional<int64_t>> category_for(db::Connection& conn, const db::ImportUnit& unit,
+                                            std::string_view where, const std::string& name,
                                             const std::string& now) {
   if (name.empty()) return std::optional<int64_t>();
-  if (auto id =
-          find_id(conn, "SELECT id FROM item_categories WHERE LOWER(name) = LOWER(?)", name)) {
-    return id;
-  }
-  QS_ASSIGN_OR_RETURN(const int64_t id, insert_category(conn, name, std::nullopt, now));
-  return std::optional<int64_t>(id);
+  QS_ASSIGN_OR_RETURN(const std::optional<int64_t> id,
+                      find_id(conn, unit, where,
+                              "SELECT id FROM item_categories WHERE LOWER(name) = LOWER(?)", name));
+  if (id) return id;
+  QS_ASSIGN_OR_RETURN(const int64_t created, insert_category(conn, name, std::nullopt, now));
+  return std::optional<int64_t>(created);
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -91,6 +108,103 @@ std::string joined(const std::vector<std::string>& lines) {
     out += line;
   }
   return out;
+}
+
+// Everything after the header's checks: the services, the records and the
+// log row. Any database failure ends it with the engine's text.
+Result<ImportSummary> import_records(db::Connection& conn, const CsvTable& table,
+                                     std::size_t code_col, std::size_t name_col,
+                                     std::optional<std::size_t> category_col, int64_t operator_id,
+                                     const std::string& now) {
+  const db::ImportUnit unit(conn);
+  std::vector<ServiceColumn> services;
+  for (std::size_t i = 0; i < table.header.size(); ++i) {
+    if (i == code_col || i == name_col || i == category_col) continue;
+    QS_ASSIGN_OR_RETURN(const int64_t id, service_id_for(conn, unit, table.header[i], now));
+    services.push_back({i, id, table.header[i]});
+  }
+  // Every column within the header holds one line.
+  std::vector<std::optional<std::size_t>> single_line;
+  for (std::size_t i = 0; i < table.header.size(); ++i) single_line.emplace_back(i);
+
+  QS_ASSIGN_OR_RETURN(auto write_price,
+                      db::Statement::prepare(conn,
+                                             "INSERT OR REPLACE INTO item_service_prices "
+                                             "(item_id, service_id, price, created_at, "
+                                             "updated_at) VALUES (?, ?, ?, ?, ?)"));
+  ImportSummary summary;
+  for (const CsvRecord& record : table.records) {
+    const std::string number = std::to_string(++summary.total_rows);
+    const std::string where = "row " + number;
+    const std::string row = "Row " + number + ": ";
+    auto fail = [&](const std::string& why) {
+      summary.error_details.push_back(row + why);
+      ++summary.error_count;
+    };
+    if (record.error) {
+      fail("Failed to read record: " + *record.error);
+      continue;
+    }
+    if (const auto over_lines = cell_over_lines(record, table.header, single_line)) {
+      fail("Failed to read record: " + *over_lines);
+      continue;
+    }
+    const std::string code(record.field_or_empty(code_col));
+    const std::string name(record.field_or_empty(name_col));
+    if (code.empty() || name.empty()) {
+      summary.error_details.push_back(row + "Skipped due to empty code or name.");
+      ++summary.skip_count;
+      continue;
+    }
+    const std::string* category_cell = category_col ? record.field(*category_col) : nullptr;
+    const Status lengths = check_lengths(code, name, category_cell);
+    Result<RecordPrices> prices =
+        lengths.ok() ? read_prices(record, services) : Result<RecordPrices>(lengths.error());
+    if (!prices.ok()) {
+      fail(prices.error().text);
+      continue;
+    }
+    std::optional<int64_t> category;
+    if (category_col) {
+      QS_ASSIGN_OR_RETURN(category, category_for(conn, unit, where,
+                                                 category_cell ? *category_cell : "Others", now));
+    }
+
+    QS_ASSIGN_OR_RETURN(
+        const std::optional<int64_t> found,
+        find_id(conn, unit, where, "SELECT id FROM items WHERE LOWER(item_code) = LOWER(?)", code));
+    int64_t item_id = 0;
+    if (found) {
+      item_id = *found;
+      QS_TRY(db::execute(conn,
+                         "UPDATE items SET name = ?, category_id = ?, updated_at = ? WHERE "
+                         "id = ?",
+                         name, category, now, item_id));
+    } else {
+      QS_TRY(db::execute(conn,
+                         "INSERT INTO items (item_code, name, category_id, created_at, "
+                         "updated_at) VALUES (?, ?, ?, ?, ?)",
+                         code, name, category, now, now));
+      item_id = conn.last_insert_rowid();
+    }
+
+    for (const Price& price : prices->prices) {
+      write_price.reset();
+      QS_TRY(write_price.bind_all(item_id, price.service_id, price.cents, now, now));
+      QS_TRY(write_price.execute());
+    }
+    for (const std::string& note : prices->notes) summary.error_details.push_back(row + note);
+    ++summary.success_count;
+  }
+
+  QS_TRY(db::execute(conn,
+                     "INSERT INTO import_logs (import_type, filename, total_rows, success_count, "
+                     "skip_count, error_count, error_details, imported_by, imported_at) VALUES "
+                     "('PRICING', 'csv_upload.csv', ?, ?, ?, ?, ?, ?, ?)",
+                     summary.total_rows, summary.success_count, summary.skip_count,
+                     summary.error_count, joined(summary.error_details), operator_id, now));
+  QS_TRY(db::flush_import(conn));
+  return summary;
 }
 
 }  // namespace
@@ -111,79 +225,9 @@ Result<ImportSummary> import_pricing_csv(db::Connection& conn, std::string_view 
                    " characters and cannot name a service. Nothing was imported."};
     }
   }
-
-  std::vector<ServiceColumn> services;
-  for (std::size_t i = 0; i < table.header.size(); ++i) {
-    if (i == *code_col || i == *name_col || i == category_col) continue;
-    QS_ASSIGN_OR_RETURN(const int64_t id, service_id_for(conn, table.header[i], now));
-    services.push_back({i, id, table.header[i]});
-  }
-
-  QS_ASSIGN_OR_RETURN(auto write_price,
-                      db::Statement::prepare(conn,
-                                             "INSERT OR REPLACE INTO item_service_prices "
-                                             "(item_id, service_id, price, created_at, "
-                                             "updated_at) VALUES (?, ?, ?, ?, ?)"));
-  ImportSummary summary;
-  for (const CsvRecord& record : table.records) {
-    const std::string row = "Row " + std::to_string(++summary.total_rows) + ": ";
-    if (record.error) {
-      summary.error_details.push_back(row + "Failed to read record: " + *record.error);
-      ++summary.error_count;
-      continue;
-    }
-    const std::string code(record.field_or_empty(*code_col));
-    const std::string name(record.field_or_empty(*name_col));
-    if (code.empty() || name.empty()) {
-      summary.error_details.push_back(row + "Skipped due to empty code or name.");
-      ++summary.skip_count;
-      continue;
-    }
-    const std::string* category_cell = category_col ? record.field(*category_col) : nullptr;
-    const Status lengths = check_lengths(code, name, category_cell);
-    Result<std::vector<Price>> prices =
-        lengths.ok() ? read_prices(record, services) : Result<std::vector<Price>>(lengths.error());
-    if (!prices.ok()) {
-      summary.error_details.push_back(row + prices.error().text);
-      ++summary.error_count;
-      continue;
-    }
-    std::optional<int64_t> category;
-    if (category_col) {
-      QS_ASSIGN_OR_RETURN(category,
-                          category_for(conn, category_cell ? *category_cell : "Others", now));
-    }
-
-    int64_t item_id = 0;
-    if (auto found =
-            find_id(conn, "SELECT id FROM items WHERE LOWER(item_code) = LOWER(?)", code)) {
-      item_id = *found;
-      QS_TRY(db::execute(conn,
-                         "UPDATE items SET name = ?, category_id = ?, updated_at = ? WHERE "
-                         "id = ?",
-                         name, category, now, item_id));
-    } else {
-      QS_TRY(db::execute(conn,
-                         "INSERT INTO items (item_code, name, category_id, created_at, "
-                         "updated_at) VALUES (?, ?, ?, ?, ?)",
-                         code, name, category, now, now));
-      item_id = conn.last_insert_rowid();
-    }
-
-    for (const Price& price : *prices) {
-      write_price.reset();
-      QS_TRY(write_price.bind_all(item_id, price.service_id, price.cents, now, now));
-      QS_TRY(write_price.execute());
-    }
-    ++summary.success_count;
-  }
-
-  QS_TRY(db::execute(conn,
-                     "INSERT INTO import_logs (import_type, filename, total_rows, success_count, "
-                     "skip_count, error_count, error_details, imported_by, imported_at) VALUES "
-                     "('PRICING', 'csv_upload.csv', ?, ?, ?, ?, ?, ?, ?)",
-                     summary.total_rows, summary.success_count, summary.skip_count,
-                     summary.error_count, joined(summary.error_details), operator_id, now));
+  Result<ImportSummary> summary =
+      import_records(conn, table, *code_col, *name_col, category_col, operator_id, now);
+  if (!summary.ok()) return db::import_failure(std::move(summary).error());
   return summary;
 }
 

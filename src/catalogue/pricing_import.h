@@ -26,16 +26,21 @@ inline constexpr const char* kPricingColumnsText =
 //     for the column: "Others"; no category column: none);
 //   - each non-empty service cell that reads as a price of 0 or more cents
 //     (in one of the forms of parse_amount_cents) replaces that price;
-//     empty cells and negative amounts change nothing.
-// Records that cannot be read, that have a cell that is not an amount, or a
-// code, name or category longer than kMaxImportedNameChars write nothing
-// and are reported ("Row n: Failed to read record: ...", "Row n: Price ...
-// is not an amount; ...", "Row n: Item name is longer than ..."); records
-// without a code or a name are skipped ("Row n: Skipped due to empty code
-// or name."). Writes one import_logs row by `operator_id`.
+//     empty cells change nothing, and a negative amount changes nothing
+//     but is noted ("Row n: Price "-3" for "Wash" is below zero and was not
+//     stored.") while the record's other prices stand.
+// Records that cannot be read (a cell that spans lines included: see
+// cell_over_lines), that have a cell that is not an amount, or a code, name
+// or category longer than kMaxImportedNameChars write nothing and are
+// reported ("Row n: Failed to read record: ...", "Row n: Price ... is not
+// an amount; ...", "Row n: Item name is longer than ..."); records without
+// a code or a name are skipped ("Row n: Skipped due to empty code or
+// name."). Writes one import_logs row by `operator_id`.
 // Fails with kPricingColumnsText, the header's read error or a header longer
-// than kMaxImportedNameChars before writing, and with the database's text
-// afterwards (the caller rolls back all).
+// than kMaxImportedNameChars before writing, and afterwards with
+// kImportDiskFullText when the disk is full, the ImportUnit text when
+// SQLite ended the caller's transaction, else the database's text (the
+// caller rolls back all).
 Result<ImportSummary> import_pricing_csv(db::Connection& conn, std::string_view csv,
                                          int64_t operator_id);
 

@@ -3,17 +3,21 @@
 #include <csv.h>
 
 #include <algorithm>
+#include <memory>
 
+#include "core/import_summary.h"
 #include "core/utf8.h"
 
 namespace qs {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr unsigned char kStrict = CSV_STRICT | CSV_STRICT_FINI;
 
 bool is_ascii_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
+bool is_line_break(char c) { return c == '\n' || c == '\r'; }
 
 std::string trimmed(const char* data, std::size_t size) {
   std::string_view s(data, size);
@@ -45,12 +49,17 @@ struct Collector {
     c->records.push_back(std::move(c->current));
     c->current = CsvRecord{};
   }
+  // The record being read cannot be read: what it gathered so far goes.
+  void refuse_current(std::string_view why) {
+    current = CsvRecord{};
+    records.push_back({{}, std::string(why)});
+  }
 };
 
 // Owns the parser's buffer.
 class Parser {
  public:
-  Parser() { csv_init(&p_, 0); }
+  Parser() { csv_init(&p_, kStrict); }
   ~Parser() { csv_free(&p_); }
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
@@ -60,27 +69,64 @@ class Parser {
   csv_parser p_{};
 };
 
+// The offset just past the line that holds `at` (a CR LF counts as one
+// break), or the text's end.
+std::size_t next_line(std::string_view text, std::size_t at) {
+  const auto brk = std::find_if(text.begin() + at, text.end(), is_line_break);
+  if (brk == text.end()) return text.size();
+  const auto after = static_cast<std::size_t>(brk - text.begin()) + 1;
+  return *brk == '\r' && after < text.size() && text[after] == '\n' ? after + 1 : after;
+}
+
 }  // namespace
 
 Result<CsvTable> read_csv_table(std::string_view text) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   Collector collector;
-  Parser parser;
-  if (csv_parse(parser.get(), text.data(), text.size(), &Collector::on_field, &Collector::on_record,
-                &collector) != text.size()) {
-    return Error{std::string("CSV read error: ") + csv_strerror(csv_error(parser.get()))};
+  auto parser = std::make_unique<Parser>();
+  // Where the record being read began: blank lines and spaces before it are
+  // skipped when it is needed.
+  std::size_t record_start = 0;
+  std::size_t pos = 0;
+  // libcsv is fed a line at a time, so that the offset where each record
+  // begins is known when one of them turns out unreadable.
+  while (pos < text.size()) {
+    const std::size_t line_end = next_line(text, pos);
+    const std::size_t records_before = collector.records.size();
+    pos += csv_parse(parser->get(), text.data() + pos, line_end - pos, &Collector::on_field,
+                     &Collector::on_record, &collector);
+    if (pos == line_end) {
+      if (collector.records.size() != records_before) record_start = pos;
+      continue;
+    }
+    if (csv_error(parser->get()) != CSV_EPARSE) {
+      return Error{std::string("CSV read error: ") + csv_strerror(csv_error(parser->get()))};
+    }
+    if (parser->get()->quoted == 0) {
+      // A quote inside a cell that did not open with one stays text, as in
+      // a size written 5": libcsv takes that byte without its strict rule.
+      csv_set_opts(parser->get(), 0);
+      pos += csv_parse(parser->get(), text.data() + pos, 1, &Collector::on_field,
+                       &Collector::on_record, &collector);
+      csv_set_opts(parser->get(), kStrict);
+      continue;
+    }
+    // Text after a closing quote: the quote was most likely a stray one that
+    // took the following lines into its cell. That record is refused, and
+    // reading starts again on the line after its first, so the records on
+    // the lines it took are read as themselves.
+    collector.refuse_current(kTextAfterQuoteText);
+    while (record_start < text.size() && is_ascii_space(text[record_start])) ++record_start;
+    pos = record_start = next_line(text, record_start);
+    parser = std::make_unique<Parser>();
   }
-  // Strict at the end only (a stray quote inside a field stays text, as in
-  // a size written 5"): a quote still open when the text ends is an error
-  // instead of a field that runs to the end of the file.
-  csv_set_opts(parser.get(), CSV_STRICT | CSV_STRICT_FINI);
-  if (csv_fini(parser.get(), &Collector::on_field, &Collector::on_record, &collector) != 0) {
-    if (csv_error(parser.get()) != CSV_EPARSE) {
-      return Error{std::string("CSV read error: ") + csv_strerror(csv_error(parser.get()))};
+  if (csv_fini(parser->get(), &Collector::on_field, &Collector::on_record, &collector) != 0) {
+    if (csv_error(parser->get()) != CSV_EPARSE) {
+      return Error{std::string("CSV read error: ") + csv_strerror(csv_error(parser->get()))};
     }
     // A quote that is never closed swallows the rest of the text: the record
     // it opened in cannot be read, and nothing after it can be either.
-    collector.records.push_back({{}, std::string(kUnterminatedQuoteText)});
+    collector.refuse_current(kUnterminatedQuoteText);
   }
   CsvTable table;
   if (collector.records.empty()) return table;
@@ -90,6 +136,31 @@ Result<CsvTable> read_csv_table(std::string_view text) {
   table.records.assign(std::make_move_iterator(collector.records.begin() + 1),
                        std::make_move_iterator(collector.records.end()));
   return table;
+}
+
+std::optional<std::string> cell_over_lines(const CsvRecord& record,
+                                           const std::vector<std::string>& header,
+                                           std::span<const std::optional<std::size_t>> columns) {
+  auto spans_lines = [](const std::string& cell) {
+    return std::ranges::any_of(cell, is_line_break);
+  };
+  auto message = [](const std::string& where) {
+    return "the " + where +
+           " holds a line break: a double quote probably opens it by mistake and took the "
+           "lines after it into the cell; write the cell on one line or close its quote";
+  };
+  for (const std::optional<std::size_t>& column : columns) {
+    const std::string* cell = column ? record.field(*column) : nullptr;
+    if (cell != nullptr && spans_lines(*cell)) {
+      return message(quoted_cell(header[*column]) + " cell");
+    }
+  }
+  for (std::size_t i = header.size(); i < record.fields.size(); ++i) {
+    if (spans_lines(record.fields[i])) {
+      return message("cell " + std::to_string(i + 1) + ", past the header's columns,");
+    }
+  }
+  return std::nullopt;
 }
 
 namespace {

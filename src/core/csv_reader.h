@@ -4,8 +4,12 @@
 // blank lines skipped, records of any length. On top of libcsv this reader
 // skips a leading UTF-8 byte-order mark, trims the surrounding whitespace
 // of every field after unquoting, refuses a record that is not UTF-8 (that
-// record only), and refuses the record in which a quote opens that is never
-// closed (the last record then: the rest of the text is inside it).
+// record only), refuses a record in which text follows the closing quote of
+// a cell (that record only: reading goes on at the line after the record's
+// first, so the lines a stray quote took into its cell are read as records
+// of their own), and refuses the record in which a quote opens that is
+// never closed (the last record then: the rest of the text is inside it). A
+// quote inside a cell that does not begin with one is text (5" stays 5").
 //
 // Thread safety: pure function, safe from any thread.
 #pragma once
@@ -13,6 +17,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +29,10 @@ namespace qs {
 inline constexpr std::string_view kUnterminatedQuoteText =
     "a quoted field is never closed: a double quote opens here and no closing quote follows, so "
     "this record and every line after it cannot be read";
+
+inline constexpr std::string_view kTextAfterQuoteText =
+    "text follows the closing quote of a cell: a double quote inside a quoted cell must be "
+    "written twice (\"\"), and a cell that starts with one must end with one";
 
 struct CsvRecord {
   std::vector<std::string> fields;  // trimmed
@@ -49,6 +58,16 @@ struct CsvTable {
 // Splits `text` into the header and the records. Fails when the header line
 // cannot be read ("CSV header error: " + its error text) or memory runs out.
 Result<CsvTable> read_csv_table(std::string_view text);
+
+// A line break inside a cell that holds one line (a code, a name, a phone
+// number, an amount) nearly always comes from a quote opened by mistake that
+// took the following lines, and the records on them, into that cell. Returns
+// the row's message for the first such cell among `columns` (the columns
+// the caller reads that hold one line; nullopt entries are skipped) or past
+// the header's width, where no cell is expected; nullopt when there is none.
+std::optional<std::string> cell_over_lines(const CsvRecord& record,
+                                           const std::vector<std::string>& header,
+                                           std::span<const std::optional<std::size_t>> columns);
 
 // Header names compare after folding A to Z to lower case.
 //

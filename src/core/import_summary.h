@@ -29,6 +29,12 @@ constexpr auto describe_record(std::type_identity<ImportSummary>) {
                    field<&R::error_details>("error_details"));
 }
 
+// The text of an import that met a full disk. The import is one unit of
+// work, so nothing of it stays.
+inline constexpr const char* kImportDiskFullText =
+    "The disk is full, so nothing was imported. Free some space on the disk and import the "
+    "file again.";
+
 // An amount in the currency's major unit as cents: the value × 100 rounded
 // half away from zero in double precision, so "0.285" gives 28. Read are the
 // forms a spreadsheet writes:

@@ -217,11 +217,6 @@ Status assign_int_field(std::span<const FieldSpec> fields, void* record, std::st
   return Status::Ok();
 }
 
-bool has_int_field(std::span<const FieldSpec> fields, std::string_view path) {
-  void* none = nullptr;
-  return find_int_field(fields, none, path) != nullptr;
-}
-
 std::vector<uint8_t> sorted_field_order(std::span<const FieldSpec> fields) {
   std::vector<uint8_t> order(fields.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint8_t>(i);

@@ -146,8 +146,6 @@ Status read_call_arguments(const JsonValue& payload, std::string_view command,
 // the path names no int64_t or std::optional<int64_t> field.
 Status assign_int_field(std::span<const FieldSpec> fields, void* record, std::string_view path,
                         int64_t value);
-// Whether `path` names an integer field of the described record.
-bool has_int_field(std::span<const FieldSpec> fields, std::string_view path);
 
 Status read_bool(const JsonValue& value, bool& out);
 Status read_string(const JsonValue& value, std::string& out);

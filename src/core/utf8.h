@@ -5,6 +5,7 @@
 // Thread safety: pure functions, safe from any thread.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace qs {
@@ -12,6 +13,12 @@ namespace qs {
 // True when `text` is well-formed UTF-8: no overlong forms, no surrogates,
 // nothing past U+10FFFF, no truncated sequence. The empty text is valid.
 bool is_valid_utf8(std::string_view text);
+
+// The byte length of the well-formed UTF-8 character that `text` starts
+// with (1 for ASCII), or 0 when it does not start with one: a stray or
+// overlong byte, a surrogate, a character past U+10FFFF or cut short, or
+// the empty text.
+std::size_t utf8_char_length(std::string_view text);
 
 // `text` without the Unicode white space (the White_Space property: ASCII
 // tab to carriage return and space, U+0085, U+00A0, U+1680, U+2000 to

@@ -2,10 +2,12 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/clock.h"
 #include "core/csv_reader.h"
 #include "customers/customer_changes.h"
+#include "db/import_unit.h"
 #include "db/query_value.h"
 
 namespace qs::customers {
@@ -25,10 +27,16 @@ std::optional<std::string> text_or_none(const CsvRecord& record, std::optional<s
   return std::string(cell);
 }
 
-std::optional<int64_t> existing_customer(const db::Connection& conn, const std::string& mobile) {
+// A failed lookup counts as "not found" (the insert that follows decides)
+// unless the import cannot go on after it.
+Result<std::optional<int64_t>> existing_customer(const db::Connection& conn,
+                                                 const db::ImportUnit& unit, std::string_view where,
+                                                 const std::string& mobile) {
   auto id =
       db::query_int(conn, "SELECT id FROM customers WHERE mobile = ? AND is_system = 0", mobile);
-  return id.ok() ? std::optional<int64_t>(*id) : std::nullopt;
+  if (id.ok()) return std::optional<int64_t>(*id);
+  if (id.error().text != db::kNoRowsText) QS_TRY(unit.may_go_on(where, id.error()));
+  return std::optional<int64_t>();
 }
 
 // The record's fields, or the row's message when a cell is present but
@@ -60,10 +68,10 @@ Result<SaveCustomerInput> read_fields(const CsvRecord& record, const Columns& co
 
 // A column that is absent leaves the stored alternate mobile as it is; an
 // empty cell clears it, like the other optional fields.
-Status apply_record(db::Connection& conn, const SaveCustomerInput& fields,
-                    bool has_alternate_mobile, int64_t operator_id, const std::string& today,
-                    const std::string& now) {
-  if (const auto id = existing_customer(conn, fields.mobile)) {
+Status apply_record(db::Connection& conn, std::optional<int64_t> id,
+                    const SaveCustomerInput& fields, bool has_alternate_mobile, int64_t operator_id,
+                    const std::string& today, const std::string& now) {
+  if (id) {
     QS_TRY(db::execute(conn,
                        "UPDATE customers SET name=?, email=?, address=?, area=?, customer_type=?, "
                        "alternate_mobile = CASE WHEN ? THEN ? ELSE alternate_mobile END, "
@@ -102,16 +110,27 @@ Result<ImportSummary> import_customers_csv(db::Connection& conn, std::string_vie
   const std::string today = local_date(at);
   const std::string now = format_rfc3339_utc(at);
 
+  // Cells that hold one line; an address may run over several.
+  const std::optional<std::size_t> single_line[] = {cols.name,   cols.mobile, cols.alternate_mobile,
+                                                    cols.email,  cols.area,   cols.type,
+                                                    cols.balance};
+  const db::ImportUnit unit(conn);
   ImportSummary summary;
   for (const CsvRecord& record : table.records) {
     // The header is row 1.
-    const std::string row = "Row " + std::to_string(++summary.total_rows + 1) + ": ";
+    const std::string number = std::to_string(++summary.total_rows + 1);
+    const std::string where = "row " + number;
+    const std::string row = "Row " + number + ": ";
     auto fail = [&](const std::string& why) {
       summary.error_details.push_back(row + "Error \u2014 " + why);
       ++summary.error_count;
     };
     if (record.error) {
       fail("Failed to read record: " + *record.error);
+      continue;
+    }
+    if (const auto over_lines = cell_over_lines(record, table.header, single_line)) {
+      fail("Failed to read record: " + *over_lines);
       continue;
     }
     if (record.field_or_empty(cols.name).empty() || record.field_or_empty(cols.mobile).empty()) {
@@ -124,18 +143,25 @@ Result<ImportSummary> import_customers_csv(db::Connection& conn, std::string_vie
       fail(fields.error().text);
       continue;
     }
+    // No record may run outside the import's transaction: a savepoint
+    // opened there would begin and commit a transaction of its own.
+    QS_TRY(unit.still_open(where));
+    QS_ASSIGN_OR_RETURN(const std::optional<int64_t> existing,
+                        existing_customer(conn, unit, where, fields->mobile));
     Status done = [&]() -> Status {
       QS_ASSIGN_OR_RETURN(db::Savepoint part, db::Savepoint::begin(conn));
-      QS_TRY(
-          apply_record(conn, *fields, cols.alternate_mobile.has_value(), operator_id, today, now));
+      QS_TRY(apply_record(conn, existing, *fields, cols.alternate_mobile.has_value(), operator_id,
+                          today, now));
       return part.release();
     }();
     if (done.ok()) {
       ++summary.success_count;
     } else {
+      QS_TRY(unit.may_go_on(where, done.error()));
       fail(done.error().text);
     }
   }
+  QS_TRY(db::flush_import(conn));
   return summary;
 }
 

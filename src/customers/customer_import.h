@@ -24,7 +24,8 @@ inline constexpr const char* kCustomerColumnsText =
 // record without a name or a mobile is skipped ("Row n: Skipped — name or
 // mobile empty"). A record that cannot be used writes nothing and is
 // reported as "Row n: Error — " and why: the CSV reader cannot read it (an
-// unclosed quote, invalid UTF-8), its name is longer than
+// unclosed quote, text after a closing quote, invalid UTF-8, a line break
+// in any cell but the address: see cell_over_lines), its name is longer than
 // kMaxImportedNameChars, or its opening balance cell is not an amount in
 // one of the forms of parse_amount_cents. n is the record's place among the
 // records plus 1 (the header is row 1).
@@ -34,7 +35,10 @@ inline constexpr const char* kCustomerColumnsText =
 // walk-in customer) gets its name, email, address, area and type replaced,
 // and its alternate mobile when the table has that column.
 // Fails with kCustomerColumnsText, or the reader's text for an unreadable
-// header, before writing anything.
+// header, before writing anything. Stops at once, for the caller to roll
+// back all, with kImportDiskFullText when the disk is full, and with the
+// ImportUnit text when SQLite ended the caller's transaction: no record then
+// runs outside it.
 Result<ImportSummary> import_customers_csv(db::Connection& conn, std::string_view csv,
                                            int64_t operator_id);
 

@@ -59,6 +59,9 @@ class Connection {
 
   sqlite3* handle() const { return db_; }
   int64_t last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+  // True while a transaction is open (SQLite may end one by itself: after
+  // a full disk or an I/O error it rolls the whole transaction back).
+  bool in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
   // Rows changed by the most recent INSERT, UPDATE or DELETE.
   int64_t changes() const { return sqlite3_changes64(db_); }
   // The connection's current error message as an Error.

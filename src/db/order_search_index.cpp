@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "core/utf8.h"
 #include "db/query_value.h"
 
 namespace qs::db {
@@ -76,29 +77,6 @@ constexpr size_t kMaxTrigrams = 16;
 // this many it walks the orders instead.
 constexpr int kMostDistinctTrigrams = 5000;
 
-// The byte length of the well-formed UTF-8 character at the start of
-// `text`, or 0 when it does not start with one (a stray or overlong byte, a
-// surrogate, a character cut short).
-size_t utf8_length(std::string_view text) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-  if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-  if (lead == 0xE0) low = 0xA0;
-  if (lead == 0xED) high = 0x9F;
-  if (lead == 0xF0) low = 0x90;
-  if (lead == 0xF4) high = 0x8F;
-  if (length == 0 || text.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (size_t k = 2; k < length; ++k) {
-    if ((byte(k) & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
-
 // A run of characters between the search's wildcards, folded as lower()
 // folds, with where each character starts in it.
 struct Run {
@@ -118,7 +96,7 @@ std::optional<std::vector<Run>> runs_of(std::string_view search) {
       ++at;
       continue;
     }
-    const size_t length = utf8_length(search.substr(at));
+    const size_t length = utf8_char_length(search.substr(at));
     if (length == 0) return std::nullopt;
     Run& run = runs.back();
     run.starts.push_back(run.text.size());

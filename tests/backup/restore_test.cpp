@@ -380,6 +380,13 @@ TEST_F(RestoreTest, HostileFilesLeaveTheLiveDatabaseAndItsLogByteIdentical) {
       {"dictionary.zip",
        testing::make_zip(content, {.method = ZipMethod::kLzma, .lzma_dictionary = 0xFFFFFFFFu}),
        kDictionaryTooLargeText},
+      {"xz-dictionary.zip",
+       testing::make_zip(
+           content, {.method = ZipMethod::kXz, .packed = testing::xz_with_dictionary(content, 40)}),
+       kDictionaryTooLargeText},
+      {"two-entries.zip", testing::make_zip_of({{content, {}}, {snapshot(), {}}}),
+       kDuplicateEntryText},
+      {"bomb.zip", testing::make_zip(std::string(size_t{2} << 20, '\0')), kNotBackupText},
   };
   // An open connection, as the running program keeps one: the WAL stays,
   // holding the last change.

@@ -1,6 +1,6 @@
 // ZIP archives for tests, built by hand around data compressed by each
 // method's own library, so the program's reader is checked against archives
-// it did not write. One entry per archive, no extra fields.
+// it did not write. No extra fields.
 #pragma once
 
 #include <bzlib.h>
@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qs::testing {
 
@@ -123,74 +124,125 @@ struct ZipEntryOptions {
   // For kLzma: the dictionary size the properties declare instead of the
   // encoder's.
   std::optional<uint32_t> lzma_dictionary;
+  // The compressed data as it stands, instead of `data` compressed.
+  std::optional<std::string> packed;
+  // The compressed size the central directory declares instead of the
+  // real one.
+  std::optional<uint32_t> central_compressed_size;
 };
 
-// One-entry archive holding `data` under `options`.
-inline std::string make_zip(std::string_view data, const ZipEntryOptions& options = {}) {
-  std::string packed = compress_for(options.method, data);
-  if (options.lzma_dictionary) {
-    // After the version (2 bytes), properties size (2) and lc/lp/pb (1).
-    for (int i = 0; i < 4; ++i) {
-      packed[5 + i] = static_cast<char>((*options.lzma_dictionary >> (8 * i)) & 0xff);
+// `data` as one XZ stream whose first block header declares the LZMA2
+// dictionary byte `dictionary_byte` (40: 4 GiB - 1) instead of the
+// encoder's; the header's check is made anew, so only the size is wrong.
+inline std::string xz_with_dictionary(std::string_view data, uint8_t dictionary_byte) {
+  std::string xz = compress_for(ZipMethod::kXz, data);
+  // Stream header (12 bytes), then the block header: its size byte, flags
+  // (filter count - 1, whether the sizes follow), the sizes as varints, then
+  // each filter's id, properties size and properties, padding, CRC-32.
+  const size_t header = 12;
+  const size_t size = (static_cast<unsigned char>(xz[header]) + 1) * 4;
+  const auto flags = static_cast<unsigned char>(xz[header + 1]);
+  size_t at = header + 2;
+  auto skip_varint = [&] {
+    while (static_cast<unsigned char>(xz[at++]) & 0x80) {
     }
-  }
-  // AES extra field: vendor version 2, "AE", strength 3 (256 bits), the
-  // method the data would have once decrypted.
-  std::string extra;
-  if (options.aes) {
-    put16(extra, 0x9901);
-    put16(extra, 7);
-    put16(extra, 2);
-    extra += "AE";
-    extra += '\x03';
-    put16(extra, static_cast<uint32_t>(options.method));
-  }
-  uint32_t crc = static_cast<uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-  if (options.corrupt_crc) crc ^= 0xdeadbeef;
-  // Bit 1 for LZMA: the end marker is present; bit 0: encrypted.
-  const uint16_t flags =
-      (options.method == ZipMethod::kLzma ? 0x0002 : 0) | (options.aes ? 0x0001 : 0);
-  const auto method = options.aes ? uint16_t{99} : static_cast<uint16_t>(options.method);
-  auto common = [&](std::string& out) {
-    put16(out, 63);  // version needed
-    put16(out, flags);
-    put16(out, method);
-    put16(out, 0);                         // time
-    put16(out, (46 << 9) | (1 << 5) | 1);  // 2026-01-01
-    put32(out, crc);
-    put32(out, static_cast<uint32_t>(packed.size()));
-    put32(out, static_cast<uint32_t>(data.size()));
-    put16(out, static_cast<uint32_t>(options.name.size()));
-    put16(out, static_cast<uint32_t>(extra.size()));
   };
+  if (flags & 0x40) skip_varint();
+  if (flags & 0x80) skip_varint();
+  if ((flags & 3) != 0 || xz[at] != 0x21 || xz[at + 1] != 1) {
+    throw std::runtime_error("unexpected xz block header");
+  }
+  xz[at + 2] = static_cast<char>(dictionary_byte);
+  const uint32_t crc =
+      lzma_crc32(reinterpret_cast<const uint8_t*>(xz.data() + header), size - 4, 0);
+  for (int i = 0; i < 4; ++i) {
+    xz[header + size - 4 + i] = static_cast<char>((crc >> (8 * i)) & 0xff);
+  }
+  return xz;
+}
+
+struct ZipEntry {
+  std::string data;
+  ZipEntryOptions options;
+};
+
+// An archive holding `entries` in order.
+inline std::string make_zip_of(const std::vector<ZipEntry>& entries) {
   std::string zip;
-  put32(zip, 0x04034b50);
-  common(zip);
-  zip += options.name;
-  zip += extra;
-  zip += packed;
+  std::string central;
+  for (const ZipEntry& entry : entries) {
+    const std::string_view data = entry.data;
+    const ZipEntryOptions& options = entry.options;
+    std::string packed = options.packed ? *options.packed : compress_for(options.method, data);
+    if (options.lzma_dictionary) {
+      // After the version (2 bytes), properties size (2) and lc/lp/pb (1).
+      for (int i = 0; i < 4; ++i) {
+        packed[5 + i] = static_cast<char>((*options.lzma_dictionary >> (8 * i)) & 0xff);
+      }
+    }
+    // AES extra field: vendor version 2, "AE", strength 3 (256 bits), the
+    // method the data would have once decrypted.
+    std::string extra;
+    if (options.aes) {
+      put16(extra, 0x9901);
+      put16(extra, 7);
+      put16(extra, 2);
+      extra += "AE";
+      extra += '\x03';
+      put16(extra, static_cast<uint32_t>(options.method));
+    }
+    uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    if (options.corrupt_crc) crc ^= 0xdeadbeef;
+    // Bit 1 for LZMA: the end marker is present; bit 0: encrypted.
+    const uint16_t flags =
+        (options.method == ZipMethod::kLzma ? 0x0002 : 0) | (options.aes ? 0x0001 : 0);
+    const auto method = options.aes ? uint16_t{99} : static_cast<uint16_t>(options.method);
+    auto common = [&](std::string& out, uint32_t compressed_size) {
+      put16(out, 63);  // version needed
+      put16(out, flags);
+      put16(out, method);
+      put16(out, 0);                         // time
+      put16(out, (46 << 9) | (1 << 5) | 1);  // 2026-01-01
+      put32(out, crc);
+      put32(out, compressed_size);
+      put32(out, static_cast<uint32_t>(data.size()));
+      put16(out, static_cast<uint32_t>(options.name.size()));
+      put16(out, static_cast<uint32_t>(extra.size()));
+    };
+    const auto local_offset = static_cast<uint32_t>(zip.size());
+    put32(zip, 0x04034b50);
+    common(zip, static_cast<uint32_t>(packed.size()));
+    zip += options.name;
+    zip += extra;
+    zip += packed;
+    put32(central, 0x02014b50);
+    put16(central, (3 << 8) | 63);  // made by: Unix
+    common(central, options.central_compressed_size.value_or(static_cast<uint32_t>(packed.size())));
+    put16(central, 0);  // comment length
+    put16(central, 0);  // disk
+    put16(central, 0);  // internal attributes
+    put32(central, 0100644u << 16);
+    put32(central, local_offset);
+    central += options.name;
+    central += extra;
+  }
   const auto central_offset = static_cast<uint32_t>(zip.size());
-  put32(zip, 0x02014b50);
-  put16(zip, (3 << 8) | 63);  // made by: Unix
-  common(zip);
-  put16(zip, 0);  // comment length
-  put16(zip, 0);  // disk
-  put16(zip, 0);  // internal attributes
-  put32(zip, 0100644u << 16);
-  put32(zip, 0);  // local header offset
-  zip += options.name;
-  zip += extra;
-  const auto central_size = static_cast<uint32_t>(zip.size()) - central_offset;
+  zip += central;
   put32(zip, 0x06054b50);
   put16(zip, 0);
   put16(zip, 0);
-  put16(zip, 1);
-  put16(zip, 1);
-  put32(zip, central_size);
+  put16(zip, static_cast<uint32_t>(entries.size()));
+  put16(zip, static_cast<uint32_t>(entries.size()));
+  put32(zip, static_cast<uint32_t>(central.size()));
   put32(zip, central_offset);
   put16(zip, 0);
   return zip;
+}
+
+// One-entry archive holding `data` under `options`.
+inline std::string make_zip(std::string_view data, const ZipEntryOptions& options = {}) {
+  return make_zip_of({{std::string(data), options}});
 }
 
 }  // namespace qs::testing

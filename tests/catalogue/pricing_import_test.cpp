@@ -72,13 +72,16 @@ TEST_F(PricingImportTest, RecordsCellsAndMessages) {
       "SH1,Shirt Again,Clothes,,,20\n";
   const std::string messages =
       "Row 2: Skipped due to empty code or name.\n"
+      "Row 3: Price \"-3\" for \"Wash\" is below zero and was not stored.\n"
       "Row 7: Price \"abc\" for \"iron\" is not an amount; write it like 12.50.";
   EXPECT_EQ(import(csv),
             R"({"total_rows":8,"success_count":6,"skip_count":1,"error_count":1,)"
             R"("error_details":["Row 2: Skipped due to empty code or name.",)"
+            R"("Row 3: Price \"-3\" for \"Wash\" is below zero and was not stored.",)"
             R"("Row 7: Price \"abc\" for \"iron\" is not an amount; write it like 12.50."]})");
   // The second Wash column wins, and reads a decimal comma; a negative
-  // price sets nothing; the stored code keeps its letter case; a record too
+  // price sets nothing but is noted, while the record's other prices stand;
+  // the stored code keeps its letter case; a record too
   // short for the category is put into "Others"; a record with a cell that
   // is not an amount writes nothing at all.
   EXPECT_EQ(items(),

@@ -33,12 +33,33 @@ TEST(Utf8Test, AcceptsWellFormedTextAndRefusesEveryMalformedShape) {
   }
 }
 
+// The one decoder the JSON writer, the validator and the order search share:
+// the length of the first character only, whatever follows it.
+TEST(Utf8Test, MeasuresTheFirstCharacterOnly) {
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"", 0},
+      {"ab", 1},
+      {"\xC3\xA9\x80", 2},              // U+00E9, then a stray byte
+      {"\xE2\x82\xAC\xE2", 3},          // U+20AC, then a cut character
+      {"\xF0\x9F\x98\x80\xF0\x9F", 4},  // U+1F600
+      {"\xE2\x82", 0},                  // cut short
+      {"\xED\xBF\xBF", 0},              // surrogate
+      {"\xC1\xBF", 0},                  // overlong
+      {"\xBF", 0},                      // continuation byte
+  };
+  for (const auto& [text, length] : cases) {
+    EXPECT_EQ(utf8_char_length(text), length) << testing::PrintToString(text);
+  }
+}
+
 TEST(Utf8Test, TrimsUnicodeWhiteSpaceAtBothEnds) {
   const std::pair<std::string, std::string> cases[] = {
       {"", ""},
       {" \t\r\n\v\f", ""},
       {"  4/0AX code \n", "4/0AX code"},
-      {"\xC2\xA0\xE3\x80\x80" "abc\xE2\x80\xA8\xC2\x85", "abc"},  // U+00A0 U+3000 ... U+2028 U+0085
+      {"\xC2\xA0\xE3\x80\x80"
+       "abc\xE2\x80\xA8\xC2\x85",
+       "abc"},  // U+00A0 U+3000 ... U+2028 U+0085
       {"\xE2\x80\x8Bzero-width\xE2\x80\x8B",
        "\xE2\x80\x8Bzero-width\xE2\x80\x8B"},  // U+200B is no space
       {"a \xE2\x80\x80 b", "a \xE2\x80\x80 b"},
