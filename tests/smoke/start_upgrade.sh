@@ -20,7 +20,7 @@ sqlite3 "$db" "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT, updated_
   INSERT INTO settings VALUES ('company_name', 'Old Shop', '2024-01-01T00:00:00+00:00');"
 step() { sqlite3 "$db" "PRAGMA user_version"; }
 
-QS_PROBE_SLOW_UPGRADE_SECONDS=20 "$probe" "$(dirname "$0")/start_upgrade_probe.js" >"$log" 2>&1 &
+QS_PROBE_SLOW_UPGRADE_SECONDS=60 "$probe" "$(dirname "$0")/start_upgrade_probe.js" >"$log" 2>&1 &
 pid=$!
 window_is() { [ "$("$xwin" state "$title" 2>/dev/null)" = "$1" ]; }
 wait_for 60 window_is viewable || fail "window not shown"
@@ -36,13 +36,21 @@ corner() { pixel northwest 5 5; }
 background_is() { [ "$(background)" = "$1" ]; }
 corner_is() { [ "$(corner)" = "$1" ]; }
 
-# The page's own background, not the black of a window nobody draws.
-wait_for 2 background_is "srgb(249,247,244)" ||
-  fail "no splash within 2 s of the window (shows $(background))"
+drawn() {
+  local colour
+  colour=$(background) && [ -n "$colour" ] && [ "$colour" != "srgb(0,0,0)" ]
+}
+
+# Within 2 s the event loop draws the window (a window nobody draws stays
+# black), and soon the page's splash in its own background: the web
+# process's first paint alone took over 2 s with the machine's load at 40.
+wait_for 2 drawn || fail "the window was not drawn within 2 s"
+wait_for 10 background_is "srgb(249,247,244)" ||
+  fail "no splash within 10 s of the window (shows $(background))"
 wait_for 15 corner_is "srgb(255,0,255)" ||
   fail "the splash did not say that the database is being updated (corner $(corner))"
 [ "$(step)" = 0 ] || fail "the upgrade ended before the splash was checked"
-wait_for 90 corner_is "srgb(0,255,0)" ||
+wait_for 120 corner_is "srgb(0,255,0)" ||
   fail "the command asked during the start was not answered (corner $(corner))"
 [ "$(step)" -gt 0 ] || fail "the file was not upgraded"
 [ "$(sqlite3 "$db" "SELECT value FROM settings WHERE key = 'company_name'")" = "Old Shop" ] ||
