@@ -28,8 +28,8 @@ class DesktopShell final : public app::AppHandle {
                 [this](app::MainWindow& w) { return hooks_.close_requested(*this, w); }),
         tray_(*this) {}
 
-  // Joins the set-up thread: an upgrade still running when the loop ends
-  // (the program was asked to end) finishes or rolls back on its own.
+  // Waits for the set-up thread: a process never ends in the middle of the
+  // start's own writes while it can let them finish.
   ~DesktopShell() {
     if (prepare_thread_.joinable()) prepare_thread_.join();
   }
@@ -42,14 +42,12 @@ class DesktopShell final : public app::AppHandle {
   // main thread.
   void start_setup() {
     prepare_thread_ = std::thread([this] {
-      Status prepared;
-      run_guarded("preparing the start", [&] {
-        prepared = Error{"the start's preparation failed"};
-        prepared = hooks_.prepare ? hooks_.prepare([this](int done, int total) {
-          window_.start_progress_board().set({false, done, total});
-        })
-                                  : Status{};
-      });
+      const db::UpgradeProgress report = [this](int done, int total) {
+        window_.start_progress_board().set({false, done, total});
+      };
+      Status prepared = Error{"the start's preparation failed"};  // kept if the hook throws
+      run_guarded("preparing the start",
+                  [&] { prepared = hooks_.prepare ? hooks_.prepare(report) : Status{}; });
       run_on_main([this, prepared = std::move(prepared)] { finish_setup(prepared); });
     });
   }
