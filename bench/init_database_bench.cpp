@@ -25,7 +25,8 @@ using qs::bench::summarize;
 using Clock = std::chrono::steady_clock;
 
 // Opens `path` and runs init_database on it; returns the milliseconds taken by
-// init_database alone, or a negative number after printing the error.
+// init_database alone, or a negative number after printing the error. An
+// upgrade prints when each of its long pieces of work ended.
 double timed_init(const std::string& path) {
   auto conn = qs::db::Connection::open(path);
   if (!conn.ok()) {
@@ -33,7 +34,10 @@ double timed_init(const std::string& path) {
     return -1;
   }
   const auto start = Clock::now();
-  const qs::Status status = qs::db::init_database(*conn);
+  const qs::Status status = qs::db::init_database(*conn, [start](int done, int total) {
+    const std::chrono::duration<double, std::milli> at = Clock::now() - start;
+    std::printf("  upgrade piece %d of %d done at %.0f ms\n", done, total, at.count());
+  });
   const std::chrono::duration<double, std::milli> elapsed = Clock::now() - start;
   if (!status.ok()) {
     std::fprintf(stderr, "init_database: %s\n", status.error().text.c_str());

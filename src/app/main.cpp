@@ -3,6 +3,7 @@
 // thread for the rest of the process's life.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/memory_release.h"
@@ -24,10 +25,17 @@ int run(int argc, char** argv) {
   // The shop's LAN server, made once the database path is known. It outlives
   // the shell, and its end waits for open connections to close.
   std::unique_ptr<network::LanServerSlot> lan;
+  // Written by the set-up thread, read on the main thread once it is done.
+  std::optional<PreparedDatabase> prepared;
   platform::ShellHooks hooks;
-  hooks.setup = [&lan, &checkpoints](AppHandle& app) -> Status {
+  hooks.prepare = [&prepared](const db::UpgradeProgress& progress) -> Status {
     QS_TRY(load_install_values());
-    QS_ASSIGN_OR_RETURN(const NetworkStartup network, setup_app(app));
+    QS_ASSIGN_OR_RETURN(prepared, prepare_database(progress));
+    return {};
+  };
+  hooks.setup = [&lan, &checkpoints, &prepared](AppHandle& app) -> Status {
+    QS_TRY(finish_setup(app, *prepared));
+    const NetworkStartup network = prepared->network;
     const std::string db_path = app.try_get_db_path().value_or("");
     if (!db_path.empty()) checkpoints = std::make_unique<db::WalCheckpointer>(db_path);
     network::LanServerOptions options;

@@ -124,6 +124,10 @@ constexpr ShellMessage kShellMessages[] = {
        if (Status opened = w.open_url(url->text); !opened.ok()) return r(opened.error());
        r(std::string(kNull));
      }},
+    // The splash's question while the start runs: answered at once, even
+    // before the page's commands are served.
+    {"start.progress", [](ShellWindow& w, const JsonValue&,
+                          ShellReply& r) { r(start_progress_json(w.start_progress())); }},
     {"dialog.open", [](ShellWindow& w, const JsonValue& payload,
                        ShellReply& r) { run_dialog(false, w, payload, r); }},
     {"dialog.save", [](ShellWindow& w, const JsonValue& payload,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/print_paper.h"
+#include "app/start_progress.h"
 #include "core/json_value.h"
 #include "core/result.h"
 
@@ -77,6 +78,9 @@ class ShellWindow {
   virtual void set_print_paper(Paper paper) = 0;
   virtual void choose_files(const FileDialogRequest& request,
                             std::function<void(ChosenFiles)> done) = 0;
+  // How far the program's start has come (the page's splash asks it while
+  // its commands still wait for the start to end).
+  virtual StartProgress start_progress() = 0;
 };
 
 enum class ShellOpAccess { kGranted, kDenied, kUnknown };

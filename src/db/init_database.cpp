@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cassert>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -161,9 +162,68 @@ bool upgrade_needed(const Connection& conn, int64_t version) {
          catalogue_seed_needed(conn) || catalogue_corrections_needed(conn);
 }
 
-Status upgrade(Connection& conn) {
+// One long piece of work of the schema steps a file lacks. The index builds
+// run on their own; the figure counts and the search fill run in the
+// transaction that records the step, so a start never sees triggers without
+// their figures, nor a trigger of an older build.
+struct LongPiece {
+  bool in_transaction;
+  std::function<Status(Connection&)> run;
+};
+
+// The long pieces for a file at schema step `version`, in the order they run.
+std::vector<LongPiece> long_pieces(int64_t version) {
+  std::vector<LongPiece> pieces;
+  if (version < kSchemaVersion) {
+    pieces.push_back(
+        {false, [version](Connection& c) { return create_added_indexes(c, version); }});
+  }
+  // Steps 6, 7 and 9: the figures and their triggers, counted once.
+  if (version < 9) pieces.push_back({true, install_maintained_figures});
+  // Steps 8 and 9 fill the search indexes the same way.
+  if (version < 9) {
+    pieces.push_back({true, [version](Connection& c) -> Status {
+                        QS_TRY(create_order_search_index(c));
+                        if (version < 8) QS_TRY(rebuild_order_search_index(c));
+                        QS_TRY(rebuild_search_index(c, SearchedText::kCustomerNames));
+                        return rebuild_search_index(c, SearchedText::kPaymentReferences);
+                      }});
+    // Step 9 also counts the changes of the accounts' rights.
+    pieces.push_back({true, install_account_change_counter});
+  }
+  return pieces;
+}
+
+// Runs the pieces of one kind (in the transaction or not) and reports each.
+class PieceRunner {
+ public:
+  PieceRunner(std::vector<LongPiece> pieces, const UpgradeProgress& progress)
+      : pieces_(std::move(pieces)), progress_(progress) {
+    report();
+  }
+  Status run(Connection& conn, bool in_transaction) {
+    for (const LongPiece& piece : pieces_) {
+      if (piece.in_transaction != in_transaction) continue;
+      QS_TRY(piece.run(conn));
+      ++done_;
+      report();
+    }
+    return Status::Ok();
+  }
+
+ private:
+  void report() const {
+    if (progress_ && !pieces_.empty()) progress_(done_, static_cast<int>(pieces_.size()));
+  }
+  std::vector<LongPiece> pieces_;
+  const UpgradeProgress& progress_;
+  int done_ = 0;
+};
+
+Status upgrade(Connection& conn, const UpgradeProgress& progress) {
   QS_ASSIGN_OR_RETURN(const int64_t version, query_int(conn, "PRAGMA user_version"));
   if (!upgrade_needed(conn, version)) return Status::Ok();
+  PieceRunner pieces(long_pieces(version), progress);
   if (version < 1) QS_TRY(create_missing_catalogue_tables(conn));
   if (time_slots_empty(conn)) {
     // A slot that cannot be written is left out; the shop can add it later.
@@ -175,7 +235,7 @@ Status upgrade(Connection& conn) {
   // missing, then the indexes added by the later steps.
   if (version == 3) QS_TRY(execute_sql(conn, "DROP INDEX IF EXISTS idx_orders_outstanding"));
   if (version < 4) QS_TRY(create_missing_indexes(conn));
-  if (version < kSchemaVersion) QS_TRY(create_added_indexes(conn, version));
+  QS_TRY(pieces.run(conn, false));
   if (version < 1) add_pickup_delivery_columns(conn);
   if (version < 2) add_order_columns(conn);
 
@@ -190,29 +250,17 @@ Status upgrade(Connection& conn) {
   QS_TRY(write_missing_system_rows(conn, now));
   QS_TRY(seed_catalogue(conn));
   QS_TRY(apply_catalogue_corrections(conn));
-  // Steps 6, 7 and 9: the figures and their triggers are put in place and
-  // counted once, in the transaction that records the step, so a start never
-  // sees triggers without their figures, nor a trigger of an older build.
-  // Steps 8 and 9 fill the search indexes the same way; step 9 also adds
-  // the accounts' change count.
-  if (version < 9) QS_TRY(install_maintained_figures(conn));
-  if (version < 9) QS_TRY(create_order_search_index(conn));
-  if (version < 8) QS_TRY(rebuild_order_search_index(conn));
-  if (version < 9) {
-    QS_TRY(rebuild_search_index(conn, SearchedText::kCustomerNames));
-    QS_TRY(rebuild_search_index(conn, SearchedText::kPaymentReferences));
-  }
-  if (version < 9) QS_TRY(install_account_change_counter(conn));
+  QS_TRY(pieces.run(conn, true));
   if (version < kSchemaVersion) QS_TRY(record_schema_version(conn));
   return tx.commit();
 }
 
 }  // namespace
 
-Status init_database(Connection& conn) {
+Status init_database(Connection& conn, const UpgradeProgress& progress) {
   assert(sqlite3_get_autocommit(conn.handle()) != 0 && "runs its own transactions");
   use_wal_journal(conn);
-  QS_TRY(has_settings_table(conn) ? upgrade(conn) : create_fresh(conn));
+  QS_TRY(has_settings_table(conn) ? upgrade(conn, progress) : create_fresh(conn));
   // Statistics speed queries up; a start that cannot write them (a full
   // disk) still opens the shop.
   (void)refresh_statistics(conn);

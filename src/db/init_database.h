@@ -2,6 +2,8 @@
 // the rows a shop needs from its first start on.
 #pragma once
 
+#include <functional>
+
 #include "core/result.h"
 #include "db/database.h"
 
@@ -31,6 +33,12 @@ namespace qs::db {
 // Uses the caller's open connection and neither opens nor closes one; must
 // be called with no transaction open (asserted in debug builds). Returns the first error that
 // stopped it: SQLite's text, or the hashing library's.
-Status init_database(Connection& conn);
+//
+// An upgrade tells `progress` (when set) how far it has come, on the calling
+// thread: (0, total) before its first long piece of work (an index built,
+// figures counted, a search table filled), then (done, total) after each. A
+// start with no schema step to add, and a new file, never call it.
+using UpgradeProgress = std::function<void(int done, int total)>;
+Status init_database(Connection& conn, const UpgradeProgress& progress = {});
 
 }  // namespace qs::db

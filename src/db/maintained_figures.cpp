@@ -13,6 +13,9 @@ struct FigureTable {
   std::string_view body;     // columns and key, between the parentheses
   std::string_view options;  // after the parentheses
   std::string_view recount;  // the rows the table must hold, in column order
+  // The same rows taken from a table counted before it, so that a first
+  // count reads each watched table once; empty: the recount itself.
+  std::string_view fill = {};
 };
 
 // Key columns copied from the orders are declared without a type, so they
@@ -53,7 +56,9 @@ constexpr std::array<FigureTable, kFigureTableCount> kTables = {{
      " WITHOUT ROWID",
      "SELECT oi.item_name, oi.service_name, COUNT(*), SUM(oi.quantity), SUM(oi.line_total) FROM "
      "order_items oi JOIN orders o ON o.id = oi.order_id WHERE o.status != 'CANCELLED' GROUP BY "
-     "oi.item_name, oi.service_name"},
+     "oi.item_name, oi.service_name",
+     "SELECT item_name, service_name, SUM(lines_count), SUM(quantity), SUM(revenue_cents) FROM "
+     "item_sales_days GROUP BY item_name, service_name"},
     {"expense_totals",
      "is_void PRIMARY KEY, expenses_count INTEGER NOT NULL, amount_cents INTEGER NOT NULL",
      " WITHOUT ROWID",
@@ -69,6 +74,8 @@ constexpr std::array<FigureTable, kFigureTableCount> kTables = {{
      "payment_method PRIMARY KEY, payments_count INTEGER NOT NULL, valid_cents INTEGER NOT NULL",
      " WITHOUT ROWID",
      "SELECT payment_method, COUNT(*), SUM(IFNULL(is_void = 0, 0) * amount) FROM payments GROUP "
+     "BY payment_method",
+     "SELECT payment_method, SUM(payments_count), SUM(valid_cents) FROM payment_day_totals GROUP "
      "BY payment_method"},
     {"order_day_figures",
      "order_date, status, orders_count INTEGER NOT NULL, subtotal_cents INTEGER NOT NULL, "
@@ -89,13 +96,15 @@ constexpr std::array<FigureTable, kFigureTableCount> kTables = {{
      "customer_id"},
     {"task_totals", "status PRIMARY KEY, tasks_count INTEGER NOT NULL", " WITHOUT ROWID",
      "SELECT IFNULL(status, ''), COUNT(*) FROM pickup_delivery GROUP BY IFNULL(status, '')"},
-    // Counted last: the rebuild of the tables above moves it through their
-    // triggers, and its own recount then sets it right. Its rows stay at 0.
+    // Counted last, from the figures above. Its rows stay, at 0 too.
     {"shop_counts", "name PRIMARY KEY, value INTEGER NOT NULL", " WITHOUT ROWID",
      "SELECT 'open_dated_orders', COUNT(*) FROM orders WHERE expected_delivery_date IS NOT NULL "
      "AND status NOT IN ('COMPLETED', 'CANCELLED') UNION ALL SELECT 'owing_customers', "
      "COUNT(DISTINCT customer_id) FROM orders WHERE status != 'CANCELLED' AND payment_status != "
-     "'PAID' AND grand_total > amount_paid"},
+     "'PAID' AND grand_total > amount_paid",
+     "SELECT 'open_dated_orders', IFNULL(SUM(orders_count), 0) FROM open_order_due_dates UNION "
+     "ALL SELECT 'owing_customers', COUNT(*) FROM customer_order_figures WHERE "
+     "unpaid_owing_count > 0"},
 }};
 
 // How one watched table moves its figures. `add` is written once for both
@@ -372,11 +381,13 @@ Status install_maintained_figures(Connection& conn) {
     QS_TRY(execute_sql(conn, "CREATE TABLE " + std::string(t.name) + " (" + std::string(t.body) +
                                  ")" + std::string(t.options)));
   }
-  for (const std::string& sql : trigger_statements()) QS_TRY(execute_sql(conn, sql));
+  // Counted before the triggers exist (the caller's transaction keeps
+  // writers out meanwhile), so filling one figure table moves no other.
   for (const FigureTable& t : kTables) {
-    QS_TRY(execute_sql(conn, "DELETE FROM " + std::string(t.name)));
-    QS_TRY(execute_sql(conn, "INSERT INTO " + std::string(t.name) + " " + std::string(t.recount)));
+    const std::string_view rows = t.fill.empty() ? t.recount : t.fill;
+    QS_TRY(execute_sql(conn, "INSERT INTO " + std::string(t.name) + " " + std::string(rows)));
   }
+  for (const std::string& sql : trigger_statements()) QS_TRY(execute_sql(conn, sql));
   return Status::Ok();
 }
 

@@ -51,9 +51,10 @@ namespace qs::db {
 inline constexpr int kFigureTableCount = 12;
 
 // Drops every figure table and every trigger named figures_* that the file
-// holds, creates the current tables and triggers, and fills the tables from
-// a full recount: one pass over the orders, their lines, the payments and
-// the expenses. A schema step that adds or changes a figure or a trigger
+// holds, creates the current tables, fills them from a full recount (the
+// per-method payment, all-dates item and shop figures are summed from the
+// per-day and per-customer ones, not counted again), then creates the
+// triggers. A schema step that adds or changes a figure or a trigger
 // body runs it again, so no file keeps an older trigger.
 Status install_maintained_figures(Connection& conn);
 

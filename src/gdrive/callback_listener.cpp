@@ -2,9 +2,9 @@
 
 #include <httplib.h>
 #include <openssl/crypto.h>
-#include <sys/socket.h>
 
 #include "core/exception_guard.h"
+#include "core/listen_socket.h"
 #include "gdrive/answer_page.h"
 #include "gdrive/percent_encoding.h"
 
@@ -74,12 +74,7 @@ Result<std::unique_ptr<CallbackListener>> CallbackListener::start(
   std::unique_ptr<CallbackListener> listener(
       new CallbackListener(std::move(state), std::move(on_code)));
   httplib::Server& server = *listener->server_;
-  // The library's default also sets SO_REUSEPORT, which would let a second
-  // listener share the port.
-  server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
+  server.set_socket_options(set_listen_socket_options);
   // One request per connection, one at a time; a connection that sends
   // nothing is dropped after the read time-out.
   server.new_task_queue = [] { return new httplib::ThreadPool(1); };

@@ -32,6 +32,7 @@ class FakeWindow final : public ShellWindow {
     request = r;
     pending = std::move(done);
   }
+  StartProgress start_progress() override { return progress; }
 
   bool maximized = false;
   bool hides = true;
@@ -40,6 +41,7 @@ class FakeWindow final : public ShellWindow {
   std::optional<FileDialogRequest> request;
   std::optional<Paper> paper;
   std::function<void(ChosenFiles)> pending;
+  StartProgress progress;
 };
 
 JsonValue parse(const std::string& text) {
@@ -61,7 +63,8 @@ TEST(ShellMessagesTest, OneTableGivesAccess) {
   for (const char* op :
        {"window.is_maximized", "window.minimize", "window.maximize", "window.unmaximize",
         "window.toggle_maximize", "window.internal_toggle_maximize", "window.close",
-        "window.start_drag", "shell.open_url", "dialog.open", "dialog.save", "print.paper"}) {
+        "window.start_drag", "shell.open_url", "dialog.open", "dialog.save", "print.paper",
+        "start.progress"}) {
     EXPECT_EQ(shell_op_access(op), ShellOpAccess::kGranted) << op;
   }
   for (const char* op : {"window.show", "window.hide", "window.set_focus", "window.unminimize",
@@ -101,6 +104,26 @@ TEST(ShellMessagesTest, WindowMessagesActAndAnswer) {
   FakeWindow quitting;
   quitting.hides = false;
   EXPECT_EQ(send(quitting, "window.close"), R"(ok {"hidden":false})");
+}
+
+// The splash reads how far the start has come: an upgrade's pieces while
+// it runs, then ready.
+TEST(ShellMessagesTest, StartProgressAnswersTheLatestState) {
+  struct Case {
+    StartProgress progress;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {{}, R"(ok {"ready":false,"done":0,"total":0})"},
+      {{false, 1, 3}, R"(ok {"ready":false,"done":1,"total":3})"},
+      {{true, 3, 3}, R"(ok {"ready":true,"done":3,"total":3})"},
+  };
+  for (const Case& c : cases) {
+    FakeWindow window;
+    window.progress = c.progress;
+    EXPECT_EQ(send(window, "start.progress"), c.answer);
+    EXPECT_TRUE(window.calls.empty());
+  }
 }
 
 TEST(ShellMessagesTest, TheOpenerTakesOnlyItsSchemesAndAnyPayloadShape) {

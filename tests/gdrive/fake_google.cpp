@@ -1,7 +1,6 @@
 #include "fake_google.h"
 
-#include <sys/socket.h>
-
+#include "core/listen_socket.h"
 #include "support/initialized_database.h"
 
 namespace qs::testing {
@@ -23,10 +22,7 @@ std::map<std::string, std::string> form_fields(const std::string& body) {
 }  // namespace
 
 FakeGoogle::FakeGoogle() {
-  server_.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
+  server_.set_socket_options(set_listen_socket_options);
   const auto handler = [this](const httplib::Request& req, httplib::Response& res) {
     handle(req, res);
   };

@@ -3,14 +3,20 @@
 // call commands and shell messages as the front end does. With
 // QS_PROBE_PRINT_FOLDER set, every print goes to a PDF file in that folder
 // without a dialog; with QS_PROBE_SAVE_FOLDER set, every save dialog
-// answers at once with the suggested name in that folder. Never installed.
+// answers at once with the suggested name in that folder; with
+// QS_PROBE_SLOW_UPGRADE_SECONDS set, an upgrade of the database waits that
+// long after its first piece of work, so a test can watch the window while
+// it runs. Never installed.
 //
 //   qs_shell_probe <script file> [program arguments...]
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "app/memory_release.h"
 #include "app/setup.h"
@@ -32,10 +38,19 @@ int main(int argc, char** argv) {
   argv[1] = argv[0];  // the program's own arguments follow the script
   qs::app::map_large_blocks_apart();
   qs::platform::ShellHooks hooks;
-  hooks.setup = [](qs::app::AppHandle& app) -> qs::Status {
+  const char* slow = std::getenv("QS_PROBE_SLOW_UPGRADE_SECONDS");
+  const std::chrono::seconds pause(slow ? std::atoi(slow) : 0);
+  std::optional<qs::app::PreparedDatabase> prepared;
+  hooks.prepare = [&prepared, pause](const qs::db::UpgradeProgress& progress) -> qs::Status {
     QS_TRY(qs::load_install_values());
-    QS_TRY(qs::app::setup_app(app));
+    QS_ASSIGN_OR_RETURN(prepared, qs::app::prepare_database([&](int done, int total) {
+                          progress(done, total);
+                          if (done == 1) std::this_thread::sleep_for(pause);
+                        }));
     return {};
+  };
+  hooks.setup = [&prepared](qs::app::AppHandle& app) -> qs::Status {
+    return qs::app::finish_setup(app, *prepared);
   };
   hooks.close_requested = qs::app::handle_close_requested;
   hooks.second_instance = qs::app::on_second_instance;

@@ -17,7 +17,6 @@
 // program. Its cross-origin permission goes to the app's own origin and to
 // each --lan-origin (another test host's page, acting as a client terminal).
 #include <httplib.h>
-#include <sys/socket.h>
 
 #include <charconv>
 #include <filesystem>
@@ -34,6 +33,7 @@
 #include "app/network_startup.h"
 #include "commands/door.h"
 #include "core/install_values.h"
+#include "core/listen_socket.h"
 #include "db/database.h"
 #include "db/init_database.h"
 #include "db/wal_checkpointer.h"
@@ -181,12 +181,7 @@ int main(int argc, char** argv) {
                         "text/plain; charset=utf-8");
         return httplib::Server::HandlerResponse::Handled;
       }));
-  // The library's default also sets SO_REUSEPORT, which would let a second
-  // server share the port.
-  server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
+  server.set_socket_options(qs::set_listen_socket_options);
   int bound = -1;
   server.Post("/invoke", [&ctx, &invoke_mutex, &bound](const httplib::Request& req,
                                                        httplib::Response& res) {

@@ -4,11 +4,14 @@
 
 #include <filesystem>
 #include <iostream>
+#include <thread>
 #include <utility>
 
 #include "app/data_folder.h"
 #include "app/invoke_key.h"
+#include "core/exception_guard.h"
 #include "core/identity.h"
+#include "platform/linux/main_thread.h"
 #include "platform/linux/main_window.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/tray.h"
@@ -25,15 +28,31 @@ class DesktopShell final : public app::AppHandle {
                 [this](app::MainWindow& w) { return hooks_.close_requested(*this, w); }),
         tray_(*this) {}
 
+  // Waits for the set-up thread: a process never ends in the middle of the
+  // start's own writes while it can let them finish.
+  ~DesktopShell() {
+    if (prepare_thread_.joinable()) prepare_thread_.join();
+  }
+
   void create_window() {
     window_.create(hooks_.extra_page_script, hooks_.print_folder, hooks_.save_folder);
   }
-  Status setup() { return hooks_.setup(*this); }
-  void start_commands() {
-    window_.bridge().start_commands(try_get_db_path().value_or(""), window_,
-                                    hooks_.lan_server ? hooks_.lan_server() : nullptr);
+  // Starts the set-up: the `prepare` hook on a thread of its own, so that
+  // the loop draws the page's splash meanwhile; the rest follows on the
+  // main thread.
+  void start_setup() {
+    prepare_thread_ = std::thread([this] {
+      const db::UpgradeProgress report = [this](int done, int total) {
+        window_.start_progress_board().set({false, done, total});
+      };
+      Status prepared = Error{"the start's preparation failed"};  // kept if the hook throws
+      run_guarded("preparing the start",
+                  [&] { prepared = hooks_.prepare ? hooks_.prepare(report) : Status{}; });
+      run_on_main([this, prepared = std::move(prepared)] { finish_setup(prepared); });
+    });
   }
   void stop_commands() { window_.bridge().stop_commands(); }
+  bool failed() const { return failed_; }
   void second_instance(const app::InstanceMessage& m) {
     hooks_.second_instance(*this, m.args, m.cwd);
   }
@@ -50,10 +69,29 @@ class DesktopShell final : public app::AppHandle {
   }
 
  private:
+  // On the main thread once `prepare` is done: the set-up hook, then the
+  // page's commands, the ones it made meanwhile first.
+  void finish_setup(Status prepared) {
+    Status setup = prepared.ok() ? hooks_.setup(*this) : std::move(prepared);
+    if (!setup.ok()) {
+      std::cerr << "Failed to setup app: " << setup.error().text << std::endl;
+      failed_ = true;
+      exit(1);
+      return;
+    }
+    window_.bridge().start_commands(try_get_db_path().value_or(""), window_,
+                                    hooks_.lan_server ? hooks_.lan_server() : nullptr);
+    app::StartProgress ready = window_.start_progress_board().get();
+    ready.ready = true;
+    window_.start_progress_board().set(ready);
+  }
+
   ShellHooks hooks_;
   AppWindow window_;
   Tray tray_;
   int exit_code_ = 0;
+  bool failed_ = false;  // the set-up failed: the process ends at once
+  std::thread prepare_thread_;
 };
 
 void fatal(const std::string& line) { std::cerr << line << std::endl; }
@@ -94,12 +132,9 @@ int run_shell(int argc, char** argv, ShellHooks hooks) {
   DesktopShell shell(std::move(hooks), std::move(key).value(), std::move(folder).value());
   shell.create_window();
   (*guard)->listen([&shell](const app::InstanceMessage& m) { shell.second_instance(m); });
-  if (Status setup = shell.setup(); !setup.ok()) {
-    fatal("Failed to setup app: " + setup.error().text);
-    return 1;
-  }
-  shell.start_commands();
+  shell.start_setup();
   gtk_main();
+  if (shell.failed()) return shell.exit_code();
   // The page's calls already made still run: a save the user asked for
   // before closing is not lost.
   shell.stop_commands();

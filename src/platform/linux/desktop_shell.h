@@ -17,12 +17,20 @@
 #include "app/window_events.h"
 #include "commands/invoke.h"
 #include "core/result.h"
+#include "db/init_database.h"
 
 namespace qs::platform {
 
 // What the program plugs into the shell.
 struct ShellHooks {
-  // Runs once after the main window exists, before any page call is served.
+  // Runs once on a thread of its own as soon as the main window shows the
+  // page (and its splash): the start's work that needs no window, such as
+  // bringing the database up to date, which may take a minute. It may tell
+  // `progress` how far an upgrade has come, from that thread; the page's
+  // splash shows it. Its error ends the process. Null: nothing to do.
+  std::function<Status(const db::UpgradeProgress& progress)> prepare;
+  // Runs once on the main thread after `prepare` succeeded, before any page
+  // call, tray event or window-event handler is served.
   std::function<Status(app::AppHandle&)> setup;
   // This program's LAN server, asked once the set-up hook has run; the
   // page's server commands act on it.
@@ -43,9 +51,11 @@ struct ShellHooks {
   std::string save_folder;
 };
 
-// Runs the program: single-instance check, display, window, set-up hook,
-// command worker (on the database path the set-up hook registered), event
-// loop; at the end the worker runs the calls the page has already made.
+// Runs the program: single-instance check, display, window, event loop. In
+// the loop, the `prepare` hook runs on its own thread, then the set-up hook
+// and the command worker (on the database path the set-up hook registered)
+// on the main thread; the page's calls made before wait for the worker. At
+// the end the worker runs the calls the page has already made.
 // Returns the process's exit code: 0 for a normal end and for a start that
 // handed over to the running instance; non-zero after a fatal start-up
 // failure, whose one line has been written to standard error.

@@ -16,6 +16,7 @@
 
 #include "app/app_handle.h"
 #include "app/shell_messages.h"
+#include "app/start_progress.h"
 #include "app/window_events.h"
 #include "commands/invoke.h"
 #include "platform/linux/page_bridge.h"
@@ -47,6 +48,9 @@ class AppWindow final : public app::MainWindow,
   // The folder holding the program's icon for the tray, empty without one.
   const std::string& icon_folder() const { return icon_folder_; }
   PageBridge& bridge() { return bridge_; }
+  // Where the start tells the page's splash how far it has come; written
+  // from the set-up thread.
+  app::StartProgressBoard& start_progress_board() { return start_progress_; }
 
   // app::MainWindow
   void show() override;
@@ -67,6 +71,7 @@ class AppWindow final : public app::MainWindow,
   void choose_files(const app::FileDialogRequest& request,
                     std::function<void(app::ChosenFiles)> done) override;
   void request_close() override;
+  app::StartProgress start_progress() override { return start_progress_.get(); }
 
  private:
   // True when the window went to the tray; otherwise the close goes on.
@@ -78,6 +83,7 @@ class AppWindow final : public app::MainWindow,
 
   std::filesystem::path data_folder_;
   std::function<app::CloseOutcome(app::MainWindow&)> decide_close_;
+  app::StartProgressBoard start_progress_;
   PageBridge bridge_;
   PagePrinter printer_;
   std::filesystem::path save_folder_;

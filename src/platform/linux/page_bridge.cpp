@@ -88,6 +88,9 @@ void PageBridge::start_commands(std::string db_path, commands::WindowControl& wi
                                 commands::ServerControl* server) {
   window_on_main_ = std::make_unique<WindowOnMain>(window);
   worker_ = std::make_unique<app::CommandWorker>(std::move(db_path), window_on_main_.get(), server);
+  std::vector<WaitingCall> waiting = std::move(waiting_);
+  waiting_.clear();
+  for (WaitingCall& call : waiting) post_command(std::move(call.msg), call.bytes, call.id);
 }
 
 void PageBridge::stop_commands() {
@@ -133,7 +136,8 @@ void PageBridge::finish(uint64_t id, const std::string& reply_json) {
 }
 
 void PageBridge::post_command(app::BridgeMessage msg, std::size_t bytes, uint64_t id) {
-  if (!worker_) return finish(id, app::reply_error("The program is not ready for commands yet"));
+  // The start is still setting the database up: the call runs once it is done.
+  if (!worker_) return waiting_.push_back(WaitingCall{std::move(msg), bytes, id});
   const bool posted = worker_->post(
       std::move(msg.message),
       [this, id](commands::CallAnswer answer) {

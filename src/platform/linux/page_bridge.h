@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/bridge.h"
 #include "app/command_worker.h"
@@ -37,12 +38,15 @@ class PageBridge {
   void attach(WebKitUserContentManager* content, const std::string& extra_script);
   // The web view whose page may call; null once the window is gone.
   void set_view(WebKitWebView* view) { view_ = view; }
-  // Starts the command worker; calls made before are answered with an error.
-  // The window commands act on `window` through the main thread; the LAN
-  // server commands on `server` (null: none in this program).
+  // Starts the command worker; calls the page made before wait for it and
+  // run first, in the order made. The window commands act on `window`
+  // through the main thread; the LAN server commands on `server` (null:
+  // none in this program).
   void start_commands(std::string db_path, commands::WindowControl& window,
                       commands::ServerControl* server);
-  // Stops the command worker as the destructor does.
+  // Stops the command worker as the destructor does. Calls still waiting
+  // for a worker that never started (a start that failed) get no answer:
+  // the process is ending.
   void stop_commands();
 
  private:
@@ -53,6 +57,12 @@ class PageBridge {
     ScriptReplyPtr reply;
   };
   class WindowOnMain;
+  // A command call made before the worker started.
+  struct WaitingCall {
+    app::BridgeMessage msg;
+    std::size_t bytes;
+    uint64_t id;
+  };
 
   void on_message(JSCValue* value, WebKitScriptMessageReply* reply);
   // Keeps the reply of a message that is answered later; returns its id.
@@ -66,6 +76,7 @@ class PageBridge {
   app::ShellWindow& window_;
   WebKitWebView* view_ = nullptr;
   std::map<uint64_t, PendingReply> pending_;
+  std::vector<WaitingCall> waiting_;  // until the worker starts
   uint64_t next_id_ = 0;
   bool answered_once_ = false;
   std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();

@@ -24,6 +24,11 @@
  *       "shell.open_url"        payload {url}: opens http, https, mailto
  *                               or tel addresses in the default browser;
  *                               rejects for anything else
+ *       "start.progress"        resolves {ready, done, total}: whether the
+ *                               start is done, and while the shop's
+ *                               database is brought up to date, `done` of
+ *                               `total` pieces of work finished; answered
+ *                               while commands still wait for the start
  *     When absent, the page falls back to the shell commands
  *     `minimize_app_window`, `toggle_maximize_app_window`, `close_app_window`.
  *

@@ -27,10 +27,10 @@ afterEach(() => {
   for (const unmount of [...mounted]) unmount();
 });
 
-/** A screen mounted on a stand-in bridge whose answers `handler` gives. */
-export async function mount(element: ReactElement, handler: Handler) {
+/** A screen mounted on a stand-in bridge whose answers `handler` gives; `send`, when given, answers the shell's own messages. */
+export async function mount(element: ReactElement, handler: Handler, send?: (message: string) => Promise<unknown>) {
   const invoke = vi.fn(async (cmd: string, args: Record<string, unknown>) => handler(cmd, args));
-  window.__QS_BRIDGE__ = { invoke };
+  window.__QS_BRIDGE__ = send ? { invoke, send } : { invoke };
   const container = document.createElement('div');
   document.body.append(container);
   const root: Root = createRoot(container);
