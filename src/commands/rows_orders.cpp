@@ -205,6 +205,19 @@ Result<std::vector<orders::PaymentListRow>> list_payments(Call& call, ListPaymen
                                              std::move(a.start_date), std::move(a.end_date)});
 }
 
+// The outstanding list's filter and sort and the window of one page.
+struct OutstandingPageArgs {
+  std::optional<std::string> search;
+  std::optional<std::string> sort;
+  int64_t limit = 0;
+  int64_t offset = 0;
+};
+constexpr auto describe_record(std::type_identity<OutstandingPageArgs>) {
+  using R = OutstandingPageArgs;
+  return record<R>("OutstandingPageArgs", field<&R::search>("search"), field<&R::sort>("sort"),
+                   field<&R::limit>("limit"), field<&R::offset>("offset"));
+}
+
 Result<orders::PaymentListPage> list_payments_page(Call& call, ListPaymentsPageArgs a) {
   return orders::list_payments_page(call.conn(),
                                     {std::move(a.search), std::move(a.payment_method),
@@ -214,6 +227,11 @@ Result<orders::PaymentListPage> list_payments_page(Call& call, ListPaymentsPageA
 
 Result<std::vector<orders::OutstandingCustomer>> outstanding(Call& call, NoArgs) {
   return orders::get_outstanding(call.conn());
+}
+
+Result<orders::OutstandingPage> outstanding_page(Call& call, OutstandingPageArgs a) {
+  return orders::get_outstanding_page(call.conn(), {std::move(a.search), std::move(a.sort)},
+                                      a.limit, a.offset);
 }
 
 constexpr CommandRow kRows[] = {
@@ -239,6 +257,8 @@ constexpr CommandRow kRows[] = {
     command<ListPaymentsPageArgs, list_payments_page>("list_payments_page", "dbPath", Tx::kRead,
                                                       staff()),
     whole_register(command<NoArgs, outstanding>("get_outstanding", "dbPath", Tx::kRead, staff())),
+    command<OutstandingPageArgs, outstanding_page>("get_outstanding_page", "dbPath", Tx::kRead,
+                                                   staff()),
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,36 @@ constexpr auto describe_record(std::type_identity<OutstandingCustomer>) {
 // Every customer (walk-in and inactive included) whose opening balance or
 // order outstanding, each taken alone, is above 0; by name.
 Result<std::vector<OutstandingCustomer>> get_outstanding(db::Connection& conn);
+
+// One page of the outstanding list: its rows, how many customers the filter
+// finds and the sums of their balances.
+struct OutstandingPage {
+  std::vector<OutstandingCustomer> rows;
+  int64_t total = 0;
+  int64_t total_cents = 0;
+  int64_t order_cents = 0;
+  int64_t opening_cents = 0;
+};
+constexpr auto describe_record(std::type_identity<OutstandingPage>) {
+  using R = OutstandingPage;
+  return record<R>("OutstandingPage", field<&R::rows>("rows"), field<&R::total>("total"),
+                   field<&R::total_cents>("total_cents"), field<&R::order_cents>("order_cents"),
+                   field<&R::opening_cents>("opening_cents"));
+}
+
+struct OutstandingFilter {
+  // Held by the name or code (ASCII letter case aside) or by the mobile as typed.
+  std::optional<std::string> search;
+  // "<key>_<asc|desc>" with key name, opening, order or total; none is
+  // "total_desc". Equal keys keep get_outstanding's order.
+  std::optional<std::string> sort;
+};
+
+// The customers of get_outstanding under the filter, in the sort's order,
+// `limit` rows from `offset`, with the count and sums over all the filter
+// finds. Fails with check_page_window's texts (list_page.h) for a bad window,
+// "Unknown sort: <sort>" for a sort not listed, else the database's text.
+Result<OutstandingPage> get_outstanding_page(db::Connection& conn, const OutstandingFilter& filter,
+                                             int64_t limit, int64_t offset);
 
 }  // namespace qs::orders

@@ -1,6 +1,10 @@
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "orders_fixture.h"
 
@@ -380,6 +384,132 @@ TEST_F(PaymentsTest, Outstanding) {
   }
   EXPECT_EQ(seen, "Amal:0/7500/7500 Negative:-500/300/-200 Opening:1000/0/1000 ");
   EXPECT_EQ(net_ok("get_outstanding", Json("ignored")), in_network_order(rows));
+}
+
+}  // namespace
+}  // namespace qs::testing
+
+namespace qs::testing {
+namespace {
+
+// Customers whose balances tie and whose names differ only in letter case,
+// so every sort needs its tie-break to page the same way twice.
+class OutstandingPageTest : public PaymentsTest {
+ protected:
+  void SetUp() override {
+    PaymentsTest::SetUp();
+    const struct {
+      const char* name;
+      const char* mobile;
+      int64_t opening;
+      int64_t order;
+    } kCustomers[] = {
+        {"bilal", "0551", 0, 700},    {"Bilal", "0552", 700, 0},   {"Carla", "0553", 300, 400},
+        {"dina", "0601", 0, 700},     {"Emad", "0602", -100, 900}, {"Fadi", "0603", 250, 0},
+        {"Ghada 77", "0604", 0, 125}, {"hani", "0771", 125, 0},    {"Zero", "0605", 0, 0},
+        {"Paid up", "0606", 0, 0},
+    };
+    int i = 0;
+    for (const auto& c : kCustomers) {
+      sql(std::string("INSERT INTO customers (customer_code, name, mobile, created_at, "
+                      "updated_at) VALUES ('K-") +
+          std::to_string(++i) + "', '" + c.name + "', '" + c.mobile + "', 't', 't')");
+      const int64_t id = std::stoll(scalar("SELECT MAX(id) FROM customers"));
+      if (c.opening != 0) {
+        sql("INSERT INTO customer_account_transactions (customer_id, transaction_type, amount, "
+            "transaction_date, created_at) VALUES (" +
+            std::to_string(id) + ", 'OPENING_BALANCE', " + std::to_string(c.opening) +
+            ", 'd', 't')");
+      }
+      if (c.order != 0 || std::string(c.name) == "Paid up") {
+        const int64_t amount = c.order != 0 ? c.order : 500;
+        const int64_t order = create(order_input(id, Json::array({line(1, amount)})))["order_id"];
+        if (c.order == 0) call("record_payment", {{"input", pay_input(amount, order)}});
+      }
+    }
+  }
+
+  // The whole list filtered and sorted as the screen did it before paging.
+  static Json reference(const Json& whole, const std::string& search, const std::string& sort) {
+    auto lower = [](std::string s) {
+      for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      return s;
+    };
+    std::vector<Json> kept;
+    for (const Json& r : whole) {
+      const std::string needle = lower(search);
+      if (search.empty() || lower(r["name"]).find(needle) != std::string::npos ||
+          lower(r["customer_code"]).find(needle) != std::string::npos ||
+          r["mobile"].get<std::string>().find(search) != std::string::npos) {
+        kept.push_back(r);
+      }
+    }
+    const std::string key = sort.substr(0, sort.find('_'));
+    const int sign = sort.ends_with("_desc") ? -1 : 1;
+    auto compare = [&](const Json& a, const Json& b) {
+      if (key == "name") {
+        const std::string x = lower(a["name"]), y = lower(b["name"]);
+        return x < y ? -1 : x > y ? 1 : 0;
+      }
+      const char* column = key == "opening" ? "opening_balance_cents"
+                           : key == "order" ? "order_outstanding_cents"
+                                            : "total_outstanding_cents";
+      const int64_t x = a[column], y = b[column];
+      return x < y ? -1 : x > y ? 1 : 0;
+    };
+    std::stable_sort(kept.begin(), kept.end(),
+                     [&](const Json& a, const Json& b) { return sign * compare(a, b) < 0; });
+    return Json(kept);
+  }
+};
+
+TEST_F(OutstandingPageTest, PagesPutTogetherEqualTheWholeListWithItsTotals) {
+  const Json whole = call("get_outstanding");
+  ASSERT_EQ(whole.size(), 9u);  // Amal's order and eight of the ten above
+  for (const char* search : {"", "bilal", "BIL", "k-1", "077", "77", "055", "nobody", "%", "_"}) {
+    for (const char* sort : {"name_asc", "name_desc", "opening_asc", "opening_desc", "order_asc",
+                             "order_desc", "total_asc", "total_desc"}) {
+      const Json expected = reference(whole, search, sort);
+      int64_t opening = 0, orders = 0;
+      for (const Json& r : expected) {
+        opening += r["opening_balance_cents"].get<int64_t>();
+        orders += r["order_outstanding_cents"].get<int64_t>();
+      }
+      for (const int64_t limit : {1, 2, 4, 1000}) {
+        Json joined = Json::array();
+        for (int64_t offset = 0; offset <= static_cast<int64_t>(expected.size()); offset += limit) {
+          const Json page = call("get_outstanding_page",
+                                 windowed({{"search", search}, {"sort", sort}}, limit, offset));
+          EXPECT_EQ(page["total"], expected.size()) << search << " " << sort;
+          EXPECT_EQ(page["opening_cents"], opening) << search << " " << sort;
+          EXPECT_EQ(page["order_cents"], orders) << search << " " << sort;
+          EXPECT_EQ(page["total_cents"], opening + orders) << search << " " << sort;
+          for (const Json& r : page["rows"]) joined.push_back(r);
+        }
+        EXPECT_EQ(joined, expected) << "search '" << search << "' sort " << sort << " by " << limit;
+      }
+    }
+  }
+  // No sort named is the largest total first; the network door answers the same.
+  const Json first = call("get_outstanding_page", windowed({}, 3, 0));
+  EXPECT_EQ(first["rows"], slice(reference(whole, "", "total_desc"), 3, 0));
+  EXPECT_EQ(net_ok("get_outstanding_page", windowed({}, 3, 0)), in_network_order(first));
+}
+
+TEST_F(OutstandingPageTest, RefusesABadWindowOrSort) {
+  const struct {
+    Json args;
+    const char* text;
+  } kCases[] = {
+      {windowed({}, 0, 0), "Page limit must be from 1 to 1000"},
+      {windowed({}, 1001, 0), "Page limit must be from 1 to 1000"},
+      {windowed({}, 10, -1), "Page offset must not be negative"},
+      {windowed({{"sort", "total"}}, 10, 0), "Unknown sort: total"},
+      {windowed({{"sort", "name_asc; DROP TABLE customers"}}, 10, 0),
+       "Unknown sort: name_asc; DROP TABLE customers"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(refuse("get_outstanding_page", c.args), c.text) << c.args;
+  EXPECT_EQ(call("get_outstanding").size(), 9u);
 }
 
 }  // namespace

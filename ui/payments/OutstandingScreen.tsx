@@ -1,11 +1,12 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useCallback, useState } from 'react';
 import { ArrowDown, ArrowUp, Loader2 } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import { errorText } from '../shared/api/errorText';
-import type { OutstandingCustomer } from '../shared/api/records';
+import type { OutstandingCustomer, OutstandingPage } from '../shared/api/records';
 import { exportCsv } from '../shared/helpers/exportCsv';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
+import { usePagedList } from '../shared/helpers/usePagedList';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { ErrorBanner, inputClass } from '../shared/ui/form';
 import { ExportCsvButton, ScreenHeader } from '../shared/ui/ScreenHeader';
@@ -17,8 +18,7 @@ import {
   nextSort,
   OUTSTANDING_EXPORT_HEADERS,
   outstandingExportRows,
-  outstandingTotals,
-  sortOutstanding,
+  sortArgument,
   type OutstandingSort,
   type OutstandingSortKey,
 } from './outstandingLogic';
@@ -43,39 +43,45 @@ function SummaryCard({ title, value, note, testId }: { title: string; value: str
   );
 }
 
-/** Every customer who owes money, with totals over the filter, sorting and the CSV export. */
+const NO_DEBTORS: OutstandingPage = { rows: [], total: 0, total_cents: 0, order_cents: 0, opening_cents: 0 };
+
+function outstandingErrorText(e: unknown): string {
+  return `Error loading outstanding data: ${errorText(e)}`;
+}
+
+/**
+ * Every customer who owes money, fetched a page at a time as the list
+ * scrolls, filtered and sorted by the server with the totals over the filter;
+ * the CSV export reads the whole list when asked for.
+ */
 export function OutstandingScreen() {
   const t = useLanguageStore((s) => s.t);
   const money = useFormatMoney();
   const narrow = useIsMobile();
 
-  const [rows, setRows] = useState<OutstandingCustomer[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [error, setError] = useState<string | null>(null);
   const [filter, setFilter] = useState('');
   const [sort, setSort] = useState<OutstandingSort>(DEFAULT_SORT);
+  const fetchPage = useCallback(
+    (limit: number, offset: number) =>
+      callCommand('get_outstanding_page', { search: filter || null, sort: sortArgument(sort), limit, offset }),
+    [filter, sort],
+  );
+  const { page, rows, loading, error, loadMore } = usePagedList(fetchPage, NO_DEBTORS, outstandingErrorText);
 
-  useEffect(() => {
-    let mounted = true;
-    callCommand('get_outstanding')
-      .then((answer) => mounted && setRows(answer))
-      .catch((e) => mounted && setError(`Error loading outstanding data: ${errorText(e)}`))
-      .finally(() => mounted && setLoading(false));
-    return () => {
-      mounted = false;
-    };
-  }, []);
-
-  const filtered = useMemo(() => filterOutstanding(rows, filter), [rows, filter]);
-  const sorted = useMemo(() => sortOutstanding(filtered, sort), [filtered, sort]);
-  const totals = useMemo(() => outstandingTotals(filtered), [filtered]);
-
-  const exportList = () => {
-    if (filtered.length === 0) {
+  const exportList = async () => {
+    let all: OutstandingCustomer[];
+    try {
+      all = await callCommand('get_outstanding');
+    } catch (e) {
+      alert(outstandingErrorText(e));
+      return;
+    }
+    const kept = filterOutstanding(all, filter);
+    if (kept.length === 0) {
       alert('No outstanding records available to export.');
       return;
     }
-    exportCsv('outstanding_balances_export.csv', OUTSTANDING_EXPORT_HEADERS, outstandingExportRows(filtered));
+    exportCsv('outstanding_balances_export.csv', OUTSTANDING_EXPORT_HEADERS, outstandingExportRows(kept));
   };
 
   const sortHeader = (key: OutstandingSortKey, label: string) => (
@@ -154,10 +160,10 @@ export function OutstandingScreen() {
       </ScreenHeader>
 
       <div className="grid grid-cols-2 gap-3 md:grid-cols-4">
-        <SummaryCard title="Total Receivables" value={money(totals.total)} note="Across active accounts" testId="card-total" />
-        <SummaryCard title="Orders Balance" value={money(totals.orders)} note="From active laundry orders" testId="card-orders" />
-        <SummaryCard title="Ledger Balance" value={money(totals.opening)} note="Customer opening dues" testId="card-ledger" />
-        <SummaryCard title="Debtors Count" value={String(totals.debtors)} note="Customers with balance > 0" testId="card-debtors" />
+        <SummaryCard title="Total Receivables" value={money(page.total_cents)} note="Across active accounts" testId="card-total" />
+        <SummaryCard title="Orders Balance" value={money(page.order_cents)} note="From active laundry orders" testId="card-orders" />
+        <SummaryCard title="Ledger Balance" value={money(page.opening_cents)} note="Customer opening dues" testId="card-ledger" />
+        <SummaryCard title="Debtors Count" value={String(page.total)} note="Customers with balance > 0" testId="card-debtors" />
       </div>
 
       <input
@@ -176,17 +182,17 @@ export function OutstandingScreen() {
           <p className="flex items-center justify-center gap-2 py-8 text-sm text-ink-soft">
             <Loader2 className="h-4 w-4 animate-spin" /> Calculating outstanding balances...
           </p>
-        ) : sorted.length === 0 ? (
+        ) : rows.length === 0 ? (
           <div className="space-y-1 py-8 text-center">
             <p className="text-sm font-semibold text-ink">No Outstanding Balances</p>
             <p className="text-xs text-ink-soft">Excellent! All customers have fully paid accounts and no outstanding dues.</p>
           </div>
         ) : narrow ? (
           <div className="p-3">
-            <VirtualList rows={sorted} rowKey={(r) => r.customer_id} render={card} testId="outstanding-cards" />
+            <VirtualList rows={rows} rowKey={(r) => r.customer_id} render={card} onNearEnd={loadMore} testId="outstanding-cards" />
           </div>
         ) : (
-          <VirtualTable rows={sorted} columns={columns} rowKey={(r) => r.customer_id} testId="outstanding-table" />
+          <VirtualTable rows={rows} columns={columns} rowKey={(r) => r.customer_id} onNearEnd={loadMore} testId="outstanding-table" />
         )}
       </div>
     </div>

@@ -39,6 +39,11 @@ export function sortOutstanding(rows: readonly OutstandingCustomer[], sort: Outs
   return [...rows].sort((a, b) => sign * (amount(a) - amount(b)));
 }
 
+/** The page command's `sort`: the key and its direction, as `total_desc`. */
+export function sortArgument(sort: OutstandingSort): string {
+  return `${sort.key}_${sort.descending ? 'desc' : 'asc'}`;
+}
+
 /** A header click: the current key flips its direction, another key is chosen descending. */
 export function nextSort(current: OutstandingSort, key: OutstandingSortKey): OutstandingSort {
   return current.key === key ? { key, descending: !current.descending } : { key, descending: true };

@@ -54,6 +54,7 @@ import type {
   OrdersReportPage,
   OrdersReportRow,
   OutstandingCustomer,
+  OutstandingPage,
   OutstandingReportRow,
   PaymentListPage,
   PaymentListRow,
@@ -177,6 +178,7 @@ export const COMMANDS = {
   list_payments: row<PaymentFilter, PaymentListRow[]>({ networkKeys: { method: 'payment_method' } }),
   list_payments_page: row<PaymentFilter & PageWindow, PaymentListPage>({ networkKeys: { method: 'payment_method' } }),
   get_outstanding: row<NoArgs, OutstandingCustomer[]>(),
+  get_outstanding_page: row<{ search?: string | null; sort?: string | null } & PageWindow, OutstandingPage>(),
 
   // ---- rows_schedule.cpp: pickups, deliveries, slots, drivers ----
   create_pickup_delivery: row<{ input: CreatePickupDeliveryInput }>(),

@@ -413,6 +413,15 @@ export interface OutstandingCustomer {
   total_outstanding_cents: number;
 }
 
+/** `get_outstanding_page`: one page of the outstanding list, the filter's customer count and the sums of their balances. */
+export interface OutstandingPage {
+  rows: OutstandingCustomer[];
+  total: number;
+  total_cents: number;
+  order_cents: number;
+  opening_cents: number;
+}
+
 // ---- Pickups, deliveries, slots and drivers (src/orders) ----
 
 export interface PickupDeliveryRow {

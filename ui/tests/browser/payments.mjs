@@ -38,7 +38,15 @@ const openScreen = async (id, testId) => {
 const paymentRows = () => page.locator('[data-testid="payment-table"] tbody tr[data-index]');
 const waitForRows = (n) =>
   page.waitForFunction((count) => document.querySelectorAll('[data-testid="payment-table"] tbody tr[data-index]').length === count, n);
-const debtorNames = () => page.locator('[data-testid="outstanding-table"] tbody tr[data-index] td:first-child .font-semibold').allTextContents();
+const debtorCells = '[data-testid="outstanding-table"] tbody tr[data-index] td:first-child .font-semibold';
+const debtorNames = () => page.locator(debtorCells).allTextContents();
+// The server sorts the outstanding list: waits for the page the last click asked for.
+const debtorsSortedAs = async (names, what) => {
+  await page
+    .waitForFunction(([cells, want]) => [...document.querySelectorAll(cells)].map((n) => n.textContent).join('|') === want, [debtorCells, names.join('|')])
+    .catch(() => {});
+  expectEqual(await debtorNames(), names, what);
+};
 
 const downloadCsv = async (trigger) => {
   const [download] = await Promise.all([page.waitForEvent('download'), trigger()]);
@@ -160,11 +168,11 @@ try {
     await page.getByTestId('card-total').getByText('AED 90.00').waitFor();
     await page.getByTestId('card-debtors').getByText('2', { exact: true }).waitFor();
     await page.locator('[data-sort="total"]').click();
-    expectEqual(await debtorNames(), ['Zaid Omar', 'Noor Salem'], 'total ascending');
+    await debtorsSortedAs(['Zaid Omar', 'Noor Salem'], 'total ascending');
     await page.locator('[data-sort="name"]').click();
-    expectEqual(await debtorNames(), ['Zaid Omar', 'Noor Salem'], 'names Z to A');
+    await debtorsSortedAs(['Zaid Omar', 'Noor Salem'], 'names Z to A');
     await page.locator('[data-sort="name"]').click();
-    expectEqual(await debtorNames(), ['Noor Salem', 'Zaid Omar'], 'names A to Z');
+    await debtorsSortedAs(['Noor Salem', 'Zaid Omar'], 'names A to Z');
     await field('filter').fill('zaid');
     await page.getByTestId('card-total').getByText('AED 10.00').waitFor();
     const { name, lines } = await downloadCsv(() => page.getByRole('button', { name: 'Export CSV' }).click());

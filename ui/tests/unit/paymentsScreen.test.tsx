@@ -2,7 +2,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act } from 'react';
 import { PaymentsScreen } from '../../payments/PaymentsScreen';
 import { OutstandingScreen } from '../../payments/OutstandingScreen';
-import type { OutstandingCustomer, PaymentListPage, PaymentListRow } from '../../shared/api/records';
+import type { OutstandingCustomer, OutstandingPage, PaymentListPage, PaymentListRow } from '../../shared/api/records';
+import { filterOutstanding, outstandingTotals, sortOutstanding, type OutstandingSortKey } from '../../payments/outstandingLogic';
 import { exportCsv } from '../../shared/helpers/exportCsv';
 import { useAuthStore } from '../../shared/stores/useAuthStore';
 import { paymentRow } from './paymentFixtures';
@@ -112,16 +113,45 @@ describe('OutstandingScreen', () => {
   const shownNames = (screen: { container: HTMLElement }) =>
     [...screen.container.querySelectorAll('tbody tr td:first-child .font-semibold')].map((n) => n.textContent);
 
-  it('opens with the largest debtor first, sorts by name on click and totals the filter', async () => {
-    const screen = await mount(<OutstandingScreen />, (cmd) => (cmd === 'get_outstanding' ? debtors : null));
+  /** The server's page: the filter and sort applied to the fixture, with the totals over the filter. */
+  const serve = (args: unknown): OutstandingPage => {
+    const { search, sort, limit, offset } = args as { search: string | null; sort: string; limit: number; offset: number };
+    const [key, direction] = sort.split('_') as [OutstandingSortKey, string];
+    const kept = sortOutstanding(filterOutstanding(debtors, search ?? ''), { key, descending: direction === 'desc' });
+    const totals = outstandingTotals(kept);
+    return { rows: kept.slice(offset, offset + limit), total: kept.length, total_cents: totals.total, order_cents: totals.orders, opening_cents: totals.opening };
+  };
+
+  it('reads pages with the sort and filter sent to the server and shows its totals', async () => {
+    const screen = await mount(<OutstandingScreen />, (cmd, args) => (cmd === 'get_outstanding_page' ? serve(args) : null));
+    expect(screen.calls('get_outstanding_page')).toEqual([{ search: null, sort: 'total_desc', limit: 200, offset: 0 }]);
+    expect(screen.calls('get_outstanding')).toEqual([]);
     expect(shownNames(screen)).toEqual(['Zaid Omar', 'Amira Khan']);
     await screen.click('[data-sort="name"]');
+    expect(screen.calls('get_outstanding_page').at(-1)).toMatchObject({ sort: 'name_desc' });
     expect(shownNames(screen)).toEqual(['Zaid Omar', 'Amira Khan']);
     await screen.click('[data-sort="name"]');
+    expect(screen.calls('get_outstanding_page').at(-1)).toMatchObject({ sort: 'name_asc' });
     expect(shownNames(screen)).toEqual(['Amira Khan', 'Zaid Omar']);
     expect(screen.container.querySelector('[data-testid="card-total"]')!.textContent).toContain('AED 35.00');
     await screen.type('[name="filter"]', 'zaid');
+    expect(screen.calls('get_outstanding_page').at(-1)).toEqual({ search: 'zaid', sort: 'name_asc', limit: 200, offset: 0 });
     expect(screen.container.querySelector('[data-testid="card-debtors"]')!.textContent).toContain('1');
     expect(screen.container.querySelector('[data-testid="card-ledger"]')!.textContent).toContain('AED 10.00');
+    expect(shownNames(screen)).toEqual(['Zaid Omar']);
+  });
+
+  it('exports the whole filtered list read when asked for', async () => {
+    const screen = await mount(<OutstandingScreen />, (cmd, args) =>
+      cmd === 'get_outstanding_page' ? serve(args) : cmd === 'get_outstanding' ? debtors : null,
+    );
+    await screen.type('[name="filter"]', 'amira');
+    await screen.clickText('Export CSV');
+    expect(screen.calls('get_outstanding')).toHaveLength(1);
+    expect(exportCsv).toHaveBeenCalledWith('outstanding_balances_export.csv', expect.any(Array), [['CUST-000002', 'Amira Khan', '0501', '0.00', '5.00', '5.00']]);
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    await screen.type('[name="filter"]', 'nobody');
+    await screen.clickText('Export CSV');
+    expect(alert).toHaveBeenCalledWith('No outstanding records available to export.');
   });
 });
