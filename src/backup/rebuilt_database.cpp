@@ -161,6 +161,16 @@ Status check_program_schema(const db::Connection& conn) {
                "the rebuilt database does not match this program's schema."};
 }
 
+// SQLite attaches only a file whose text encoding matches the rebuilt file's
+// (UTF-8), so a UTF-16 copy is refused here with the restore's own words.
+Status check_text_encoding(const fs::path& copy) {
+  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(copy.string()));
+  QS_ASSIGN_OR_RETURN(const std::string encoding, db::query_text(conn, "PRAGMA encoding"));
+  if (encoding == "UTF-8") return Status::Ok();
+  return Error{std::string(kNotCurrentShopPrefix) + "its text is stored as " + encoding +
+               ", and this program keeps a shop's text as UTF-8 only."};
+}
+
 Status check_integrity(const db::Connection& conn) {
   QS_ASSIGN_OR_RETURN(const std::string verdict, db::query_text(conn, "PRAGMA integrity_check(1)"));
   if (verdict != "ok") return Error{std::string(kDamagedDatabasePrefix) + verdict};
@@ -170,6 +180,7 @@ Status check_integrity(const db::Connection& conn) {
 }  // namespace
 
 Status rebuild_restored_database(const fs::path& copy, const fs::path& rebuilt) {
+  QS_TRY(check_text_encoding(copy));
   QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(rebuilt.string()));
   sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);

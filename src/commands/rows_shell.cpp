@@ -48,19 +48,25 @@ Result<std::string> get_tracking_base_url(Call&, NoArgs) {
   return install_values().tracking_base_url;
 }
 
-Result<std::string> read_app_text_file(Call&, PathArgs args) {
+// The file commands take any path the page gives except the live database
+// and its side files.
+Result<std::string> read_app_text_file(Call& call, PathArgs args) {
+  QS_TRY(shell::refuse_live_database_file(args.path, call.db_path()));
   return shell::read_app_text_file(args.path);
 }
 
-Status write_app_text_file(Call&, WriteTextArgs args) {
+Status write_app_text_file(Call& call, WriteTextArgs args) {
+  QS_TRY(shell::refuse_live_database_file(args.path, call.db_path()));
   return shell::write_app_text_file(args.path, args.content);
 }
 
-Status write_text_file(Call&, WriteTextArgs args) {
+Status write_text_file(Call& call, WriteTextArgs args) {
+  QS_TRY(shell::refuse_live_database_file(args.path, call.db_path()));
   return shell::write_text_file(args.path, args.content);
 }
 
-Status write_binary_file(Call&, WriteBinaryArgs args) {
+Status write_binary_file(Call& call, WriteBinaryArgs args) {
+  QS_TRY(shell::refuse_live_database_file(args.path, call.db_path()));
   return shell::write_binary_file(args.path, args.base64_data);
 }
 

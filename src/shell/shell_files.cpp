@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "core/base64.h"
 #include "core/durable_file.h"
@@ -33,6 +34,17 @@ class FileDescriptor {
   int fd_;
 };
 
+// True when both name one file: the same inode when both exist, or the same
+// path once symlinks and "." / ".." are resolved when one does not yet.
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(a, b, ec) && !ec) return true;
+  const auto resolved_a = std::filesystem::weakly_canonical(a, ec);
+  if (ec) return false;
+  const auto resolved_b = std::filesystem::weakly_canonical(b, ec);
+  return !ec && resolved_a == resolved_b;
+}
+
 Status write_bytes(const std::string& path, std::string_view bytes) {
   if (const int err = write_file_durably(path, bytes); err != 0) return os_error(err);
   return {};
@@ -41,6 +53,14 @@ Status write_bytes(const std::string& path, std::string_view bytes) {
 }  // namespace
 
 std::string get_app_version() { return kAppVersion; }
+
+Status refuse_live_database_file(const std::string& path, const std::string& live_database) {
+  if (live_database.empty()) return Status::Ok();
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    if (same_file(path, live_database + suffix)) return Error{kLiveDatabaseFileText};
+  }
+  return Status::Ok();
+}
 
 Result<std::string> read_app_text_file(const std::string& path) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

@@ -17,6 +17,18 @@ namespace qs::shell {
 // The package version, "1.2.0".
 std::string get_app_version();
 
+// The refusal the file commands give for the live database and its side
+// files.
+inline constexpr const char* kLiveDatabaseFileText =
+    "This file is the shop's live database and cannot be opened here. Choose another file.";
+
+// Fails with kLiveDatabaseFileText when `path` names `live_database` or one
+// of SQLite's side files beside it ("-wal", "-shm", "-journal"), by any
+// spelling, through a symlink or a hard link: reading one through another
+// handle drops SQLite's locks on it, and writing one replaces it under the
+// running program. An empty `live_database` (no shop open) refuses nothing.
+Status refuse_live_database_file(const std::string& path, const std::string& live_database);
+
 // The whole file as text, exactly as stored (a byte-order mark stays).
 // Fails with the system's error, or "stream did not contain valid UTF-8".
 Result<std::string> read_app_text_file(const std::string& path);

@@ -139,13 +139,17 @@ TEST_F(RestoredRowsTest, RowsTheProgramsConstraintsRefuseRefuseTheRestoreNamingT
     return read_bytes(shop_with(name, sql));
   };
   const std::string refused = kRefusedRowPrefix;
-  const std::string utf16_path = (dir_.path() / "utf16.db").string();
-  {
-    auto conn = db::Connection::open(utf16_path);
-    ASSERT_TRUE(db::execute_sql(*conn, "PRAGMA encoding = 'UTF-16le'").ok());
-    ASSERT_TRUE(db::init_database(*conn).ok());
-  }
-  const std::string utf16 = read_bytes(utf16_path);
+  // A UTF-16 file cannot be attached to the UTF-8 file the restore builds.
+  const auto encoded_as = [&](const char* name, const char* encoding) {
+    const std::string path = (dir_.path() / name).string();
+    {
+      auto conn = db::Connection::open(path);
+      EXPECT_TRUE(db::execute_sql(*conn, std::string("PRAGMA encoding = '") + encoding + "'").ok());
+      EXPECT_TRUE(db::init_database(*conn).ok());
+    }
+    return read_bytes(path);
+  };
+  const std::string encoding_refused = ", and this program keeps a shop's text as UTF-8 only.";
   expect_refused({
       {"duplicate-number.db",
        bytes_of("duplicate-number.db", loosened("orders") + "INSERT INTO orders (id, " +
@@ -169,7 +173,10 @@ TEST_F(RestoredRowsTest, RowsTheProgramsConstraintsRefuseRefuseTheRestoreNamingT
        kNoAdministratorText},
       {"no-administrator.db", bytes_of("no-administrator.db", "UPDATE users SET role = 'STAFF'"),
        kNoAdministratorText},
-      {"utf16.db", utf16, std::string(kNotCurrentShopPrefix) + "*"},
+      {"utf16le.db", encoded_as("utf16le.db", "UTF-16le"),
+       std::string(kNotCurrentShopPrefix) + "its text is stored as UTF-16le" + encoding_refused},
+      {"utf16be.db", encoded_as("utf16be.db", "UTF-16be"),
+       std::string(kNotCurrentShopPrefix) + "its text is stored as UTF-16be" + encoding_refused},
   });
 }
 

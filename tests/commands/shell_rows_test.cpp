@@ -70,6 +70,61 @@ TEST(ShellRowsTest, FileCommandErrorsReachThePage) {
   EXPECT_NE(no_key.body.find("`content`"), std::string::npos) << no_key.body;
 }
 
+// The live database and its side files are refused to every file command,
+// by their own path, another spelling and a symlink; nothing is read or
+// changed. An ordinary file beside them still works.
+TEST(ShellRowsTest, FileCommandsRefuseTheLiveDatabaseAndItsSideFiles) {
+  namespace fs = std::filesystem;
+  testing::TempDir dir;
+  const std::string live = dir.file("laundry.db");
+  const Doors doors(live);
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    std::ofstream(live + suffix, std::ios::binary) << "live" << suffix;
+  }
+  fs::create_directory(dir.file("sub"));
+  const struct {
+    const char* cmd;
+    OrderedJson extra;
+  } commands[] = {
+      {"read_app_text_file", OrderedJson::object()},
+      {"write_app_text_file", {{"content", "x"}}},
+      {"write_text_file", {{"content", "x"}}},
+      {"write_binary_file", {{"base64Data", "eA=="}}},
+  };
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const std::string target = live + suffix;
+    const std::string link = dir.file(std::string("link") + suffix);
+    fs::create_symlink(target, link);
+    const std::string spelled = dir.file("sub/../laundry.db") + suffix;
+    for (const std::string& path : {target, link, spelled}) {
+      for (const auto& c : commands) {
+        OrderedJson args = c.extra;
+        args["path"] = path;
+        EXPECT_EQ(doors.refuse(c.cmd, args),
+                  "This file is the shop's live database and cannot be opened here. Choose "
+                  "another file.")
+            << c.cmd << " " << path;
+        EXPECT_EQ(slurp(target), std::string("live") + suffix) << c.cmd << " " << path;
+      }
+    }
+  }
+  // A missing side file is refused too: a write would create it.
+  fs::remove(live + "-journal");
+  EXPECT_TRUE(
+      doors.invoke("write_text_file", {{"path", live + "-journal"}, {"content", "x"}}).refused());
+  EXPECT_FALSE(fs::exists(live + "-journal"));
+
+  const std::string ordinary = dir.file("laundry.db.csv");
+  for (const auto& c : commands) {
+    OrderedJson args = c.extra;
+    args["path"] = ordinary;
+    if (c.cmd != std::string("read_app_text_file")) {
+      EXPECT_TRUE(doors.invoke(c.cmd, args).ok()) << c.cmd;
+    }
+  }
+  EXPECT_EQ(doors.call("read_app_text_file", {{"path", ordinary}}), "x");
+}
+
 TEST(ShellRowsTest, WindowCommandsActOnTheCallingWindow) {
   RecordingWindow window;
   Doors doors;
