@@ -42,11 +42,13 @@ drawn() {
 }
 
 # Within 2 s the event loop draws the window (a window nobody draws stays
-# black), and soon the page's splash in its own background: the web
-# process's first paint alone took over 2 s with the machine's load at 40.
+# black), and then the page's splash in its own background, while the
+# upgrade still runs: the web process's first paint alone took over 2 s
+# with the machine's load at 40, and its first paint of the page has been
+# seen to take over 10 s beside a build.
 wait_for 2 drawn || fail "the window was not drawn within 2 s"
-wait_for 10 background_is "srgb(249,247,244)" ||
-  fail "no splash within 10 s of the window (shows $(background))"
+wait_for 30 background_is "srgb(249,247,244)" ||
+  fail "no splash within 30 s of the window (shows $(background))"
 wait_for 15 corner_is "srgb(255,0,255)" ||
   fail "the splash did not say that the database is being updated (corner $(corner))"
 [ "$(step)" = 0 ] || fail "the upgrade ended before the splash was checked"
