@@ -26,12 +26,13 @@ window_is() { [ "$("$xwin" state "$title" 2>/dev/null)" = "$1" ]; }
 wait_for 60 window_is viewable || fail "window not shown"
 
 # The colour of one pixel of the window, e.g. "srgb(249,247,244)": near
-# its top right corner (the splash's background) or in the probe's corner.
+# the right edge below the title bar (the splash's background) or in the
+# probe's corner.
 pixel() {  # pixel <gravity> <x> <y>
   import -window "$title" "$work/shot.png" 2>/dev/null &&
     convert "$work/shot.png" -gravity "$1" -crop "1x1+$2+$3" -format '%[pixel:p{0,0}]' info:
 }
-background() { pixel northeast 10 10; }
+background() { pixel northeast 10 100; }
 corner() { pixel northwest 5 5; }
 background_is() { [ "$(background)" = "$1" ]; }
 corner_is() { [ "$(corner)" = "$1" ]; }
@@ -42,13 +43,11 @@ drawn() {
 }
 
 # Within 2 s the event loop draws the window (a window nobody draws stays
-# black), and then the page's splash in its own background, while the
-# upgrade still runs: the web process's first paint alone took over 2 s
-# with the machine's load at 40, and its first paint of the page has been
-# seen to take over 10 s beside a build.
+# black), and soon the page's splash in its own background: the web
+# process's first paint alone took over 2 s with the machine's load at 40.
 wait_for 2 drawn || fail "the window was not drawn within 2 s"
-wait_for 30 background_is "srgb(249,247,244)" ||
-  fail "no splash within 30 s of the window (shows $(background))"
+wait_for 10 background_is "srgb(249,247,244)" ||
+  fail "no splash within 10 s of the window (shows $(background))"
 wait_for 15 corner_is "srgb(255,0,255)" ||
   fail "the splash did not say that the database is being updated (corner $(corner))"
 [ "$(step)" = 0 ] || fail "the upgrade ended before the splash was checked"
