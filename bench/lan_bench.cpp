@@ -20,6 +20,9 @@
 //      addresses x 32 idle connections reopened as soon as they close;
 //   8. the same terminal, and its own sign-in, beside 199 addresses x 4
 //      connections sending wrong passwords.
+// `--only memory|full-house|sign-ins` after the shop runs 6, 7 or 8 alone.
+// Beside 7 it prints the connections the system turned away at its
+// listening sockets meanwhile (each costs its client a second).
 // Terminals and the connections that hold the server come from addresses of
 // their own on loopback (127.0.x.y), as they would from machines of a shop.
 // The light-call throughput is measured in rounds that alternate the LAN
@@ -47,6 +50,7 @@
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -631,9 +635,46 @@ class SignInFlood {
   std::thread thread_;
 };
 
+// The system's counts of connections its listening sockets turned away
+// (TcpExt ListenOverflows: the accept queue was full; ListenDrops: every
+// SYN dropped at a listening socket, those included). A dropped SYN is sent
+// again only after a second, which a client sees as a second's wait.
+struct ListenDrops {
+  int64_t overflows = 0;
+  int64_t drops = 0;
+};
+
+ListenDrops listen_drops() {
+  std::ifstream netstat("/proc/net/netstat");
+  std::string names;
+  std::string values;
+  while (std::getline(netstat, names) && std::getline(netstat, values)) {
+    if (names.rfind("TcpExt:", 0) != 0) continue;
+    std::istringstream n(names);
+    std::istringstream v(values);
+    std::string name;
+    std::string value;
+    ListenDrops got;
+    while (n >> name && v >> value) {
+      if (name == "ListenOverflows") got.overflows = std::stoll(value);
+      if (name == "ListenDrops") got.drops = std::stoll(value);
+    }
+    return got;
+  }
+  return {};
+}
+
+void print_listen_drops(const ListenDrops& before) {
+  const ListenDrops after = listen_drops();
+  std::printf("  (the system's listen queues meanwhile: %lld overflows, %lld SYNs dropped)\n",
+              static_cast<long long>(after.overflows - before.overflows),
+              static_cast<long long>(after.drops - before.drops));
+}
+
 // Attacks on a server over a seeded shop (a copy: sessions and the
 // administrator's password are written to it).
-void attack_shop(const std::string& shop) {
+void attack_shop(const std::string& shop, const std::string& only) {
+  const auto runs = [&](const char* attack) { return only.empty() || only == attack; };
   {
     // Brought to this build's schema, as the program's start does.
     auto conn = qs::db::Connection::open(shop);
@@ -667,31 +708,38 @@ void attack_shop(const std::string& shop) {
     token = Json::parse(r->body)["session_token"];
   }
 
-  std::printf("memory while connections never read their answers (shop %s):\n", shop.c_str());
-  const auto unread = [&](const char* body, int count) {
-    return [&, body, count] {
-      return std::make_unique<UnreadAnswers>(port, count, 1000, invoke_request(body, token));
+  if (runs("memory")) {
+    std::printf("memory while connections never read their answers (shop %s):\n", shop.c_str());
+    const auto unread = [&](const char* body, int count) {
+      return [&, body, count] {
+        return std::make_unique<UnreadAnswers>(port, count, 1000, invoke_request(body, token));
+      };
     };
-  };
-  memory_under("32 x list_orders limit 200000", std::chrono::seconds(15),
-               unread(R"({"cmd":"list_orders","args":{"limit":200000,"offset":0}})", 32));
-  memory_under("200 x list_orders limit 1000", std::chrono::seconds(15),
-               unread(R"({"cmd":"list_orders","args":{"limit":1000,"offset":0}})", 200));
-  memory_under("32 x get_report_orders (the whole register)", std::chrono::seconds(30),
-               unread(R"({"cmd":"get_report_orders","args":{}})", 32));
-  memory_under("32 x list_payments (the whole register)", std::chrono::seconds(30),
-               unread(R"({"cmd":"list_payments","args":{}})", 32));
+    memory_under("32 x list_orders limit 200000", std::chrono::seconds(15),
+                 unread(R"({"cmd":"list_orders","args":{"limit":200000,"offset":0}})", 32));
+    memory_under("200 x list_orders limit 1000", std::chrono::seconds(15),
+                 unread(R"({"cmd":"list_orders","args":{"limit":1000,"offset":0}})", 200));
+    memory_under("32 x get_report_orders (the whole register)", std::chrono::seconds(30),
+                 unread(R"({"cmd":"get_report_orders","args":{}})", 32));
+    memory_under("32 x list_payments (the whole register)", std::chrono::seconds(30),
+                 unread(R"({"cmd":"list_payments","args":{}})", 32));
+  }
 
   std::printf("a signed-in terminal, a connection per call, 100 calls:\n");
   print_calls("alone", connection_per_call(port, token, 0, 100));
-  {
+  if (runs("full-house")) {
     Holders full_house(port, 0, 199 * 32, 1300, 32);
     std::this_thread::sleep_for(std::chrono::seconds(2));
+    const ListenDrops before = listen_drops();
+    const int64_t reopened_before = full_house.reopened();
+    const auto started = Clock::now();
     print_calls("beside 199 x 32 reopening idle", connection_per_call(port, token, 0, 100));
-    std::printf("  (connections the server closed and the holders opened again: %lld)\n",
-                static_cast<long long>(full_house.reopened()));
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    std::printf("  (connections the server closed and the holders opened again: %.0f a second)\n",
+                static_cast<double>(full_house.reopened() - reopened_before) / seconds);
+    print_listen_drops(before);
   }
-  {
+  if (runs("sign-ins")) {
     SignInFlood flood(port, 199, 4, 1600);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     print_calls("beside 199 x 4 wrong sign-ins", connection_per_call(port, token, 0, 100));
@@ -707,7 +755,7 @@ void attack_shop(const std::string& shop) {
                 std::chrono::duration<double, std::milli>(Clock::now() - started).count());
     std::printf("  the flood: %s\n", flood.summary().c_str());
   }
-  {
+  if (runs("sign-ins")) {
     SignInFlood flood(port, 199, 1, 2000);
     std::this_thread::sleep_for(std::chrono::seconds(10));
     std::printf("  199 x 1 wrong sign-ins for 10 s: %s\n", flood.summary().c_str());
@@ -724,14 +772,19 @@ int main(int argc, char** argv) {
     files.rlim_cur = std::min<rlim_t>(files.rlim_max, 16384);
     ::setrlimit(RLIMIT_NOFILE, &files);
   }
-  std::string shop;
-  if (argc == 3 && std::string(argv[1]) == "--shop") {
-    shop = argv[2];
-  } else if (argc != 1) {
-    fail("usage: lan_bench [--shop <a copy of a seeded shop's laundry.db>]");
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::string shop = args.size() >= 2 && args[0] == "--shop" ? args[1] : "";
+  const std::string only = args.size() == 4 && args[2] == "--only" ? args[3] : "";
+  const bool usage_ok =
+      args.empty() || (!shop.empty() && args.size() == 2) ||
+      (!shop.empty() && (only == "memory" || only == "full-house" || only == "sign-ins"));
+  if (!usage_ok) {
+    fail(
+        "usage: lan_bench [--shop <a copy of a seeded shop's laundry.db> "
+        "[--only memory|full-house|sign-ins]]");
   }
   if (!shop.empty()) {
-    attack_shop(shop);
+    attack_shop(shop, only);
     return 0;
   }
   qs::bench::ScratchDir dir;

@@ -31,6 +31,7 @@
 
 #include "commands/command_table.h"
 #include "commands/door.h"
+#include "network/connection_rate.h"
 #include "network/server_limits.h"
 
 namespace qs::network {
@@ -43,9 +44,12 @@ using ErrorCode = boost::system::error_code;
 using Strand = asio::strand<asio::io_context::executor_type>;
 using Clock = std::chrono::steady_clock;
 
-// Room for the connections that arrive while the acceptor is busy closing
-// others to make room (the system caps it, at 4096 here).
-constexpr int kListenBacklog = 1024;
+// Connections the system holds until the acceptor takes them: as many as
+// it allows (it caps the number at net.core.somaxconn), so that a storm of
+// connections fills it less soon. Once it is full, the system drops new
+// connections' first packet, and the client sends it again only after a
+// second.
+constexpr int kListenBacklog = std::numeric_limits<int>::max();
 // The longest head a counter sends is a few hundred bytes.
 constexpr uint32_t kHeadLimit = 16 * 1024;
 // How long a closing connection waits for the client to stop sending.
@@ -55,10 +59,20 @@ constexpr auto kLinger = std::chrono::milliseconds(2000);
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 // A connection's idle_since() while it is not waiting for a request.
 constexpr Clock::rep kNotIdleConnection = std::numeric_limits<Clock::rep>::max();
-// Connections taken at once, beyond the one an accept handler got.
-constexpr int kAcceptBatch = 64;
+// Connections taken at once, beyond the one an accept handler got: the
+// queue empties without a turn of the event loop each, yet the sweep that
+// shares the acceptor's thread still gets its turn.
+constexpr int kAcceptBatch = 1024;
 // How often deadlines are looked at: how late a deadline may be enforced.
 constexpr auto kSweepEvery = std::chrono::milliseconds(100);
+
+// Closes a connection just accepted with a reset: it leaves nothing
+// behind, where an orderly close would keep the closed socket a minute.
+void refuse_at_once(tcp::socket& socket) {
+  ErrorCode ignored;
+  socket.set_option(asio::socket_base::linger(true, 0), ignored);
+  socket.close(ignored);
+}
 
 void set_close_on_exec(int fd) {
   // Child processes must not inherit the server's sockets, or a port would
@@ -128,7 +142,8 @@ struct LanServer::State {
         counters_sign_ins(options.sign_ins_kept_for_counters),
         large_pool(std::max<std::size_t>(1, options.large_answer_threads)),
         large_calls(options.large_answer_threads + options.max_large_calls_waiting),
-        answers(options.answer_budget) {}
+        answers(options.answer_budget),
+        connection_rate(options.new_connections_per_second, options.new_connections_at_once) {}
 
   LanServerOptions options;
   LanApi api;
@@ -151,7 +166,8 @@ struct LanServer::State {
   asio::thread_pool large_pool;    // runs the calls known to answer large
   BoundedQueue large_calls;
   AnswerBudget answers;
-  Clock::time_point trimmed_at;  // the sweep's: when freed memory last went back
+  ConnectionRate connection_rate;  // the acceptor's strand's own
+  Clock::time_point trimmed_at;    // the sweep's: when freed memory last went back
   std::atomic<bool> stopped{false};
   std::atomic<std::size_t> running_threads{0};
   std::atomic<std::size_t> calls{0};
@@ -180,6 +196,8 @@ struct LanServer::State {
   bool admit(Connection* c, const std::shared_ptr<Connection>& shared, const std::string& address);
   void forget(Connection* c, const std::string& address);
   std::chrono::milliseconds idle_limit() const;
+  // True while more than half the places are taken.
+  bool crowded() const;
   void run_io(asio::io_context& loop);
   // Gives held lanes a helper thread; joins the helpers that have left.
   void help_held_lanes();
@@ -635,6 +653,7 @@ void LanServer::State::sweep() {
     }
   }
   for (auto& c : overdue) c->cut_off();
+  connection_rate.forget_idle();
   help_held_lanes();
   // Freed answer text stays with the allocator's arenas otherwise, and an
   // attack that made the server hold gigabytes once would keep them.
@@ -675,18 +694,22 @@ void LanServer::State::on_accept(const ErrorCode& ec, tcp::socket socket, Lane& 
 }
 
 void LanServer::State::take(tcp::socket socket, Lane& lane) {
-  set_close_on_exec(socket.native_handle());
   ErrorCode ignored;
+  const auto peer = socket.remote_endpoint(ignored);
+  if (ignored) return;  // gone already
+  std::string address = peer.address().to_string();
+  const bool trusted = api.signed_in_from(address);
+  // Counted whether crowded or not, so that a storm that begins finds the
+  // addresses' recent openings.
+  if (!trusted && !connection_rate.take(address) && crowded()) return refuse_at_once(socket);
+  set_close_on_exec(socket.native_handle());
   // An answer is written in pieces; without this, small answers wait for
   // the client's delayed acknowledgement.
   socket.set_option(tcp::no_delay(true), ignored);
   // Reads and writes that would wait report so instead (see read_head).
   socket.non_blocking(true, ignored);
-  const auto peer = socket.remote_endpoint(ignored);
-  if (ignored) return;  // gone already
-  std::string address = peer.address().to_string();
   auto connection = std::make_shared<Connection>(*this, lane, std::move(socket), address);
-  if (api.signed_in_from(address)) connection->set_trusted();
+  if (trusted) connection->set_trusted();
   if (!admit(connection.get(), connection, address)) return;  // closes it
   connection->start();
 }
@@ -735,9 +758,10 @@ void LanServer::State::forget(Connection* c, const std::string& address) {
 }
 
 std::chrono::milliseconds LanServer::State::idle_limit() const {
-  return open_connections * 2 > options.max_connections ? options.busy_idle_limit
-                                                        : options.idle_limit;
+  return crowded() ? options.busy_idle_limit : options.idle_limit;
 }
+
+bool LanServer::State::crowded() const { return open_connections * 2 > options.max_connections; }
 
 void LanServer::State::run_io(asio::io_context& loop) {
   for (;;) {

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -56,6 +57,15 @@ class RawClient {
     if (::poll(&ready, 1, static_cast<int>(wait.count())) <= 0) return false;
     char c;
     return ::recv(fd_, &c, 1, MSG_DONTWAIT) == 0;
+  }
+  // True when the server ends the connection within `wait` (a close or a
+  // reset), sending nothing.
+  bool refused_within(std::chrono::milliseconds wait) {
+    pollfd ready{.fd = fd_, .events = POLLIN};
+    if (::poll(&ready, 1, static_cast<int>(wait.count())) <= 0) return false;
+    char c;
+    const ssize_t got = ::recv(fd_, &c, 1, MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno == ECONNRESET);
   }
   // Everything the server sends until it closes the connection.
   std::string read_to_end() {
@@ -302,6 +312,53 @@ TEST_F(LanServerTest, ACounterThatSignedInGetsAPlaceWhenAllAreTaken) {
   }
   // The longest idle stranger went first.
   EXPECT_TRUE(strangers.front()->closed_within(milliseconds(2000)));
+}
+
+// While places run short, an address without a session that keeps opening
+// connections is refused as soon as it connects: what it opens beyond its
+// rate takes no place and closes no one's, while another stranger within
+// its rate and a signed-in counter still get in.
+TEST_F(LanServerTest, AnAddressThatKeepsOpeningConnectionsIsRefusedAtOnceWhilePlacesRunShort) {
+  tune_ = [](network::LanServerOptions& o) {
+    o.max_connections = 6;
+    o.idle_limit = std::chrono::seconds(60);
+    o.busy_idle_limit = std::chrono::seconds(60);
+    o.new_connections_per_second = 0.01;
+    o.new_connections_at_once = 4;
+  };
+  start_server(0);
+  const uint16_t port = server_->port();
+  const std::string signed_in =
+      raw_call(port, "127.0.0.5",
+               R"({"cmd":"login","args":{"username":"admin","password":")" +
+                   std::string(kInitialAdminPassword) + R"("}})");
+  ASSERT_TRUE(signed_in.starts_with("HTTP/1.1 200 ")) << signed_in;
+  const std::string token =
+      Json::parse(signed_in.substr(signed_in.find("\r\n\r\n") + 4))["session_token"];
+
+  // Within the address's rate; together more than half the places.
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (int i = 0; i < 4; ++i) {
+    held.push_back(std::make_unique<RawClient>(port, "127.0.0.2"));
+    ASSERT_TRUE(held.back()->send(ping_request(port)));
+    EXPECT_TRUE(held.back()->read_answer().starts_with("HTTP/1.1 200 ")) << i;
+  }
+  for (int i = 0; i < 10; ++i) {
+    RawClient more(port, "127.0.0.2");
+    ASSERT_TRUE(more.connected());
+    EXPECT_TRUE(more.refused_within(milliseconds(5000))) << i;
+  }
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    ASSERT_TRUE(held[i]->send(ping_request(port))) << i;
+    EXPECT_TRUE(held[i]->read_answer().starts_with("HTTP/1.1 200 ")) << i;
+  }
+  RawClient other(port, "127.0.0.3");
+  ASSERT_TRUE(other.send(ping_request(port)));
+  EXPECT_TRUE(other.read_answer().starts_with("HTTP/1.1 200 "));
+  for (int call = 0; call < 10; ++call) {
+    const std::string answer = raw_call(port, "127.0.0.5", R"({"cmd":"get_time_slots"})", token);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << call << ": " << answer;
+  }
 }
 
 // Correct sign-ins sent together from one computer (a counter's screens
