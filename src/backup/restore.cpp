@@ -1,5 +1,6 @@
 #include "backup/restore.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -35,6 +36,8 @@ RestoreWatcher& default_watcher() {
 RestoreWatcher* current_watcher = &default_watcher();
 
 void reached(RestoreStage stage) { current_watcher->reached(stage); }
+
+std::atomic<uint64_t> restores{0};
 
 Result<std::string> read_source(const std::string& source) {
   std::error_code ec;
@@ -141,11 +144,14 @@ Status restore_from(const std::string& db_path, const std::string& source, fs::p
   }
   reached(RestoreStage::kLiveSaved);
   QS_TRY(replace_live_database(db_path, rebuilt.path()));
+  ++restores;
   reached(RestoreStage::kReplaced);
   return Status::Ok();
 }
 
 }  // namespace
+
+uint64_t restores_done() { return restores; }
 
 void RestoreWatcher::reached(RestoreStage) {}
 

@@ -20,6 +20,7 @@
 // Thread safety: any thread; runs in the process's backup turn.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,12 @@ Status restore_backup(const std::string& db_path, std::string_view filename);
 // -shm or journal), else with the text of the step that refused it. The
 // live database itself is read through SQLite.
 Status restore_from_file_path(const std::string& db_path, const std::string& file_path);
+
+// Restores that have replaced the live database in this process so far.
+// It moves on as soon as a restore's content is in place, and nothing else
+// moves it: the LAN server's sessions remember it, so that a restore ends
+// every session opened before it. A process serves one shop.
+uint64_t restores_done();
 
 // Reads `source` (at most 4 GiB), opens it when sealed, and writes the
 // database it holds to `temp_path`: the entry "laundry.db" of a ZIP archive

@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
 
+#include "backup/restore.h"
 #include "db/account_changes.h"
 #include "db/database.h"
 #include "users/login.h"
@@ -11,7 +12,7 @@ namespace qs::network {
 
 SessionEnd why_ended(const AccountState& at_sign_in, const std::optional<AccountState>& now) {
   if (!now) return SessionEnd::kDeactivated;
-  if (now->file_generation != at_sign_in.file_generation) return SessionEnd::kRestored;
+  if (now->restores != at_sign_in.restores) return SessionEnd::kRestored;
   auto changed = [&](int64_t unit) {
     return db::changes_of_kind(now->rights_changes, unit) !=
            db::changes_of_kind(at_sign_in.rights_changes, unit);
@@ -51,10 +52,12 @@ std::string_view session_end_text(SessionEnd end) {
 }
 
 Result<std::optional<AccountState>> read_account_state(db::Connection& conn, int64_t user_id) {
+  // Read before the row: a restore between the two ends the session at its
+  // next call rather than never.
+  const uint64_t restores = backup::restores_done();
   QS_ASSIGN_OR_RETURN(
       auto stmt, db::Statement::prepare(conn,
-                                        "SELECT is_active, role, password_hash, rights_changes, "
-                                        "(SELECT schema_version FROM pragma_schema_version) "
+                                        "SELECT is_active, role, password_hash, rights_changes "
                                         "FROM users WHERE id = ?"));
   QS_TRY(stmt.bind_all(user_id));
   QS_ASSIGN_OR_RETURN(const bool found, stmt.step());
@@ -66,7 +69,7 @@ Result<std::optional<AccountState>> read_account_state(db::Connection& conn, int
   SHA256(reinterpret_cast<const unsigned char*>(phc.data()), phc.size(),
          state.credential_stamp.data());
   QS_ASSIGN_OR_RETURN(state.rights_changes, stmt.get_int(3));
-  QS_ASSIGN_OR_RETURN(state.file_generation, stmt.get_int(4));
+  state.restores = restores;
   return std::optional<AccountState>(std::move(state));
 }
 

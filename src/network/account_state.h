@@ -1,7 +1,7 @@
 // What a sign-in session depends on in its account: whether the account is
 // active, its role, a stamp of its stored password, the count of changes to
-// those three (db/account_changes.h) and the generation of the database
-// file. A session is good only while all of them still read as they did at
+// those three (db/account_changes.h) and the count of restores done
+// (backup/restore.h). A session is good only while all of them still read as they did at
 // its sign-in, so that a deactivation, a change of role or of password
 // (made on any terminal or by another program, even if undone since) and
 // the restore of a backup end the rights of every session opened before.
@@ -30,9 +30,10 @@ struct AccountState {
   // without keeping the hash itself in memory.
   std::array<unsigned char, 32> credential_stamp{};
   int64_t rights_changes = 0;  // users.rights_changes
-  // The file's schema cookie: a restore puts another database in place
-  // through SQLite's online backup, which moves it on.
-  int64_t file_generation = 0;
+  // Restores done in this process. Not the file's schema cookie, which a
+  // restore moves on too, but so does any change of the schema (statistics
+  // that ANALYZE makes for the first time, an index added).
+  uint64_t restores = 0;
 };
 
 // Why a session no longer acts for its account.

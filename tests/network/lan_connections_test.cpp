@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <thread>
@@ -358,6 +359,60 @@ TEST_F(LanServerTest, AnAddressThatKeepsOpeningConnectionsIsRefusedAtOnceWhilePl
   for (int call = 0; call < 10; ++call) {
     const std::string answer = raw_call(port, "127.0.0.5", R"({"cmd":"get_time_slots"})", token);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << call << ": " << answer;
+  }
+}
+
+// A flood of sign-ins from strangers' addresses fills the sign-in threads'
+// queue: a stranger beyond it gets 429 at once with the text that says so
+// (not the text for failed sign-ins), while an address that signed in
+// before still signs in, in the places kept for such addresses.
+TEST_F(LanServerTest, ASignInFloodLeavesPlacesForKnownAddressesAndTellsStrangersWhy) {
+  tune_ = [](network::LanServerOptions& o) {
+    o.sign_in_threads = 1;
+    o.max_sign_ins_waiting = 0;
+    o.sign_ins_kept_for_counters = 1;
+  };
+  start_server(0);
+  const uint16_t port = server_->port();
+  const std::string good = R"({"cmd":"login","args":{"username":"admin","password":")" +
+                           std::string(kInitialAdminPassword) + R"("}})";
+  ASSERT_TRUE(raw_call(port, "127.0.0.5", good).starts_with("HTTP/1.1 200 "));
+
+  const std::string crowded = "\r\n\r\nToo many sign-ins at once; try again in a second";
+  std::atomic<bool> stop{false};
+  std::atomic<int> crowded_answers{0};
+  std::vector<std::string> wrong_texts[8];
+  std::vector<std::thread> flood;
+  for (int t = 0; t < 8; ++t) {
+    flood.emplace_back([&, t] {
+      const std::string wrong = R"({"cmd":"login","args":{"username":"nobody","password":"x"}})";
+      // Two tries per address: the failures' own wait never begins.
+      for (int n = 0; !stop; ++n) {
+        const std::string from =
+            "127.0." + std::to_string(10 + t) + "." + std::to_string(1 + n / 2);
+        const std::string a = raw_call(port, from.c_str(), wrong);
+        if (!a.starts_with("HTTP/1.1 429 ")) continue;
+        if (a.ends_with(crowded)) {
+          ++crowded_answers;
+        } else {
+          wrong_texts[t].push_back(a);
+        }
+      }
+    });
+  }
+  for (int i = 0; i < 5; ++i) {
+    const std::string known = raw_call(port, "127.0.0.5", good);
+    EXPECT_TRUE(known.starts_with("HTTP/1.1 200 ")) << i << ": " << known;
+    const std::string stranger = raw_call(port, "127.0.0.6", good);
+    EXPECT_TRUE(stranger.starts_with("HTTP/1.1 200 ") ||
+                (stranger.starts_with("HTTP/1.1 429 ") && stranger.ends_with(crowded)))
+        << i << ": " << stranger;
+  }
+  stop = true;
+  for (auto& t : flood) t.join();
+  EXPECT_GT(crowded_answers, 0);
+  for (const auto& texts : wrong_texts) {
+    for (const std::string& a : texts) ADD_FAILURE() << a;
   }
 }
 

@@ -97,6 +97,13 @@ class LanServerTest : public InitializedDatabaseTest {
                 {"email", nullptr}, {"role", role},  {"isActive", active}};
   }
 
+  // Restores a copy of the shop as it stands, as the page's restore does.
+  void restore_copy_of_the_shop() {
+    const std::string copy = path() + ".copy";
+    exec("VACUUM INTO '" + copy + "'");
+    page_door_.call("restore_from_file_path", {{"filePath", copy}});
+  }
+
   // Arranges the database through the page door.
   const Doors page_door_{path()};
   // Changes the options of the servers started from here on.

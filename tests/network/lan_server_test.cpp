@@ -379,17 +379,7 @@ TEST_F(LanServerTest, ASessionEndsOnAnyChangeOfItsAccountEvenWhenUndone) {
   auto set_password = [&](const char* password) {
     page_door_.call("change_user_password", {{"id", ada}, {"newPasswordCleartext", password}});
   };
-  // The online backup that a restore puts the restored copy in place with.
-  auto restore_copy_of_itself = [&] {
-    const std::string copy = path() + ".copy";
-    exec("VACUUM INTO '" + copy + "'");
-    auto source = db::Connection::open(copy);
-    ASSERT_TRUE(source.ok());
-    sqlite3_backup* backup = sqlite3_backup_init(conn().handle(), "main", source->handle(), "main");
-    ASSERT_NE(backup, nullptr);
-    EXPECT_EQ(sqlite3_backup_step(backup, -1), SQLITE_DONE);
-    EXPECT_EQ(sqlite3_backup_finish(backup), SQLITE_OK);
-  };
+  auto restore_copy_of_itself = [&] { restore_copy_of_the_shop(); };
   const struct {
     const char* change;
     std::function<void()> change_and_undo;
@@ -442,6 +432,30 @@ TEST_F(LanServerTest, ASessionEndsOnAnyChangeOfItsAccountEvenWhenUndone) {
   // Only a restore touches the other accounts' sessions.
   EXPECT_EQ(call("list_users", nullptr, admin_before).body,
             "The shop's data was restored from a backup; sign in again");
+}
+
+// Changes of the database's schema that are not a restore end no session:
+// statistics that ANALYZE or "PRAGMA optimize" make for the first time, an
+// index another program adds. A restore made after them still ends them.
+TEST_F(LanServerTest, OnlyARestoreEndsSessionsAsRestored) {
+  const std::string token = sign_in("admin", std::string(kInitialAdminPassword));
+  const char* changes[] = {
+      "PRAGMA optimize(0x10002)",  // may make statistics for the first time
+      "ANALYZE",                   // makes sqlite_stat1
+      "ANALYZE",
+      "CREATE INDEX other_program_index ON expenses(amount)",
+      "DROP INDEX other_program_index",
+  };
+  for (const char* change : changes) {
+    exec(change);
+    const HttpAnswer a = call("list_users", nullptr, token);
+    EXPECT_EQ(a.status, 200) << change << ": " << a.body;
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_stat1'"), 1);
+  restore_copy_of_the_shop();
+  const HttpAnswer a = call("list_users", nullptr, token);
+  EXPECT_EQ(a.status, 401);
+  EXPECT_EQ(a.body, "The shop's data was restored from a backup; sign in again");
 }
 
 // A client terminal asks a list for at most a thousand rows at a time; more
