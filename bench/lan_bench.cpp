@@ -17,7 +17,8 @@
 //      never read them (list_orders for 200,000 rows, for 1,000 rows from
 //      200 connections, and whole-register reports);
 //   7. a signed-in terminal that opens a connection per call, beside 199
-//      addresses x 32 idle connections reopened as soon as they close;
+//      addresses x 32 idle connections reopened as soon as they close, and
+//      beside 199 x 2 that their clients close and reopen without pause;
 //   8. the same terminal, and its own sign-in, beside 199 addresses x 4
 //      connections sending wrong passwords.
 // `--only memory|full-house|sign-ins` after the shop runs 6, 7 or 8 alone.
@@ -539,6 +540,40 @@ CallRun connection_per_call(uint16_t port, const std::string& token, int address
   return run;
 }
 
+// Connections that their clients close and open again at once, as fast as
+// one thread can: `per_address` from each of `addresses` addresses, too few
+// to crowd the server's places.
+class Reconnectors {
+ public:
+  Reconnectors(uint16_t port, int addresses, int per_address, int first_address) {
+    for (int a = 0; a < addresses; ++a) {
+      for (int c = 0; c < per_address; ++c) addresses_.push_back(first_address + a);
+    }
+    thread_ = std::thread([this, port] {
+      std::vector<int> fds(addresses_.size(), -1);
+      while (!stop_) {
+        for (std::size_t i = 0; i < fds.size() && !stop_; ++i) {
+          if (fds[i] >= 0) ::close(fds[i]);
+          fds[i] = open_from(addresses_[i], port);
+          ++opened_;
+        }
+      }
+      for (int fd : fds) ::close(fd);
+    });
+  }
+  ~Reconnectors() {
+    stop_ = true;
+    thread_.join();
+  }
+  int64_t opened() const { return opened_; }
+
+ private:
+  std::vector<int> addresses_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int64_t> opened_{0};
+  std::thread thread_;
+};
+
 // Connections that send wrong passwords back to back on keep-alive
 // connections (a new one when the server closes one), `per_address` from
 // each of `addresses` addresses, counting the answers by status and the
@@ -737,6 +772,18 @@ void attack_shop(const std::string& shop, const std::string& only) {
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     std::printf("  (connections the server closed and the holders opened again: %.0f a second)\n",
                 static_cast<double>(full_house.reopened() - reopened_before) / seconds);
+    print_listen_drops(before);
+  }
+  if (runs("full-house")) {
+    Reconnectors storm(port, 199, 2, 1300);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const ListenDrops before = listen_drops();
+    const int64_t opened_before = storm.opened();
+    const auto started = Clock::now();
+    print_calls("beside 199 x 2 reconnecting", connection_per_call(port, token, 0, 100));
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    std::printf("  (connections the strangers closed and opened again: %.0f a second)\n",
+                static_cast<double>(storm.opened() - opened_before) / seconds);
     print_listen_drops(before);
   }
   if (runs("sign-ins")) {

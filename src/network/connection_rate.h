@@ -1,11 +1,11 @@
 // How fast each address opens new connections: a bucket per address that
 // holds up to `burst` openings and refills at `per_second`. While the
-// server's places run short, an address without a session that opens
-// connections faster than that is refused at once, before a connection is
-// set up for it: a device that reopens every connection the server closes
-// then costs the server one accept and one close each time, and the queue
-// of connections the system holds for the server keeps moving, so that a
-// counter's new connection is taken within moments.
+// server's places run short, or connections pile up in the queue the
+// system holds for it, an address without a session that opens connections
+// faster than that is refused at once, before a connection is set up for
+// it: a device that reopens every connection as soon as it closes then
+// costs the server one accept and one close each time, and the queue keeps
+// moving, so that a counter's new connection is taken within moments.
 //
 // Thread safety: none; the server's acceptor alone uses it.
 #pragma once

@@ -63,6 +63,11 @@ constexpr Clock::rep kNotIdleConnection = std::numeric_limits<Clock::rep>::max()
 // queue empties without a turn of the event loop each, yet the sweep that
 // shares the acceptor's thread still gets its turn.
 constexpr int kAcceptBatch = 1024;
+// Connections taken in one turn beyond which the queue counts as backed up
+// (connections arrive faster than the acceptor sets them up), and for how
+// long it then counts so.
+constexpr int kBackedUp = 32;
+constexpr auto kBackedUpFor = std::chrono::seconds(1);
 // How often deadlines are looked at: how late a deadline may be enforced.
 constexpr auto kSweepEvery = std::chrono::milliseconds(100);
 
@@ -166,8 +171,9 @@ struct LanServer::State {
   asio::thread_pool large_pool;    // runs the calls known to answer large
   BoundedQueue large_calls;
   AnswerBudget answers;
-  ConnectionRate connection_rate;  // the acceptor's strand's own
-  Clock::time_point trimmed_at;    // the sweep's: when freed memory last went back
+  ConnectionRate connection_rate;     // the acceptor's strand's own
+  Clock::time_point backed_up_until;  // the acceptor's: see kBackedUp
+  Clock::time_point trimmed_at;       // the sweep's: when freed memory last went back
   std::atomic<bool> stopped{false};
   std::atomic<std::size_t> running_threads{0};
   std::atomic<std::size_t> calls{0};
@@ -688,6 +694,7 @@ void LanServer::State::on_accept(const ErrorCode& ec, tcp::socket socket, Lane& 
     ErrorCode none_waiting;
     acceptor.accept(more, none_waiting);
     if (none_waiting) break;
+    if (i == kBackedUp) backed_up_until = Clock::now() + kBackedUpFor;
     take(std::move(more), next);
   }
   accept();
@@ -699,9 +706,13 @@ void LanServer::State::take(tcp::socket socket, Lane& lane) {
   if (ignored) return;  // gone already
   std::string address = peer.address().to_string();
   const bool trusted = api.signed_in_from(address);
-  // Counted whether crowded or not, so that a storm that begins finds the
-  // addresses' recent openings.
-  if (!trusted && !connection_rate.take(address) && crowded()) return refuse_at_once(socket);
+  // Counted at all times, so that a storm that begins finds the addresses'
+  // recent openings; enforced while places run short or connections pile
+  // up in the queue (strangers that close and reopen theirs at once, too
+  // few to take the places), where a new connection waits behind them.
+  if (!trusted && !connection_rate.take(address) && (crowded() || Clock::now() < backed_up_until)) {
+    return refuse_at_once(socket);
+  }
   set_close_on_exec(socket.native_handle());
   // An answer is written in pieces; without this, small answers wait for
   // the client's delayed acknowledgement.

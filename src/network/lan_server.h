@@ -17,10 +17,10 @@
 // hold only so many connections and the whole server only so many more.
 // When every place is taken, a new connection takes the place of the
 // longest idle one of an address from which no one has signed in: the
-// shop's own counters always get in. While places run short, such an
-// address that keeps opening new connections is refused at once, so that
-// connections waiting to be accepted never pile up behind its reopening
-// ones.
+// shop's own counters always get in. While places run short or
+// connections pile up in the system's queue, such an address that keeps
+// opening new connections is refused at once, so that a counter's new
+// connection never waits long behind its reopening ones.
 //
 // Memory: an answer is held until its client takes it or the write
 // deadline drops it, and answers above a MiB are held only within a budget
@@ -68,7 +68,8 @@ struct LanServerOptions {
   // open files toward the hard limit to make room for them.
   std::size_t max_connections = 1024;
   std::size_t max_connections_per_address = 32;
-  // While more than half the places are taken, an address from which no
+  // While more than half the places are taken, or for a second after
+  // connections piled up in the system's queue, an address from which no
   // one has signed in may open this many new connections a second (and
   // this many at once); beyond it a new connection is closed as soon as it
   // is accepted. A counter opens a handful before it signs in.
