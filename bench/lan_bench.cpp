@@ -540,6 +540,42 @@ CallRun connection_per_call(uint16_t port, const std::string& token, int address
   return run;
 }
 
+// The system's counts of connections its listening sockets turned away
+// (TcpExt ListenOverflows: the accept queue was full; ListenDrops: every
+// SYN dropped at a listening socket, those included). A dropped SYN is sent
+// again only after a second, which a client sees as a second's wait.
+struct ListenDrops {
+  int64_t overflows = 0;
+  int64_t drops = 0;
+};
+
+ListenDrops listen_drops() {
+  std::ifstream netstat("/proc/net/netstat");
+  std::string names;
+  std::string values;
+  while (std::getline(netstat, names) && std::getline(netstat, values)) {
+    if (names.rfind("TcpExt:", 0) != 0) continue;
+    std::istringstream n(names);
+    std::istringstream v(values);
+    std::string name;
+    std::string value;
+    ListenDrops got;
+    while (n >> name && v >> value) {
+      if (name == "ListenOverflows") got.overflows = std::stoll(value);
+      if (name == "ListenDrops") got.drops = std::stoll(value);
+    }
+    return got;
+  }
+  return {};
+}
+
+void print_listen_drops(const ListenDrops& before) {
+  const ListenDrops after = listen_drops();
+  std::printf("  (the system's listen queues meanwhile: %lld overflows, %lld SYNs dropped)\n",
+              static_cast<long long>(after.overflows - before.overflows),
+              static_cast<long long>(after.drops - before.drops));
+}
+
 // Connections that their clients close and open again at once, as fast as
 // one thread can: `per_address` from each of `addresses` addresses, too few
 // to crowd the server's places.
@@ -565,7 +601,7 @@ class Reconnectors {
     stop_ = true;
     thread_.join();
   }
-  int64_t opened() const { return opened_; }
+  int64_t reopened() const { return opened_; }
 
  private:
   std::vector<int> addresses_;
@@ -573,6 +609,21 @@ class Reconnectors {
   std::atomic<int64_t> opened_{0};
   std::thread thread_;
 };
+
+// The terminal's 100 connections-per-call beside `storm`, with how fast the
+// storm's connections were opened again and what the system's listen
+// queues dropped meanwhile.
+template <class Storm>
+void calls_beside(uint16_t port, const std::string& token, const char* what, const Storm& storm) {
+  const ListenDrops before = listen_drops();
+  const int64_t reopened_before = storm.reopened();
+  const auto started = Clock::now();
+  print_calls(what, connection_per_call(port, token, 0, 100));
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  std::printf("  (connections closed and opened again: %.0f a second)\n",
+              static_cast<double>(storm.reopened() - reopened_before) / seconds);
+  print_listen_drops(before);
+}
 
 // Connections that send wrong passwords back to back on keep-alive
 // connections (a new one when the server closes one), `per_address` from
@@ -670,42 +721,6 @@ class SignInFlood {
   std::thread thread_;
 };
 
-// The system's counts of connections its listening sockets turned away
-// (TcpExt ListenOverflows: the accept queue was full; ListenDrops: every
-// SYN dropped at a listening socket, those included). A dropped SYN is sent
-// again only after a second, which a client sees as a second's wait.
-struct ListenDrops {
-  int64_t overflows = 0;
-  int64_t drops = 0;
-};
-
-ListenDrops listen_drops() {
-  std::ifstream netstat("/proc/net/netstat");
-  std::string names;
-  std::string values;
-  while (std::getline(netstat, names) && std::getline(netstat, values)) {
-    if (names.rfind("TcpExt:", 0) != 0) continue;
-    std::istringstream n(names);
-    std::istringstream v(values);
-    std::string name;
-    std::string value;
-    ListenDrops got;
-    while (n >> name && v >> value) {
-      if (name == "ListenOverflows") got.overflows = std::stoll(value);
-      if (name == "ListenDrops") got.drops = std::stoll(value);
-    }
-    return got;
-  }
-  return {};
-}
-
-void print_listen_drops(const ListenDrops& before) {
-  const ListenDrops after = listen_drops();
-  std::printf("  (the system's listen queues meanwhile: %lld overflows, %lld SYNs dropped)\n",
-              static_cast<long long>(after.overflows - before.overflows),
-              static_cast<long long>(after.drops - before.drops));
-}
-
 // Attacks on a server over a seeded shop (a copy: sessions and the
 // administrator's password are written to it).
 void attack_shop(const std::string& shop, const std::string& only) {
@@ -765,26 +780,12 @@ void attack_shop(const std::string& shop, const std::string& only) {
   if (runs("full-house")) {
     Holders full_house(port, 0, 199 * 32, 1300, 32);
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const ListenDrops before = listen_drops();
-    const int64_t reopened_before = full_house.reopened();
-    const auto started = Clock::now();
-    print_calls("beside 199 x 32 reopening idle", connection_per_call(port, token, 0, 100));
-    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    std::printf("  (connections the server closed and the holders opened again: %.0f a second)\n",
-                static_cast<double>(full_house.reopened() - reopened_before) / seconds);
-    print_listen_drops(before);
+    calls_beside(port, token, "beside 199 x 32 reopening idle", full_house);
   }
   if (runs("full-house")) {
     Reconnectors storm(port, 199, 2, 1300);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const ListenDrops before = listen_drops();
-    const int64_t opened_before = storm.opened();
-    const auto started = Clock::now();
-    print_calls("beside 199 x 2 reconnecting", connection_per_call(port, token, 0, 100));
-    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    std::printf("  (connections the strangers closed and opened again: %.0f a second)\n",
-                static_cast<double>(storm.opened() - opened_before) / seconds);
-    print_listen_drops(before);
+    calls_beside(port, token, "beside 199 x 2 reconnecting", storm);
   }
   if (runs("sign-ins")) {
     SignInFlood flood(port, 199, 4, 1600);

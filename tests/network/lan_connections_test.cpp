@@ -283,6 +283,20 @@ std::string raw_call(uint16_t port, const char* from, const std::string& body,
   return client.read_answer();
 }
 
+std::string admin_sign_in() {
+  return R"({"cmd":"login","args":{"username":"admin","password":")" +
+         std::string(kInitialAdminPassword) + R"("}})";
+}
+
+// Signs the administrator in from `from`; returns the session token, or
+// nothing when the sign-in fails.
+std::string admin_token_from(uint16_t port, const char* from) {
+  const std::string answer = raw_call(port, from, admin_sign_in());
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << answer;
+  if (!answer.starts_with("HTTP/1.1 200 ")) return {};
+  return Json::parse(answer.substr(answer.find("\r\n\r\n") + 4))["session_token"];
+}
+
 // Every place taken by idle connections of strangers: a counter that signed
 // in from its address still gets in (a stranger's longest idle connection
 // makes room), and so does its next connection, call after call.
@@ -294,13 +308,8 @@ TEST_F(LanServerTest, ACounterThatSignedInGetsAPlaceWhenAllAreTaken) {
   };
   start_server(0);
   const uint16_t port = server_->port();
-  const std::string signed_in =
-      raw_call(port, "127.0.0.5",
-               R"({"cmd":"login","args":{"username":"admin","password":")" +
-                   std::string(kInitialAdminPassword) + R"("}})");
-  ASSERT_TRUE(signed_in.starts_with("HTTP/1.1 200 ")) << signed_in;
-  const std::string token =
-      Json::parse(signed_in.substr(signed_in.find("\r\n\r\n") + 4))["session_token"];
+  const std::string token = admin_token_from(port, "127.0.0.5");
+  ASSERT_FALSE(token.empty());
 
   std::vector<std::unique_ptr<RawClient>> strangers;
   for (int i = 0; i < 6; ++i) {
@@ -329,13 +338,8 @@ TEST_F(LanServerTest, AnAddressThatKeepsOpeningConnectionsIsRefusedAtOnceWhilePl
   };
   start_server(0);
   const uint16_t port = server_->port();
-  const std::string signed_in =
-      raw_call(port, "127.0.0.5",
-               R"({"cmd":"login","args":{"username":"admin","password":")" +
-                   std::string(kInitialAdminPassword) + R"("}})");
-  ASSERT_TRUE(signed_in.starts_with("HTTP/1.1 200 ")) << signed_in;
-  const std::string token =
-      Json::parse(signed_in.substr(signed_in.find("\r\n\r\n") + 4))["session_token"];
+  const std::string token = admin_token_from(port, "127.0.0.5");
+  ASSERT_FALSE(token.empty());
 
   // Within the address's rate; together more than half the places.
   std::vector<std::unique_ptr<RawClient>> held;
@@ -374,9 +378,8 @@ TEST_F(LanServerTest, ASignInFloodLeavesPlacesForKnownAddressesAndTellsStrangers
   };
   start_server(0);
   const uint16_t port = server_->port();
-  const std::string good = R"({"cmd":"login","args":{"username":"admin","password":")" +
-                           std::string(kInitialAdminPassword) + R"("}})";
-  ASSERT_TRUE(raw_call(port, "127.0.0.5", good).starts_with("HTTP/1.1 200 "));
+  const std::string good = admin_sign_in();
+  ASSERT_FALSE(admin_token_from(port, "127.0.0.5").empty());
 
   const std::string crowded = "\r\n\r\nToo many sign-ins at once; try again in a second";
   std::atomic<bool> stop{false};
@@ -420,8 +423,7 @@ TEST_F(LanServerTest, ASignInFloodLeavesPlacesForKnownAddressesAndTellsStrangers
 // starting at once) are never answered as failures.
 TEST_F(LanServerTest, CorrectSignInsSentTogetherAreNeverCountedAsFailures) {
   const uint16_t port = server_->port();
-  const std::string body = R"({"cmd":"login","args":{"username":"admin","password":")" +
-                           std::string(kInitialAdminPassword) + R"("}})";
+  const std::string body = admin_sign_in();
   std::vector<std::string> answers(8);
   std::vector<std::thread> counters;
   for (std::size_t i = 0; i < answers.size(); ++i) {
