@@ -48,7 +48,9 @@
 
 namespace qs::db {
 
-inline constexpr int kFigureTableCount = 12;
+inline constexpr int kFigureTableCount = 15;
+// The indexes install_maintained_figures makes on the figure tables.
+inline constexpr int kFigureIndexCount = 9;
 
 // Drops every figure table and every trigger named figures_* that the file
 // holds, creates the current tables, fills them from a full recount (the
