@@ -135,6 +135,20 @@ constexpr std::array<FigureTable, kFigureTableCount> kTables = {{
      "SELECT substr(order_date, 1, 7), status, SUM(orders_count), SUM(subtotal_cents), "
      "SUM(surcharge_cents), SUM(discount_cents), SUM(tax_cents), SUM(delivery_cents), "
      "SUM(total_cents), SUM(items_quantity) FROM order_day_figures GROUP BY 1, 2"},
+    {"order_total_figures",
+     "status PRIMARY KEY, orders_count INTEGER NOT NULL, subtotal_cents INTEGER NOT NULL, "
+     "surcharge_cents INTEGER NOT NULL, discount_cents INTEGER NOT NULL, tax_cents INTEGER NOT "
+     "NULL, delivery_cents INTEGER NOT NULL, total_cents INTEGER NOT NULL, items_quantity "
+     "INTEGER NOT NULL",
+     " WITHOUT ROWID",
+     "SELECT IFNULL(o.status, ''), COUNT(*), SUM(IFNULL(o.subtotal, 0)), "
+     "SUM(IFNULL(o.priority_surcharge_amount, 0)), SUM(IFNULL(o.discount_amount, 0)), "
+     "SUM(IFNULL(o.tax_amount, 0)), SUM(IFNULL(o.delivery_charge, 0)), SUM(IFNULL(o.grand_total, "
+     "0)), SUM(IFNULL((SELECT SUM(quantity) FROM order_items WHERE order_id = o.id), 0)) FROM "
+     "orders o GROUP BY 1",
+     "SELECT status, SUM(orders_count), SUM(subtotal_cents), SUM(surcharge_cents), "
+     "SUM(discount_cents), SUM(tax_cents), SUM(delivery_cents), SUM(total_cents), "
+     "SUM(items_quantity) FROM order_month_figures GROUP BY 1"},
     {"customer_payment_figures",
      "customer_id INTEGER PRIMARY KEY, payments_count INTEGER NOT NULL, valid_cents INTEGER NOT "
      "NULL",
@@ -182,7 +196,7 @@ struct Upkeep {
   std::string_view after_removal = {};
 };
 
-constexpr std::array<Upkeep, 17> kUpkeeps = {{
+constexpr std::array<Upkeep, 18> kUpkeeps = {{
     {"customer_orders", "orders",
      "customer_id, order_date, grand_total, amount_paid, payment_status, status",
      "INSERT INTO customer_order_figures SELECT $R.customer_id, $S, $S * $R.grand_total, $S * "
@@ -311,6 +325,20 @@ constexpr std::array<Upkeep, 17> kUpkeeps = {{
      "excluded.total_cents, items_quantity = items_quantity + excluded.items_quantity;",
      "DELETE FROM order_month_figures WHERE month = substr(OLD.order_date, 1, 7) AND status = "
      "OLD.status AND orders_count = 0 AND items_quantity = 0;"},
+    {"order_totals", "order_month_figures",
+     "status, orders_count, subtotal_cents, surcharge_cents, discount_cents, tax_cents, "
+     "delivery_cents, total_cents, items_quantity",
+     "INSERT INTO order_total_figures SELECT $R.status, $S * $R.orders_count, $S * "
+     "$R.subtotal_cents, $S * $R.surcharge_cents, $S * $R.discount_cents, $S * $R.tax_cents, $S "
+     "* $R.delivery_cents, $S * $R.total_cents, $S * $R.items_quantity ON CONFLICT (status) DO "
+     "UPDATE SET orders_count = orders_count + excluded.orders_count, subtotal_cents = "
+     "subtotal_cents + excluded.subtotal_cents, surcharge_cents = surcharge_cents + "
+     "excluded.surcharge_cents, discount_cents = discount_cents + excluded.discount_cents, "
+     "tax_cents = tax_cents + excluded.tax_cents, delivery_cents = delivery_cents + "
+     "excluded.delivery_cents, total_cents = total_cents + excluded.total_cents, items_quantity "
+     "= items_quantity + excluded.items_quantity;",
+     "DELETE FROM order_total_figures WHERE status = OLD.status AND orders_count = 0 AND "
+     "items_quantity = 0;"},
     // A customer's balances: the row comes and goes with the customer (and
     // is counted again when its id or name changes), the opening balance
     // moves with the account's entries and the order balance with the

@@ -37,12 +37,18 @@ db::FilteredQuery orders_query(const ReportRange& range, const std::optional<std
   return q;
 }
 
-// The figures kept per order date and status, and per month and status
-// (db/maintained_figures.h), under the orders report's filters: a range
-// costs its whole months and the days of the months at its ends, not its
-// orders. `sums` are SUMs over the figures' columns.
+// The figures kept per order date and status, per month and status, and
+// per status over all dates (db/maintained_figures.h), under the orders
+// report's filters: a range costs its whole months and the days of the
+// months at its ends, not its orders. `sums` are SUMs over the figures'
+// columns.
 db::FilteredQuery day_figures(std::string_view sums, const ReportRange& range,
                               const std::optional<std::string>& status) {
+  if (is_all_time(range)) {
+    db::FilteredQuery q("SELECT " + std::string(sums) + " FROM order_total_figures o WHERE 1=1");
+    add_status_filter(q, status);
+    return q;
+  }
   constexpr db::DayAndMonthFigures kOrderFigures = {"o", "order_day_figures", "o.order_date",
                                                     "order_month_figures", "o.month"};
   db::FilteredQuery q = db::figures_in_range(

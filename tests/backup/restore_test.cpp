@@ -215,8 +215,9 @@ TEST_F(RestoreTest, OlderBackupGetsItsFiguresCountedFromItsOrders) {
                          "'order_status_figures', 'open_order_due_dates', 'item_sales_days', "
                          "'item_sales_totals', 'expense_totals', 'payment_day_totals', "
                          "'payment_method_totals', 'shop_counts', 'task_totals', "
-                         "'payment_month_totals', 'order_month_figures', 'customer_balances')"),
-            47u + 3 + 6 * 3);
+                         "'payment_month_totals', 'order_month_figures', 'customer_balances', "
+                         "'order_total_figures')"),
+            47u + 4 + 7 * 3);
   exec(
       "INSERT INTO orders (order_number, customer_id, order_date, order_timestamp, subtotal, "
       "grand_total, amount_paid, payment_status, status, created_by, created_at, updated_at) "
