@@ -29,9 +29,9 @@ std::optional<std::string> past_prefix(std::string prefix) {
 }
 
 // "SELECT substr(D, 1, 7) AS m, D AS d, columns FROM day_table alias WHERE
-// substr(D, 1, 7) = ?" with the month bound.
+// 1=1", and " AND substr(D, 1, 7) = ?" with `month` when given.
 void add_day_part(FilteredQuery& q, const DayAndMonthFigures& f, std::string_view columns,
-                  const std::string& month) {
+                  const std::optional<std::string>& month) {
   const std::string date(f.day_date);
   q.append("SELECT substr(" + date + ", 1, 7) AS m, " + date + " AS d, " + std::string(columns) +
            " FROM " + std::string(f.day_table) + " " + std::string(f.alias) + " WHERE 1=1");
@@ -49,6 +49,14 @@ FilteredQuery figures_in_range(const DayAndMonthFigures& f, std::string_view hea
       given(start) ? std::optional(month_of(*start)) : std::nullopt;
   const std::optional<std::string> last = given(end) ? std::optional(month_of(*end)) : std::nullopt;
   FilteredQuery q{std::string(head)};
+  if ((first && first->empty()) || (last && last->empty())) {
+    // A bound that starts with a NUL has no month: the days alone.
+    add_day_part(q, f, columns, std::nullopt);
+    q.text_filter(" AND " + date + " >= ?", start);
+    q.text_filter(" AND " + date + " <= ?", end);
+    add_filters(q);
+    return q;
+  }
   // The whole months strictly between the ends' months.
   q.append("SELECT " + std::string(f.month) + " AS m, NULL AS d, " + std::string(columns) +
            " FROM " + std::string(f.month_table) + " " + std::string(f.alias) + " WHERE 1=1");

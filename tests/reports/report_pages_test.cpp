@@ -1,6 +1,7 @@
 // The pages of the reports that answer a row per order, payment or task:
 // each page is the whole report's slice at its window, on both doors, with
 // the count and sums of everything the filters find.
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,7 @@ const std::vector<Json> kRanges = {
     {{"startDate", "2024-04-16"}, {"endDate", "2024-04-14"}},
     {{"startDate", "2024-03-30"}, {"endDate", "2025-01-05"}},
     {{"startDate", "2024-05-01"}, {"endDate", "2024-07-01"}},
+    {{"startDate", std::string("\0x", 2)}, {"endDate", "2024-05-02"}},
 };
 
 std::vector<PagedReport> paged_reports() {
