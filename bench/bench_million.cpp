@@ -103,7 +103,10 @@ int main(int argc, char** argv) {
     std::printf("%-46s %9.1f ms %9.1f ms %6.2fx\n", f.what, ms[0], ms[1], ms[1] / ms[0]);
   }
 
-  std::printf("\n%-46s %24s %24s %7s\n", "warm median / p99", "smaller", "larger", "ratio");
+  std::printf("\n%-46s %26s %26s %7s\n", "warm median / p99", "smaller", "larger", "ratio");
+  // The larger shop's medians of the register's first and deep pages.
+  double first_page_ms = 0;
+  double deep_page_ms = 0;
   for (const Figure& f : kFigures) {
     std::vector<double> ms[2];
     const std::string args[2] = {f.args(payments[0]), f.args(payments[1])};
@@ -117,8 +120,12 @@ int main(int argc, char** argv) {
     }
     const Timing a = summarize(std::move(ms[0]));
     const Timing b = summarize(std::move(ms[1]));
-    std::printf("%-46s %9.1f / %9.1f ms %9.1f / %9.1f ms %6.2fx\n", f.what, a.median_ms, a.p99_ms,
+    std::printf("%-46s %9.2f / %9.2f ms %9.2f / %9.2f ms %6.2fx\n", f.what, a.median_ms, a.p99_ms,
                 b.median_ms, b.p99_ms, b.median_ms / a.median_ms);
+    if (&f == &kFigures[0]) first_page_ms = b.median_ms;
+    if (&f == &kFigures[1]) deep_page_ms = b.median_ms;
   }
+  std::printf("\nlarger shop, register page at the deep offset / first page: %.2fx\n",
+              deep_page_ms / first_page_ms);
   return 0;
 }

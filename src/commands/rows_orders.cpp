@@ -1,5 +1,6 @@
 // Commands of orders and payments.
 #include "commands/command_table.h"
+#include "commands/page_window.h"
 #include "orders/balances.h"
 #include "orders/financials.h"
 #include "orders/order_create.h"
@@ -128,10 +129,10 @@ struct ListPaymentsArgs {
 
 // The register's filter keys, written once for the whole list and its pages.
 template <class R>
-constexpr auto payment_filter_record(auto... more) {
-  return record<R>("Args", field<&R::search>("search"),
-                   field<&R::payment_method>("payment_method").page_key("method"),
-                   field<&R::start_date>("start_date"), field<&R::end_date>("end_date"), more...);
+constexpr auto payment_filter_record() {
+  return args_record<R>(field<&R::search>("search"),
+                        field<&R::payment_method>("payment_method").page_key("method"),
+                        field<&R::start_date>("start_date"), field<&R::end_date>("end_date"));
 }
 
 constexpr auto describe_record(std::type_identity<ListPaymentsArgs>) {
@@ -139,17 +140,9 @@ constexpr auto describe_record(std::type_identity<ListPaymentsArgs>) {
 }
 
 // The register's filters and the window of one page.
-struct ListPaymentsPageArgs {
-  std::optional<std::string> search;
-  std::optional<std::string> payment_method;
-  std::optional<std::string> start_date;
-  std::optional<std::string> end_date;
-  int64_t limit = 0;
-  int64_t offset = 0;
-};
+struct ListPaymentsPageArgs : ListPaymentsArgs, PageWindow {};
 constexpr auto describe_record(std::type_identity<ListPaymentsPageArgs>) {
-  using R = ListPaymentsPageArgs;
-  return payment_filter_record<R>(field<&R::limit>("limit"), field<&R::offset>("offset"));
+  return payment_filter_record<ListPaymentsPageArgs>();
 }
 
 Result<orders::OrderFinancials> calculate(Call&, CalculateFinancialsArgs a) {
@@ -206,16 +199,13 @@ Result<std::vector<orders::PaymentListRow>> list_payments(Call& call, ListPaymen
 }
 
 // The outstanding list's filter and sort and the window of one page.
-struct OutstandingPageArgs {
+struct OutstandingPageArgs : PageWindow {
   std::optional<std::string> search;
   std::optional<std::string> sort;
-  int64_t limit = 0;
-  int64_t offset = 0;
 };
 constexpr auto describe_record(std::type_identity<OutstandingPageArgs>) {
   using R = OutstandingPageArgs;
-  return record<R>("OutstandingPageArgs", field<&R::search>("search"), field<&R::sort>("sort"),
-                   field<&R::limit>("limit"), field<&R::offset>("offset"));
+  return args_record<R>(field<&R::search>("search"), field<&R::sort>("sort"));
 }
 
 Result<orders::PaymentListPage> list_payments_page(Call& call, ListPaymentsPageArgs a) {

@@ -1,6 +1,7 @@
 // Commands of the dashboard and the ten reports. Each reads in one read
 // transaction, so a report's several queries see one state of the database.
 #include "commands/command_table.h"
+#include "commands/page_window.h"
 #include "reports/customer_reports.h"
 #include "reports/dashboard.h"
 #include "reports/logistics_report.h"
@@ -28,37 +29,27 @@ struct OrdersReportArgs {
   std::optional<std::string> end_date;
   std::optional<std::string> status;
 };
+// The orders report's keys, written once for the whole report and its pages.
+template <class R>
+constexpr auto orders_report_record() {
+  return args_record<R>(field<&R::start_date>("start_date"), field<&R::end_date>("end_date"),
+                        field<&R::status>("status"));
+}
+
 constexpr auto describe_record(std::type_identity<OrdersReportArgs>) {
-  using R = OrdersReportArgs;
-  return record<R>("Args", field<&R::start_date>("start_date"), field<&R::end_date>("end_date"),
-                   field<&R::status>("status"));
+  return orders_report_record<OrdersReportArgs>();
 }
 
 // A report's range and the window of one page.
-struct RangePageArgs {
-  std::optional<std::string> start_date;
-  std::optional<std::string> end_date;
-  int64_t limit = 0;
-  int64_t offset = 0;
-};
+struct RangePageArgs : reports::ReportRange, PageWindow {};
 constexpr auto describe_record(std::type_identity<RangePageArgs>) {
   using R = RangePageArgs;
-  return record<R>("Args", field<&R::start_date>("start_date"), field<&R::end_date>("end_date"),
-                   field<&R::limit>("limit"), field<&R::offset>("offset"));
+  return args_record<R>(field<&R::start_date>("start_date"), field<&R::end_date>("end_date"));
 }
 
-struct OrdersPageArgs {
-  std::optional<std::string> start_date;
-  std::optional<std::string> end_date;
-  std::optional<std::string> status;
-  int64_t limit = 0;
-  int64_t offset = 0;
-};
+struct OrdersPageArgs : OrdersReportArgs, PageWindow {};
 constexpr auto describe_record(std::type_identity<OrdersPageArgs>) {
-  using R = OrdersPageArgs;
-  return record<R>("Args", field<&R::start_date>("start_date"), field<&R::end_date>("end_date"),
-                   field<&R::status>("status"), field<&R::limit>("limit"),
-                   field<&R::offset>("offset"));
+  return orders_report_record<OrdersPageArgs>();
 }
 
 struct StatementArgs {

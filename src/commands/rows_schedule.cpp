@@ -1,5 +1,6 @@
 // Commands of pickup and delivery tasks, time slots and drivers.
 #include "commands/command_table.h"
+#include "commands/page_window.h"
 #include "orders/drivers.h"
 #include "orders/order_inputs.h"
 #include "orders/pickup_delivery.h"
@@ -50,10 +51,10 @@ struct TaskListArgs {
 
 // The task list's filter keys, written once for the whole list and its pages.
 template <class R>
-constexpr auto task_filter_record(auto... more) {
-  return record<R>("Args", field<&R::start_date>("start_date"), field<&R::end_date>("end_date"),
-                   field<&R::type_filter>("type_filter"), field<&R::status_filter>("status_filter"),
-                   field<&R::order_id>("order_id"), more...);
+constexpr auto task_filter_record() {
+  return args_record<R>(field<&R::start_date>("start_date"), field<&R::end_date>("end_date"),
+                        field<&R::type_filter>("type_filter"),
+                        field<&R::status_filter>("status_filter"), field<&R::order_id>("order_id"));
 }
 
 constexpr auto describe_record(std::type_identity<TaskListArgs>) {
@@ -61,18 +62,9 @@ constexpr auto describe_record(std::type_identity<TaskListArgs>) {
 }
 
 // The task list's filters and the window of one page.
-struct TaskPageArgs {
-  std::optional<std::string> start_date;
-  std::optional<std::string> end_date;
-  std::optional<std::string> type_filter;
-  std::optional<std::string> status_filter;
-  std::optional<int64_t> order_id;
-  int64_t limit = 0;
-  int64_t offset = 0;
-};
+struct TaskPageArgs : TaskListArgs, PageWindow {};
 constexpr auto describe_record(std::type_identity<TaskPageArgs>) {
-  using R = TaskPageArgs;
-  return task_filter_record<R>(field<&R::limit>("limit"), field<&R::offset>("offset"));
+  return task_filter_record<TaskPageArgs>();
 }
 
 // The page names the new date and slot "scheduledDate" and "timeSlotId".

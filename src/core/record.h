@@ -323,22 +323,29 @@ std::string to_json_text(const T& value,
   return out.take();
 }
 
-template <auto Member>
+// `record` points at a Record, which holds Member itself or through a base.
+template <class Record, auto Member>
 Status read_member(const JsonValue& value, void* record) {
-  using Record = typename detail::MemberOf<Member>::Record;
   return read_value(value, static_cast<Record*>(record)->*Member);
 }
 
-template <auto Member>
+template <class Record, auto Member>
 void write_member(JsonWriter& out, const void* record) {
-  using Record = typename detail::MemberOf<Member>::Record;
   write_value(out, static_cast<const Record*>(record)->*Member);
 }
 
-template <auto Member>
+template <class Record, auto Member>
 void* member_address(void* record) {
-  using Record = typename detail::MemberOf<Member>::Record;
   return &(static_cast<Record*>(record)->*Member);
+}
+
+// The field's accessors for records of type Record.
+template <class Record, auto Member>
+constexpr FieldSpec accessed_as(FieldSpec spec) {
+  spec.read = &read_member<Record, Member>;
+  spec.write = &write_member<Record, Member>;
+  spec.address = &member_address<Record, Member>;
+  return spec;
 }
 
 // The shape of a record with these fields: their keys, or for the page's
@@ -459,21 +466,20 @@ constexpr TypedField<Member> field(std::string_view key) {
     spec.kind = FieldKind::kRecord;
     spec.nested = &nested_fields<Type>;
   }
-  spec.read = &read_member<Member>;
-  spec.write = &write_member<Member>;
-  spec.address = &member_address<Member>;
   spec.shape = &write_shape<Type>;
-  return {spec};
+  return {accessed_as<typename detail::MemberOf<Member>::Record, Member>(spec)};
 }
 
-// The description of record R from its fields in declared order.
+// The description of record R from its fields in declared order. A field
+// may be a member of a base of R, so that fields shared by several records
+// (a page's window) are declared once.
 template <class R, auto... Members>
 constexpr RecordDescription<R, Members...> record(std::string_view name,
                                                   TypedField<Members>... fields) {
   static_assert(sizeof...(Members) <= 64, "a record has at most 64 fields");
-  static_assert((std::is_same_v<typename detail::MemberOf<Members>::Record, R> && ...),
-                "every field is a member of the record");
-  return {name, {fields.spec...}};
+  static_assert((std::is_base_of_v<typename detail::MemberOf<Members>::Record, R> && ...),
+                "every field is a member of the record or of its bases");
+  return {name, {accessed_as<R, Members>(fields.spec)...}};
 }
 
 }  // namespace qs

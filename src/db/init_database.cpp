@@ -178,8 +178,8 @@ std::vector<LongPiece> long_pieces(int64_t version) {
     pieces.push_back(
         {false, [version](Connection& c) { return create_added_indexes(c, version); }});
   }
-  // Steps 6, 7 and 9: the figures and their triggers, counted once.
-  if (version < 9) pieces.push_back({true, install_maintained_figures});
+  // Steps 6, 7, 9 and 10: the figures and their triggers, counted once.
+  if (version < 10) pieces.push_back({true, install_maintained_figures});
   // Steps 8 and 9 fill the search indexes the same way.
   if (version < 9) {
     pieces.push_back({true, [version](Connection& c) -> Status {
@@ -246,11 +246,14 @@ Status upgrade(Connection& conn, const UpgradeProgress& progress) {
 
   // The catalogue rewrites an item together with its prices, and corrects
   // about 140 rows at every start: one commit instead of one per row.
+  // The figures and indexes come first, so that the rows written after them
+  // move them through their own triggers, and no trigger of this build meets
+  // a table the file does not have yet.
   QS_ASSIGN_OR_RETURN(auto tx, Transaction::begin(conn, Transaction::Mode::kImmediate));
+  QS_TRY(pieces.run(conn, true));
   QS_TRY(write_missing_system_rows(conn, now));
   QS_TRY(seed_catalogue(conn));
   QS_TRY(apply_catalogue_corrections(conn));
-  QS_TRY(pieces.run(conn, true));
   if (version < kSchemaVersion) QS_TRY(record_schema_version(conn));
   return tx.commit();
 }

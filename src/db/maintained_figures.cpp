@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "db/query_value.h"
 
@@ -17,6 +18,24 @@ struct FigureTable {
   // count reads each watched table once; empty: the recount itself.
   std::string_view fill = {};
 };
+
+// Every customer with their opening balance and order balance, counted from
+// the rows themselves.
+#define QS_BALANCES_RECOUNT                                                                      \
+  "SELECT c.id AS customer_id, c.name, IFNULL((SELECT SUM(amount) FROM "                         \
+  "customer_account_transactions WHERE customer_id = c.id), 0) AS opening_cents, "               \
+  "IFNULL((SELECT SUM(grand_total) - SUM(IFNULL(amount_paid, 0)) FROM orders WHERE customer_id " \
+  "= c.id AND status != 'CANCELLED'), 0) AS order_cents FROM customers c"
+constexpr std::string_view kBalancesRecount = QS_BALANCES_RECOUNT;
+
+// shop_counts' rows of the outstanding list over `balances`' columns
+// opening and owed: its customers and the sums of both balances.
+#define QS_OUTSTANDING_COUNTS(balances)                                                         \
+  "SELECT column1, CASE column1 WHEN 'outstanding_customers' THEN n WHEN "                      \
+  "'outstanding_opening_cents' THEN opening ELSE owed END FROM (VALUES "                        \
+  "('outstanding_customers'), ('outstanding_opening_cents'), ('outstanding_order_cents')) "     \
+  "CROSS JOIN (SELECT COUNT(*) AS n, IFNULL(SUM(opening), 0) AS opening, IFNULL(SUM(owed), 0) " \
+  "AS owed FROM (" balances ") WHERE opening > 0 OR owed > 0)"
 
 // Key columns copied from the orders are declared without a type, so they
 // keep the stored value and compare exactly as the orders' own columns do.
@@ -77,6 +96,20 @@ constexpr std::array<FigureTable, kFigureTableCount> kTables = {{
      "BY payment_method",
      "SELECT payment_method, SUM(payments_count), SUM(valid_cents) FROM payment_day_totals GROUP "
      "BY payment_method"},
+    // The per-day rows summed per month: the stored date's month, for the
+    // register, and its calendar date's month ('' where it has none), for
+    // the collections report.
+    {"payment_month_totals",
+     "month, payment_method, calendar_month, payments_count INTEGER NOT NULL, valid_cents "
+     "INTEGER NOT NULL, valid_count INTEGER NOT NULL, PRIMARY KEY (month, payment_method, "
+     "calendar_month)",
+     " WITHOUT ROWID",
+     "SELECT substr(payment_date, 1, 7), payment_method, IFNULL(substr(DATE(payment_date), 1, 7), "
+     "''), COUNT(*), SUM(IFNULL(is_void = 0, 0) * amount), SUM(IFNULL(is_void = 0, 0)) FROM "
+     "payments GROUP BY 1, 2, 3",
+     "SELECT substr(payment_date, 1, 7), payment_method, IFNULL(substr(DATE(payment_date), 1, 7), "
+     "''), SUM(payments_count), SUM(valid_cents), SUM(valid_count) FROM payment_day_totals GROUP "
+     "BY 1, 2, 3"},
     {"order_day_figures",
      "order_date, status, orders_count INTEGER NOT NULL, subtotal_cents INTEGER NOT NULL, "
      "surcharge_cents INTEGER NOT NULL, discount_cents INTEGER NOT NULL, tax_cents INTEGER NOT "
@@ -88,6 +121,34 @@ constexpr std::array<FigureTable, kFigureTableCount> kTables = {{
      "SUM(IFNULL(o.tax_amount, 0)), SUM(IFNULL(o.delivery_charge, 0)), SUM(IFNULL(o.grand_total, "
      "0)), SUM(IFNULL((SELECT SUM(quantity) FROM order_items WHERE order_id = o.id), 0)) FROM "
      "orders o GROUP BY 1, 2"},
+    {"order_month_figures",
+     "month, status, orders_count INTEGER NOT NULL, subtotal_cents INTEGER NOT NULL, "
+     "surcharge_cents INTEGER NOT NULL, discount_cents INTEGER NOT NULL, tax_cents INTEGER NOT "
+     "NULL, delivery_cents INTEGER NOT NULL, total_cents INTEGER NOT NULL, items_quantity "
+     "INTEGER NOT NULL, PRIMARY KEY (month, status)",
+     " WITHOUT ROWID",
+     "SELECT substr(o.order_date, 1, 7), IFNULL(o.status, ''), COUNT(*), SUM(IFNULL(o.subtotal, "
+     "0)), SUM(IFNULL(o.priority_surcharge_amount, 0)), SUM(IFNULL(o.discount_amount, 0)), "
+     "SUM(IFNULL(o.tax_amount, 0)), SUM(IFNULL(o.delivery_charge, 0)), SUM(IFNULL(o.grand_total, "
+     "0)), SUM(IFNULL((SELECT SUM(quantity) FROM order_items WHERE order_id = o.id), 0)) FROM "
+     "orders o GROUP BY 1, 2",
+     "SELECT substr(order_date, 1, 7), status, SUM(orders_count), SUM(subtotal_cents), "
+     "SUM(surcharge_cents), SUM(discount_cents), SUM(tax_cents), SUM(delivery_cents), "
+     "SUM(total_cents), SUM(items_quantity) FROM order_day_figures GROUP BY 1, 2"},
+    {"order_total_figures",
+     "status PRIMARY KEY, orders_count INTEGER NOT NULL, subtotal_cents INTEGER NOT NULL, "
+     "surcharge_cents INTEGER NOT NULL, discount_cents INTEGER NOT NULL, tax_cents INTEGER NOT "
+     "NULL, delivery_cents INTEGER NOT NULL, total_cents INTEGER NOT NULL, items_quantity "
+     "INTEGER NOT NULL",
+     " WITHOUT ROWID",
+     "SELECT IFNULL(o.status, ''), COUNT(*), SUM(IFNULL(o.subtotal, 0)), "
+     "SUM(IFNULL(o.priority_surcharge_amount, 0)), SUM(IFNULL(o.discount_amount, 0)), "
+     "SUM(IFNULL(o.tax_amount, 0)), SUM(IFNULL(o.delivery_charge, 0)), SUM(IFNULL(o.grand_total, "
+     "0)), SUM(IFNULL((SELECT SUM(quantity) FROM order_items WHERE order_id = o.id), 0)) FROM "
+     "orders o GROUP BY 1",
+     "SELECT status, SUM(orders_count), SUM(subtotal_cents), SUM(surcharge_cents), "
+     "SUM(discount_cents), SUM(tax_cents), SUM(delivery_cents), SUM(total_cents), "
+     "SUM(items_quantity) FROM order_month_figures GROUP BY 1"},
     {"customer_payment_figures",
      "customer_id INTEGER PRIMARY KEY, payments_count INTEGER NOT NULL, valid_cents INTEGER NOT "
      "NULL",
@@ -96,15 +157,27 @@ constexpr std::array<FigureTable, kFigureTableCount> kTables = {{
      "customer_id"},
     {"task_totals", "status PRIMARY KEY, tasks_count INTEGER NOT NULL", " WITHOUT ROWID",
      "SELECT IFNULL(status, ''), COUNT(*) FROM pickup_delivery GROUP BY IFNULL(status, '')"},
+    // Every customer's opening balance and what their orders still owe; the
+    // outstanding list is the rows where either is above 0.
+    {"customer_balances",
+     "customer_id INTEGER PRIMARY KEY, name, opening_cents INTEGER NOT NULL, order_cents INTEGER "
+     "NOT NULL",
+     "", kBalancesRecount,
+     "SELECT c.id, c.name, IFNULL(t.amount, 0), IFNULL(f.spend_cents - f.paid_cents, 0) FROM "
+     "customers c LEFT JOIN customer_order_figures f ON f.customer_id = c.id LEFT JOIN (SELECT "
+     "customer_id, SUM(amount) AS amount FROM customer_account_transactions GROUP BY "
+     "customer_id) t ON t.customer_id = c.id"},
     // Counted last, from the figures above. Its rows stay, at 0 too.
     {"shop_counts", "name PRIMARY KEY, value INTEGER NOT NULL", " WITHOUT ROWID",
      "SELECT 'open_dated_orders', COUNT(*) FROM orders WHERE expected_delivery_date IS NOT NULL "
      "AND status NOT IN ('COMPLETED', 'CANCELLED') UNION ALL SELECT 'owing_customers', "
      "COUNT(DISTINCT customer_id) FROM orders WHERE status != 'CANCELLED' AND payment_status != "
-     "'PAID' AND grand_total > amount_paid",
+     "'PAID' AND grand_total > amount_paid UNION ALL " QS_OUTSTANDING_COUNTS(
+         "SELECT opening_cents AS opening, order_cents AS owed FROM (" QS_BALANCES_RECOUNT ")"),
      "SELECT 'open_dated_orders', IFNULL(SUM(orders_count), 0) FROM open_order_due_dates UNION "
      "ALL SELECT 'owing_customers', COUNT(*) FROM customer_order_figures WHERE "
-     "unpaid_owing_count > 0"},
+     "unpaid_owing_count > 0 UNION ALL " QS_OUTSTANDING_COUNTS(
+         "SELECT opening_cents AS opening, order_cents AS owed FROM customer_balances")},
 }};
 
 // How one watched table moves its figures. `add` is written once for both
@@ -123,7 +196,7 @@ struct Upkeep {
   std::string_view after_removal = {};
 };
 
-constexpr std::array<Upkeep, 11> kUpkeeps = {{
+constexpr std::array<Upkeep, 18> kUpkeeps = {{
     {"customer_orders", "orders",
      "customer_id, order_date, grand_total, amount_paid, payment_status, status",
      "INSERT INTO customer_order_figures SELECT $R.customer_id, $S, $S * $R.grand_total, $S * "
@@ -227,6 +300,68 @@ constexpr std::array<Upkeep, 11> kUpkeeps = {{
      "INSERT INTO task_totals SELECT IFNULL($R.status, ''), $S ON CONFLICT (status) DO UPDATE SET "
      "tasks_count = tasks_count + excluded.tasks_count;",
      "DELETE FROM task_totals WHERE status = IFNULL(OLD.status, '') AND tasks_count = 0;"},
+    // The month rows move with the day rows they sum.
+    {"payment_months", "payment_day_totals",
+     "payment_date, payment_method, payments_count, valid_cents, valid_count",
+     "INSERT INTO payment_month_totals SELECT substr($R.payment_date, 1, 7), $R.payment_method, "
+     "IFNULL(substr(DATE($R.payment_date), 1, 7), ''), $S * $R.payments_count, $S * "
+     "$R.valid_cents, $S * $R.valid_count ON CONFLICT (month, payment_method, calendar_month) DO "
+     "UPDATE SET payments_count = payments_count + excluded.payments_count, valid_cents = "
+     "valid_cents + excluded.valid_cents, valid_count = valid_count + excluded.valid_count;",
+     "DELETE FROM payment_month_totals WHERE month = substr(OLD.payment_date, 1, 7) AND "
+     "payment_method = OLD.payment_method AND calendar_month = "
+     "IFNULL(substr(DATE(OLD.payment_date), 1, 7), '') AND payments_count = 0;"},
+    {"order_months", "order_day_figures",
+     "order_date, status, orders_count, subtotal_cents, surcharge_cents, discount_cents, "
+     "tax_cents, delivery_cents, total_cents, items_quantity",
+     "INSERT INTO order_month_figures SELECT substr($R.order_date, 1, 7), $R.status, $S * "
+     "$R.orders_count, $S * $R.subtotal_cents, $S * $R.surcharge_cents, $S * $R.discount_cents, "
+     "$S * $R.tax_cents, $S * $R.delivery_cents, $S * $R.total_cents, $S * $R.items_quantity ON "
+     "CONFLICT (month, status) DO UPDATE SET orders_count = orders_count + "
+     "excluded.orders_count, subtotal_cents = subtotal_cents + excluded.subtotal_cents, "
+     "surcharge_cents = surcharge_cents + excluded.surcharge_cents, discount_cents = "
+     "discount_cents + excluded.discount_cents, tax_cents = tax_cents + excluded.tax_cents, "
+     "delivery_cents = delivery_cents + excluded.delivery_cents, total_cents = total_cents + "
+     "excluded.total_cents, items_quantity = items_quantity + excluded.items_quantity;",
+     "DELETE FROM order_month_figures WHERE month = substr(OLD.order_date, 1, 7) AND status = "
+     "OLD.status AND orders_count = 0 AND items_quantity = 0;"},
+    {"order_totals", "order_month_figures",
+     "status, orders_count, subtotal_cents, surcharge_cents, discount_cents, tax_cents, "
+     "delivery_cents, total_cents, items_quantity",
+     "INSERT INTO order_total_figures SELECT $R.status, $S * $R.orders_count, $S * "
+     "$R.subtotal_cents, $S * $R.surcharge_cents, $S * $R.discount_cents, $S * $R.tax_cents, $S "
+     "* $R.delivery_cents, $S * $R.total_cents, $S * $R.items_quantity ON CONFLICT (status) DO "
+     "UPDATE SET orders_count = orders_count + excluded.orders_count, subtotal_cents = "
+     "subtotal_cents + excluded.subtotal_cents, surcharge_cents = surcharge_cents + "
+     "excluded.surcharge_cents, discount_cents = discount_cents + excluded.discount_cents, "
+     "tax_cents = tax_cents + excluded.tax_cents, delivery_cents = delivery_cents + "
+     "excluded.delivery_cents, total_cents = total_cents + excluded.total_cents, items_quantity "
+     "= items_quantity + excluded.items_quantity;",
+     "DELETE FROM order_total_figures WHERE status = OLD.status AND orders_count = 0 AND "
+     "items_quantity = 0;"},
+    // A customer's balances: the row comes and goes with the customer (and
+    // is counted again when its id or name changes), the opening balance
+    // moves with the account's entries and the order balance with the
+    // customer's order figures.
+    {"customer_balances", "customers", "id, name",
+     "INSERT INTO customer_balances SELECT $R.id, $R.name, IFNULL((SELECT SUM(amount) FROM "
+     "customer_account_transactions WHERE customer_id = $R.id), 0), IFNULL((SELECT spend_cents - "
+     "paid_cents FROM customer_order_figures WHERE customer_id = $R.id), 0) WHERE $S > 0;",
+     "DELETE FROM customer_balances WHERE customer_id = OLD.id;"},
+    {"opening_balances", "customer_account_transactions", "customer_id, amount",
+     "UPDATE customer_balances SET opening_cents = opening_cents + $S * $R.amount WHERE "
+     "customer_id = $R.customer_id;",
+     ""},
+    {"order_balances", "customer_order_figures", "customer_id, spend_cents, paid_cents",
+     "UPDATE customer_balances SET order_cents = order_cents + $S * ($R.spend_cents - "
+     "$R.paid_cents) WHERE customer_id = $R.customer_id;",
+     ""},
+    {"outstanding_counts", "customer_balances", "opening_cents, order_cents",
+     "INSERT INTO shop_counts SELECT column1, $S * column2 FROM (VALUES "
+     "('outstanding_customers', 1), ('outstanding_opening_cents', $R.opening_cents), "
+     "('outstanding_order_cents', $R.order_cents)) WHERE $R.opening_cents > 0 OR "
+     "$R.order_cents > 0 ON CONFLICT (name) DO UPDATE SET value = value + excluded.value;",
+     ""},
     // A customer starts or stops owing only as their own figures move.
     {"owing_customers", "customer_order_figures", "unpaid_owing_count",
      "INSERT INTO shop_counts SELECT 'owing_customers', $S WHERE $R.unpaid_owing_count > 0 ON "
@@ -264,6 +399,26 @@ constexpr std::string_view kOrderDayLinesAdd =
 constexpr std::string_view kOrderDayLinesCleanup =
     "DELETE FROM order_day_figures WHERE order_date = OLD.order_date AND status = "
     "IFNULL(OLD.status, '') AND orders_count = 0 AND items_quantity = 0;";
+
+// Made after the fill: the calendar dates of the payment days, which the
+// collections report reads a month of; and one index per sort of the
+// outstanding list over the customers who owe (orders/balances.h), each
+// ending in the list's own order of name and id.
+constexpr std::string_view kOwing = " WHERE opening_cents > 0 OR order_cents > 0";
+constexpr std::array<std::pair<std::string_view, std::string_view>, kFigureIndexCount>
+    kFigureIndexes = {{
+        {"idx_payment_calendar_days", "payment_day_totals (DATE(payment_date))"},
+        {"idx_owing_name_asc", "customer_balances (lower(name), name, customer_id)"},
+        {"idx_owing_name_desc", "customer_balances (lower(name) DESC, name, customer_id)"},
+        {"idx_owing_opening_asc", "customer_balances (opening_cents, name, customer_id)"},
+        {"idx_owing_opening_desc", "customer_balances (opening_cents DESC, name, customer_id)"},
+        {"idx_owing_order_asc", "customer_balances (order_cents, name, customer_id)"},
+        {"idx_owing_order_desc", "customer_balances (order_cents DESC, name, customer_id)"},
+        {"idx_owing_total_asc",
+         "customer_balances (opening_cents + order_cents, name, customer_id)"},
+        {"idx_owing_total_desc",
+         "customer_balances (opening_cents + order_cents DESC, name, customer_id)"},
+    }};
 
 std::string replaced(std::string_view text, std::string_view mark, std::string_view by) {
   std::string out;
@@ -386,6 +541,11 @@ Status install_maintained_figures(Connection& conn) {
   for (const FigureTable& t : kTables) {
     const std::string_view rows = t.fill.empty() ? t.recount : t.fill;
     QS_TRY(execute_sql(conn, "INSERT INTO " + std::string(t.name) + " " + std::string(rows)));
+  }
+  for (const auto& [name, columns] : kFigureIndexes) {
+    const bool owing = columns.starts_with("customer_balances");
+    QS_TRY(execute_sql(conn, "CREATE INDEX " + std::string(name) + " ON " + std::string(columns) +
+                                 (owing ? std::string(kOwing) : std::string())));
   }
   for (const std::string& sql : trigger_statements()) QS_TRY(execute_sql(conn, sql));
   return Status::Ok();

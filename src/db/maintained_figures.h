@@ -22,15 +22,28 @@
 //   - order_day_figures: per order date and status ('' for none), every
 //     order's count, the sums of its money columns and of its lines'
 //     quantities, for the report pages' footers over any range;
-//   - shop_counts: two named numbers, the orders with an expected date that
-//     are neither completed nor cancelled ("open_dated_orders") and the
+//   - order_month_figures and order_total_figures: the same per month
+//     (substr(order_date, 1, 7)) and status, and per status over all
+//     dates, kept from order_day_figures and order_month_figures in turn;
+//   - payment_month_totals: payment_day_totals per month of the stored
+//     date, method and month of its calendar date ('' for none);
+//   - customer_balances: per customer, the name, the opening balance (the
+//     sum of the account entries) and what the orders not cancelled still
+//     owe (spend less paid), for the outstanding list; its indexes walk the
+//     customers who owe in each of the list's sorts;
+//   - shop_counts: named numbers, the orders with an expected date that
+//     are neither completed nor cancelled ("open_dated_orders"), the
 //     customers with an order that still owes and is not marked PAID
-//     ("owing_customers"); its rows stay when they reach 0;
+//     ("owing_customers"), and the customers with either balance above 0
+//     with the sums of both ("outstanding_customers",
+//     "outstanding_opening_cents", "outstanding_order_cents"); its rows
+//     stay when they reach 0;
 //   - task_totals: per status, the pickup and delivery tasks.
 // Triggers of the schema keep them, inside the transaction of whatever
 // statement changes orders, order_items, payments, expenses or
-// pickup_delivery (and the
-// owing customers as customer_order_figures moves), so every write path
+// pickup_delivery, customers or customer_account_transactions (and the
+// owing customers and balances as customer_order_figures moves, the month
+// and all-time figures as the finer ones move), so every write path
 // (commands, imports, hand-made SQL) keeps them without code of its own. A
 // row whose count falls to zero is deleted, so each table holds exactly what
 // its recount (the GROUP BY queries in maintained_figures.cpp) answers. An
@@ -48,7 +61,9 @@
 
 namespace qs::db {
 
-inline constexpr int kFigureTableCount = 12;
+inline constexpr int kFigureTableCount = 16;
+// The indexes install_maintained_figures makes on the figure tables.
+inline constexpr int kFigureIndexCount = 9;
 
 // Drops every figure table and every trigger named figures_* that the file
 // holds, creates the current tables, fills them from a full recount (the

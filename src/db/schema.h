@@ -27,7 +27,10 @@
 //      db/maintained_figures.h, with every figure table and trigger made
 //      anew and counted again, and the trigram tables of the customer names
 //      and the payment references (db/order_search_index.h) with a first
-//      fill; users.rights_changes and its trigger (db/account_changes.h).
+//      fill; users.rights_changes and its trigger (db/account_changes.h);
+//  10. the per-month payment and order figures and the per-customer
+//      balances of db/maintained_figures.h with their indexes, with every
+//      figure table and trigger made anew and counted again.
 //
 // Every function runs its statements one at a time on the caller's
 // connection, inside whatever transaction the caller holds, and stops at the
@@ -43,7 +46,7 @@ namespace qs::db {
 
 inline constexpr int kTableCount = 19;
 inline constexpr int kIndexCount = 31;
-inline constexpr int64_t kSchemaVersion = 9;
+inline constexpr int64_t kSchemaVersion = 10;
 
 // Creates every table, each followed by its indexes, with plain CREATE
 // statements: fails on the first object that exists already.

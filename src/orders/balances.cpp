@@ -28,16 +28,23 @@ constexpr std::string_view kOwingSql =
 // Names before ids, so customers of the same name keep one order in every read.
 constexpr std::string_view kListOrder = "name ASC, id ASC";
 
-// The page's sorts, each an ORDER BY head over kOwingSql's columns.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kSorts = {{
-    {"name_asc", "lower(name) ASC"},
-    {"name_desc", "lower(name) DESC"},
-    {"opening_asc", "opening_balance_cents ASC"},
-    {"opening_desc", "opening_balance_cents DESC"},
-    {"order_asc", "order_outstanding_cents ASC"},
-    {"order_desc", "order_outstanding_cents DESC"},
-    {"total_asc", "opening_balance_cents + order_outstanding_cents ASC"},
-    {"total_desc", "opening_balance_cents + order_outstanding_cents DESC"},
+// The page's sorts: each an ORDER BY head over the balances b kept per
+// customer (db/maintained_figures.h), and the index over the customers who
+// owe whose order it walks, ties by name and id as kListOrder.
+struct Sort {
+  std::string_view name;
+  std::string_view head;
+  std::string_view index;
+};
+constexpr std::array<Sort, 8> kSorts = {{
+    {"name_asc", "lower(b.name) ASC", "idx_owing_name_asc"},
+    {"name_desc", "lower(b.name) DESC", "idx_owing_name_desc"},
+    {"opening_asc", "b.opening_cents ASC", "idx_owing_opening_asc"},
+    {"opening_desc", "b.opening_cents DESC", "idx_owing_opening_desc"},
+    {"order_asc", "b.order_cents ASC", "idx_owing_order_asc"},
+    {"order_desc", "b.order_cents DESC", "idx_owing_order_desc"},
+    {"total_asc", "b.opening_cents + b.order_cents ASC", "idx_owing_total_asc"},
+    {"total_desc", "b.opening_cents + b.order_cents DESC", "idx_owing_total_desc"},
 }};
 
 Status sum_totals(std::vector<OutstandingCustomer>& rows) {
@@ -62,29 +69,41 @@ Result<OutstandingPage> get_outstanding_page(db::Connection& conn, const Outstan
                                              int64_t limit, int64_t offset) {
   QS_TRY(check_page_window(limit, offset));
   const std::string sort_name = filter.sort.value_or("total_desc");
-  std::string_view order_head;
-  for (const auto& [name, head] : kSorts) {
-    if (name == sort_name) order_head = head;
+  const Sort* sort = nullptr;
+  for (const Sort& s : kSorts) {
+    if (s.name == sort_name) sort = &s;
   }
-  if (order_head.empty()) return Error{"Unknown sort: " + sort_name};
+  if (sort == nullptr) return Error{"Unknown sort: " + sort_name};
 
+  // The owing customers in the sort's order, their contact columns by id.
   // The search text is bound, never spliced: ?1 serves all three columns.
-  std::string owing(kOwingSql);
+  std::string owing = "FROM customer_balances b INDEXED BY " + std::string(sort->index) +
+                      " CROSS JOIN customers c ON c.id = b.customer_id WHERE (b.opening_cents > "
+                      "0 OR b.order_cents > 0)";
   std::vector<std::string> params;
-  if (filter.search && !filter.search->empty()) {
+  const bool search = filter.search && !filter.search->empty();
+  if (search) {
     owing +=
-        " AND (instr(lower(name), lower(?1)) > 0 OR instr(lower(customer_code), lower(?1)) > 0 "
-        "OR instr(mobile, ?1) > 0)";
+        " AND (instr(lower(c.name), lower(?1)) > 0 OR instr(lower(c.customer_code), lower(?1)) > "
+        "0 OR instr(c.mobile, ?1) > 0)";
     params.push_back(*filter.search);
   }
-  const std::string with = "WITH owing AS (" + owing + ") ";
 
   OutstandingPage page;
   {
-    QS_ASSIGN_OR_RETURN(auto totals, db::Statement::prepare(
-                                         conn, with + "SELECT COUNT(*), COALESCE(SUM("
-                                                      "opening_balance_cents), 0), COALESCE(SUM("
-                                                      "order_outstanding_cents), 0) FROM owing"));
+    // Without a search, the sums kept over every owing customer.
+    QS_ASSIGN_OR_RETURN(
+        auto totals,
+        search ? db::Statement::prepare(conn,
+                                        "SELECT COUNT(*), COALESCE(SUM(b.opening_cents), 0), "
+                                        "COALESCE(SUM(b.order_cents), 0) " +
+                                            owing)
+               : db::Statement::prepare(
+                     conn,
+                     "SELECT (SELECT value FROM shop_counts WHERE name = "
+                     "'outstanding_customers'), (SELECT value FROM shop_counts WHERE name = "
+                     "'outstanding_opening_cents'), (SELECT value FROM shop_counts WHERE name = "
+                     "'outstanding_order_cents')"));
     for (size_t i = 0; i < params.size(); ++i)
       QS_TRY(totals.bind(static_cast<int>(i) + 1, params[i]));
     QS_TRY(totals.step_row());
@@ -97,9 +116,11 @@ Result<OutstandingPage> get_outstanding_page(db::Connection& conn, const Outstan
   QS_ASSIGN_OR_RETURN(
       page.rows, db::query_rows_bound<OutstandingCustomer>(
                      conn,
-                     with + "SELECT * FROM owing ORDER BY " + std::string(order_head) + ", " +
-                         std::string(kListOrder) + " LIMIT " + std::to_string(limit) + " OFFSET " +
-                         std::to_string(offset),
+                     "SELECT b.customer_id, c.customer_code, c.name, c.mobile, b.opening_cents, "
+                     "b.order_cents, 0 " +
+                         owing + " ORDER BY " + std::string(sort->head) +
+                         ", b.name ASC, b.customer_id ASC LIMIT " + std::to_string(limit) +
+                         " OFFSET " + std::to_string(offset),
                      params));
   QS_TRY(sum_totals(page.rows));
   return page;

@@ -15,6 +15,7 @@
 #include "db/database.h"
 #include "db/order_search_index.h"
 #include "db/query_value.h"
+#include "db/range_figures.h"
 #include "db/rows.h"
 #include "orders/list_page.h"
 #include "orders/payment_ledger.h"
@@ -282,6 +283,18 @@ Result<RegisterWhere> register_where(const db::Connection& conn, const PaymentLi
   return where;
 }
 
+// The register's figures kept per stored payment date and method, and per
+// month of that date (db/maintained_figures.h), under the alias of the
+// register's own filters.
+constexpr db::DayAndMonthFigures kRegisterFigures = {"p", "payment_day_totals", "p.payment_date",
+                                                     "payment_month_totals", "p.month"};
+
+// Adds the filter's method, if any, over payments or their figures p.
+void add_method_filter(db::FilteredQuery& q, const PaymentListFilter& filter) {
+  if (filter.payment_method != "ALL")
+    q.text_filter(" AND p.payment_method = ?", filter.payment_method);
+}
+
 // Where a page at `offset` of the unsearched register starts: the newest
 // stored date on or before which it lies, and its offset among the payments
 // of that date and older.
@@ -290,39 +303,65 @@ struct DaySeek {
   int64_t offset = 0;
 };
 
-// Walks the payments counted per day (db/maintained_figures.h) under the
-// filter's method and date bounds to the day that holds the payment at
-// `offset` of `total`, from whichever end of the register is nearer, so
-// that the page starts its walk of the date index on that day instead of
-// reading every payment before it. Nothing when the figures do not reach
-// `offset`: the page is then read the long way rather than wrongly.
-Result<std::optional<DaySeek>> seek_day(const db::Connection& conn, const RegisterWhere& where,
-                                        int64_t offset, int64_t total) {
-  const bool from_newest = offset < total / 2;
-  QS_ASSIGN_OR_RETURN(auto days, prepare_bound(conn,
-                                               "SELECT payment_date, SUM(payments_count) FROM "
-                                               "payment_day_totals p WHERE 1=1" +
-                                                   where.others_sql +
-                                                   " GROUP BY payment_date ORDER BY payment_date" +
-                                                   (from_newest ? " DESC" : ""),
-                                               where.others_params));
-  // The payments on the days passed: newer ones walking from the newest,
-  // older ones walking from the oldest.
+// Steps `rows` (ordered newest first when `from_newest`, else oldest first,
+// a count of payments in column `count_column`) to the row that holds the
+// payment at `offset` of `total`, newest first. Returns how many payments
+// are newer than that row's, or nothing when the rows do not reach it.
+Result<std::optional<int64_t>> step_to(db::Statement& rows, int count_column, int64_t offset,
+                                       int64_t total, bool from_newest) {
   int64_t passed = 0;
   for (;;) {
-    QS_ASSIGN_OR_RETURN(const bool has_row, days.step());
-    if (!has_row) break;
-    QS_ASSIGN_OR_RETURN(const int64_t count, days.get_int(1));
+    QS_ASSIGN_OR_RETURN(const bool has_row, rows.step());
+    if (!has_row) return std::optional<int64_t>();
+    QS_ASSIGN_OR_RETURN(const int64_t count, rows.get_int(count_column));
     const int64_t newer = from_newest ? passed : total - passed - count;
-    if (newer <= offset && offset < newer + count) {
-      DaySeek seek;
-      QS_TRY(days.read_text(0, seek.date));
-      seek.offset = offset - newer;
-      return std::optional<DaySeek>(std::move(seek));
-    }
+    if (newer <= offset && offset < newer + count) return std::optional<int64_t>(newer);
     passed += count;
   }
-  return std::optional<DaySeek>();
+}
+
+// Finds the day that holds the payment at `offset` of `total` under the
+// filter's method and date bounds, from whichever end of the register is
+// nearer, so that the page starts its walk of the date index on that day
+// instead of reading every payment before it. It walks the month figures
+// (with the days of the range's end months), then the days of the one month
+// that holds the offset: a few hundred rows at most, however deep the page.
+// Nothing when the figures do not reach `offset`: the page is then read the
+// long way rather than wrongly.
+Result<std::optional<DaySeek>> seek_day(const db::Connection& conn, const PaymentListFilter& filter,
+                                        int64_t offset, int64_t total) {
+  const bool from_newest = offset < total / 2;
+  const std::string order = from_newest ? " DESC" : "";
+  auto method = [&filter](db::FilteredQuery& part) { add_method_filter(part, filter); };
+  db::FilteredQuery blocks =
+      db::figures_in_range(kRegisterFigures, "SELECT m, d, SUM(payments_count) FROM (",
+                           "payments_count", filter.start_date, filter.end_date, method);
+  blocks.append(") GROUP BY m, d ORDER BY m" + order + ", d" + order);
+  QS_ASSIGN_OR_RETURN(auto block_rows, blocks.prepare(conn));
+  QS_ASSIGN_OR_RETURN(const auto block_newer, step_to(block_rows, 2, offset, total, from_newest));
+  if (!block_newer) return std::optional<DaySeek>();
+  DaySeek seek;
+  QS_ASSIGN_OR_RETURN(const auto day, block_rows.get_optional_text(1));
+  if (day) {
+    seek.date = *day;
+    seek.offset = offset - *block_newer;
+    return std::optional<DaySeek>(std::move(seek));
+  }
+  // A whole month: its days, under the method alone.
+  QS_ASSIGN_OR_RETURN(const std::string month, block_rows.get_text(0));
+  QS_ASSIGN_OR_RETURN(const int64_t in_month, block_rows.get_int(2));
+  db::FilteredQuery days(
+      "SELECT payment_date, SUM(payments_count) FROM payment_day_totals p WHERE 1=1");
+  db::add_month_of_days(days, kRegisterFigures, month);
+  method(days);
+  days.append(" GROUP BY payment_date ORDER BY payment_date" + order);
+  QS_ASSIGN_OR_RETURN(auto day_rows, days.prepare(conn));
+  QS_ASSIGN_OR_RETURN(const auto day_newer,
+                      step_to(day_rows, 1, offset - *block_newer, in_month, from_newest));
+  if (!day_newer) return std::optional<DaySeek>();
+  QS_TRY(day_rows.read_text(0, seek.date));
+  seek.offset = offset - *block_newer - *day_newer;
+  return std::optional<DaySeek>(std::move(seek));
 }
 
 struct OrderMoney {
@@ -481,35 +520,46 @@ Result<PaymentListPage> list_payments_page(const db::Connection& conn,
   PaymentListPage page;
   // Foreign keys hold every payment to an existing order and customer, so
   // the figures count the payments alone. Without a search they are read
-  // from the sums kept per method, or per day and method for a date range
-  // (db/maintained_figures.h), which carry the filter's columns under the
-  // same names. A search found through the indexes with no other filter
+  // from the sums kept per method, or per month, day and method for a date
+  // range (db/maintained_figures.h), which carry the filter's columns under
+  // the same names. A search found through the indexes with no other filter
   // takes its matching customers' figures and counts the few other
   // payments; any other search counts the matching payments themselves.
-  std::string totals_sql;
-  std::vector<std::string> totals_params = where.params();
-  if (!search) {
-    totals_sql = std::string(
-                     "SELECT COALESCE(SUM(payments_count), 0), COALESCE(SUM(valid_cents), 0) "
-                     "FROM ") +
-                 (dated ? "payment_day_totals" : "payment_method_totals") + " p WHERE 1=1" +
-                 where.sql();
-  } else if (where.matches && !where.narrowed_further()) {
-    page.total = where.matches->customer_payments;
-    page.total_cents = where.matches->customer_valid_cents;
-    totals_sql =
-        "SELECT COUNT(*), COALESCE(SUM(CASE WHEN p.is_void = 0 THEN p.amount END), 0) FROM "
-        "payments p WHERE p.id IN (SELECT value FROM json_each(?))";
-    totals_params = {where.matches->others};
-  } else {
-    totals_sql = std::string(
-                     "SELECT COUNT(*), COALESCE(SUM(CASE WHEN p.is_void = 0 THEN p.amount END), "
-                     "0) FROM payments p") +
-                 (where.matches ? "" : " JOIN orders o ON p.order_id = o.id") + " WHERE 1=1" +
-                 where.sql();
-  }
+  auto prepare_totals = [&]() -> Result<db::Statement> {
+    if (!search) {
+      constexpr std::string_view kSums =
+          "SELECT COALESCE(SUM(payments_count), 0), COALESCE(SUM(valid_cents), 0) FROM ";
+      db::FilteredQuery sums(std::string(kSums) + "payment_method_totals p WHERE 1=1");
+      if (dated) {
+        // A range reads its whole months and the days of its end months.
+        sums = db::figures_in_range(
+            kRegisterFigures, std::string(kSums) + "(", "payments_count, valid_cents",
+            filter.start_date, filter.end_date,
+            [&filter](db::FilteredQuery& part) { add_method_filter(part, filter); });
+        sums.append(")");
+      } else {
+        add_method_filter(sums, filter);
+      }
+      return sums.prepare(conn);
+    } else if (where.matches && !where.narrowed_further()) {
+      page.total = where.matches->customer_payments;
+      page.total_cents = where.matches->customer_valid_cents;
+      return prepare_bound(conn,
+                           "SELECT COUNT(*), COALESCE(SUM(CASE WHEN p.is_void = 0 THEN "
+                           "p.amount END), 0) FROM payments p WHERE p.id IN (SELECT value "
+                           "FROM json_each(?))",
+                           {where.matches->others});
+    } else {
+      return prepare_bound(conn,
+                           std::string("SELECT COUNT(*), COALESCE(SUM(CASE WHEN p.is_void = 0 "
+                                       "THEN p.amount END), 0) FROM payments p") +
+                               (where.matches ? "" : " JOIN orders o ON p.order_id = o.id") +
+                               " WHERE 1=1" + where.sql(),
+                           where.params());
+    }
+  };
+  QS_ASSIGN_OR_RETURN(auto totals, prepare_totals());
   {
-    QS_ASSIGN_OR_RETURN(auto totals, prepare_bound(conn, totals_sql, totals_params));
     QS_TRY(totals.step_row());
     QS_ASSIGN_OR_RETURN(const int64_t count, totals.get_int(0));
     QS_ASSIGN_OR_RETURN(const int64_t cents, totals.get_int(1));
@@ -523,7 +573,7 @@ Result<PaymentListPage> list_payments_page(const db::Connection& conn,
   std::vector<std::string> paged_params = where.params();
   bool by_id = false;
   if (!search && offset > 0) {
-    QS_ASSIGN_OR_RETURN(auto seek, seek_day(conn, where, offset, page.total));
+    QS_ASSIGN_OR_RETURN(auto seek, seek_day(conn, filter, offset, page.total));
     if (seek) {
       paged_sql += " AND p.payment_date <= ?";
       paged_params.push_back(std::move(seek->date));

@@ -3,6 +3,7 @@
 #include "core/money.h"
 #include "db/filtered_query.h"
 #include "db/query_value.h"
+#include "db/range_figures.h"
 #include "reports/report_page.h"
 
 namespace qs::reports {
@@ -36,12 +37,21 @@ Result<CollectionsReportPage> get_report_collections_page(const db::Connection& 
                                                           int64_t offset) {
   CollectionsReportPage page;
   // Foreign keys hold every payment to an existing order and customer, so
-  // the figures are those kept per stored payment date and method
-  // (db/maintained_figures.h), whose calendar date is taken as the rows'.
-  db::FilteredQuery totals(
-      "SELECT COALESCE(SUM(valid_count), 0), COALESCE(SUM(valid_cents), 0) FROM "
-      "payment_day_totals p WHERE 1=1");
-  add_range_filters(totals, "DATE(p.payment_date)", range);
+  // the figures are those kept per stored payment date and method, and per
+  // month of its calendar date (db/maintained_figures.h), whose calendar
+  // date is taken as the rows'. A month row of payments without one is
+  // held by no bound.
+  constexpr db::DayAndMonthFigures kCalendarFigures = {"p",
+                                                       "payment_day_totals",
+                                                       "DATE(p.payment_date)",
+                                                       "payment_month_totals",
+                                                       "p.calendar_month",
+                                                       " AND p.calendar_month != ''"};
+  db::FilteredQuery totals = db::figures_in_range(
+      kCalendarFigures,
+      "SELECT COALESCE(SUM(valid_count), 0), COALESCE(SUM(valid_cents), 0) FROM (",
+      "valid_count, valid_cents", range.start_date, range.end_date, [](db::FilteredQuery&) {});
+  totals.append(")");
   QS_TRY(read_totals(conn, totals, {&page.total, &page.total_cents}));
   // SQLite reads a range's payments by the calendar-date index and sorts
   // them all for a page, which grows with the range. Walking the date index

@@ -2,6 +2,7 @@
 
 #include "db/filtered_query.h"
 #include "db/query_value.h"
+#include "db/range_figures.h"
 #include "db/rows.h"
 #include "reports/report_page.h"
 
@@ -19,10 +20,9 @@ db::FilteredQuery sales_query(const ReportRange& range) {
   return q;
 }
 
-// The orders report's filters after "WHERE 1=1" over orders o.
-void add_orders_filters(db::FilteredQuery& q, const ReportRange& range,
-                        const std::optional<std::string>& status) {
-  add_range_filters(q, "o.order_date", range);
+// The orders report's status filter after "WHERE 1=1" over orders o, or
+// over their figures under the same alias.
+void add_status_filter(db::FilteredQuery& q, const std::optional<std::string>& status) {
   if (status != "ALL") q.text_filter(" AND o.status = ?", status);
 }
 
@@ -31,18 +31,33 @@ db::FilteredQuery orders_query(const ReportRange& range, const std::optional<std
       "SELECT o.id, o.order_number, c.name, o.order_date, o.expected_delivery_date, o.status, "
       "(SELECT COALESCE(SUM(quantity), 0) FROM order_items WHERE order_id = o.id) AS total_items "
       "FROM orders o JOIN customers c ON o.customer_id = c.id WHERE 1=1");
-  add_orders_filters(q, range, status);
+  add_range_filters(q, "o.order_date", range);
+  add_status_filter(q, status);
   q.append(" ORDER BY o.order_date DESC, o.id DESC");
   return q;
 }
 
-// The figures kept per order date and status (db/maintained_figures.h) under
-// the orders report's filters, named as the orders' own columns so the
-// same filters apply: a range costs its days, not its orders.
-db::FilteredQuery day_figures(std::string_view columns, const ReportRange& range,
+// The figures kept per order date and status, per month and status, and
+// per status over all dates (db/maintained_figures.h), under the orders
+// report's filters: a range costs its whole months and the days of the
+// months at its ends, not its orders. `sums` are SUMs over the figures'
+// columns.
+db::FilteredQuery day_figures(std::string_view sums, const ReportRange& range,
                               const std::optional<std::string>& status) {
-  db::FilteredQuery q("SELECT " + std::string(columns) + " FROM order_day_figures o WHERE 1=1");
-  add_orders_filters(q, range, status);
+  if (is_all_time(range)) {
+    db::FilteredQuery q("SELECT " + std::string(sums) + " FROM order_total_figures o WHERE 1=1");
+    add_status_filter(q, status);
+    return q;
+  }
+  constexpr db::DayAndMonthFigures kOrderFigures = {"o", "order_day_figures", "o.order_date",
+                                                    "order_month_figures", "o.month"};
+  db::FilteredQuery q = db::figures_in_range(
+      kOrderFigures, "SELECT " + std::string(sums) + " FROM (",
+      "orders_count, subtotal_cents, surcharge_cents, discount_cents, tax_cents, delivery_cents, "
+      "total_cents, items_quantity",
+      range.start_date, range.end_date,
+      [&status](db::FilteredQuery& part) { add_status_filter(part, status); });
+  q.append(")");
   return q;
 }
 

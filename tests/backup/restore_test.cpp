@@ -10,6 +10,7 @@
 #include "db/maintained_figures.h"
 #include "db/order_search_index.h"
 #include "db/query_value.h"
+#include "orders/balances.h"
 #include "orders/payments.h"
 #include "restore_fixture.h"
 #include "support/initialized_database.h"
@@ -213,8 +214,10 @@ TEST_F(RestoreTest, OlderBackupGetsItsFiguresCountedFromItsOrders) {
                          "name LIKE 'figures_%' OR name IN ('customer_order_figures', "
                          "'order_status_figures', 'open_order_due_dates', 'item_sales_days', "
                          "'item_sales_totals', 'expense_totals', 'payment_day_totals', "
-                         "'payment_method_totals', 'shop_counts', 'task_totals')"),
-            47u);
+                         "'payment_method_totals', 'shop_counts', 'task_totals', "
+                         "'payment_month_totals', 'order_month_figures', 'customer_balances', "
+                         "'order_total_figures')"),
+            47u + 4 + 7 * 3);
   exec(
       "INSERT INTO orders (order_number, customer_id, order_date, order_timestamp, subtotal, "
       "grand_total, amount_paid, payment_status, status, created_by, created_at, updated_at) "
@@ -249,6 +252,18 @@ TEST_F(RestoreTest, OlderBackupGetsItsRegisterFiguresAndIndexesFilled) {
                          "('order_day_figures', 'customer_payment_figures', "
                          "'customer_name_trigrams', 'payment_reference_trigrams')"),
             4u + 3 * 5 + 2);
+  // The objects of the step after: the month figures, the balances with
+  // their triggers (those on order_day_figures went with it above), and the
+  // index of the payment days' calendar dates.
+  EXPECT_EQ(drop_objects(older,
+                         "(type = 'trigger' AND (name LIKE 'figures_payment_months%' OR name LIKE "
+                         "'figures_order_months%' OR name LIKE 'figures_customer_balances%' OR "
+                         "name LIKE 'figures_opening_balances%' OR name LIKE "
+                         "'figures_order_balances%' OR name LIKE 'figures_outstanding_counts%')) "
+                         "OR (type = 'table' AND name IN ('payment_month_totals', "
+                         "'order_month_figures', 'customer_balances')) OR name = "
+                         "'idx_payment_calendar_days'"),
+            5 * 3 + 3 + 1u);
   exec(
       "INSERT INTO customers (customer_code, name, mobile, created_at, updated_at) VALUES "
       "('C-2', 'Customer 12', '0502', 't', 't')",
@@ -296,6 +311,12 @@ TEST_F(RestoreTest, OlderBackupGetsItsRegisterFiguresAndIndexesFilled) {
   ASSERT_TRUE(deep.ok());
   ASSERT_EQ(deep->rows.size(), 1u);
   EXPECT_EQ(deep->rows[0].reference_number, "TXN-1");
+  const auto owing = orders::get_outstanding_page(*conn, {}, 10, 0);
+  ASSERT_TRUE(owing.ok()) << owing.error().text;
+  EXPECT_EQ(owing->total, 1);
+  EXPECT_EQ(owing->order_cents, 3 * 600);
+  ASSERT_EQ(owing->rows.size(), 1u);
+  EXPECT_EQ(owing->rows[0].name, "Customer 12");
 }
 
 // The program's start on the live database, then the administrator's

@@ -56,7 +56,7 @@ TEST_F(FreshDatabaseTest, HoldsTheSchemaAndStartingRows) {
                   "'sqlite_%'"),
             19 + kFigureTableCount + kSearchIndexTableCount);
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"),
-            kIndexCount + kAddedIndexCount);
+            kIndexCount + kAddedIndexCount + kFigureIndexCount);
   EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);
   EXPECT_EQ(count("SELECT count(*) FROM settings"), 49);
   EXPECT_EQ(count("SELECT count(*) FROM item_categories"), 12);

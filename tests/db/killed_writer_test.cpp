@@ -24,15 +24,21 @@ using qs::testing::ChildProcess;
 
 constexpr int kLinesPerOrder = 4;
 
-// One order with its lines and a payment in one transaction, as the order
-// engine writes them.
+// One order with its lines, a payment and an entry on the customer's
+// account in one transaction, as the order engine writes them; the orders
+// fall in three months by turns.
 Status write_order(Connection& conn, int64_t number) {
+  const std::string date = "2026-0" + std::to_string(1 + number % 3) + "-02";
   QS_ASSIGN_OR_RETURN(auto tx, Transaction::begin(conn, Transaction::Mode::kImmediate));
   QS_TRY(execute(conn,
                  "INSERT INTO orders (order_number, customer_id, order_date, order_timestamp, "
-                 "subtotal, grand_total, created_by, created_at, updated_at) VALUES (?, 1, "
-                 "'2026-01-02', 't', 1850, 1850, 1, 't', 't')",
-                 "K-" + std::to_string(number)));
+                 "subtotal, grand_total, created_by, created_at, updated_at) VALUES (?, 1, ?, "
+                 "'t', 1850, 1850, 1, 't', 't')",
+                 "K-" + std::to_string(number), date));
+  QS_TRY(execute(conn,
+                 "INSERT INTO customer_account_transactions (customer_id, transaction_type, "
+                 "amount, transaction_date, created_at) VALUES (1, 'ADJUSTMENT', 5, ?, 't')",
+                 date));
   const int64_t id = conn.last_insert_rowid();
   for (int line = 0; line < kLinesPerOrder; ++line) {
     QS_TRY(execute(conn,
@@ -43,9 +49,9 @@ Status write_order(Connection& conn, int64_t number) {
   }
   QS_TRY(execute(conn,
                  "INSERT INTO payments (order_id, customer_id, payment_date, payment_timestamp, "
-                 "amount, payment_method, reference_number, created_at) VALUES (?, 1, "
-                 "'2026-01-02', 't', 1850, 'CARD', ?, 't')",
-                 id, "REF-" + std::to_string(number)));
+                 "amount, payment_method, reference_number, created_at) VALUES (?, 1, ?, 't', "
+                 "1850, 'CARD', ?, 't')",
+                 id, date, "REF-" + std::to_string(number)));
   return tx.commit();
 }
 

@@ -77,7 +77,7 @@ TEST_F(OlderFileTest, GetsWhatIsMissingAndKeepsWhatIsStored) {
                   "'sqlite_%'"),
             19 + kFigureTableCount + kSearchIndexTableCount);
   EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"),
-            kIndexCount + kAddedIndexCount);
+            kIndexCount + kAddedIndexCount + kFigureIndexCount);
   EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);
   // Stored settings stay as they are, the empty text included; of the
   // backup-schedule keys only the stored one exists.

@@ -1,11 +1,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <functional>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include "db/maintained_figures.h"
 #include "orders_fixture.h"
 
 namespace qs::testing {
@@ -291,27 +293,46 @@ TEST_F(PaymentsTest, PagesAtAnyDepthAndSearchesEqualTheWholeRegister) {
       call("record_payment", {{"input", input}});
     }
   }
-  // Ten payments a day, the timestamps of a day out of the ids' order, one
-  // void in nine; the earliest payment has a short reference.
-  sql("UPDATE payments SET payment_date = '2024-03-' || printf('%02d', 1 + id / 10), "
-      "payment_timestamp = '2024-03-' || printf('%02d', 1 + id / 10) || 'T1' || (id * 7 % 10) || "
+  // Ten payments a day, nine days apart so that a month holds three or four
+  // of them, the timestamps of a day out of the ids' order, one void in
+  // nine; the earliest payment has a short reference. Two stored dates are
+  // not plain days: a month alone, and a time with an offset (each with a
+  // timestamp in the same place of the register).
+  sql("UPDATE payments SET payment_date = date('2024-01-20', '+' || (id / 10 * 9) || ' days')");
+  sql("UPDATE payments SET payment_timestamp = payment_date || 'T1' || (id * 7 % 10) || "
       "':00:00+00:00'");
+  sql("UPDATE payments SET payment_date = substr(payment_date, 1, 7), payment_timestamp = "
+      "substr(payment_date, 1, 7) || '-01T00:00:00+00:00' WHERE id = 45");
+  sql("UPDATE payments SET payment_date = payment_date || 'T23:30:00-05:00', payment_timestamp = "
+      "payment_date || 'T23:30:00-05:00' WHERE id = 77");
   sql("UPDATE payments SET is_void = 1, voided_by = 1, void_reason = 'typo' WHERE id % 9 = 0");
   sql("UPDATE payments SET reference_number = 'R7' WHERE id = 1");
   const int64_t payments = count("payments");
   ASSERT_GT(payments, 100);
 
   // Unsearched: every window of the whole register, under each filter.
-  for (const Json& filter : {Json::object(), Json{{"method", "CASH"}},
-                             Json{{"startDate", "2024-03-03"}, {"endDate", "2024-03-09"}},
-                             Json{{"method", "CARD"}, {"endDate", "2024-03-10"}}}) {
+  for (const Json& filter :
+       {Json::object(), Json{{"method", "CASH"}},
+        Json{{"startDate", "2024-03-03"}, {"endDate", "2024-03-09"}},
+        Json{{"method", "CARD"}, {"endDate", "2024-03-10"}},
+        Json{{"startDate", "2024-02-10"}, {"endDate", "2024-05-20"}},
+        Json{{"method", "CASH"}, {"startDate", "2024-03"}, {"endDate", "2024-06"}},
+        Json{{"startDate", "2024-04-01"}}, Json{{"endDate", "2024-04-30"}},
+        Json{{"startDate", "2024-04-20"}, {"endDate", "2024-04-02"}},
+        Json{{"startDate", "2024-03-05"}, {"endDate", "2024-03-25"}},
+        Json{{"startDate", "2024-01-01"}, {"endDate", "2025-12-31"}}}) {
     const Json whole = call("list_payments", filter);
+    int64_t valid_cents = 0;
+    for (const Json& r : whole) {
+      if (!r["is_void"].get<bool>()) valid_cents += r["amount_cents"].get<int64_t>();
+    }
     for (int64_t offset = 0; offset <= payments; offset += 7) {
       for (const int64_t limit : {int64_t{1}, int64_t{13}}) {
         const Json page = call("list_payments_page", windowed(filter, limit, offset));
         EXPECT_EQ(page["rows"], slice(whole, limit, offset))
             << filter.dump() << " at " << offset << " by " << limit;
-        EXPECT_EQ(page["total"], whole.size());
+        EXPECT_EQ(page["total"], whole.size()) << filter.dump();
+        EXPECT_EQ(page["total_cents"], valid_cents) << filter.dump();
       }
     }
   }
@@ -494,6 +515,85 @@ TEST_F(OutstandingPageTest, PagesPutTogetherEqualTheWholeListWithItsTotals) {
   const Json first = call("get_outstanding_page", windowed({}, 3, 0));
   EXPECT_EQ(first["rows"], slice(reference(whole, "", "total_desc"), 3, 0));
   EXPECT_EQ(net_ok("get_outstanding_page", windowed({}, 3, 0)), in_network_order(first));
+}
+
+TEST_F(OutstandingPageTest, PagesFollowEveryChangeOfABalance) {
+  auto id_of = [&](const std::string& name) {
+    return scalar("SELECT id FROM customers WHERE name = '" + name + "'");
+  };
+  const struct {
+    const char* name;
+    std::function<void()> write;
+  } kSteps[] = {
+      {"renamed", [&] { sql("UPDATE customers SET name = 'Aaron' WHERE name = 'Zero'"); }},
+      {"opening balance raised",
+       [&] {
+         sql("INSERT INTO customer_account_transactions (customer_id, transaction_type, amount, "
+             "transaction_date, created_at) VALUES (" +
+             id_of("Aaron") + ", 'OPENING_BALANCE', 40, 'd', 't')");
+       }},
+      {"opening balance moved to another customer",
+       [&] {
+         sql("UPDATE customer_account_transactions SET customer_id = " + id_of("Paid up") +
+             ", amount = amount + 1 WHERE customer_id = " + id_of("Fadi"));
+       }},
+      {"opening balance deleted",
+       [&] {
+         sql("DELETE FROM customer_account_transactions WHERE customer_id = " + id_of("hani"));
+       }},
+      {"order paid in full",
+       [&] {
+         const int64_t order =
+             std::stoll(scalar("SELECT MIN(id) FROM orders WHERE customer_id = " + id_of("dina")));
+         call("record_payment", {{"input", pay_input(700, order)}});
+       }},
+      {"payment voided",
+       [&] {
+         call("void_payment", {{"paymentId", std::stoll(scalar("SELECT MAX(id) FROM payments"))},
+                               {"voidedBy", 1},
+                               {"voidReason", "typo"}});
+       }},
+      {"order cancelled",
+       [&] { sql("UPDATE orders SET status = 'CANCELLED' WHERE customer_id = " + id_of("Emad")); }},
+      {"customer added and given another id",
+       [&] {
+         sql("INSERT INTO customers (id, customer_code, name, mobile, created_at, updated_at) "
+             "VALUES (900, 'K-900', 'Nadia', '0700', 't', 't')");
+         sql("UPDATE customers SET id = 901 WHERE id = 900");
+         sql("INSERT INTO customer_account_transactions (customer_id, transaction_type, amount, "
+             "transaction_date, created_at) VALUES (901, 'OPENING_BALANCE', 60, 'd', 't')");
+       }},
+      {"customer deleted",
+       [&] {
+         sql("DELETE FROM customer_account_transactions WHERE customer_id = 901");
+         sql("DELETE FROM customers WHERE id = 901");
+       }},
+  };
+  for (const auto& step : kSteps) {
+    step.write();
+    const Json whole = call("get_outstanding");
+    for (const char* sort : {"name_asc", "name_desc", "opening_asc", "opening_desc", "order_asc",
+                             "order_desc", "total_asc", "total_desc"}) {
+      const Json expected = reference(whole, "", sort);
+      Json joined = Json::array();
+      int64_t opening = 0, orders = 0;
+      for (const Json& r : expected) {
+        opening += r["opening_balance_cents"].get<int64_t>();
+        orders += r["order_outstanding_cents"].get<int64_t>();
+      }
+      for (int64_t offset = 0; offset <= static_cast<int64_t>(expected.size()); offset += 3) {
+        const Json page = call("get_outstanding_page", windowed({{"sort", sort}}, 3, offset));
+        EXPECT_EQ(page["total"], expected.size()) << step.name << " " << sort;
+        EXPECT_EQ(page["opening_cents"], opening) << step.name << " " << sort;
+        EXPECT_EQ(page["order_cents"], orders) << step.name << " " << sort;
+        for (const Json& r : page["rows"]) joined.push_back(r);
+      }
+      EXPECT_EQ(joined, expected) << step.name << " " << sort;
+    }
+    auto conn = open();
+    EXPECT_EQ(*db::figures_differing_from_recount(conn), std::vector<std::string>{}) << step.name;
+  }
+  EXPECT_NE(call("get_outstanding").dump().find("Aaron"), std::string::npos);
 }
 
 TEST_F(OutstandingPageTest, RefusesABadWindowOrSort) {

@@ -103,6 +103,21 @@ TEST_F(MaintainedFiguresTest, EveryWritePathKeepsTheFiguresEqualToARecount) {
               {{"csvContent", "Name,Mobile,Opening Balance\nCarla,0561,12.50\n"},
                {"operatorId", 1}});
        }},
+      {"customer renamed and a balance entry changed",
+       [&] {
+         sql("UPDATE customers SET name = 'Carla B' WHERE name = 'Carla'");
+         sql("UPDATE customer_account_transactions SET amount = amount + 5");
+       }},
+      {"payment dated with an offset",
+       [&] {
+         sql("UPDATE payments SET payment_date = '2026-01-31T23:30:00-05:00' WHERE id = (SELECT "
+             "MAX(id) FROM payments)");
+       }},
+      {"customer deleted with their balance entries",
+       [&] {
+         sql("DELETE FROM customer_account_transactions");
+         sql("DELETE FROM customers WHERE name = 'Carla B'");
+       }},
       {"expenses",
        [&] {
          for (int64_t amount : {1200, 800}) {
@@ -153,7 +168,8 @@ TEST_F(MaintainedFiguresTest, EveryWritePathKeepsTheFiguresEqualToARecount) {
     // A step that left nothing to count would prove nothing.
     if (std::string_view(step.name) == "create") {
       EXPECT_EQ(scalar("SELECT group_concat(name || '=' || value, ' ') FROM shop_counts"),
-                "open_dated_orders=2 owing_customers=2");
+                "open_dated_orders=2 outstanding_customers=2 outstanding_opening_cents=0 "
+                "outstanding_order_cents=9500 owing_customers=2");
     }
     if (std::string_view(step.name) == "void a payment") {
       EXPECT_EQ(scalar("SELECT payments_count || ' ' || valid_cents FROM payment_method_totals"),

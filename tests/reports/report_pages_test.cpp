@@ -1,6 +1,7 @@
 // The pages of the reports that answer a row per order, payment or task:
 // each page is the whole report's slice at its window, on both doors, with
 // the count and sums of everything the filters find.
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,22 @@ class ReportPagesTest : public ReportsTest {
           (i % 2 ? "PICKUP" : "DELIVERY") + "', '" + dates[6 - i] + "', 'SCHEDULED', " +
           (i % 2 ? std::to_string(driver) : "NULL") + ", 't', 't')");
     }
+    // Orders in the months around May and a year on, with stored dates that
+    // are not plain days (a month alone, a time with an offset that falls on
+    // another calendar day, no date at all), so that a range meets whole
+    // months and the days of the months at its ends.
+    const struct {
+      const char* ordered;
+      const char* paid;
+    } kAround[] = {{"2024-03-30", "2024-03-30"}, {"2024-04-15", "2024-04-30T23:30:00-05:00"},
+                   {"2024-04", "2024-04"},       {"2024-06-01", "2024-06-01 10:00:00"},
+                   {"2024-06-30", "someday"},    {"2025-01-05", "2025-01-05"}};
+    for (int i = 0; i < 6; ++i) {
+      const int64_t order =
+          add_order(i % 2 ? amal : bilal, kAround[i].ordered, 500 + i, statuses[i]);
+      add_line(order, "Shirt", "Wash", i + 2, 100);
+      add_payment(order, kAround[i].paid, 10 + i);
+    }
     sql("UPDATE orders SET priority_surcharge_amount = id, discount_amount = 2 * id, tax_amount "
         "= 3 * id, delivery_charge = 4 * id");
   }
@@ -55,6 +72,14 @@ const std::vector<Json> kRanges = {
     {{"startDate", "2024-05-03"}},
     {{"endDate", "2024-05-01"}},
     {{"startDate", "2024-05-04"}, {"endDate", "2024-05-01"}},
+    {{"startDate", "2024-03-31"}, {"endDate", "2024-06-01"}},
+    {{"startDate", "2024-04"}, {"endDate", "2024-06"}},
+    {{"startDate", "2024-04-16"}},
+    {{"endDate", "2024-06-30"}},
+    {{"startDate", "2024-04-16"}, {"endDate", "2024-04-14"}},
+    {{"startDate", "2024-03-30"}, {"endDate", "2025-01-05"}},
+    {{"startDate", "2024-05-01"}, {"endDate", "2024-07-01"}},
+    {{"startDate", std::string("\0x", 2)}, {"endDate", "2024-05-02"}},
 };
 
 std::vector<PagedReport> paged_reports() {
