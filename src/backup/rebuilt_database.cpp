@@ -177,10 +177,91 @@ Status check_integrity(const db::Connection& conn) {
   return Status::Ok();
 }
 
+// The settings in a database file's header that a file built by
+// init_database has: a copy with others is rebuilt.
+Result<bool> has_program_settings(const db::Connection& conn, const db::Connection& program) {
+  for (const char* pragma : {"user_version", "application_id", "auto_vacuum"}) {
+    const std::string sql = std::string("PRAGMA ") + pragma;
+    QS_ASSIGN_OR_RETURN(const int64_t held, db::query_int(conn, sql));
+    QS_ASSIGN_OR_RETURN(const int64_t wanted, db::query_int(program, sql));
+    if (held != wanted) return false;
+  }
+  int reserved = -1;  // asks without changing it
+  if (sqlite3_file_control(conn.handle(), "main", SQLITE_FCNTL_RESERVE_BYTES, &reserved) !=
+      SQLITE_OK) {
+    return false;
+  }
+  return reserved == 0;
+}
+
+// The AUTOINCREMENT counters of tables the program does not have, and the
+// planner's statistics, which the copy's owner could have written to make
+// every search slow, go; the statistics are taken again from the rows.
+Status clear_foreign_counters_and_statistics(db::Connection& conn) {
+  QS_TRY(db::execute_sql(conn,
+                         "DELETE FROM main.sqlite_sequence WHERE name NOT IN (SELECT name FROM "
+                         "main.sqlite_schema WHERE type = 'table')"));
+  QS_ASSIGN_OR_RETURN(const std::vector<std::string> statistics,
+                      texts(conn,
+                            "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND name "
+                            "GLOB 'sqlite_stat[1-4]'"));
+  for (const std::string& table : statistics) {
+    QS_TRY(db::execute_sql(conn, "DELETE FROM main." + quoted(table)));
+  }
+  return Status::Ok();
+}
+
+// A copy whose schema and header are already exactly what init_database
+// makes needs no copying of its rows: the same checks are made on it in
+// place. Its figures and trigram tables are counted again from its rows,
+// then integrity_check, which on this schema holds every row to its CHECK,
+// NOT NULL and UNIQUE constraints and its columns' types and compares every
+// index with its table, then the references and the administrator. Answers
+// false, with the copy's rows as they were, where it must be rebuilt: a
+// schema or header of its own, or a failed integrity_check (a damaged index
+// is sound again once rebuilt from the rows; a row a constraint refuses is
+// then refused naming its table).
+Result<bool> checked_in_place(const fs::path& copy) {
+  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(copy.string()));
+  sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  QS_ASSIGN_OR_RETURN(auto program, program_schema());
+  QS_ASSIGN_OR_RETURN(const SchemaObjects wanted, schema_objects(program));
+  QS_ASSIGN_OR_RETURN(const SchemaObjects present, schema_objects(conn));
+  if (present != wanted) return false;
+  QS_ASSIGN_OR_RETURN(const bool settings, has_program_settings(conn, program));
+  if (!settings) return false;
+  // The same scratch-file settings as a rebuild's.
+  QS_TRY(use_rollback_journal(conn));
+  QS_TRY(db::execute_sql(conn, "PRAGMA synchronous = OFF"));
+  QS_TRY(db::execute_sql(conn, "PRAGMA cache_size = -131072"));
+  {
+    QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
+    QS_TRY(db::rebuild_derived_tables(conn, db::HeldRows::kKeptWhereEqual));
+    QS_TRY(clear_foreign_counters_and_statistics(conn));
+    QS_ASSIGN_OR_RETURN(const std::string verdict,
+                        db::query_text(conn, "PRAGMA integrity_check(1)"));
+    if (verdict != "ok") return false;
+    QS_TRY(check_references(conn));
+    QS_TRY(check_administrator(conn));
+    QS_TRY(tx.commit());
+  }
+  QS_TRY(db::refresh_statistics(conn));
+  QS_TRY(check_program_schema(conn));
+  return true;
+}
+
 }  // namespace
 
 Status rebuild_restored_database(const fs::path& copy, const fs::path& rebuilt) {
   QS_TRY(check_text_encoding(copy));
+  QS_ASSIGN_OR_RETURN(const bool checked, checked_in_place(copy));
+  if (checked) {
+    std::error_code ec;
+    fs::rename(copy, rebuilt, ec);
+    if (ec) return Error{"Failed to write restored database file: " + ec.message()};
+    return Status::Ok();
+  }
   QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(rebuilt.string()));
   sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);

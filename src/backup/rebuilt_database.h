@@ -6,6 +6,13 @@
 // are counted again from the rows, and every table, index and trigger is the
 // program's own.
 //
+// A copy whose every object and header setting is already the program's own
+// (any backup this program made at today's schema) is checked in place
+// instead: the same constraints then stand in its schema, and integrity_check
+// holds each row to them and each index to its table, so copying its rows
+// would judge nothing more. It saves most of a restore's time; a copy that
+// fails integrity_check is rebuilt as above.
+//
 // Thread safety: any thread; both files belong to the caller.
 #pragma once
 
@@ -22,9 +29,11 @@ inline constexpr const char* kNoAdministratorText =
     "The chosen file has no active administrator, so nobody could sign in after the restore. "
     "Choose another backup. Nothing was restored.";
 
-// Builds at `rebuilt` (a new file) a database of today's schema holding the
+// Makes at `rebuilt` (a new file) a database of today's schema holding the
 // rows of every table of the copy at `copy` that is not derived, the
-// copy's AUTOINCREMENT counters, and derived tables filled from those rows.
+// copy's AUTOINCREMENT counters, and derived tables filled from those rows:
+// the copy itself, moved there, when it is checked in place, else a new
+// database built from it.
 // Fails, leaving `copy` unread by anything else, with kRefusedRowPrefix +
 // "table "<name>": " + SQLite's text for a row a constraint refuses (a
 // reference to a missing row included: "a row refers to a missing row of

@@ -14,11 +14,15 @@ std::vector<std::string> derived_table_names() {
   return names;
 }
 
-Status rebuild_derived_tables(Connection& conn) {
+Status rebuild_derived_tables(Connection& conn, HeldRows held) {
   QS_TRY(install_maintained_figures(conn));
   QS_TRY(create_order_search_index(conn));
   for (const SearchedText text : {SearchedText::kOrderNumbers, SearchedText::kCustomerNames,
                                   SearchedText::kPaymentReferences}) {
+    if (held == HeldRows::kKeptWhereEqual) {
+      QS_ASSIGN_OR_RETURN(const bool equal, search_index_equals_fill(conn, text));
+      if (equal) continue;
+    }
     QS_TRY(rebuild_search_index(conn, text));
   }
   return Status::Ok();

@@ -21,9 +21,18 @@ namespace qs::db {
 // The names of every derived table.
 std::vector<std::string> derived_table_names();
 
+// What a rebuild does with rows a derived table already holds.
+enum class HeldRows {
+  kReplaced,  // always replaced by a fill
+  // A trigram table whose rows equal a fill's (search_index_equals_fill) is
+  // kept: telling costs a tenth of the fill of a large one. The figures are
+  // counted again whatever they hold; that costs little more than telling.
+  kKeptWhereEqual,
+};
+
 // Makes every derived table and its triggers anew where they are missing or
-// older, and fills each from the rows it describes. Returns SQLite's text on
-// failure.
-Status rebuild_derived_tables(Connection& conn);
+// older, and fills each from the rows it describes, as `held` says. Returns
+// SQLite's text on failure.
+Status rebuild_derived_tables(Connection& conn, HeldRows held = HeldRows::kReplaced);
 
 }  // namespace qs::db
