@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "backup/checked_in_place.h"
 #include "backup/online_copy.h"
+#include "backup/restore_checks.h"
 #include "backup/restored_copy.h"
 #include "backup/schema_objects.h"
 #include "db/database.h"
@@ -27,28 +29,14 @@ std::string column_list(const std::vector<std::string>& columns) {
   return list;
 }
 
-Error refused_row(const std::string& table, const std::string& cause) {
-  return Error{std::string(kRefusedRowPrefix) + "table \"" + table + "\": " + cause};
-}
-
-Result<std::vector<std::string>> texts(const db::Connection& conn, const std::string& sql) {
-  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
-  std::vector<std::string> out;
-  for (;;) {
-    QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
-    if (!row) return out;
-    QS_ASSIGN_OR_RETURN(std::string text, stmt.get_text(0));
-    out.push_back(std::move(text));
-  }
-}
-
 // The tables whose rows come from the copy: every table of the program's
 // schema but the derived ones, which are counted again.
 Result<std::vector<std::string>> copied_tables(const db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(std::vector<std::string> tables,
-                      texts(conn,
-                            "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND name "
-                            "NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+  QS_ASSIGN_OR_RETURN(
+      std::vector<std::string> tables,
+      query_texts(conn,
+                  "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND name "
+                  "NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
   const std::vector<std::string> derived = db::derived_table_names();
   std::erase_if(tables, [&](const std::string& t) {
     return std::find(derived.begin(), derived.end(), t) != derived.end();
@@ -86,27 +74,6 @@ Status copy_counters(db::Connection& conn, const std::vector<std::string>& table
   return Status::Ok();
 }
 
-Status check_references(const db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn,
-                                                        "SELECT \"table\", parent FROM "
-                                                        "main.pragma_foreign_key_check LIMIT 1"));
-  QS_ASSIGN_OR_RETURN(const bool found, stmt.step());
-  if (!found) return Status::Ok();
-  QS_ASSIGN_OR_RETURN(const std::string table, stmt.get_text(0));
-  QS_ASSIGN_OR_RETURN(const std::string parent, stmt.get_text(1));
-  return refused_row(table, "a row refers to a missing row of \"" + parent + "\"");
-}
-
-// Signing in needs an active administrator; roles compare without case.
-Status check_administrator(const db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(const int64_t admins,
-                      db::query_int(conn,
-                                    "SELECT count(*) FROM main.users WHERE upper(role) = 'ADMIN' "
-                                    "AND is_active IS NOT NULL AND is_active != 0"));
-  if (admins == 0) return Error{kNoAdministratorText};
-  return Status::Ok();
-}
-
 // The rows, counters and derived figures, in one transaction on `conn`,
 // which has the copy attached as "copy". The program's triggers are set
 // aside while the rows go in (the derived tables are counted once, at the
@@ -114,18 +81,20 @@ Status check_administrator(const db::Connection& conn) {
 // indexes that constrain nothing, which are built once from the sorted rows
 // instead of entry by entry (UNIQUE ones stay: they judge the rows).
 Status fill_from_copy(db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(const std::vector<std::string> triggers,
-                      texts(conn, "SELECT sql FROM main.sqlite_schema WHERE type = 'trigger'"));
-  QS_ASSIGN_OR_RETURN(const std::vector<std::string> trigger_names,
-                      texts(conn, "SELECT name FROM main.sqlite_schema WHERE type = 'trigger'"));
+  QS_ASSIGN_OR_RETURN(
+      const std::vector<std::string> triggers,
+      query_texts(conn, "SELECT sql FROM main.sqlite_schema WHERE type = 'trigger'"));
+  QS_ASSIGN_OR_RETURN(
+      const std::vector<std::string> trigger_names,
+      query_texts(conn, "SELECT name FROM main.sqlite_schema WHERE type = 'trigger'"));
   constexpr const char* kPlainIndexes =
       " FROM main.sqlite_schema AS s WHERE type = 'index' AND sql IS NOT NULL AND NOT "
       "(SELECT \"unique\" FROM pragma_index_list(s.tbl_name, 'main') AS i WHERE i.name = "
       "s.name)";
   QS_ASSIGN_OR_RETURN(const std::vector<std::string> indexes,
-                      texts(conn, std::string("SELECT sql") + kPlainIndexes));
+                      query_texts(conn, std::string("SELECT sql") + kPlainIndexes));
   QS_ASSIGN_OR_RETURN(const std::vector<std::string> index_names,
-                      texts(conn, std::string("SELECT name") + kPlainIndexes));
+                      query_texts(conn, std::string("SELECT name") + kPlainIndexes));
   QS_ASSIGN_OR_RETURN(const std::vector<std::string> tables, copied_tables(conn));
   QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
   for (const std::string& name : trigger_names) {
@@ -151,16 +120,6 @@ Status fill_from_copy(db::Connection& conn) {
   return tx.commit();
 }
 
-// The new file has exactly the program's objects, each with its own text.
-Status check_program_schema(const db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(auto program, program_schema());
-  QS_ASSIGN_OR_RETURN(const SchemaObjects wanted, schema_objects(program));
-  QS_ASSIGN_OR_RETURN(const SchemaObjects present, schema_objects(conn));
-  if (present == wanted) return Status::Ok();
-  return Error{std::string(kNotCurrentShopPrefix) +
-               "the rebuilt database does not match this program's schema."};
-}
-
 // SQLite attaches only a file whose text encoding matches the rebuilt file's
 // (UTF-8), so a UTF-16 copy is refused here with the restore's own words.
 Status check_text_encoding(const fs::path& copy) {
@@ -175,80 +134,6 @@ Status check_integrity(const db::Connection& conn) {
   QS_ASSIGN_OR_RETURN(const std::string verdict, db::query_text(conn, "PRAGMA integrity_check(1)"));
   if (verdict != "ok") return Error{std::string(kDamagedDatabasePrefix) + verdict};
   return Status::Ok();
-}
-
-// The settings in a database file's header that a file built by
-// init_database has: a copy with others is rebuilt.
-Result<bool> has_program_settings(const db::Connection& conn, const db::Connection& program) {
-  for (const char* pragma : {"user_version", "application_id", "auto_vacuum"}) {
-    const std::string sql = std::string("PRAGMA ") + pragma;
-    QS_ASSIGN_OR_RETURN(const int64_t held, db::query_int(conn, sql));
-    QS_ASSIGN_OR_RETURN(const int64_t wanted, db::query_int(program, sql));
-    if (held != wanted) return false;
-  }
-  int reserved = -1;  // asks without changing it
-  if (sqlite3_file_control(conn.handle(), "main", SQLITE_FCNTL_RESERVE_BYTES, &reserved) !=
-      SQLITE_OK) {
-    return false;
-  }
-  return reserved == 0;
-}
-
-// The AUTOINCREMENT counters of tables the program does not have, and the
-// planner's statistics, which the copy's owner could have written to make
-// every search slow, go; the statistics are taken again from the rows.
-Status clear_foreign_counters_and_statistics(db::Connection& conn) {
-  QS_TRY(db::execute_sql(conn,
-                         "DELETE FROM main.sqlite_sequence WHERE name NOT IN (SELECT name FROM "
-                         "main.sqlite_schema WHERE type = 'table')"));
-  QS_ASSIGN_OR_RETURN(const std::vector<std::string> statistics,
-                      texts(conn,
-                            "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND name "
-                            "GLOB 'sqlite_stat[1-4]'"));
-  for (const std::string& table : statistics) {
-    QS_TRY(db::execute_sql(conn, "DELETE FROM main." + quoted(table)));
-  }
-  return Status::Ok();
-}
-
-// A copy whose schema and header are already exactly what init_database
-// makes needs no copying of its rows: the same checks are made on it in
-// place. Its figures and trigram tables are counted again from its rows,
-// then integrity_check, which on this schema holds every row to its CHECK,
-// NOT NULL and UNIQUE constraints and its columns' types and compares every
-// index with its table, then the references and the administrator. Answers
-// false, with the copy's rows as they were, where it must be rebuilt: a
-// schema or header of its own, or a failed integrity_check (a damaged index
-// is sound again once rebuilt from the rows; a row a constraint refuses is
-// then refused naming its table).
-Result<bool> checked_in_place(const fs::path& copy) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(copy.string()));
-  sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  QS_ASSIGN_OR_RETURN(auto program, program_schema());
-  QS_ASSIGN_OR_RETURN(const SchemaObjects wanted, schema_objects(program));
-  QS_ASSIGN_OR_RETURN(const SchemaObjects present, schema_objects(conn));
-  if (present != wanted) return false;
-  QS_ASSIGN_OR_RETURN(const bool settings, has_program_settings(conn, program));
-  if (!settings) return false;
-  // The same scratch-file settings as a rebuild's.
-  QS_TRY(use_rollback_journal(conn));
-  QS_TRY(db::execute_sql(conn, "PRAGMA synchronous = OFF"));
-  QS_TRY(db::execute_sql(conn, "PRAGMA cache_size = -131072"));
-  {
-    QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
-    QS_TRY(db::rebuild_derived_tables(conn, db::HeldRows::kKeptWhereEqual));
-    QS_TRY(clear_foreign_counters_and_statistics(conn));
-    QS_ASSIGN_OR_RETURN(const std::string verdict,
-                        db::query_text(conn, "PRAGMA integrity_check(1)"));
-    if (verdict != "ok") return false;
-    QS_TRY(check_references(conn));
-    QS_TRY(check_administrator(conn));
-    QS_TRY(tx.commit());
-  }
-  QS_TRY(db::refresh_statistics(conn));
-  QS_TRY(check_program_schema(conn));
-  return true;
 }
 
 }  // namespace

@@ -7,11 +7,8 @@
 // program's own.
 //
 // A copy whose every object and header setting is already the program's own
-// (any backup this program made at today's schema) is checked in place
-// instead: the same constraints then stand in its schema, and integrity_check
-// holds each row to them and each index to its table, so copying its rows
-// would judge nothing more. It saves most of a restore's time; a copy that
-// fails integrity_check is rebuilt as above.
+// is checked where it is instead (checked_in_place.h), and rebuilt only when
+// that check fails.
 //
 // Thread safety: any thread; both files belong to the caller.
 #pragma once

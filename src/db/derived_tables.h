@@ -21,18 +21,17 @@ namespace qs::db {
 // The names of every derived table.
 std::vector<std::string> derived_table_names();
 
-// What a rebuild does with rows a derived table already holds.
-enum class HeldRows {
-  kReplaced,  // always replaced by a fill
-  // A trigram table whose rows equal a fill's (search_index_equals_fill) is
-  // kept: telling costs a tenth of the fill of a large one. The figures are
-  // counted again whatever they hold; that costs little more than telling.
-  kKeptWhereEqual,
-};
+// The derived tables whose rows equal a fill from the rows they describe:
+// the trigram tables, told by a keyed digest (search_index_equals_fill),
+// which costs a tenth of the fill of a large one. The figures are never
+// listed: counting them costs little more than telling. Only reads, so it
+// may run on a connection of its own. Returns SQLite's text on failure.
+Result<std::vector<std::string>> derived_tables_equal_to_fill(Connection& conn);
 
 // Makes every derived table and its triggers anew where they are missing or
-// older, and fills each from the rows it describes, as `held` says. Returns
+// older, and fills each from the rows it describes, but those in `kept`
+// (known to hold their fill's rows), which are left as they are. Returns
 // SQLite's text on failure.
-Status rebuild_derived_tables(Connection& conn, HeldRows held = HeldRows::kReplaced);
+Status rebuild_derived_tables(Connection& conn, const std::vector<std::string>& kept = {});
 
 }  // namespace qs::db

@@ -72,7 +72,8 @@ TEST_F(RowSetDigestTest, SearchIndexEqualsItsFillOnlyWhenItHoldsExactlyItsRows) 
   for (const Case& c : cases) {
     exec(c.change);
     EXPECT_FALSE(search_index_equals_fill(conn(), names).value()) << c.name;
-    ASSERT_TRUE(rebuild_derived_tables(conn(), HeldRows::kKeptWhereEqual).ok()) << c.name;
+    ASSERT_TRUE(rebuild_derived_tables(conn(), derived_tables_equal_to_fill(conn()).value()).ok())
+        << c.name;
     EXPECT_EQ(search_index_differences(conn(), names).value(), 0) << c.name;
     EXPECT_TRUE(search_index_equals_fill(conn(), names).value()) << c.name;
   }
