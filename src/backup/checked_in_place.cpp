@@ -1,6 +1,5 @@
 #include "backup/checked_in_place.h"
 
-#include <algorithm>
 #include <atomic>
 #include <future>
 #include <string>
@@ -122,14 +121,7 @@ Result<bool> checked_in_place(const fs::path& copy) {
 
   // The tables no rebuild below writes are checked while the trigram tables
   // are compared with their fills.
-  QS_ASSIGN_OR_RETURN(std::vector<std::string> untouched,
-                      query_texts(conn,
-                                  "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND "
-                                  "name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
-  const std::vector<std::string> derived = db::derived_table_names();
-  std::erase_if(untouched, [&](const std::string& t) {
-    return std::find(derived.begin(), derived.end(), t) != derived.end();
-  });
+  QS_ASSIGN_OR_RETURN(const std::vector<std::string> untouched, shop_tables(conn));
   auto untouched_sound =
       std::async(std::launch::async, tables_pass_integrity_check, copy, std::cref(untouched));
   Result<std::vector<std::string>> kept = [&]() -> Result<std::vector<std::string>> {
@@ -147,7 +139,7 @@ Result<bool> checked_in_place(const fs::path& copy) {
   }
   // The derived tables as they are now: the kept ones unchanged, the others
   // written above.
-  if (!tables_pass_integrity_check(copy, derived)) return false;
+  if (!tables_pass_integrity_check(copy, db::derived_table_names())) return false;
   QS_TRY(check_references(conn));
   QS_TRY(check_administrator(conn));
   QS_TRY(db::refresh_statistics(conn));

@@ -1,6 +1,5 @@
 #include "backup/rebuilt_database.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,21 +26,6 @@ std::string column_list(const std::vector<std::string>& columns) {
   std::string list;
   for (const std::string& column : columns) list += (list.empty() ? "" : ", ") + quoted(column);
   return list;
-}
-
-// The tables whose rows come from the copy: every table of the program's
-// schema but the derived ones, which are counted again.
-Result<std::vector<std::string>> copied_tables(const db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(
-      std::vector<std::string> tables,
-      query_texts(conn,
-                  "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND name "
-                  "NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
-  const std::vector<std::string> derived = db::derived_table_names();
-  std::erase_if(tables, [&](const std::string& t) {
-    return std::find(derived.begin(), derived.end(), t) != derived.end();
-  });
-  return tables;
 }
 
 // Replaces the rows of `table` with the copy's. The copy is read by its
@@ -95,7 +79,7 @@ Status fill_from_copy(db::Connection& conn) {
                       query_texts(conn, std::string("SELECT sql") + kPlainIndexes));
   QS_ASSIGN_OR_RETURN(const std::vector<std::string> index_names,
                       query_texts(conn, std::string("SELECT name") + kPlainIndexes));
-  QS_ASSIGN_OR_RETURN(const std::vector<std::string> tables, copied_tables(conn));
+  QS_ASSIGN_OR_RETURN(const std::vector<std::string> tables, shop_tables(conn));
   QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
   for (const std::string& name : trigger_names) {
     QS_TRY(db::execute_sql(conn, "DROP TRIGGER main." + quoted(name)));

@@ -1,8 +1,11 @@
 #include "backup/restore_checks.h"
 
+#include <algorithm>
+
 #include "backup/rebuilt_database.h"
 #include "backup/restored_copy.h"
 #include "backup/schema_objects.h"
+#include "db/derived_tables.h"
 #include "db/query_value.h"
 
 namespace qs::backup {
@@ -51,6 +54,18 @@ Result<std::vector<std::string>> query_texts(const db::Connection& conn, const s
     QS_ASSIGN_OR_RETURN(std::string text, stmt.get_text(0));
     out.push_back(std::move(text));
   }
+}
+
+Result<std::vector<std::string>> shop_tables(const db::Connection& conn) {
+  QS_ASSIGN_OR_RETURN(std::vector<std::string> tables,
+                      query_texts(conn,
+                                  "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND "
+                                  "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+  const std::vector<std::string> derived = db::derived_table_names();
+  std::erase_if(tables, [&](const std::string& t) {
+    return std::find(derived.begin(), derived.end(), t) != derived.end();
+  });
+  return tables;
 }
 
 }  // namespace qs::backup

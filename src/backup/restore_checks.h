@@ -28,6 +28,11 @@ Status check_administrator(const db::Connection& conn);
 // or their texts are not exactly the program's; SQLite's text on failure.
 Status check_program_schema(const db::Connection& conn);
 
+// The tables whose rows are the shop's own, by name: every table of the
+// database but SQLite's and the derived ones (derived_tables.h). Returns
+// SQLite's text on failure.
+Result<std::vector<std::string>> shop_tables(const db::Connection& conn);
+
 // The first column of every row `sql` answers. Returns SQLite's text on
 // failure.
 Result<std::vector<std::string>> query_texts(const db::Connection& conn, const std::string& sql);
