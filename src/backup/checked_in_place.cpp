@@ -1,5 +1,6 @@
 #include "backup/checked_in_place.h"
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <string>
@@ -10,6 +11,7 @@
 #include "backup/schema_objects.h"
 #include "db/database.h"
 #include "db/derived_tables.h"
+#include "db/maintained_figures.h"
 #include "db/query_value.h"
 
 namespace qs::backup {
@@ -119,22 +121,33 @@ Result<bool> checked_in_place(const fs::path& copy) {
   QS_TRY(db::execute_sql(conn, "PRAGMA synchronous = OFF"));
   QS_TRY(db::execute_sql(conn, "PRAGMA cache_size = -131072"));
 
-  // The tables no rebuild below writes are checked while the trigram tables
-  // are compared with their fills.
+  // The readers check the tables no rebuild writes, and compare the trigram
+  // tables with their fills, while the writer counts the figures again: in
+  // WAL each reader keeps the file as it was when it began.
   QS_ASSIGN_OR_RETURN(const std::vector<std::string> untouched, shop_tables(conn));
   auto untouched_sound =
       std::async(std::launch::async, tables_pass_integrity_check, copy, std::cref(untouched));
-  Result<std::vector<std::string>> kept = [&]() -> Result<std::vector<std::string>> {
+  auto equal_to_fill = std::async(std::launch::async, [&]() -> Result<std::vector<std::string>> {
     QS_ASSIGN_OR_RETURN(auto reader, open_reader(copy));
     return db::derived_tables_equal_to_fill(reader);
-  }();
-  if (!untouched_sound.get()) return false;
-  if (!kept.ok()) return kept.error();
-
+  });
+  const std::vector<std::string> figures = db::figure_table_names();
+  std::vector<std::string> trigram_tables = db::derived_table_names();
+  std::erase_if(trigram_tables, [&](const std::string& t) {
+    return std::find(figures.begin(), figures.end(), t) != figures.end();
+  });
   {
     QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
-    QS_TRY(db::rebuild_derived_tables(conn, *kept));
+    QS_TRY(db::rebuild_derived_tables(conn, trigram_tables));
     QS_TRY(clear_foreign_counters_and_statistics(conn));
+    QS_TRY(tx.commit());
+  }
+  if (!untouched_sound.get()) return false;
+  QS_ASSIGN_OR_RETURN(std::vector<std::string> kept, equal_to_fill.get());
+  if (kept.size() != trigram_tables.size()) {
+    kept.insert(kept.end(), figures.begin(), figures.end());
+    QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
+    QS_TRY(db::rebuild_derived_tables(conn, kept));
     QS_TRY(tx.commit());
   }
   // The derived tables as they are now: the kept ones unchanged, the others

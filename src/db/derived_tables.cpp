@@ -38,10 +38,16 @@ Result<std::vector<std::string>> derived_tables_equal_to_fill(Connection& conn) 
 }
 
 Status rebuild_derived_tables(Connection& conn, const std::vector<std::string>& kept) {
-  QS_TRY(install_maintained_figures(conn));
+  const auto is_kept = [&](const std::string& table) {
+    return std::find(kept.begin(), kept.end(), table) != kept.end();
+  };
+  const std::vector<std::string> figures = figure_table_names();
+  if (!std::all_of(figures.begin(), figures.end(), is_kept)) {
+    QS_TRY(install_maintained_figures(conn));
+  }
   QS_TRY(create_order_search_index(conn));
   for (const SearchIndexTable& index : kSearchIndexes) {
-    if (std::find(kept.begin(), kept.end(), index.name) == kept.end()) {
+    if (!is_kept(index.name)) {
       QS_TRY(rebuild_search_index(conn, index.text));
     }
   }

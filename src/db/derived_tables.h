@@ -30,8 +30,9 @@ Result<std::vector<std::string>> derived_tables_equal_to_fill(Connection& conn);
 
 // Makes every derived table and its triggers anew where they are missing or
 // older, and fills each from the rows it describes, but those in `kept`
-// (known to hold their fill's rows), which are left as they are. Returns
-// SQLite's text on failure.
+// (known to hold their fill's rows, or filled already), which are left as
+// they are; the figure tables are left only when `kept` names them all.
+// Returns SQLite's text on failure.
 Status rebuild_derived_tables(Connection& conn, const std::vector<std::string>& kept = {});
 
 }  // namespace qs::db
