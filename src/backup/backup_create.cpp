@@ -38,6 +38,10 @@ std::string free_archive_name(const fs::path& folder, SystemTime start) {
 Status copy_live_database(const std::string& db_path, const fs::path& temp) {
   QS_ASSIGN_OR_RETURN(auto live, db::Connection::open(db_path));
   QS_ASSIGN_OR_RETURN(auto copy, db::Connection::open(temp.string()));
+  // A scratch file, read back at once and deleted: the archive made from it
+  // is what must survive a power cut, and is flushed when written. Flushing
+  // the copy too cost a second pass of the whole shop through the disk.
+  QS_TRY(db::execute_sql(copy, "PRAGMA synchronous = OFF"));
   QS_TRY(copy_database(live, copy));
   return use_rollback_journal(copy);
 }

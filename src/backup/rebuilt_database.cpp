@@ -1,10 +1,11 @@
 #include "backup/rebuilt_database.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "backup/checked_in_place.h"
 #include "backup/online_copy.h"
+#include "backup/restore_checks.h"
 #include "backup/restored_copy.h"
 #include "backup/schema_objects.h"
 #include "db/database.h"
@@ -25,35 +26,6 @@ std::string column_list(const std::vector<std::string>& columns) {
   std::string list;
   for (const std::string& column : columns) list += (list.empty() ? "" : ", ") + quoted(column);
   return list;
-}
-
-Error refused_row(const std::string& table, const std::string& cause) {
-  return Error{std::string(kRefusedRowPrefix) + "table \"" + table + "\": " + cause};
-}
-
-Result<std::vector<std::string>> texts(const db::Connection& conn, const std::string& sql) {
-  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
-  std::vector<std::string> out;
-  for (;;) {
-    QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
-    if (!row) return out;
-    QS_ASSIGN_OR_RETURN(std::string text, stmt.get_text(0));
-    out.push_back(std::move(text));
-  }
-}
-
-// The tables whose rows come from the copy: every table of the program's
-// schema but the derived ones, which are counted again.
-Result<std::vector<std::string>> copied_tables(const db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(std::vector<std::string> tables,
-                      texts(conn,
-                            "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND name "
-                            "NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
-  const std::vector<std::string> derived = db::derived_table_names();
-  std::erase_if(tables, [&](const std::string& t) {
-    return std::find(derived.begin(), derived.end(), t) != derived.end();
-  });
-  return tables;
 }
 
 // Replaces the rows of `table` with the copy's. The copy is read by its
@@ -86,27 +58,6 @@ Status copy_counters(db::Connection& conn, const std::vector<std::string>& table
   return Status::Ok();
 }
 
-Status check_references(const db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn,
-                                                        "SELECT \"table\", parent FROM "
-                                                        "main.pragma_foreign_key_check LIMIT 1"));
-  QS_ASSIGN_OR_RETURN(const bool found, stmt.step());
-  if (!found) return Status::Ok();
-  QS_ASSIGN_OR_RETURN(const std::string table, stmt.get_text(0));
-  QS_ASSIGN_OR_RETURN(const std::string parent, stmt.get_text(1));
-  return refused_row(table, "a row refers to a missing row of \"" + parent + "\"");
-}
-
-// Signing in needs an active administrator; roles compare without case.
-Status check_administrator(const db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(const int64_t admins,
-                      db::query_int(conn,
-                                    "SELECT count(*) FROM main.users WHERE upper(role) = 'ADMIN' "
-                                    "AND is_active IS NOT NULL AND is_active != 0"));
-  if (admins == 0) return Error{kNoAdministratorText};
-  return Status::Ok();
-}
-
 // The rows, counters and derived figures, in one transaction on `conn`,
 // which has the copy attached as "copy". The program's triggers are set
 // aside while the rows go in (the derived tables are counted once, at the
@@ -114,19 +65,21 @@ Status check_administrator(const db::Connection& conn) {
 // indexes that constrain nothing, which are built once from the sorted rows
 // instead of entry by entry (UNIQUE ones stay: they judge the rows).
 Status fill_from_copy(db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(const std::vector<std::string> triggers,
-                      texts(conn, "SELECT sql FROM main.sqlite_schema WHERE type = 'trigger'"));
-  QS_ASSIGN_OR_RETURN(const std::vector<std::string> trigger_names,
-                      texts(conn, "SELECT name FROM main.sqlite_schema WHERE type = 'trigger'"));
+  QS_ASSIGN_OR_RETURN(
+      const std::vector<std::string> triggers,
+      query_texts(conn, "SELECT sql FROM main.sqlite_schema WHERE type = 'trigger'"));
+  QS_ASSIGN_OR_RETURN(
+      const std::vector<std::string> trigger_names,
+      query_texts(conn, "SELECT name FROM main.sqlite_schema WHERE type = 'trigger'"));
   constexpr const char* kPlainIndexes =
       " FROM main.sqlite_schema AS s WHERE type = 'index' AND sql IS NOT NULL AND NOT "
       "(SELECT \"unique\" FROM pragma_index_list(s.tbl_name, 'main') AS i WHERE i.name = "
       "s.name)";
   QS_ASSIGN_OR_RETURN(const std::vector<std::string> indexes,
-                      texts(conn, std::string("SELECT sql") + kPlainIndexes));
+                      query_texts(conn, std::string("SELECT sql") + kPlainIndexes));
   QS_ASSIGN_OR_RETURN(const std::vector<std::string> index_names,
-                      texts(conn, std::string("SELECT name") + kPlainIndexes));
-  QS_ASSIGN_OR_RETURN(const std::vector<std::string> tables, copied_tables(conn));
+                      query_texts(conn, std::string("SELECT name") + kPlainIndexes));
+  QS_ASSIGN_OR_RETURN(const std::vector<std::string> tables, shop_tables(conn));
   QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
   for (const std::string& name : trigger_names) {
     QS_TRY(db::execute_sql(conn, "DROP TRIGGER main." + quoted(name)));
@@ -151,16 +104,6 @@ Status fill_from_copy(db::Connection& conn) {
   return tx.commit();
 }
 
-// The new file has exactly the program's objects, each with its own text.
-Status check_program_schema(const db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(auto program, program_schema());
-  QS_ASSIGN_OR_RETURN(const SchemaObjects wanted, schema_objects(program));
-  QS_ASSIGN_OR_RETURN(const SchemaObjects present, schema_objects(conn));
-  if (present == wanted) return Status::Ok();
-  return Error{std::string(kNotCurrentShopPrefix) +
-               "the rebuilt database does not match this program's schema."};
-}
-
 // SQLite attaches only a file whose text encoding matches the rebuilt file's
 // (UTF-8), so a UTF-16 copy is refused here with the restore's own words.
 Status check_text_encoding(const fs::path& copy) {
@@ -181,6 +124,13 @@ Status check_integrity(const db::Connection& conn) {
 
 Status rebuild_restored_database(const fs::path& copy, const fs::path& rebuilt) {
   QS_TRY(check_text_encoding(copy));
+  QS_ASSIGN_OR_RETURN(const bool checked, checked_in_place(copy));
+  if (checked) {
+    std::error_code ec;
+    fs::rename(copy, rebuilt, ec);
+    if (ec) return Error{"Failed to write restored database file: " + ec.message()};
+    return Status::Ok();
+  }
   QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(rebuilt.string()));
   sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);

@@ -6,6 +6,10 @@
 // are counted again from the rows, and every table, index and trigger is the
 // program's own.
 //
+// A copy whose every object and header setting is already the program's own
+// is checked where it is instead (checked_in_place.h), and rebuilt only when
+// that check fails.
+//
 // Thread safety: any thread; both files belong to the caller.
 #pragma once
 
@@ -22,9 +26,11 @@ inline constexpr const char* kNoAdministratorText =
     "The chosen file has no active administrator, so nobody could sign in after the restore. "
     "Choose another backup. Nothing was restored.";
 
-// Builds at `rebuilt` (a new file) a database of today's schema holding the
+// Makes at `rebuilt` (a new file) a database of today's schema holding the
 // rows of every table of the copy at `copy` that is not derived, the
-// copy's AUTOINCREMENT counters, and derived tables filled from those rows.
+// copy's AUTOINCREMENT counters, and derived tables filled from those rows:
+// the copy itself, moved there, when it is checked in place, else a new
+// database built from it.
 // Fails, leaving `copy` unread by anything else, with kRefusedRowPrefix +
 // "table "<name>": " + SQLite's text for a row a constraint refuses (a
 // reference to a missing row included: "a row refers to a missing row of

@@ -1,25 +1,55 @@
 #include "db/derived_tables.h"
 
+#include <algorithm>
+
 #include "db/maintained_figures.h"
 #include "db/order_search_index.h"
 
 namespace qs::db {
 
+namespace {
+
+struct SearchIndexTable {
+  SearchedText text;
+  const char* name;
+};
+
+constexpr SearchIndexTable kSearchIndexes[] = {
+    {SearchedText::kOrderNumbers, "order_number_trigrams"},
+    {SearchedText::kCustomerNames, "customer_name_trigrams"},
+    {SearchedText::kPaymentReferences, "payment_reference_trigrams"},
+};
+
+}  // namespace
+
 std::vector<std::string> derived_table_names() {
   std::vector<std::string> names = figure_table_names();
-  for (const char* table :
-       {"order_number_trigrams", "customer_name_trigrams", "payment_reference_trigrams"}) {
-    names.emplace_back(table);
-  }
+  for (const SearchIndexTable& index : kSearchIndexes) names.emplace_back(index.name);
   return names;
 }
 
-Status rebuild_derived_tables(Connection& conn) {
-  QS_TRY(install_maintained_figures(conn));
+Result<std::vector<std::string>> derived_tables_equal_to_fill(Connection& conn) {
+  std::vector<std::string> equal;
+  for (const SearchIndexTable& index : kSearchIndexes) {
+    QS_ASSIGN_OR_RETURN(const bool same, search_index_equals_fill(conn, index.text));
+    if (same) equal.emplace_back(index.name);
+  }
+  return equal;
+}
+
+Status rebuild_derived_tables(Connection& conn, const std::vector<std::string>& kept) {
+  const auto is_kept = [&](const std::string& table) {
+    return std::find(kept.begin(), kept.end(), table) != kept.end();
+  };
+  const std::vector<std::string> figures = figure_table_names();
+  if (!std::all_of(figures.begin(), figures.end(), is_kept)) {
+    QS_TRY(install_maintained_figures(conn));
+  }
   QS_TRY(create_order_search_index(conn));
-  for (const SearchedText text : {SearchedText::kOrderNumbers, SearchedText::kCustomerNames,
-                                  SearchedText::kPaymentReferences}) {
-    QS_TRY(rebuild_search_index(conn, text));
+  for (const SearchIndexTable& index : kSearchIndexes) {
+    if (!is_kept(index.name)) {
+      QS_TRY(rebuild_search_index(conn, index.text));
+    }
   }
   return Status::Ok();
 }

@@ -21,9 +21,18 @@ namespace qs::db {
 // The names of every derived table.
 std::vector<std::string> derived_table_names();
 
+// The derived tables whose rows equal a fill from the rows they describe:
+// the trigram tables, told by a keyed digest (search_index_equals_fill),
+// which costs a tenth of the fill of a large one. The figures are never
+// listed: counting them costs little more than telling. Only reads, so it
+// may run on a connection of its own. Returns SQLite's text on failure.
+Result<std::vector<std::string>> derived_tables_equal_to_fill(Connection& conn);
+
 // Makes every derived table and its triggers anew where they are missing or
-// older, and fills each from the rows it describes. Returns SQLite's text on
-// failure.
-Status rebuild_derived_tables(Connection& conn);
+// older, and fills each from the rows it describes, but those in `kept`
+// (known to hold their fill's rows, or filled already), which are left as
+// they are; the figure tables are left only when `kept` names them all.
+// Returns SQLite's text on failure.
+Status rebuild_derived_tables(Connection& conn, const std::vector<std::string>& kept = {});
 
 }  // namespace qs::db

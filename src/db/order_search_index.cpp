@@ -7,6 +7,7 @@
 
 #include "core/utf8.h"
 #include "db/query_value.h"
+#include "db/row_set_digest.h"
 
 namespace qs::db {
 namespace {
@@ -36,10 +37,51 @@ static_assert(std::size(kIndexed) == kSearchIndexTableCount);
 
 const IndexedText& indexed(SearchedText text) { return kIndexed[static_cast<int>(text)]; }
 
+// The positions a text's trigrams start at, as a table of one column
+// (column1) of the numbers 1 to kLongestCovered - 2.
+std::string listed_positions() {
+  std::string positions;
+  for (int p = 1; p <= kLongestCovered - 2; ++p) {
+    positions += (p == 1 ? "(" : ", (") + std::to_string(p) + ")";
+  }
+  return "(VALUES " + positions + ")";
+}
+
+// The same positions as a temporary table keyed by them, which a fill of
+// every row reads only up to each text's last position (a list is read
+// whole for every row: ten times the work for names of twenty characters).
+constexpr const char* kKeyedPositions = "temp.trigram_positions";
+
+// kKeyedPositions for the life of the object.
+class KeyedPositions {
+ public:
+  static Result<KeyedPositions> make(Connection& conn) {
+    QS_TRY(execute_sql(conn, std::string("CREATE TEMP TABLE ") + kKeyedPositions +
+                                 " (column1 INTEGER PRIMARY KEY)"));
+    KeyedPositions made(conn);
+    QS_TRY(execute_sql(conn, std::string("INSERT INTO ") + kKeyedPositions +
+                                 " SELECT column1 FROM " + listed_positions()));
+    return made;
+  }
+  KeyedPositions(KeyedPositions&& other) noexcept : conn_(std::exchange(other.conn_, nullptr)) {}
+  KeyedPositions(const KeyedPositions&) = delete;
+  KeyedPositions& operator=(const KeyedPositions&) = delete;
+  KeyedPositions& operator=(KeyedPositions&&) = delete;
+  ~KeyedPositions() {
+    if (conn_ != nullptr) (void)execute_sql(*conn_, std::string("DROP TABLE ") + kKeyedPositions);
+  }
+
+ private:
+  explicit KeyedPositions(Connection& conn) : conn_(&conn) {}
+  Connection* conn_;
+};
+
 // The trigrams of `row`'s text as rows (trigram, id): one per position, or
 // the empty trigram for a text the positions do not cover. A NULL text has
-// none. `row` is "new" or "old" in a trigger, or "o" for every row.
-std::string trigrams_of(const IndexedText& t, std::string_view row) {
+// none. `row` is "new" or "old" in a trigger, or "o" for every row;
+// `positions` is listed_positions() or kKeyedPositions.
+std::string trigrams_of(const IndexedText& t, std::string_view row,
+                        const std::string& positions = listed_positions()) {
   const std::string r(row);
   const std::string text = r + "." + std::string(t.column);
   const std::string covered =
@@ -47,14 +89,10 @@ std::string trigrams_of(const IndexedText& t, std::string_view row) {
   const std::string uncovered =
       "NOT (" + covered + ")" + (t.skips_empty ? " AND length(" + text + ") > 0" : "");
   const std::string rows = r == "o" ? " FROM " + std::string(t.table) + " o" : "";
-  std::string positions;
-  for (int p = 1; p <= kLongestCovered - 2; ++p) {
-    positions += (p == 1 ? "(" : ", (") + std::to_string(p) + ")";
-  }
   return "SELECT lower(substr(" + text + ", p.column1, 3)) AS trigram, " + r + ".id AS " +
-         std::string(t.id) + (rows.empty() ? " FROM" : rows + ",") + " (VALUES " + positions +
-         ") p WHERE " + covered + " AND p.column1 <= length(" + text +
-         ") - 2 UNION ALL SELECT '', " + r + ".id" + rows + " WHERE " + uncovered;
+         std::string(t.id) + (rows.empty() ? " FROM" : rows + ",") + " " + positions + " p WHERE " +
+         covered + " AND p.column1 <= length(" + text + ") - 2 UNION ALL SELECT '', " + r + ".id" +
+         rows + " WHERE " + uncovered;
 }
 
 std::string insert_trigrams_of(const IndexedText& t, std::string_view row) {
@@ -221,10 +259,22 @@ Status create_order_search_index(Connection& conn) {
 Status rebuild_search_index(Connection& conn, SearchedText text) {
   const IndexedText& t = indexed(text);
   QS_TRY(execute_sql(conn, "DELETE FROM " + std::string(t.index)));
-  // In the table's own order, so that every page is filled once.
+  QS_ASSIGN_OR_RETURN(const KeyedPositions positions, KeyedPositions::make(conn));
+  // In the rows' own order: sorting millions of rows first cost more than
+  // the inserts it saved.
   QS_TRY(execute_sql(conn, "INSERT OR IGNORE INTO " + std::string(t.index) + " (trigram, " +
-                               std::string(t.id) + ") " + trigrams_of(t, "o") + " ORDER BY 1, 2"));
+                               std::string(t.id) + ") " + trigrams_of(t, "o", kKeyedPositions)));
   return Status::Ok();
+}
+
+Result<bool> search_index_equals_fill(Connection& conn, SearchedText text) {
+  const IndexedText& t = indexed(text);
+  QS_ASSIGN_OR_RETURN(const RowSetDigest digest, RowSetDigest::on(conn));
+  QS_ASSIGN_OR_RETURN(const KeyedPositions positions, KeyedPositions::make(conn));
+  QS_ASSIGN_OR_RETURN(const std::string held, digest.of("SELECT trigram, " + std::string(t.id) +
+                                                        " FROM " + std::string(t.index)));
+  QS_ASSIGN_OR_RETURN(const std::string filled, digest.of(trigrams_of(t, "o", kKeyedPositions)));
+  return held == filled;
 }
 
 Status rebuild_order_search_index(Connection& conn) {

@@ -55,6 +55,11 @@ Status create_order_search_index(Connection& conn);
 Status rebuild_search_index(Connection& conn, SearchedText text);
 Status rebuild_order_search_index(Connection& conn);
 
+// Whether one index holds exactly the rows a fill from its rows would, told
+// by a keyed digest of each (row_set_digest.h): one pass over each, no sort.
+// Returns SQLite's text on failure.
+Result<bool> search_index_equals_fill(Connection& conn, SearchedText text);
+
 // The ids, ascending, of every row whose text may match the LIKE pattern
 // "%" + `search` + "%" (`%` and `_` in `search` being its wildcards), when
 // they are at most `most`. Nothing when there are more, or when the index

@@ -118,6 +118,9 @@ TEST_F(RestoredRowsTest, FilesWithTheirOwnSchemaRestoreUnderTheProgramsSchema) {
        "SELECT orders_count < 777 FROM order_status_figures WHERE status = 'READY'"},
       {"emptied-search-index", "DELETE FROM order_number_trigrams", "",
        "SELECT count(*) > 0 FROM order_number_trigrams"},
+      {"search-index-rows-changed",
+       "UPDATE order_number_trigrams SET trigram = 'zzz' WHERE trigram = 'ord'", "",
+       "SELECT count(*) = 0 FROM order_number_trigrams WHERE trigram = 'zzz'"},
       {"step-8-table-missing",
        "DROP TRIGGER order_number_trigrams_insert; DROP TRIGGER order_number_trigrams_delete; "
        "DROP TRIGGER order_number_trigrams_update; DROP TABLE order_number_trigrams",
@@ -131,6 +134,93 @@ TEST_F(RestoredRowsTest, FilesWithTheirOwnSchemaRestoreUnderTheProgramsSchema) {
     if (!c.then.empty()) script(db_path(), c.then);
     auto live = db::Connection::open(db_path());
     EXPECT_EQ(testing::query_count(*live, c.check), 1) << c.name;
+  }
+}
+
+// Files whose every schema text is the program's own (so no copy of their
+// rows is needed) but whose rows break its constraints, or whose index
+// disagrees with its table: each was written while a text was changed, then
+// the text was put back, as a hex editor would. Each is found, and the file
+// is restored or refused as one with a schema of its own is.
+TEST_F(RestoredRowsTest, FilesWithTheProgramsOwnSchemaAreHeldToItsConstraints) {
+  const std::string put_back = "PRAGMA writable_schema = ON; ";
+  struct Case {
+    const char* name;
+    std::vector<std::string> steps;  // each on a connection of its own, after the order
+    std::string refused;             // the refusal text (a prefix with "*"), or "" if accepted
+    std::string check;               // answers 1 on the live database once accepted
+  } cases[] = {
+      {"swapped-index-pages",
+       {"CREATE TEMP TABLE roots AS SELECT name, rootpage FROM sqlite_schema WHERE name IN "
+        "('idx_items_name', 'idx_items_active'); PRAGMA writable_schema = ON; UPDATE "
+        "sqlite_master SET rootpage = (SELECT r.rootpage FROM roots AS r WHERE r.name != "
+        "sqlite_master.name) WHERE name IN ('idx_items_name', 'idx_items_active'); PRAGMA "
+        "writable_schema = OFF;"},
+       "",
+       "SELECT count(*) >= 1 FROM items INDEXED BY idx_items_name WHERE name = (SELECT name "
+       "FROM items NOT INDEXED ORDER BY id LIMIT 1)"},
+      {"text-in-a-number-column",
+       {rewritten("orders", "grand_total INTEGER NOT NULL", "grand_total TEXT NOT NULL"),
+        "UPDATE orders SET grand_total = '900'",
+        rewritten("orders", "grand_total TEXT NOT NULL", "grand_total INTEGER NOT NULL")},
+       std::string(kDamagedDatabasePrefix) + "TEXT value in orders.grand_total",
+       ""},
+      {"negative-payment-behind-the-check",
+       {rewritten("payments", "CHECK(amount > 0)", "CHECK(amount > -1000)"),
+        "INSERT INTO payments (id, order_id, customer_id, payment_date, payment_timestamp, "
+        "amount, payment_method, created_at) VALUES (1, 1, 1, '2026-01-02', 't', -500, 'CASH', "
+        "'t')",
+        rewritten("payments", "CHECK(amount > -1000)", "CHECK(amount > 0)")},
+       std::string(kDamagedDatabasePrefix) + "CHECK constraint failed in payments",
+       ""},
+      {"duplicate-number-behind-the-unique",
+       {rewritten("orders", "order_number TEXT UNIQUE NOT NULL", "order_number TEXT NOT NULL") +
+            put_back +
+            "UPDATE sqlite_schema SET sql = 'CREATE INDEX sqlite_autoindex_orders_1 ON "
+            "orders(order_number)' WHERE name = 'sqlite_autoindex_orders_1'; PRAGMA "
+            "writable_schema = OFF;",
+        "INSERT INTO orders (id, " + std::string(kOrderColumns) + ") VALUES (2, " +
+            order_values("ORD-1") + ")",
+        rewritten("orders", "order_number TEXT NOT NULL", "order_number TEXT UNIQUE NOT NULL") +
+            put_back +
+            "UPDATE sqlite_schema SET sql = NULL WHERE name = 'sqlite_autoindex_orders_1'; "
+            "PRAGMA writable_schema = OFF;"},
+       std::string(kRefusedRowPrefix) +
+           "table \"orders\": UNIQUE constraint failed: orders.order_number",
+       ""},
+      // The planner's statistics and the counters come from the program,
+      // not from the file.
+      {"own-statistics-and-counters",
+       {"ANALYZE; DELETE FROM sqlite_stat1; INSERT INTO sqlite_stat1 VALUES ('orders', "
+        "'idx_orders_number', '1000000 1000000'); INSERT INTO sqlite_sequence VALUES "
+        "('no_such_table', 5)"},
+       "",
+       "SELECT (SELECT count(*) FROM sqlite_stat1 WHERE stat = '1000000 1000000') + (SELECT "
+       "count(*) FROM sqlite_sequence WHERE name = 'no_such_table') = 0"},
+  };
+  auto program = program_schema();
+  ASSERT_TRUE(program.ok());
+  std::vector<Refusal> refusals;
+  std::vector<std::pair<const Case*, std::string>> accepted;
+  for (const Case& c : cases) {
+    const std::string path = shop_with(std::string(c.name) + ".db", "");
+    for (const std::string& step : c.steps) script(path, step);
+    auto file = db::Connection::open(path);
+    ASSERT_TRUE(schema_objects(*file).value() == schema_objects(*program).value()) << c.name;
+    if (c.refused.empty()) {
+      accepted.emplace_back(&c, path);
+    } else {
+      refusals.push_back({c.name, read_bytes(path), c.refused});
+    }
+  }
+  // Refusals first: an accepted restore saves the live database's backup.
+  expect_refused(refusals);
+  for (const auto& [c, path] : accepted) {
+    const Status restored = restore_from_file_path(db_path(), path);
+    ASSERT_TRUE(restored.ok()) << c->name << ": " << restored.error().text;
+    expect_program_schema(c->name);
+    auto live = db::Connection::open(db_path());
+    EXPECT_EQ(testing::query_count(*live, c->check), 1) << c->name;
   }
 }
 

@@ -1,0 +1,164 @@
+#include "backup/checked_in_place.h"
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "backup/online_copy.h"
+#include "backup/restore_checks.h"
+#include "backup/schema_objects.h"
+#include "db/database.h"
+#include "db/derived_tables.h"
+#include "db/maintained_figures.h"
+#include "db/query_value.h"
+
+namespace qs::backup {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Names in this file come from the program's own schema, never from the
+// copy; they are quoted all the same.
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+// The readers that check tables at once: the large tables of a shop (its
+// customers, orders, lines and their trigram tables) take most of the time.
+constexpr int kCheckingThreads = 3;
+
+Result<db::Connection> open_reader(const fs::path& copy) {
+  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open_read_only(copy.string()));
+  sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  // Through a map of the file, as the program's own connections read: a
+  // reader without one took four times as long.
+  QS_TRY(db::execute_sql(conn, "PRAGMA cache_size = -65536"));
+  QS_TRY(db::query_int(conn, "PRAGMA mmap_size = 1073741824"));
+  return conn;
+}
+
+// The settings in a database file's header that a file built by
+// init_database has: a copy with others is rebuilt.
+Result<bool> has_program_settings(const db::Connection& conn, const db::Connection& program) {
+  for (const char* pragma : {"user_version", "application_id", "auto_vacuum"}) {
+    const std::string sql = std::string("PRAGMA ") + pragma;
+    QS_ASSIGN_OR_RETURN(const int64_t held, db::query_int(conn, sql));
+    QS_ASSIGN_OR_RETURN(const int64_t wanted, db::query_int(program, sql));
+    if (held != wanted) return false;
+  }
+  int reserved = -1;  // asks without changing it
+  if (sqlite3_file_control(conn.handle(), "main", SQLITE_FCNTL_RESERVE_BYTES, &reserved) !=
+      SQLITE_OK) {
+    return false;
+  }
+  return reserved == 0;
+}
+
+// The AUTOINCREMENT counters of tables the program does not have, and the
+// planner's statistics, which the copy's owner could have written to make
+// every search slow, go.
+Status clear_foreign_counters_and_statistics(db::Connection& conn) {
+  QS_TRY(db::execute_sql(conn,
+                         "DELETE FROM main.sqlite_sequence WHERE name NOT IN (SELECT name FROM "
+                         "main.sqlite_schema WHERE type = 'table')"));
+  QS_ASSIGN_OR_RETURN(const std::vector<std::string> statistics,
+                      query_texts(conn,
+                                  "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND "
+                                  "name GLOB 'sqlite_stat[1-4]'"));
+  for (const std::string& table : statistics) {
+    QS_TRY(db::execute_sql(conn, "DELETE FROM main." + quoted(table)));
+  }
+  return Status::Ok();
+}
+
+// integrity_check of each of `tables` with its indexes, shared out among
+// kCheckingThreads readers of `copy`. The file's pages as a whole (each
+// used once, the free list) were checked by quick_check before the
+// set-up. False when any table fails or cannot be read: the rebuild then
+// reads the copy again and says what is wrong with it.
+bool tables_pass_integrity_check(const fs::path& copy, const std::vector<std::string>& tables) {
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  auto check = [&] {
+    auto conn = open_reader(copy);
+    if (!conn.ok()) failed = true;
+    while (!failed) {
+      const size_t i = next++;
+      if (i >= tables.size()) return;
+      auto verdict =
+          db::query_text(*conn, "PRAGMA main.integrity_check(" + quoted(tables[i]) + ")");
+      if (!verdict.ok() || *verdict != "ok") failed = true;
+    }
+  };
+  std::vector<std::future<void>> readers;
+  for (int i = 0; i < kCheckingThreads; ++i) {
+    readers.push_back(std::async(std::launch::async, check));
+  }
+  for (auto& reader : readers) reader.get();
+  return !failed;
+}
+
+}  // namespace
+
+Result<bool> checked_in_place(const fs::path& copy) {
+  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(copy.string()));
+  sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  {
+    QS_ASSIGN_OR_RETURN(auto program, program_schema());
+    QS_ASSIGN_OR_RETURN(const SchemaObjects wanted, schema_objects(program));
+    QS_ASSIGN_OR_RETURN(const SchemaObjects present, schema_objects(conn));
+    if (present != wanted) return false;
+    QS_ASSIGN_OR_RETURN(const bool settings, has_program_settings(conn, program));
+    if (!settings) return false;
+  }
+  // In WAL while the readers check it beside the writes; a scratch file,
+  // deleted when the restore fails or is killed, so nothing of it needs to
+  // survive a power cut.
+  QS_ASSIGN_OR_RETURN(const std::string mode, db::query_text(conn, "PRAGMA journal_mode = WAL"));
+  if (mode != "wal") return Error{"The restored copy could not be opened for checking."};
+  QS_TRY(db::execute_sql(conn, "PRAGMA synchronous = OFF"));
+  QS_TRY(db::execute_sql(conn, "PRAGMA cache_size = -131072"));
+
+  // The readers check the tables no rebuild writes, and compare the trigram
+  // tables with their fills, while the writer counts the figures again: in
+  // WAL each reader keeps the file as it was when it began.
+  QS_ASSIGN_OR_RETURN(const std::vector<std::string> untouched, shop_tables(conn));
+  auto untouched_sound =
+      std::async(std::launch::async, tables_pass_integrity_check, copy, std::cref(untouched));
+  auto equal_to_fill = std::async(std::launch::async, [&]() -> Result<std::vector<std::string>> {
+    QS_ASSIGN_OR_RETURN(auto reader, open_reader(copy));
+    return db::derived_tables_equal_to_fill(reader);
+  });
+  const std::vector<std::string> figures = db::figure_table_names();
+  std::vector<std::string> trigram_tables = db::derived_table_names();
+  std::erase_if(trigram_tables, [&](const std::string& t) {
+    return std::find(figures.begin(), figures.end(), t) != figures.end();
+  });
+  {
+    QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
+    QS_TRY(db::rebuild_derived_tables(conn, trigram_tables));
+    QS_TRY(clear_foreign_counters_and_statistics(conn));
+    QS_TRY(tx.commit());
+  }
+  if (!untouched_sound.get()) return false;
+  QS_ASSIGN_OR_RETURN(std::vector<std::string> kept, equal_to_fill.get());
+  if (kept.size() != trigram_tables.size()) {
+    kept.insert(kept.end(), figures.begin(), figures.end());
+    QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
+    QS_TRY(db::rebuild_derived_tables(conn, kept));
+    QS_TRY(tx.commit());
+  }
+  // The derived tables as they are now: the kept ones unchanged, the others
+  // written above.
+  if (!tables_pass_integrity_check(copy, db::derived_table_names())) return false;
+  QS_TRY(check_references(conn));
+  QS_TRY(check_administrator(conn));
+  QS_TRY(db::refresh_statistics(conn));
+  QS_TRY(check_program_schema(conn));
+  QS_TRY(use_rollback_journal(conn));
+  return true;
+}
+
+}  // namespace qs::backup

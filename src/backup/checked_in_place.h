@@ -1,0 +1,35 @@
+// A restored copy whose every object and header setting is already the
+// program's own (any backup this program made at today's schema) is checked
+// where it is instead of having its rows copied into a new database
+// (rebuilt_database.h): the same constraints stand in its schema, and
+// integrity_check holds each row to them and each index to its table, so a
+// copy would judge nothing more. The restore's time is then about the time
+// those checks take.
+//
+// Thread safety: any thread; the copy belongs to the caller. The checks run
+// on threads of their own, each with its own connection to the copy.
+#pragma once
+
+#include <filesystem>
+
+#include "core/result.h"
+
+namespace qs::backup {
+
+// Checks the copy at `copy` (prepare_restored_copy passed) in place when its
+// schema and header are the program's own. Its figures are counted again;
+// each trigram table is kept where it equals a fill from the rows, else
+// filled again; its AUTOINCREMENT counters of tables the program does not
+// have and its planner's statistics go (the statistics are taken again).
+// Then every table and its indexes pass integrity_check, every reference
+// foreign_key_check, and an active administrator is left.
+//
+// Answers true when the copy is ready to become live (in the rollback
+// journal), and false, with its rows as they were, when it must be rebuilt:
+// a schema or header of its own, or a failed integrity_check (a damaged
+// index is sound again once rebuilt from the rows, and a row a constraint
+// refuses is then refused naming its table). Fails with check_references'
+// or check_administrator's text (restore_checks.h), or SQLite's.
+Result<bool> checked_in_place(const std::filesystem::path& copy);
+
+}  // namespace qs::backup

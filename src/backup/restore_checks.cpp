@@ -1,0 +1,71 @@
+#include "backup/restore_checks.h"
+
+#include <algorithm>
+
+#include "backup/rebuilt_database.h"
+#include "backup/restored_copy.h"
+#include "backup/schema_objects.h"
+#include "db/derived_tables.h"
+#include "db/query_value.h"
+
+namespace qs::backup {
+
+Error refused_row(const std::string& table, const std::string& cause) {
+  return Error{std::string(kRefusedRowPrefix) + "table \"" + table + "\": " + cause};
+}
+
+Status check_references(const db::Connection& conn) {
+  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn,
+                                                        "SELECT \"table\", parent FROM "
+                                                        "main.pragma_foreign_key_check LIMIT 1"));
+  QS_ASSIGN_OR_RETURN(const bool found, stmt.step());
+  if (!found) return Status::Ok();
+  QS_ASSIGN_OR_RETURN(const std::string table, stmt.get_text(0));
+  QS_ASSIGN_OR_RETURN(const std::string parent, stmt.get_text(1));
+  return refused_row(table, "a row refers to a missing row of \"" + parent + "\"");
+}
+
+// Signing in needs an active administrator; roles compare without case.
+Status check_administrator(const db::Connection& conn) {
+  QS_ASSIGN_OR_RETURN(const int64_t admins,
+                      db::query_int(conn,
+                                    "SELECT count(*) FROM main.users WHERE upper(role) = 'ADMIN' "
+                                    "AND is_active IS NOT NULL AND is_active != 0"));
+  if (admins == 0) return Error{kNoAdministratorText};
+  return Status::Ok();
+}
+
+// The new file has exactly the program's objects, each with its own text.
+Status check_program_schema(const db::Connection& conn) {
+  QS_ASSIGN_OR_RETURN(auto program, program_schema());
+  QS_ASSIGN_OR_RETURN(const SchemaObjects wanted, schema_objects(program));
+  QS_ASSIGN_OR_RETURN(const SchemaObjects present, schema_objects(conn));
+  if (present == wanted) return Status::Ok();
+  return Error{std::string(kNotCurrentShopPrefix) +
+               "the rebuilt database does not match this program's schema."};
+}
+
+Result<std::vector<std::string>> query_texts(const db::Connection& conn, const std::string& sql) {
+  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
+  std::vector<std::string> out;
+  for (;;) {
+    QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
+    if (!row) return out;
+    QS_ASSIGN_OR_RETURN(std::string text, stmt.get_text(0));
+    out.push_back(std::move(text));
+  }
+}
+
+Result<std::vector<std::string>> shop_tables(const db::Connection& conn) {
+  QS_ASSIGN_OR_RETURN(std::vector<std::string> tables,
+                      query_texts(conn,
+                                  "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND "
+                                  "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+  const std::vector<std::string> derived = db::derived_table_names();
+  std::erase_if(tables, [&](const std::string& t) {
+    return std::find(derived.begin(), derived.end(), t) != derived.end();
+  });
+  return tables;
+}
+
+}  // namespace qs::backup

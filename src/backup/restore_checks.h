@@ -1,0 +1,40 @@
+// The checks that a database about to become live passes, however it was
+// made (rebuilt_database.h, checked_in_place.h), with the restore's texts.
+//
+// Thread safety: the connections belong to the calling thread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "db/database.h"
+
+namespace qs::backup {
+
+// kRefusedRowPrefix + "table "<table>": " + `cause`.
+Error refused_row(const std::string& table, const std::string& cause);
+
+// Fails with refused_row(table, "a row refers to a missing row of
+// "<parent>"") for the first row foreign_key_check finds; SQLite's text on
+// failure.
+Status check_references(const db::Connection& conn);
+
+// Fails with kNoAdministratorText when no active administrator is left;
+// SQLite's text on failure.
+Status check_administrator(const db::Connection& conn);
+
+// Fails with kNotCurrentShopPrefix + a sentence when the database's objects
+// or their texts are not exactly the program's; SQLite's text on failure.
+Status check_program_schema(const db::Connection& conn);
+
+// The tables whose rows are the shop's own, by name: every table of the
+// database but SQLite's and the derived ones (derived_tables.h). Returns
+// SQLite's text on failure.
+Result<std::vector<std::string>> shop_tables(const db::Connection& conn);
+
+// The first column of every row `sql` answers. Returns SQLite's text on
+// failure.
+Result<std::vector<std::string>> query_texts(const db::Connection& conn, const std::string& sql);
+
+}  // namespace qs::backup
