@@ -9,6 +9,7 @@
 #include "platform/linux/app_scheme.h"
 #include "platform/linux/dialogs.h"
 #include "platform/linux/gobject_ptr.h"
+#include "platform/linux/start_splash.h"
 
 namespace qs::platform {
 namespace {
@@ -46,6 +47,24 @@ AppWindow::AppWindow(std::string key, std::filesystem::path data_folder,
       bridge_(std::move(key), *this) {}
 
 void AppWindow::show() { gtk_widget_show(window_); }
+
+app::StartProgress AppWindow::start_progress() {
+  // The page's own splash asks first, once drawn: GTK's splash under it
+  // can go after the web process has shown that frame.
+  if (splash_ != nullptr && !splash_leaving_) {
+    splash_leaving_ = true;
+    g_timeout_add(
+        kSplashOverlapMs,
+        +[](gpointer data) -> gboolean {
+          auto* self = static_cast<AppWindow*>(data);
+          if (self->splash_ != nullptr) gtk_widget_destroy(self->splash_);
+          self->splash_ = nullptr;
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+  return start_progress_.get();
+}
 void AppWindow::unminimize() { gtk_window_deiconify(GTK_WINDOW(window_)); }
 void AppWindow::set_focus() { gtk_window_present(GTK_WINDOW(window_)); }
 void AppWindow::hide() { gtk_widget_hide(window_); }
@@ -230,7 +249,13 @@ void AppWindow::create(const std::string& extra_script, const std::string& print
   gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   gtk_window_maximize(window);
   install_icon();
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  // The web view lies over GTK's own splash: until the web process draws its
+  // first frame the view is clear and the splash shows through.
+  GtkWidget* layers = gtk_overlay_new();
+  splash_ = make_start_splash();
+  gtk_container_add(GTK_CONTAINER(layers), splash_);
+  gtk_overlay_add_overlay(GTK_OVERLAY(layers), GTK_WIDGET(view_));
+  gtk_container_add(GTK_CONTAINER(window_), layers);
   printer_.attach(view_, window, print_folder, data_folder_ / "print-settings.ini");
 
   g_signal_connect(window_, "delete-event",
@@ -242,6 +267,7 @@ void AppWindow::create(const std::string& extra_script, const std::string& print
                      auto* self = static_cast<AppWindow*>(data);
                      self->window_ = nullptr;
                      self->view_ = nullptr;
+                     self->splash_ = nullptr;
                      self->bridge_.set_view(nullptr);
                      gtk_main_quit();
                    }),
