@@ -49,22 +49,22 @@ AppWindow::AppWindow(std::string key, std::filesystem::path data_folder,
 void AppWindow::show() { gtk_widget_show(window_); }
 
 app::StartProgress AppWindow::start_progress() {
-  // The page's own splash asks first, once drawn: GTK's splash under it
-  // can go after the web process has shown that frame.
+  // The page's splash asks as soon as it is drawn: GTK's splash under it
+  // goes once the web process has shown that frame. The timer holds the
+  // widget, not the window.
   if (splash_ != nullptr && !splash_leaving_) {
     splash_leaving_ = true;
-    g_timeout_add(
-        kSplashOverlapMs,
-        +[](gpointer data) -> gboolean {
-          auto* self = static_cast<AppWindow*>(data);
-          if (self->splash_ != nullptr) gtk_widget_destroy(self->splash_);
-          self->splash_ = nullptr;
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, kSplashOverlapMs,
+        +[](gpointer splash) -> gboolean {
+          gtk_widget_destroy(GTK_WIDGET(splash));
           return G_SOURCE_REMOVE;
         },
-        this);
+        g_object_ref(splash_), g_object_unref);
   }
   return start_progress_.get();
 }
+
 void AppWindow::unminimize() { gtk_window_deiconify(GTK_WINDOW(window_)); }
 void AppWindow::set_focus() { gtk_window_present(GTK_WINDOW(window_)); }
 void AppWindow::hide() { gtk_widget_hide(window_); }
@@ -253,6 +253,7 @@ void AppWindow::create(const std::string& extra_script, const std::string& print
   // first frame the view is clear and the splash shows through.
   GtkWidget* layers = gtk_overlay_new();
   splash_ = make_start_splash();
+  g_signal_connect(splash_, "destroy", G_CALLBACK(gtk_widget_destroyed), &splash_);
   gtk_container_add(GTK_CONTAINER(layers), splash_);
   gtk_overlay_add_overlay(GTK_OVERLAY(layers), GTK_WIDGET(view_));
   gtk_container_add(GTK_CONTAINER(window_), layers);
@@ -267,7 +268,6 @@ void AppWindow::create(const std::string& extra_script, const std::string& print
                      auto* self = static_cast<AppWindow*>(data);
                      self->window_ = nullptr;
                      self->view_ = nullptr;
-                     self->splash_ = nullptr;
                      self->bridge_.set_view(nullptr);
                      gtk_main_quit();
                    }),
