@@ -17,6 +17,8 @@ APT_PACKAGES=(
   # The page's eight languages and the language picker's flags need these
   # scripts' fonts; a bare Debian shows boxes without them.
   fonts-noto-core fonts-noto-color-emoji
+  # GTK's start splash draws its spinner from SVG through GdkPixbuf's loader.
+  librsvg2-common
 )
 
 missing=()

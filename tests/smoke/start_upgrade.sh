@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The first start on a database of an older schema: the window shows the
-# page's splash at once and says that the shop's database is being updated
+# splash at once and says that the shop's database is being updated
 # while the upgrade runs (made slow by the probe), a command the page asks
 # meanwhile is answered once the upgrade is done, and the file then has the
 # current schema. Run through `dbus-run-session -- xvfb-run -a`.
@@ -25,29 +25,42 @@ pid=$!
 window_is() { [ "$("$xwin" state "$title" 2>/dev/null)" = "$1" ]; }
 wait_for 60 window_is viewable || fail "window not shown"
 
-# The colour of one pixel of the window, e.g. "srgb(249,247,244)": near
+# The colour of one pixel of the last shot, e.g. "srgb(249,247,244)": near
 # the right edge below the title bar (the splash's background) or in the
 # probe's corner.
+shoot() { timeout 10 import -window "$title" "$work/shot.png" 2>/dev/null; }
 pixel() {  # pixel <gravity> <x> <y>
-  import -window "$title" "$work/shot.png" 2>/dev/null &&
-    convert "$work/shot.png" -gravity "$1" -crop "1x1+$2+$3" -format '%[pixel:p{0,0}]' info:
+  convert "$work/shot.png" -gravity "$1" -crop "1x1+$2+$3" -format '%[pixel:p{0,0}]' info:
 }
-background() { pixel northeast 10 100; }
-corner() { pixel northwest 5 5; }
-background_is() { [ "$(background)" = "$1" ]; }
+background() { shoot && pixel northeast 10 100; }
+corner() { shoot && pixel northwest 5 5; }
 corner_is() { [ "$(corner)" = "$1" ]; }
-
-drawn() {
-  local colour
-  colour=$(background) && [ -n "$colour" ] && [ "$colour" != "srgb(0,0,0)" ]
+# Whether the window's middle shows the splash's blue spinner: the share of
+# its pixels near that blue.
+spinner_shown() {
+  local share
+  share=$(convert "$work/shot.png" -gravity center -crop 300x300+0+0 +repage -alpha off \
+    -fuzz 12% -fill black +opaque "#2563EB" -fill white -opaque "#2563EB" -format '%[fx:mean]' info:)
+  awk -v s="$share" 'BEGIN { exit !(s > 0.001) }'
 }
+splash_shown() { [ "$(background)" = "srgb(249,247,244)" ] && spinner_shown; }
 
-# Within 2 s the event loop draws the window (a window nobody draws stays
-# black), and soon the page's splash in its own background: the web
-# process's first paint alone took over 2 s with the machine's load at 40.
-wait_for 2 drawn || fail "the window was not drawn within 2 s"
-wait_for 10 background_is "srgb(249,247,244)" ||
-  fail "no splash within 10 s of the window (shows $(background))"
+# Within 2 s of the window the splash is drawn, its background and its
+# spinner, while the upgrade runs: the web process alone takes seconds to
+# draw its first frame on a busy machine, so the window's own splash lies
+# under the page until the page's covers it.
+# Bounded by the clock, not by tries as wait_for is: each try takes a shot,
+# which takes a while itself.
+within_ms() {  # within_ms <milliseconds> <command...>
+  local end=$(($(date +%s%3N) + $1))
+  shift
+  while [ "$(date +%s%3N)" -lt "$end" ]; do
+    if "$@"; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+within_ms 2000 splash_shown || fail "no splash within 2 s of the window (shows $(background))"
 wait_for 15 corner_is "srgb(255,0,255)" ||
   fail "the splash did not say that the database is being updated (corner $(corner))"
 [ "$(step)" = 0 ] || fail "the upgrade ended before the splash was checked"

@@ -182,7 +182,9 @@ export function ItemEditor({
                   <Plus size={12} />
                 </button>
               </div>
-              <span className="w-24 text-right font-semibold">{money(row.line_total_cents)}</span>
+              <span className="w-24 text-right font-semibold">
+                <bdi>{money(row.line_total_cents)}</bdi>
+              </span>
               <button type="button" title="Remove item" aria-label="Remove item" className="text-red-600" onClick={() => remove(row)}>
                 <Trash2 size={14} />
               </button>

@@ -21,24 +21,6 @@ export function filterOutstanding(rows: readonly OutstandingCustomer[], text: st
   );
 }
 
-const AMOUNT_OF: Record<Exclude<OutstandingSortKey, 'name'>, (r: OutstandingCustomer) => number> = {
-  opening: (r) => r.opening_balance_cents,
-  order: (r) => r.order_outstanding_cents,
-  total: (r) => r.total_outstanding_cents,
-};
-
-/** A sorted copy; equal keys keep the server's order (the sort is stable). */
-export function sortOutstanding(rows: readonly OutstandingCustomer[], sort: OutstandingSort): OutstandingCustomer[] {
-  const sign = sort.descending ? -1 : 1;
-  if (sort.key === 'name') {
-    const keyed = rows.map((r) => ({ r, name: r.name.toLowerCase() }));
-    keyed.sort((a, b) => sign * (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
-    return keyed.map((k) => k.r);
-  }
-  const amount = AMOUNT_OF[sort.key];
-  return [...rows].sort((a, b) => sign * (amount(a) - amount(b)));
-}
-
 /** The page command's `sort`: the key and its direction, as `total_desc`. */
 export function sortArgument(sort: OutstandingSort): string {
   return `${sort.key}_${sort.descending ? 'desc' : 'asc'}`;
@@ -47,24 +29,6 @@ export function sortArgument(sort: OutstandingSort): string {
 /** A header click: the current key flips its direction, another key is chosen descending. */
 export function nextSort(current: OutstandingSort, key: OutstandingSortKey): OutstandingSort {
   return current.key === key ? { key, descending: !current.descending } : { key, descending: true };
-}
-
-export interface OutstandingTotals {
-  total: number;
-  orders: number;
-  opening: number;
-  debtors: number;
-}
-
-/** The four summary cards over the filtered rows. */
-export function outstandingTotals(rows: readonly OutstandingCustomer[]): OutstandingTotals {
-  const totals: OutstandingTotals = { total: 0, orders: 0, opening: 0, debtors: rows.length };
-  for (const r of rows) {
-    totals.total += r.total_outstanding_cents;
-    totals.orders += r.order_outstanding_cents;
-    totals.opening += r.opening_balance_cents;
-  }
-  return totals;
 }
 
 /** The first letters of the name's first two words, upper-cased. */

@@ -9,6 +9,7 @@
 #include "platform/linux/app_scheme.h"
 #include "platform/linux/dialogs.h"
 #include "platform/linux/gobject_ptr.h"
+#include "platform/linux/start_splash.h"
 
 namespace qs::platform {
 namespace {
@@ -46,6 +47,24 @@ AppWindow::AppWindow(std::string key, std::filesystem::path data_folder,
       bridge_(std::move(key), *this) {}
 
 void AppWindow::show() { gtk_widget_show(window_); }
+
+app::StartProgress AppWindow::start_progress() {
+  // The page's splash asks as soon as it is drawn: GTK's splash under it
+  // goes once the web process has shown that frame. The timer holds the
+  // widget, not the window.
+  if (splash_ != nullptr && !splash_leaving_) {
+    splash_leaving_ = true;
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, kSplashOverlapMs,
+        +[](gpointer splash) -> gboolean {
+          gtk_widget_destroy(GTK_WIDGET(splash));
+          return G_SOURCE_REMOVE;
+        },
+        g_object_ref(splash_), g_object_unref);
+  }
+  return start_progress_.get();
+}
+
 void AppWindow::unminimize() { gtk_window_deiconify(GTK_WINDOW(window_)); }
 void AppWindow::set_focus() { gtk_window_present(GTK_WINDOW(window_)); }
 void AppWindow::hide() { gtk_widget_hide(window_); }
@@ -230,7 +249,14 @@ void AppWindow::create(const std::string& extra_script, const std::string& print
   gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   gtk_window_maximize(window);
   install_icon();
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  // The web view lies over GTK's own splash: until the web process draws its
+  // first frame the view is clear and the splash shows through.
+  GtkWidget* layers = gtk_overlay_new();
+  splash_ = make_start_splash();
+  g_signal_connect(splash_, "destroy", G_CALLBACK(gtk_widget_destroyed), &splash_);
+  gtk_container_add(GTK_CONTAINER(layers), splash_);
+  gtk_overlay_add_overlay(GTK_OVERLAY(layers), GTK_WIDGET(view_));
+  gtk_container_add(GTK_CONTAINER(window_), layers);
   printer_.attach(view_, window, print_folder, data_folder_ / "print-settings.ini");
 
   g_signal_connect(window_, "delete-event",

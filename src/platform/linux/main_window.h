@@ -71,7 +71,8 @@ class AppWindow final : public app::MainWindow,
   void choose_files(const app::FileDialogRequest& request,
                     std::function<void(app::ChosenFiles)> done) override;
   void request_close() override;
-  app::StartProgress start_progress() override { return start_progress_.get(); }
+  // Also lets GTK's splash go: the page only asks once its own is drawn.
+  app::StartProgress start_progress() override;
 
  private:
   // True when the window went to the tray; otherwise the close goes on.
@@ -89,6 +90,12 @@ class AppWindow final : public app::MainWindow,
   std::filesystem::path save_folder_;
   GtkWidget* window_ = nullptr;    // owned by GTK (a top-level window); null once destroyed
   WebKitWebView* view_ = nullptr;  // owned by the window
+  // GTK's splash under the web view (owned by the window); null once gone.
+  GtkWidget* splash_ = nullptr;
+  bool splash_leaving_ = false;
+  // How long GTK's splash stays under the page's once the page asked: the
+  // web process shows its frame a little after the page drew it.
+  static constexpr guint kSplashOverlapMs = 1000;
   std::string icon_folder_;
   bool button_down_ = false;
   gdouble press_x_ = 0, press_y_ = 0;

@@ -3,8 +3,9 @@
 // right after each of the others without a page error, and in Arabic every
 // screen walked value by value (phones, order numbers, codes, amounts,
 // dates, counts and English labels must read in their own order), with a
-// customer whose mobile is "+971 55 234 5678". Screenshots go to the
-// repository's artifacts/browser/.
+// customer whose mobile is "+971 55 234 5678"; the dialogs of the orders,
+// schedule, expenses, customers and catalogue too, and Settings at 400 px
+// wide. Screenshots go to the repository's artifacts/browser/.
 //
 //   node tests/browser/screens.mjs http://127.0.0.1:PORT
 import { everyPairOnce } from './everyPairOnce.mjs';
@@ -190,6 +191,56 @@ try {
     await drawer.waitFor({ state: 'detached' });
   });
 
+  // A dialog is walked once open, then closed with Escape.
+  const walkDialog = async (what, dialog) => {
+    await walk(what, dialog);
+    await shot(`45-${what.replace(/\W+/g, '-')}-ar`);
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached' });
+  };
+  const dialogNamed = (name) => page.getByRole('dialog', { name });
+
+  await step('in Arabic the dialogs read their values in order: items, schedule, expense, customer, catalogue item', async () => {
+    await openScreen('orders');
+    await testId('order-row').filter({ hasText: fatimaOrder }).first().click();
+    const drawer = testId('order-details');
+    await drawer.getByText(MOBILE).waitFor();
+    await testId('edit-items').click();
+    await walkDialog("the order's item editor", dialogNamed(`Edit Order Checklist — #${fatimaOrder}`));
+    await testId('add-task').click();
+    await testId('logistics-dialog').locator('[name="taskSlot"]').selectOption('custom');
+    await testId('logistics-dialog').locator('[name="customTime"]').waitFor();
+    await walkDialog('the schedule dialog with a custom time', dialogNamed('Schedule Logistics Task'));
+    await page.keyboard.press('Escape');
+    await drawer.waitFor({ state: 'detached' });
+
+    await openScreen('today_schedule');
+    const schedule = testId('today-schedule');
+    await schedule.getByText(fatimaOrder).first().waitFor();
+    for (const [button, title] of [
+      ['Reschedule', 'Reschedule Task'],
+      ['Assign', 'Assign Driver / Handler'],
+    ]) {
+      await schedule.getByRole('button', { name: button, exact: true }).first().click();
+      await walkDialog(`the ${title} dialog`, dialogNamed(title));
+    }
+
+    await openScreen('expenses');
+    await testId('record-expense-open').click();
+    await testId('toggle-new-category').waitFor();
+    await walkDialog('the expense dialog', testId('record-expense'));
+
+    await openScreen('customers');
+    await testId('customers-table').getByText(MOBILE).first().waitFor();
+    await testId('customers-table').getByTitle('Edit').first().click();
+    await walkDialog('the customer form', dialogNamed('Edit Customer'));
+
+    await openScreen('pricing');
+    await testId('pricing-card').first().waitFor();
+    await testId('pricing-card').first().getByRole('button', { name: 'Edit Rate' }).click();
+    await walkDialog("the catalogue's item editor", page.getByRole('dialog').filter({ has: page.locator('[name]') }).first());
+  });
+
   const main = testId('main-region');
   const screens = [
     ['dashboard', () => page.locator('[data-order]').first()],
@@ -225,17 +276,25 @@ try {
     await ledger.waitFor({ state: 'detached' });
   });
 
-  await step('in Arabic every settings tab reads its values in order', async () => {
-    await openScreen('settings');
+  // Every settings tab once its rows are in; `suffix` names the layout.
+  const walkSettingsTabs = async (suffix) => {
     for (const tab of ['company', 'billing', 'staff', 'backup', 'logs', 'network']) {
-      await page.locator(`[data-tab="${tab}"]`).first().click();
+      // Wide, a list of tabs; narrow, a list to choose from.
+      const choice = testId('settings-tabs');
+      if ((await choice.evaluate((e) => e.tagName)) === 'SELECT') await choice.selectOption(tab);
+      else await choice.locator(`[data-tab="${tab}"]`).click();
       await testId(`${tab}-tab`).waitFor();
       if (tab === 'staff') await main.getByText('Dev Driver').first().waitFor();
       if (tab === 'backup') await testId('backup-list').waitFor();
       if (tab === 'logs') await main.getByText('ORDER_CREATED').first().waitFor();
-      await walk(`settings ${tab}`, main);
-      await shot(`43-settings-${tab}-ar`);
+      await walk(`settings ${tab}${suffix}`, main);
+      await shot(`43-settings-${tab}${suffix.replace(/\W+/g, '-').replace(/-$/, '')}-ar`);
     }
+  };
+
+  await step('in Arabic every settings tab reads its values in order', async () => {
+    await openScreen('settings');
+    await walkSettingsTabs('');
   });
 
   await step('in Arabic every report reads its values in order', async () => {
@@ -257,6 +316,13 @@ try {
       await walk(`${id} (narrow)`, main);
       await shot(`44-${id}-narrow-ar`);
     }
+    // The driver's signature is taken on a phone: its dialog opens only on the narrow layout.
+    await openNarrow('logistics');
+    await testId('driver-board').getByText(fatimaOrder).first().waitFor();
+    await testId('driver-board').getByRole('button', { name: 'Done' }).first().click();
+    await walkDialog('the signature dialog', dialogNamed('Customer Signature'));
+    await openNarrow('settings');
+    await walkSettingsTabs(' (narrow)');
     await page.setViewportSize({ width: 1400, height: 900 });
   });
 

@@ -5,8 +5,6 @@ import {
   initials,
   nextSort,
   outstandingExportRows,
-  outstandingTotals,
-  sortOutstanding,
 } from '../../payments/outstandingLogic';
 import {
   filterPayments,
@@ -89,14 +87,6 @@ describe('outstanding balances', () => {
   ];
   const names = (list: OutstandingCustomer[]) => list.map((r) => r.name);
 
-  it('sorts by each key both ways and keeps the server order on ties', () => {
-    expect(names(sortOutstanding(rows, { key: 'total', descending: true }))).toEqual(['Carla Diaz', 'amira khan', 'Dev Rao', 'Bilal Odeh']);
-    expect(names(sortOutstanding(rows, { key: 'total', descending: false }))).toEqual(['Bilal Odeh', 'amira khan', 'Dev Rao', 'Carla Diaz']);
-    expect(names(sortOutstanding(rows, { key: 'name', descending: true }))).toEqual(['Dev Rao', 'Carla Diaz', 'Bilal Odeh', 'amira khan']);
-    expect(names(sortOutstanding(rows, { key: 'opening', descending: false }))).toEqual(['Bilal Odeh', 'Carla Diaz', 'Dev Rao', 'amira khan']);
-    expect(names(sortOutstanding(rows, { key: 'order', descending: true }))).toEqual(['Carla Diaz', 'Dev Rao', 'Bilal Odeh', 'amira khan']);
-  });
-
   it('flips the current key and picks another key descending', () => {
     const name = nextSort({ key: 'total', descending: true }, 'name');
     expect(name).toEqual({ key: 'name', descending: true });
@@ -108,11 +98,6 @@ describe('outstanding balances', () => {
     expect(names(filterOutstanding(rows, 'cust-000002'))).toEqual(['Carla Diaz']);
     expect(names(filterOutstanding(rows, '+971500000004'))).toEqual(['Dev Rao']);
     expect(filterOutstanding(rows, '')).toHaveLength(4);
-  });
-
-  it('totals the filtered rows for the cards', () => {
-    expect(outstandingTotals(rows)).toEqual({ total: 4300, orders: 3800, opening: 500, debtors: 4 });
-    expect(outstandingTotals([])).toEqual({ total: 0, orders: 0, opening: 0, debtors: 0 });
   });
 
   it('exports plain amounts and takes initials of the first two words', () => {

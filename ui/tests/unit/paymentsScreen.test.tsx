@@ -3,7 +3,7 @@ import { act } from 'react';
 import { PaymentsScreen } from '../../payments/PaymentsScreen';
 import { OutstandingScreen } from '../../payments/OutstandingScreen';
 import type { OutstandingCustomer, OutstandingPage, PaymentListPage, PaymentListRow } from '../../shared/api/records';
-import { filterOutstanding, outstandingTotals, sortOutstanding, type OutstandingSortKey } from '../../payments/outstandingLogic';
+import { filterOutstanding, type OutstandingSortKey } from '../../payments/outstandingLogic';
 import { exportCsv } from '../../shared/helpers/exportCsv';
 import { useAuthStore } from '../../shared/stores/useAuthStore';
 import { paymentRow } from './paymentFixtures';
@@ -113,13 +113,26 @@ describe('OutstandingScreen', () => {
   const shownNames = (screen: { container: HTMLElement }) =>
     [...screen.container.querySelectorAll('tbody tr td:first-child .font-semibold')].map((n) => n.textContent);
 
+  const SORT_AMOUNT: Record<Exclude<OutstandingSortKey, 'name'>, (r: OutstandingCustomer) => number> = {
+    opening: (r) => r.opening_balance_cents,
+    order: (r) => r.order_outstanding_cents,
+    total: (r) => r.total_outstanding_cents,
+  };
   /** The server's page: the filter and sort applied to the fixture, with the totals over the filter. */
   const serve = (args: unknown): OutstandingPage => {
     const { search, sort, limit, offset } = args as { search: string | null; sort: string; limit: number; offset: number };
     const [key, direction] = sort.split('_') as [OutstandingSortKey, string];
-    const kept = sortOutstanding(filterOutstanding(debtors, search ?? ''), { key, descending: direction === 'desc' });
-    const totals = outstandingTotals(kept);
-    return { rows: kept.slice(offset, offset + limit), total: kept.length, total_cents: totals.total, order_cents: totals.orders, opening_cents: totals.opening };
+    const sortValue = (r: OutstandingCustomer) => (key === 'name' ? r.name.toLowerCase() : SORT_AMOUNT[key](r));
+    const sign = direction === 'desc' ? -1 : 1;
+    const kept = filterOutstanding(debtors, search ?? '').sort((a, b) => sign * (sortValue(a) < sortValue(b) ? -1 : sortValue(a) > sortValue(b) ? 1 : 0));
+    const sum = (amount: (r: OutstandingCustomer) => number) => kept.reduce((total, r) => total + amount(r), 0);
+    return {
+      rows: kept.slice(offset, offset + limit),
+      total: kept.length,
+      total_cents: sum(SORT_AMOUNT.total),
+      order_cents: sum(SORT_AMOUNT.order),
+      opening_cents: sum(SORT_AMOUNT.opening),
+    };
   };
 
   it('reads pages with the sort and filter sent to the server and shows its totals', async () => {
