@@ -5,9 +5,11 @@
 // report page on a connection of its own (the first call after a start).
 //
 // Usage: bench_million <smaller data folder> <larger data folder> [--runs N]
+//                      [--only TEXT]
 //   each a data folder that seed_shop_database wrote, copied first (and
 //   upgraded by this build; the originals are never written); --runs: warm
-//   calls per figure and shop (default 21).
+//   calls per figure and shop (default 21); --only: just the figures whose
+//   name holds TEXT.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -57,6 +59,8 @@ const Figure kFigures[] = {
      [](int64_t) -> std::string { return R"({"search":"77","limit":15,"offset":0})"; }},
     {"list_orders, search \"Customer 12\"", "list_orders",
      [](int64_t) -> std::string { return R"({"search":"Customer 12","limit":15,"offset":0})"; }},
+    {"list_orders, search matching nothing", "list_orders",
+     [](int64_t) -> std::string { return R"({"search":"zzz-none","limit":15,"offset":0})"; }},
 };
 
 int64_t payments_of(Connection& conn) {
@@ -69,10 +73,13 @@ int64_t payments_of(Connection& conn) {
 
 int main(int argc, char** argv) {
   int runs = 21;
+  std::string_view only;
   std::vector<std::string> folders;
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--runs" && i + 1 < argc) {
       runs = std::atoi(argv[++i]);
+    } else if (std::string_view(argv[i]) == "--only" && i + 1 < argc) {
+      only = argv[++i];
     } else {
       folders.emplace_back(argv[i]);
     }
@@ -80,7 +87,7 @@ int main(int argc, char** argv) {
   if (folders.size() != 2 || runs < 1) {
     std::fprintf(stderr,
                  "usage: bench_million <smaller data folder> <larger data folder> "
-                 "[--runs N]\n");
+                 "[--runs N] [--only TEXT]\n");
     return 2;
   }
   SeededShop small(folders[0]);
@@ -93,6 +100,7 @@ int main(int argc, char** argv) {
               "ratio");
   for (const Figure& f : kFigures) {
     if (!std::string_view(f.command).starts_with("get_report")) continue;
+    if (std::string_view(f.what).find(only) == std::string_view::npos) continue;
     double ms[2];
     for (int s = 0; s < 2; ++s) {
       qs::commands::CallContext fresh(shops[s]->ctx.db_path());
@@ -108,6 +116,7 @@ int main(int argc, char** argv) {
   double first_page_ms = 0;
   double deep_page_ms = 0;
   for (const Figure& f : kFigures) {
+    if (std::string_view(f.what).find(only) == std::string_view::npos) continue;
     std::vector<double> ms[2];
     const std::string args[2] = {f.args(payments[0]), f.args(payments[1])};
     for (int s = 0; s < 2; ++s) invoke(shops[s]->ctx, f.command, args[s]);  // warm-up
@@ -125,7 +134,9 @@ int main(int argc, char** argv) {
     if (&f == &kFigures[0]) first_page_ms = b.median_ms;
     if (&f == &kFigures[1]) deep_page_ms = b.median_ms;
   }
-  std::printf("\nlarger shop, register page at the deep offset / first page: %.2fx\n",
-              deep_page_ms / first_page_ms);
+  if (first_page_ms > 0 && deep_page_ms > 0) {
+    std::printf("\nlarger shop, register page at the deep offset / first page: %.2fx\n",
+                deep_page_ms / first_page_ms);
+  }
   return 0;
 }

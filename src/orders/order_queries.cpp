@@ -16,6 +16,11 @@ bool given(const std::optional<std::string>& v) { return v && !v->empty(); }
 // where a search with many matches fills its page.
 constexpr int64_t kNewestOrdersFirst = 20000;
 
+// A search first checks this many of the newest orders against their
+// customers as it reads them (well under a millisecond), before reading the
+// customers that match, which costs as many customers as the shop has.
+constexpr int64_t kNewestOrdersChecked = 2000;
+
 // A search whose candidates number at most this many reads only them: about
 // as long as the walk over the newest orders.
 constexpr int64_t kMostCandidates = 20000;
@@ -85,6 +90,26 @@ Result<std::vector<OrderListRow>> list_orders(db::Connection& conn, const OrderL
                {});
   }
   const std::string pattern = "%" + *filter.search + "%";
+  // A pattern longer than SQLite takes fails on the first order it is
+  // compared with; the walk keeps that failure as it is.
+  const bool pattern_fits = static_cast<int64_t>(pattern.size()) <=
+                            sqlite3_limit(conn.handle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
+  const bool paged = limit >= 0 && pattern_fits;
+  int64_t newest = 0;
+  if (paged) {
+    QS_ASSIGN_OR_RETURN(newest, db::query_int(conn, "SELECT COALESCE(MAX(id), 0) FROM orders"));
+    // A search with many matches fills its page among the newest orders and
+    // stops there. A page filled there is the page of the whole list, since
+    // every older order comes after it. CROSS JOIN keeps the orders outer:
+    // with a large shop's statistics the planner reads every customer first.
+    QS_ASSIGN_OR_RETURN(
+        auto rows,
+        run(" INDEXED BY idx_orders_search CROSS JOIN customers c ON o.customer_id = c.id "
+            "WHERE 1=1 AND (o.order_number LIKE ? OR c.name LIKE ? OR c.mobile LIKE ?) "
+            "AND o.id > ?",
+            {pattern, pattern, pattern}, newest - kNewestOrdersChecked));
+    if (static_cast<int64_t>(rows.size()) >= limit) return rows;
+  }
   // The customers that match, read once: each statement below would read
   // the whole customer book again for them.
   QS_ASSIGN_OR_RETURN(const std::string customers,
@@ -103,16 +128,9 @@ Result<std::vector<OrderListRow>> list_orders(db::Connection& conn, const OrderL
     if (above_id) from_where += " AND o.id > ?";
     return run(from_where, {pattern, customers}, above_id);
   };
-  // A pattern longer than SQLite takes fails on the first order it is
-  // compared with; the walk keeps that failure as it is.
-  const bool pattern_fits = static_cast<int64_t>(pattern.size()) <=
-                            sqlite3_limit(conn.handle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
-  if (limit < 0 || !pattern_fits) return walk(std::nullopt);
+  if (!paged) return walk(std::nullopt);
 
-  // First the newest orders alone: a page filled there is the page of the
-  // whole list, since every older order comes after it.
-  QS_ASSIGN_OR_RETURN(const int64_t newest,
-                      db::query_int(conn, "SELECT COALESCE(MAX(id), 0) FROM orders"));
+  // Then more of the newest orders, through the matching customers.
   QS_ASSIGN_OR_RETURN(auto rows, walk(newest - kNewestOrdersFirst));
   if (static_cast<int64_t>(rows.size()) >= limit) return rows;
 
