@@ -28,6 +28,23 @@ interface TextOptions {
 // The runs are already in drawing order: jsPDF must not reorder them again.
 const VISUAL = { isInputVisual: true, isOutputVisual: true } as const;
 
+interface TextEvents {
+  getTopics(): Record<string, Record<string, [unknown, boolean]>>;
+  unsubscribe(token: string): boolean;
+}
+
+/**
+ * Takes jsPDF's own Arabic joining out of `doc`'s text(): the runs arrive
+ * joined already (Writer's shape) and in drawing order, where a second pass
+ * reads an alef followed by a lam as the lam-alef ligature (خالد would print
+ * as خلاد).
+ */
+function withoutSecondArabicPass(doc: jsPDF, shape: unknown) {
+  const events = (doc.internal as unknown as { events: TextEvents }).events;
+  const handlers = events.getTopics().preProcessText ?? {};
+  for (const [token, [handler]] of Object.entries(handlers)) if (handler === shape) events.unsubscribe(token);
+}
+
 /**
  * Draws texts in runs: each run in Helvetica, or in the embedded Noto font
  * of its script (pdfRuns.ts), so a line that mixes scripts keeps all of it.
@@ -41,6 +58,7 @@ class Writer {
   ) {
     const arabic = doc as unknown as { processArabic?: (text: string) => string };
     this.shape = arabic.processArabic ? (text) => arabic.processArabic!(text) : (text) => text;
+    withoutSecondArabicPass(doc, arabic.processArabic);
   }
 
   private use(run: TextRun, style: Style, size: number) {

@@ -9,8 +9,8 @@ import type { jsPDF } from 'jspdf';
  * (pdfRuns.ts).
  *
  * What jsPDF makes of them: Arabic is joined into its contextual forms by
- * jsPDF's Arabic processing and laid right to left by the bidirectional
- * algorithm (pdfRuns.ts), so it reads correctly. jsPDF does no OpenType
+ * jsPDF's Arabic processing, once and in typed order, then laid right to
+ * left by the bidirectional algorithm (pdfRuns.ts), so it reads correctly. jsPDF does no OpenType
  * shaping beyond that: Devanagari, Tamil,
  * Kannada, Malayalam and Telugu print their letters and vowel signs in
  * typed order, without conjuncts and without moving pre-base vowel signs,

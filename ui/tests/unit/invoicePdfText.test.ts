@@ -120,6 +120,38 @@ describe.runIf(canRead)('the invoice’s text', { timeout: 60_000 }, () => {
   });
 });
 
+describe.runIf(canRead)('the invoice’s spelling', { timeout: 60_000 }, () => {
+  // Every word of a name or a note as typed, whatever its script: Arabic
+  // letters joined once (an alef before a lam stays an alef), Indic letters
+  // and signs kept. pdftotext's reading of a line gives each word's letters
+  // in reading order (ligatures taken apart by NFKC), which the page's boxes
+  // cannot; the words are compared as a set, their order on the line being
+  // the table above's concern.
+  const words = (text: string) => text.normalize('NFKC').split(/[\s\u200e\u200f\u202a-\u202e]+/).filter(Boolean).sort();
+  const lineOf = (file: string, label: string) =>
+    execFileSync('pdftotext', [file, '-'])
+      .toString()
+      .split('\n')
+      .find((line) => line.startsWith(label)) ?? '';
+  it.each([
+    ['خالد'],
+    ['سالم'],
+    ['صالح'],
+    ['عبد الله'],
+    ['لا'],
+    ['خالد Smith سالم'],
+    ['صالح 1234 خالد'],
+    ['Ravi शर्मा'],
+    ['முருகன்'],
+    ['తెలుగు'],
+    ['ಕನ್ನಡ'],
+    ['അനു'],
+  ])('%s', async (typed) => {
+    const file = await pdfFile(invoice({ customerName: typed, notes: typed }));
+    for (const label of ['Name:', 'Notes:']) expect(words(lineOf(file, label)), label).toEqual(words(`${label} ${typed}`));
+  });
+});
+
 describe.runIf(canRead)('the invoice’s pages', { timeout: 60_000 }, () => {
   const FOOTER_TOP = 841.89 - 24 - 26;
   const items = (n: number) =>
