@@ -4,6 +4,7 @@
 # space-separated list of targets), builds only those and what they need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/node-path.sh
 dir=${1:-build}
 shift || true
 cmake -S . -B "$dir" -G Ninja "$@" >/dev/null

@@ -42,6 +42,9 @@ if ((${#missing[@]})); then
 fi
 
 if [ -f ui/package-lock.json ]; then
+  # Debian 12's own node is older than the front end's packages need.
+  bash scripts/ensure-node.sh
+  source scripts/node-path.sh
   # Reinstall only when the lock file changed since the last install.
   stamp=ui/node_modules/.setup-stamp
   if [ ! -f "$stamp" ] || ! cmp -s ui/package-lock.json "$stamp"; then

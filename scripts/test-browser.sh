@@ -14,6 +14,7 @@
 # Screenshots of each screen are kept in artifacts/browser/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/node-path.sh
 host=${1:-build/qs_test_host}
 [ -x "$host" ] || { echo "test-browser: $host not built" >&2; exit 1; }
 

@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+source scripts/node-path.sh
 jobs=$(nproc)
 
 echo "== build and core tests"
