@@ -26,19 +26,19 @@ constexpr const char* kNotACallText =
     "Invalid call message: expected {\"cmd\": text, \"args\": object}";
 
 // The network's access rules: a session where the row needs one, and a
-// role at least the row's lowest.
+// role at least the row's lowest. The refusals reach the person at the
+// counter (the sign-in screen shows the first), so they say what to do and
+// never name the command behind the screen.
 std::optional<CallAnswer> refuse_access(const CallContext& ctx, const CommandRow& row) {
   const auto& user = ctx.acting_user();
   if (!user) {
     if (ctx.sessions_required() && row.access.session) {
-      return answer(Kind::kUnauthorized,
-                    "Sign in on this terminal to use " + std::string(row.name));
+      return answer(Kind::kUnauthorized, "Sign in on this terminal to continue");
     }
     return std::nullopt;
   }
   if (row.access.min_role == Role::kAdmin && !users::is_admin_role(user->role)) {
-    return answer(Kind::kForbidden,
-                  "Access Denied: " + std::string(row.name) + " is for administrators only");
+    return answer(Kind::kForbidden, "Access Denied: Only Administrators are allowed to do this");
   }
   return std::nullopt;
 }

@@ -227,7 +227,7 @@ TEST_F(CatalogueCommandsTest, DeletesKeepPastOrders) {
   EXPECT_EQ(count("item_service_prices"), 0);
 
   EXPECT_EQ(net("delete_item", {{"item_id", coat}}, signed_in(1, "CASHIER")).body,
-            "Access Denied: delete_item is for administrators only");
+            "Access Denied: Only Administrators are allowed to do this");
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ TEST_F(ExpensesTest, VoidOverTheNetworkActsAsTheSignedInAdministrator) {
   const Json args = {{"id", id}, {"voided_by", cashier}, {"void_reason", "typo"}};
   auto refused = net("void_expense", args, signed_in(cashier, "CASHIER"));
   EXPECT_EQ(refused.status, 403);
-  EXPECT_EQ(refused.body, "Access Denied: void_expense is for administrators only");
+  EXPECT_EQ(refused.body, "Access Denied: Only Administrators are allowed to do this");
   EXPECT_TRUE(net_ok("void_expense", args, signed_in(admin, "ADMIN")).is_null());
   EXPECT_EQ(scalar("SELECT voided_by FROM expenses"), std::to_string(admin));
   // The recording user is the session's too.

@@ -269,14 +269,20 @@ TEST_F(LanServerTest, EveryServedCommandIsHeldAsItsRowDeclares) {
     ++walked;
     const HttpAnswer anonymous = call(name, Json::object());
     EXPECT_EQ(anonymous.status == 401, row.access.session) << name << ": " << anonymous.body;
+    // A refusal speaks to the person at the counter: it never names the
+    // command behind the screen.
     if (anonymous.status == 401) {
-      EXPECT_EQ(anonymous.body, "Sign in on this terminal to use " + name);
+      EXPECT_EQ(anonymous.body, "Sign in on this terminal to continue") << name;
       EXPECT_EQ(anonymous.header("WWW-Authenticate"), "Bearer");
     }
     const HttpAnswer as_cashier = call(name, Json::object(), cashier);
     EXPECT_NE(as_cashier.status, 401) << name;
     EXPECT_EQ(as_cashier.status == 403, row.access.min_role == commands::Role::kAdmin)
         << name << ": " << as_cashier.body;
+    if (as_cashier.status == 403) {
+      EXPECT_EQ(as_cashier.body, "Access Denied: Only Administrators are allowed to do this")
+          << name;
+    }
     const HttpAnswer as_admin = call(name, Json::object(), admin);
     EXPECT_NE(as_admin.status, 401) << name;
     EXPECT_NE(as_admin.status, 403) << name;

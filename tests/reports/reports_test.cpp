@@ -260,7 +260,7 @@ TEST_F(MoneyReportTest, ExpenseFiguresAreForAdministratorsOnTheNetwork) {
   for (const char* name : {"get_report_expense", "get_report_profit_loss"}) {
     auto reply = net(name, Json::object(), till);
     EXPECT_EQ(reply.status, 403) << name;
-    EXPECT_EQ(reply.body, std::string("Access Denied: ") + name + " is for administrators only");
+    EXPECT_EQ(reply.body, "Access Denied: Only Administrators are allowed to do this");
   }
   EXPECT_EQ(net("get_report_sales", Json::object(), till).status, 200);
   EXPECT_EQ(net("get_report_profit_loss", Json::object(), signed_in(1, "ADMIN")).status, 200);

@@ -1,6 +1,7 @@
 import { useState, type FormEvent } from 'react';
 import { Store } from 'lucide-react';
 import { LanguageSwitcher } from '../shared/i18n/LanguageSwitcher';
+import { serverText } from '../shared/i18n/serverTexts';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { useAuthStore } from '../shared/stores/useAuthStore';
 import { useCompanyStore } from '../shared/stores/useCompanyStore';
@@ -28,7 +29,7 @@ export function LoginScreen() {
     await login(username, password);
   };
 
-  const banner = message || error;
+  const banner = message || (error && serverText(error, t));
   return (
     <div className="relative" data-testid="login-screen">
       <div className="mb-3 flex justify-end">

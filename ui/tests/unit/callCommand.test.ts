@@ -177,8 +177,8 @@ describe('session with the server terminal', () => {
     localStorage.setItem(SESSION_TOKEN_KEY, 'stale');
     const ended = vi.fn();
     const unsubscribe = onSessionEnded(ended);
-    fetchMock.mockResolvedValue(answer(401, 'Sign in on this terminal to use list_users'));
-    await expect(callCommand('list_users')).rejects.toThrow('Sign in on this terminal to use list_users');
+    fetchMock.mockResolvedValue(answer(401, 'Sign in on this terminal to continue'));
+    await expect(callCommand('list_users')).rejects.toThrow('Sign in on this terminal to continue');
     expect(ended).toHaveBeenCalledTimes(1);
     expect(localStorage.getItem(SESSION_TOKEN_KEY)).toBeNull();
     unsubscribe();

@@ -71,3 +71,28 @@ describe('a session the server ends', () => {
     // Each case loads the screen afresh, which takes seconds on a busy machine.
   }, 30_000);
 });
+
+describe('a call made before signing in', () => {
+  // The server's refusal, shown in the page's language; no text on the
+  // screen names a command or a key.
+  it.each([
+    ['en', 'Sign in on this terminal to continue'],
+    ['ta', 'தொடர இந்த முனையத்தில் உள்நுழையவும்'],
+    ['hi', 'जारी रखने के लिए इस टर्मिनल पर साइन इन करें'],
+    ['ar', 'سجّل الدخول على هذه المحطة للمتابعة'],
+    ['ml', 'തുടരാൻ ഈ ടെർമിനലിൽ സൈൻ ഇൻ ചെയ്യുക'],
+    ['kn', 'ಮುಂದುವರಿಯಲು ಈ ಟರ್ಮಿನಲ್‌ನಲ್ಲಿ ಸೈನ್ ಇನ್ ಮಾಡಿ'],
+    ['te', 'కొనసాగడానికి ఈ టెర్మినల్‌లో సైన్ ఇన్ చేయండి'],
+    ['mr', 'पुढे जाण्यासाठी या टर्मिनलवर साइन इन करा'],
+  ])('in %s the sign-in screen says: %s', async (language, text) => {
+    localStorage.setItem('app_language', language);
+    const { callCommand } = await import('../../shared/api/callCommand');
+    const { LoginScreen } = await import('../../login/LoginScreen');
+    fetchMock.mockResolvedValue(new Response('Sign in on this terminal to continue', { status: 401 }));
+    await expect(callCommand('get_dashboard_kpis', { period: 'today' })).rejects.toThrow();
+
+    act(() => root.render(<LoginScreen />));
+    expect(banner()).toBe(text);
+    expect(container.textContent).not.toMatch(/[a-z]+_[a-z_]+/);
+  }, 30_000);
+});

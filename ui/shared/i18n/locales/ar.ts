@@ -99,6 +99,7 @@ const ar: Record<string, string> = {
   'auth.login_btn': 'تسجيل الدخول إلى نقطة البيع',
   'auth.switch_user': 'تبديل المستخدم',
   'auth.invalid_pin': 'رمز PIN غير صحيح',
+  'auth.sign_in_to_continue': 'سجّل الدخول على هذه المحطة للمتابعة',
 
   'pos.new_order': 'طلب جديد',
   'pos.customer_search': 'ابحث عن العميل بالهاتف أو الاسم...',

@@ -99,6 +99,7 @@ const en: Record<string, string> = {
   'auth.login_btn': 'Sign In to POS',
   'auth.switch_user': 'Switch User Profile',
   'auth.invalid_pin': 'Invalid Security PIN',
+  'auth.sign_in_to_continue': 'Sign in on this terminal to continue',
 
   'pos.new_order': 'New Order',
   'pos.customer_search': 'Search Customer by Phone or Name...',

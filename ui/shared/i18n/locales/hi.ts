@@ -99,6 +99,7 @@ const hi: Record<string, string> = {
   'auth.login_btn': 'POS में साइन इन करें',
   'auth.switch_user': 'यूज़र बदलें',
   'auth.invalid_pin': 'गलत सुरक्षा PIN',
+  'auth.sign_in_to_continue': 'जारी रखने के लिए इस टर्मिनल पर साइन इन करें',
 
   'pos.new_order': 'नया ऑर्डर',
   'pos.customer_search': 'फ़ोन नंबर या नाम से ग्राहक खोजें...',

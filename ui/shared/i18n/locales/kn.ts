@@ -99,6 +99,7 @@ const kn: Record<string, string> = {
   'auth.login_btn': 'POS ಗೆ ಸೈನ್ ಇನ್ ಮಾಡಿ',
   'auth.switch_user': 'ಬಳಕೆದಾರರನ್ನು ಬದಲಿಸಿ',
   'auth.invalid_pin': 'ತಪ್ಪಾದ ಭದ್ರತಾ PIN',
+  'auth.sign_in_to_continue': 'ಮುಂದುವರಿಯಲು ಈ ಟರ್ಮಿನಲ್‌ನಲ್ಲಿ ಸೈನ್ ಇನ್ ಮಾಡಿ',
 
   'pos.new_order': 'ಹೊಸ ಆರ್ಡರ್',
   'pos.customer_search': 'ಫೋನ್ ಸಂಖ್ಯೆ ಅಥವಾ ಹೆಸರಿನಿಂದ ಗ್ರಾಹಕರನ್ನು ಹುಡುಕಿ...',

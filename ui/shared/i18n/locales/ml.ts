@@ -99,6 +99,7 @@ const ml: Record<string, string> = {
   'auth.login_btn': 'POS-ലേക്ക് സൈൻ ഇൻ ചെയ്യുക',
   'auth.switch_user': 'ഉപയോക്താവിനെ മാറ്റുക',
   'auth.invalid_pin': 'തെറ്റായ സുരക്ഷാ PIN',
+  'auth.sign_in_to_continue': 'തുടരാൻ ഈ ടെർമിനലിൽ സൈൻ ഇൻ ചെയ്യുക',
 
   'pos.new_order': 'പുതിയ ഓർഡർ',
   'pos.customer_search': 'ഫോൺ നമ്പറോ പേരോ ഉപയോഗിച്ച് ഉപഭോക്താവിനെ തിരയുക...',

@@ -99,6 +99,7 @@ const mr: Record<string, string> = {
   'auth.login_btn': 'POS मध्ये साइन इन करा',
   'auth.switch_user': 'युजर बदला',
   'auth.invalid_pin': 'चुकीचा सुरक्षा PIN',
+  'auth.sign_in_to_continue': 'पुढे जाण्यासाठी या टर्मिनलवर साइन इन करा',
 
   'pos.new_order': 'नवीन ऑर्डर',
   'pos.customer_search': 'फोन नंबर किंवा नावाने ग्राहक शोधा...',

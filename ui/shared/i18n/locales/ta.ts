@@ -99,6 +99,7 @@ const ta: Record<string, string> = {
   'auth.login_btn': 'POS-ல் உள்நுழை',
   'auth.switch_user': 'பயனரை மாற்று',
   'auth.invalid_pin': 'தவறான பாதுகாப்பு PIN',
+  'auth.sign_in_to_continue': 'தொடர இந்த முனையத்தில் உள்நுழையவும்',
 
   'pos.new_order': 'புதிய ஆர்டர்',
   'pos.customer_search': 'தொலைபேசி எண் அல்லது பெயரால் வாடிக்கையாளரைத் தேடு...',

@@ -99,6 +99,7 @@ const te: Record<string, string> = {
   'auth.login_btn': 'POS లోకి సైన్ ఇన్ చేయండి',
   'auth.switch_user': 'యూజర్‌ను మార్చండి',
   'auth.invalid_pin': 'తప్పు సెక్యూరిటీ PIN',
+  'auth.sign_in_to_continue': 'కొనసాగడానికి ఈ టెర్మినల్‌లో సైన్ ఇన్ చేయండి',
 
   'pos.new_order': 'కొత్త ఆర్డర్',
   'pos.customer_search': 'ఫోన్ నంబర్ లేదా పేరుతో కస్టమర్‌ను వెతకండి...',
