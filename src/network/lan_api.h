@@ -122,7 +122,7 @@ class LanApi {
   // memory budget, or no place among the large calls waiting.
   HttpAnswer busy(const RequestHead& head) const;
   // True when `address` signed in, or made a call with a live session,
-  // within the last hours.
+  // within the last week (signed_in_addresses.h).
   bool signed_in_from(const std::string& address) const;
 
   // Runs the call; blocks for as long as the command takes. A `login` call

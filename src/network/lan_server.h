@@ -98,9 +98,9 @@ struct LanServerOptions {
   // threads of their own; beyond this many waiting, 429 at once.
   std::size_t sign_in_threads = 2;
   std::size_t max_sign_ins_waiting = 16;
-  // Places on the sign-in threads that only addresses which signed in before
-  // may take, so that a flood of strangers' sign-ins cannot lock a counter
-  // out for good.
+  // Places on the sign-in threads that only addresses which signed in
+  // before (within a week, in any run of the slot's server) may take, so
+  // that a flood of strangers' sign-ins cannot lock a counter out.
   std::size_t sign_ins_kept_for_counters = 4;
   // Calls of commands seen answering more than a MiB (whole registers) run
   // this many at a time; beyond this many waiting, 503 at once.
