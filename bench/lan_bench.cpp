@@ -20,8 +20,17 @@
 //      addresses x 32 idle connections reopened as soon as they close, and
 //      beside 199 x 2 that their clients close and reopen without pause;
 //   8. the same terminal, and its own sign-in, beside 199 addresses x 4
-//      connections sending wrong passwords.
-// `--only memory|full-house|sign-ins` after the shop runs 6, 7 or 8 alone.
+//      connections sending wrong passwords, and again once the server has
+//      been stopped and started;
+//   9. the same terminal, opening a connection per call and keeping one,
+//      beside 32 addresses x 32 connections that each send a head
+//      announcing a body and nothing more, trickle a head, trickle a body,
+//      or pile up requests whose answers they never read; and beside 32
+//      idle connections from the terminal's own address;
+//  10. pings over HTTP/1.0 with "Connection: keep-alive", as `ab -k` sends
+//      them.
+// `--only memory|full-house|sign-ins|busy-strangers|keep-alive` after the
+// shop runs 6, 7, 8, 9 or 10 alone.
 // Beside 7 it prints the connections the system turned away at its
 // listening sockets meanwhile (each costs its client a second).
 // Terminals and the connections that hold the server come from addresses of
@@ -255,9 +264,13 @@ std::unique_ptr<httplib::Client> terminal(uint16_t port, int n) {
 }
 
 // A non-blocking connection to the server from loopback address number
-// `address` (the connect goes on in the background).
-int open_from(int address, uint16_t port) {
+// `address` (the connect goes on in the background); `receive_buffer`
+// above 0 shrinks its receive buffer to about that many bytes.
+int open_from(int address, uint16_t port, int receive_buffer = 0) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (receive_buffer > 0) {
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+  }
   sockaddr_in local{.sin_family = AF_INET};
   ::inet_pton(AF_INET, loopback_address(address).c_str(), &local.sin_addr);
   ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
@@ -721,6 +734,203 @@ class SignInFlood {
   std::thread thread_;
 };
 
+// What a busy stranger does with each connection it holds.
+enum class Busy {
+  kHeadWithoutBody,  // a head that announces a body, then nothing
+  kHeadTrickle,      // a head, a byte a second
+  kBodyTrickle,      // a head, then its body a byte a second
+  kUnreadAnswers,    // pings piled up whose answers are never read
+};
+
+const char* busy_name(Busy busy) {
+  switch (busy) {
+    case Busy::kHeadWithoutBody:
+      return "head without body";
+    case Busy::kHeadTrickle:
+      return "head trickle";
+    case Busy::kBodyTrickle:
+      return "body trickle";
+    case Busy::kUnreadAnswers:
+      return "unread answers";
+  }
+  return "";
+}
+
+// `per_address` connections from each of `addresses` addresses (from
+// `first_address` on), each doing `busy`; each one the server closes is
+// opened again at once.
+class BusyStrangers {
+ public:
+  BusyStrangers(uint16_t port, Busy busy, int addresses, int per_address, int first_address)
+      : port_(port), busy_(busy) {
+    for (int a = 0; a < addresses; ++a) {
+      for (int c = 0; c < per_address; ++c) links_.push_back({-1, first_address + a, 0, {}});
+    }
+    thread_ = std::thread([this] { run(); });
+  }
+  ~BusyStrangers() {
+    stop_ = true;
+    thread_.join();
+    for (Link& l : links_) {
+      if (l.fd >= 0) ::close(l.fd);
+    }
+  }
+  int64_t reopened() const { return reopened_; }
+
+ private:
+  struct Link {
+    int fd;
+    int address;
+    std::size_t sent;  // bytes of the request sent
+    Clock::time_point last_byte;
+  };
+
+  void open(Link& l) {
+    if (l.fd >= 0) ::close(l.fd);
+    // Unread answers fill the server's side sooner behind a small window.
+    l.fd = open_from(l.address, port_, busy_ == Busy::kUnreadAnswers ? 4096 : 0);
+    l.sent = 0;
+    l.last_byte = Clock::now();
+  }
+
+  // Sends what the link's behaviour sends now.
+  void feed(Link& l, Clock::time_point now) {
+    static const std::string head =
+        "POST /api/v1/invoke HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+        "Content-Length: 20\r\n\r\n";
+    static const std::string ping = "GET /api/v1/ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const bool a_second_passed = now - l.last_byte >= std::chrono::seconds(1);
+    switch (busy_) {
+      case Busy::kHeadWithoutBody:
+        if (l.sent == 0)
+          l.sent = std::max<ssize_t>(0, ::send(l.fd, head.data(), head.size(), MSG_NOSIGNAL));
+        return;
+      case Busy::kHeadTrickle:
+        if (!a_second_passed || l.sent >= head.size() - 1) return;
+        break;
+      case Busy::kBodyTrickle:
+        if (l.sent == 0) {
+          l.sent = std::max<ssize_t>(0, ::send(l.fd, head.data(), head.size(), MSG_NOSIGNAL));
+          return;
+        }
+        if (!a_second_passed || l.sent >= head.size() + 19) return;
+        ::send(l.fd, "{", 1, MSG_NOSIGNAL);
+        ++l.sent;
+        l.last_byte = now;
+        return;
+      case Busy::kUnreadAnswers:
+        for (int i = 0; i < 64; ++i) {
+          if (::send(l.fd, ping.data(), ping.size(), MSG_NOSIGNAL | MSG_DONTWAIT) <= 0) break;
+        }
+        return;
+    }
+    ::send(l.fd, head.data() + l.sent, 1, MSG_NOSIGNAL);
+    ++l.sent;
+    l.last_byte = now;
+  }
+
+  void run() {
+    for (Link& l : links_) open(l);
+    std::vector<pollfd> fds(links_.size());
+    while (!stop_) {
+      for (std::size_t i = 0; i < links_.size(); ++i) {
+        fds[i] = {.fd = links_[i].fd, .events = POLLRDHUP};
+      }
+      ::poll(fds.data(), fds.size(), 100);
+      const auto now = Clock::now();
+      for (std::size_t i = 0; i < links_.size() && !stop_; ++i) {
+        Link& l = links_[i];
+        if (fds[i].revents & (POLLRDHUP | POLLHUP | POLLERR)) {
+          open(l);
+          ++reopened_;
+          continue;
+        }
+        feed(l, now);
+      }
+    }
+  }
+
+  const uint16_t port_;
+  const Busy busy_;
+  std::vector<Link> links_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int64_t> reopened_{0};
+  std::thread thread_;
+};
+
+// A signed-in terminal on address `address` that keeps one connection and
+// calls `calls` times, 50 ms apart.
+CallRun kept_alive_calls(uint16_t port, const std::string& token, int address, int calls) {
+  CallRun run;
+  const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
+  auto client = terminal(port, address);
+  for (int i = 0; i < calls; ++i) {
+    time_slots_call(*client, auth, run);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return run;
+}
+
+// `count` pings over HTTP/1.0 asking to keep the connection, as `ab -k`
+// sends them: a connection is used again only when its answer says
+// "Connection: keep-alive"; otherwise the client reads until the server
+// closes it, and opens another. Returns the time of each ping.
+std::vector<double> http10_keep_alive_pings(uint16_t port, int count) {
+  static const std::string ping =
+      "GET /api/v1/ping HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n";
+  std::vector<double> ms;
+  int fd = -1;
+  for (int i = 0; i < count; ++i) {
+    const auto started = Clock::now();
+    if (fd < 0) {
+      fd = open_from(0, port);
+      pollfd up{.fd = fd, .events = POLLOUT};
+      ::poll(&up, 1, 5000);
+    }
+    if (::send(fd, ping.data(), ping.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(ping.size())) {
+      break;
+    }
+    // Until the answer is whole and says to keep the connection, or the
+    // server closes it (10 s at most).
+    std::string got;
+    for (;;) {
+      const auto end = got.find("\r\n\r\n");
+      const auto at = got.find("Content-Length: ");
+      if (end != std::string::npos && at != std::string::npos &&
+          got.size() >= end + 4 + std::stoul(got.substr(at + 16)) &&
+          got.find("Connection: keep-alive") != std::string::npos) {
+        break;
+      }
+      pollfd in{.fd = fd, .events = POLLIN};
+      char buf[4096];
+      const ssize_t n = ::poll(&in, 1, 10000) > 0 ? ::recv(fd, buf, sizeof buf, 0) : -1;
+      if (n <= 0) {
+        ::close(fd);
+        fd = -1;
+        break;
+      }
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    if (!got.starts_with("HTTP/1.1 200 ")) break;
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+  }
+  if (fd >= 0) ::close(fd);
+  return ms;
+}
+
+// The terminal's sign-in from its own address: the status (or the
+// client's error) and how long it took.
+std::pair<std::string, double> terminal_sign_in(uint16_t port) {
+  auto client = terminal(port, 0);
+  const auto started = Clock::now();
+  auto r = client->Post(
+      "/api/v1/invoke",
+      Json{{"cmd", "login"}, {"args", {{"username", "admin"}, {"password", "bench-admin"}}}}.dump(),
+      "application/json");
+  return {r ? std::to_string(r->status) : httplib::to_string(r.error()),
+          std::chrono::duration<double, std::milli>(Clock::now() - started).count()};
+}
+
 // Attacks on a server over a seeded shop (a copy: sessions and the
 // administrator's password are written to it).
 void attack_shop(const std::string& shop, const std::string& only) {
@@ -742,9 +952,10 @@ void attack_shop(const std::string& shop, const std::string& only) {
   options.address = "127.0.0.1";
   options.port = 0;
   options.api.db_path = shop;
-  auto server = qs::network::LanServer::start(options);
-  if (!server.ok()) fail(server.error().text);
-  const uint16_t port = (*server)->port();
+  // A slot, as the program has: it can stop and start the server.
+  qs::network::LanServerSlot server(options);
+  if (const auto started = server.start(0); !started.ok()) fail(started.error().text);
+  const uint16_t port = *server.port();
   // The terminal signs in from its own address, 127.0.0.2.
   std::string token;
   {
@@ -791,22 +1002,57 @@ void attack_shop(const std::string& shop, const std::string& only) {
     SignInFlood flood(port, 199, 4, 1600);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     print_calls("beside 199 x 4 wrong sign-ins", connection_per_call(port, token, 0, 100));
-    auto client = terminal(port, 0);
-    const auto started = Clock::now();
-    auto r = client->Post(
-        "/api/v1/invoke",
-        Json{{"cmd", "login"}, {"args", {{"username", "admin"}, {"password", "bench-admin"}}}}
-            .dump(),
-        "application/json");
-    std::printf("  the terminal's own sign-in during it: %s in %.1f ms\n",
-                r ? std::to_string(r->status).c_str() : httplib::to_string(r.error()).c_str(),
-                std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    const auto [status, ms] = terminal_sign_in(port);
+    std::printf("  the terminal's own sign-in during it: %s in %.1f ms\n", status.c_str(), ms);
     std::printf("  the flood: %s\n", flood.summary().c_str());
   }
   if (runs("sign-ins")) {
     SignInFlood flood(port, 199, 1, 2000);
     std::this_thread::sleep_for(std::chrono::seconds(10));
     std::printf("  199 x 1 wrong sign-ins for 10 s: %s\n", flood.summary().c_str());
+  }
+  if (runs("busy-strangers")) {
+    for (const Busy busy :
+         {Busy::kHeadWithoutBody, Busy::kHeadTrickle, Busy::kBodyTrickle, Busy::kUnreadAnswers}) {
+      BusyStrangers strangers(port, busy, 32, 32, 1300);
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      const std::string what = std::string("beside 32 x 32 ") + busy_name(busy);
+      calls_beside(port, token, what.c_str(), strangers);
+      print_calls("  and kept alive, 20 calls", kept_alive_calls(port, token, 0, 20));
+    }
+    // A device on the terminal's own machine or behind its router.
+    Holders same_address(port, 0, 32, 0, 32);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    calls_beside(port, token, "beside 32 idle from its own address", same_address);
+  }
+  if (runs("keep-alive")) {
+    const std::vector<double> ms = http10_keep_alive_pings(port, 20);
+    if (ms.empty()) fail("no ping over HTTP/1.0 was answered");
+    const qs::bench::Timing t = qs::bench::summarize(ms);
+    std::printf("20 pings over HTTP/1.0 keep-alive: %zu answered, median %.2f ms  max %.2f ms\n",
+                ms.size(), t.median_ms, t.max_ms);
+  }
+  if (runs("sign-ins")) {
+    // Stopped and started again: the terminal's session ends, and it signs
+    // in again beside the flood.
+    if (const auto started = server.start(port); !started.ok()) fail(started.error().text);
+    SignInFlood flood(port, 199, 4, 1600);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    int signed_in = 0;
+    std::vector<double> times;
+    std::string last;
+    for (int i = 0; i < 20; ++i) {
+      const auto [status, ms] = terminal_sign_in(port);
+      signed_in += status == "200" ? 1 : 0;
+      if (status != "200") last = status;
+      times.push_back(ms);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    const qs::bench::Timing t = qs::bench::summarize(times);
+    std::printf(
+        "after a restart, beside 199 x 4 wrong sign-ins: the terminal signed in %d of 20 "
+        "(median %.1f ms, max %.1f ms)%s%s\n",
+        signed_in, t.median_ms, t.max_ms, last.empty() ? "" : ", last refusal: ", last.c_str());
   }
 }
 
@@ -825,11 +1071,12 @@ int main(int argc, char** argv) {
   const std::string only = args.size() == 4 && args[2] == "--only" ? args[3] : "";
   const bool usage_ok =
       args.empty() || (!shop.empty() && args.size() == 2) ||
-      (!shop.empty() && (only == "memory" || only == "full-house" || only == "sign-ins"));
+      (!shop.empty() && (only == "memory" || only == "full-house" || only == "sign-ins" ||
+                         only == "busy-strangers" || only == "keep-alive"));
   if (!usage_ok) {
     fail(
         "usage: lan_bench [--shop <a copy of a seeded shop's laundry.db> "
-        "[--only memory|full-house|sign-ins]]");
+        "[--only memory|full-house|sign-ins|busy-strangers|keep-alive]]");
   }
   if (!shop.empty()) {
     attack_shop(shop, only);

@@ -100,7 +100,9 @@ LanApi::LanApi(LanApiOptions options)
     : options_(std::move(options)),
       sessions_(options_.session_idle_limit, options_.now),
       throttle_(options_.now),
-      signed_in_addresses_(options_.now) {}
+      signed_in_addresses_(options_.signed_in_addresses
+                               ? options_.signed_in_addresses
+                               : std::make_shared<SignedInAddresses>(options_.now)) {}
 
 bool LanApi::origin_allowed(const std::string& origin) const {
   return std::ranges::find(options_.allowed_origins, origin) != options_.allowed_origins.end();
@@ -181,6 +183,7 @@ HttpAnswer LanApi::answer_call(const RequestHead& head, const InvokeRequest& req
     HttpAnswer a;
     a.content_type = kJsonType;
     a.body = std::move(answer.body);
+    a.carried_session = answer.carried_session;
     return finish(head, std::move(a));
   }
   return answer_refusal(head, std::move(answer));
@@ -235,10 +238,13 @@ LanApi::CallResult LanApi::invoke(const InvokeRequest& request, const RequestHea
       return {401, std::string(session_end_text(session->ended))};
     }
     user = std::move(session->user);
-    if (user) signed_in_addresses_.note(head.remote_address);
+    if (user) signed_in_addresses_->note(head.remote_address);
   }
+  const bool carried_session = user.has_value();
   CallAnswer answer = serve_as(options_.db_path, request, std::move(user));
-  return {commands::http_status(answer.kind), std::move(answer.body)};
+  return {.status = commands::http_status(answer.kind),
+          .body = std::move(answer.body),
+          .carried_session = carried_session};
 }
 
 std::optional<HttpAnswer> LanApi::begin_sign_in(const RequestHead& head) {
@@ -261,7 +267,7 @@ HttpAnswer LanApi::busy(const RequestHead& head) const {
 }
 
 bool LanApi::signed_in_from(const std::string& address) const {
-  return signed_in_addresses_.contains(address);
+  return signed_in_addresses_->contains(address);
 }
 
 LanApi::CallResult LanApi::sign_in(const InvokeRequest& request, const std::string& address) {
@@ -289,9 +295,11 @@ LanApi::CallResult LanApi::sign_in(const InvokeRequest& request, const std::stri
   auto token = sessions_.open({{id, user["role"].get<std::string>()}, std::move(**account)});
   if (!token.ok()) return {500, token.error().text};
   attempt.signed_in = true;
-  signed_in_addresses_.note(address);
+  signed_in_addresses_->note(address);
   user["session_token"] = std::move(token).value();
-  return {200, user.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+  return {.status = 200,
+          .body = user.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+          .carried_session = true};
 }
 
 }  // namespace qs::network

@@ -30,6 +30,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -51,6 +52,10 @@ struct LanApiOptions {
   std::vector<std::string> allowed_origins = {kAppOrigin};
   // A session that has made no call for this long ends.
   std::chrono::seconds session_idle_limit = std::chrono::hours(12);
+  // The addresses that signed in, kept by the caller across the server's
+  // runs so that a restart does not forget the shop's counters; empty: this
+  // run keeps its own.
+  std::shared_ptr<SignedInAddresses> signed_in_addresses;
   SteadyNow now;  // tests: replaces the steady clock of sessions and throttle
 };
 
@@ -73,6 +78,9 @@ struct HttpAnswer {
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
   bool close = false;  // the connection cannot carry another request
+  // The call carried a live session, or opened one: its connection is a
+  // counter's.
+  bool carried_session = false;
 };
 
 // Why a request's body could not be read whole.
@@ -114,7 +122,7 @@ class LanApi {
   // memory budget, or no place among the large calls waiting.
   HttpAnswer busy(const RequestHead& head) const;
   // True when `address` signed in, or made a call with a live session,
-  // within the last hours.
+  // within the last week (signed_in_addresses.h).
   bool signed_in_from(const std::string& address) const;
 
   // Runs the call; blocks for as long as the command takes. A `login` call
@@ -129,6 +137,7 @@ class LanApi {
     int status = 200;
     std::string body;         // JSON text on 200, otherwise the plain text shown
     int64_t retry_after = 0;  // seconds, on 429
+    bool carried_session = false;
   };
 
   struct SessionLookup {
@@ -151,7 +160,7 @@ class LanApi {
   OwnHostNames host_names_;
   SessionStore sessions_;
   SignInThrottle throttle_;
-  SignedInAddresses signed_in_addresses_;
+  const std::shared_ptr<SignedInAddresses> signed_in_addresses_;
 };
 
 }  // namespace qs::network

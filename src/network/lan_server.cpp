@@ -32,6 +32,7 @@
 #include "commands/command_table.h"
 #include "commands/door.h"
 #include "network/connection_rate.h"
+#include "network/place_order.h"
 #include "network/server_limits.h"
 
 namespace qs::network {
@@ -57,8 +58,6 @@ constexpr auto kLinger = std::chrono::milliseconds(2000);
 // How long to wait before accepting again when the process is out of file
 // handles: the listening socket stays readable, so trying at once would spin.
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);
-// A connection's idle_since() while it is not waiting for a request.
-constexpr Clock::rep kNotIdleConnection = std::numeric_limits<Clock::rep>::max();
 // Connections taken at once, beyond the one an accept handler got: the
 // queue empties without a turn of the event loop each, yet the sweep that
 // shares the acceptor's thread still gets its turn.
@@ -196,9 +195,10 @@ struct LanServer::State {
   // Sets up an accepted connection and starts it, or closes it when there
   // is no place for it.
   void take(tcp::socket socket, Lane& lane);
-  // False when the address or the server is at its cap.
-  // When every place is taken, the longest idle connection of an address
-  // no one signed in from is closed to make room.
+  // False when the address or the server is at its cap and no connection
+  // gives its place to `c` (see place_order.h): that one is closed to make
+  // room, the oldest of the first kind, within the address when the
+  // address is at its cap.
   bool admit(Connection* c, const std::shared_ptr<Connection>& shared, const std::string& address);
   void forget(Connection* c, const std::string& address);
   std::chrono::milliseconds idle_limit() const;
@@ -265,7 +265,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
  private:
   void wait_for_request() {
     phase_ = Phase::kWaiting;
-    if (server_.stopped) return close();
+    if (server_.stopped || evicting_) return close();
     // A pipelined request may already be in the buffer. It takes its turn
     // behind the other connections' (and the stack does not grow with each
     // one).
@@ -275,7 +275,6 @@ class Connection : public std::enable_shared_from_this<Connection> {
       });
     }
     arm(server_.idle_limit());
-    idle_since_ = Clock::now().time_since_epoch().count();
     socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const ErrorCode& ec) {
       if (self->server_.stopped || (ec && !self->timed_out_)) return self->close();
       // A request that arrived while this lane was busy is served, not cut
@@ -287,28 +286,29 @@ class Connection : public std::enable_shared_from_this<Connection> {
   }
 
  public:
-  // Called by the server, under its lock, to close a connection that waits
-  // for its next request to make room for another: true when it takes the
-  // job (it waits, and no one asked it to close before).
-  bool start_eviction() {
-    if (idle_since_ == kNotIdleConnection || evicting_.exchange(true)) return false;
+  // Called by the server, under its lock, once, to close the connection
+  // to make room for another, whatever it is doing: a call that runs still
+  // sends its answer, then the connection closes.
+  void start_eviction() {
+    evicting_ = true;
     asio::post(socket_.get_executor(), [self = shared_from_this()] {
-      if (self->phase_ == Phase::kWaiting && self->idle_since_ != kNotIdleConnection) self->close();
+      if (self->phase_ != Phase::kServing) self->close();
     });
-    return true;
   }
-  // Since when the connection waits for a request, or kNotIdleConnection.
-  Clock::rep idle_since() const { return idle_since_; }
   bool evicted() const { return evicting_; }
   // True when someone signed in from the connection's address, or it
   // carried a live session.
   bool trusted() const { return trusted_; }
   void set_trusted() { trusted_ = true; }
+  // True once one of its calls carried a live session or opened one.
+  bool carried_session() const { return carried_session_; }
+  const std::string& address() const { return address_; }
+  // When it was accepted.
+  Clock::rep opened() const { return opened_; }
 
  private:
   void begin_request() {
     phase_ = Phase::kReading;
-    idle_since_ = kNotIdleConnection;
     head_only_ = false;
     expects_continue_ = false;
     parser_.emplace();
@@ -366,6 +366,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     head_.remote_address = address_;
     head_only_ = req.method() == http::verb::head;
     keep_alive_ = req.keep_alive();
+    http_10_ = req.version() == 10;
 
     expects_continue_ = boost::beast::iequals(req[http::field::expect], "100-continue");
 
@@ -512,6 +513,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     HttpAnswer answer =
         guarded<HttpAnswer>([&] { return server_.api.answer_call(head_, request); });
     if (!trusted_ && server_.api.signed_in_from(address_)) trusted_ = true;
+    if (answer.carried_session) carried_session_ = true;
     server_.answers.learn(request.cmd, answer.body.size(),
                           commands::find_command(request.cmd) != nullptr);
     return answer;
@@ -544,7 +546,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       server_.answers.hold_anyway(answer.body.size());
     }
     held_bytes_ = answer.body.size();
-    const bool close_after = answer.close || !keep_alive_ || server_.stopped;
+    const bool close_after = answer.close || !keep_alive_ || server_.stopped || evicting_;
     response_ = {};
     response_.version(11);
     response_.result(static_cast<unsigned>(answer.status));
@@ -554,6 +556,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     response_.content_length(answer.body.size());
     if (!head_only_) response_.body() = std::move(answer.body);
     response_.keep_alive(!close_after);
+    // An HTTP/1.0 client keeps the connection only when told so.
+    if (!close_after && http_10_) response_.set(http::field::connection, "keep-alive");
     arm(server_.options.write_deadline);
     serializer_.emplace(response_);
     ErrorCode ec;
@@ -625,13 +629,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   bool head_only_ = false;
   bool expects_continue_ = false;
   bool keep_alive_ = true;
+  bool http_10_ = false;  // the request's version is HTTP/1.0
   bool timed_out_ = false;
   static constexpr Clock::rep kNoDeadline = std::numeric_limits<Clock::rep>::max();
   std::atomic<Clock::rep> deadline_{kNoDeadline};
-  // A new connection waits for its first request.
-  std::atomic<Clock::rep> idle_since_{Clock::now().time_since_epoch().count()};
+  const Clock::rep opened_ = Clock::now().time_since_epoch().count();
   std::atomic<bool> evicting_{false};
   std::atomic<bool> trusted_{false};
+  std::atomic<bool> carried_session_{false};
   // Bytes of the answer being written, counted in the server's budget.
   std::size_t held_bytes_ = 0;
 };
@@ -737,33 +742,47 @@ bool LanServer::State::admit(Connection* c, const std::shared_ptr<Connection>& s
   ++mine;
   connections.emplace(c, shared);
   open_connections = connections.size();
-  if (mine > options.max_connections_per_address) return false;
+  const bool address_full = mine > options.max_connections_per_address;
   // Connections already closing to make room still count until they go.
-  if (connections.size() <= options.max_connections + evictions_pending) return true;
-  const std::weak_ptr<Connection>* longest = nullptr;
-  Clock::rep longest_since = kNotIdleConnection;
+  if (!address_full && connections.size() <= options.max_connections + evictions_pending) {
+    return true;
+  }
+  // A stranger at its address's cap could only take its own places.
+  if (address_full && !c->trusted()) return false;
+  const std::weak_ptr<Connection>* chosen = nullptr;
+  std::pair<int, Clock::rep> chosen_order;
   for (auto& [raw, weak] : connections) {
     // An expired one is being destroyed and waits for this lock to go.
-    if (raw == c || raw->trusted() || raw->evicted() || weak.expired()) continue;
-    const Clock::rep since = raw->idle_since();
-    if (since < longest_since) {
-      longest = &weak;
-      longest_since = since;
+    if (raw == c || raw->evicted() || weak.expired()) continue;
+    if (address_full && raw->address() != address) continue;
+    const std::optional<int> rank =
+        eviction_rank({raw->trusted(), raw->carried_session()}, c->trusted());
+    if (!rank) continue;
+    const std::pair<int, Clock::rep> order{*rank, raw->opened()};
+    if (chosen == nullptr || order < chosen_order) {
+      chosen = &weak;
+      chosen_order = order;
     }
   }
-  if (longest != nullptr) victim = longest->lock();
-  // start_eviction() fails only when the connection has just begun a
-  // request: then the new one is refused as before.
-  if (victim == nullptr || !victim->start_eviction()) return false;
+  if (chosen != nullptr) victim = chosen->lock();
+  if (victim == nullptr) return false;
+  victim->start_eviction();
   ++evictions_pending;
+  // Its address's place is free at once.
+  auto its = per_address.find(victim->address());
+  if (--its->second == 0) per_address.erase(its);
   return true;
 }
 
 void LanServer::State::forget(Connection* c, const std::string& address) {
   const std::lock_guard<std::mutex> lock(mu);
   connections.erase(c);
-  if (c->evicted() && evictions_pending > 0) --evictions_pending;
   open_connections = connections.size();
+  // An evicted one left its address's count when it was chosen.
+  if (c->evicted()) {
+    if (evictions_pending > 0) --evictions_pending;
+    return;
+  }
   auto it = per_address.find(address);
   if (it != per_address.end() && --it->second == 0) per_address.erase(it);
 }
@@ -910,7 +929,20 @@ uint16_t LanServer::port() const { return state_->port; }
 
 std::size_t LanServer::calls_in_progress() const { return state_->calls; }
 
-LanServerSlot::LanServerSlot(LanServerOptions base) : base_(std::move(base)) {}
+namespace {
+
+// `base` with the addresses that signed in kept for every run.
+LanServerOptions keeping_signed_in_addresses(LanServerOptions base) {
+  if (!base.api.signed_in_addresses) {
+    base.api.signed_in_addresses = std::make_shared<SignedInAddresses>(base.api.now);
+  }
+  return base;
+}
+
+}  // namespace
+
+LanServerSlot::LanServerSlot(LanServerOptions base)
+    : base_(keeping_signed_in_addresses(std::move(base))) {}
 
 LanServerSlot::~LanServerSlot() {
   std::vector<std::unique_ptr<LanServer>> all;

@@ -15,18 +15,27 @@
 // (neither restarts with each byte); an idle keep-alive connection closes
 // after a while, sooner when many connections are open; each address may
 // hold only so many connections and the whole server only so many more.
-// When every place is taken, a new connection takes the place of the
-// longest idle one of an address from which no one has signed in: the
-// shop's own counters always get in. While places run short or
-// connections pile up in the system's queue, such an address that keeps
-// opening new connections is refused at once, so that a counter's new
-// connection never waits long behind its reopening ones.
+// When every place is taken, or every place of its address, a new
+// connection takes the place of another (see place_order.h): the oldest of
+// an address that holds no session, whatever it is doing; for a new
+// connection of an address that holds one, else the oldest that never
+// carried a live session (of its own address when that is at its cap). A
+// connection that carried one keeps its place, so a counter's connections
+// get in while any stranger's, or any of its own address that never carried
+// a session, holds one. While places run short or connections pile up in
+// the system's queue, an address that holds no session and keeps opening
+// new connections is refused at once, so that a counter's new connection
+// never waits long behind its reopening ones.
 //
 // Memory: an answer is held until its client takes it or the write
 // deadline drops it, and answers above a MiB are held only within a budget
 // for all connections together (503 beyond it); commands seen answering that
 // much run a few at a time. Sign-ins run on a few threads of their own with
 // a bounded queue (429 beyond it), so a flood of them holds no lane.
+//
+// An HTTP/1.0 request that asks to keep the connection is answered with
+// "Connection: keep-alive" and kept; one that does not is closed after its
+// answer.
 //
 // A stop closes the listening socket and every idle connection at once;
 // requests whose body has arrived still run and send their whole answer,
@@ -89,9 +98,9 @@ struct LanServerOptions {
   // threads of their own; beyond this many waiting, 429 at once.
   std::size_t sign_in_threads = 2;
   std::size_t max_sign_ins_waiting = 16;
-  // Places on the sign-in threads that only addresses which signed in before
-  // may take, so that a flood of strangers' sign-ins cannot lock a counter
-  // out for good.
+  // Places on the sign-in threads that only addresses which signed in
+  // before (within a week, in any run of the slot's server) may take, so
+  // that a flood of strangers' sign-ins cannot lock a counter out.
   std::size_t sign_ins_kept_for_counters = 4;
   // Calls of commands seen answering more than a MiB (whole registers) run
   // this many at a time; beyond this many waiting, 503 at once.
@@ -135,7 +144,8 @@ class LanServer {
   std::unique_ptr<State> state_;
 };
 
-// The process's one LAN server, as the page's commands see it.
+// The process's one LAN server, as the page's commands see it. The
+// addresses that signed in are kept from one run to the next.
 //
 // Thread safety: every member may be called from any thread; one lock
 // guards the slot and is never held while waiting on a connection.

@@ -1,7 +1,11 @@
 // The addresses from which someone signed in, or called with a live
-// session, within the last hours: the shop's own counters. When every place
-// for a connection is taken, the server makes room for them by closing idle
-// connections of other addresses, never theirs.
+// session, within the last week: the shop's own counters. When places run
+// short, their connections go after every other address's (place_order.h),
+// and places on the sign-in threads are kept for them. The week counts from
+// the last such call, and outlasts the session's own idle limit: a counter
+// whose session ended overnight, or with a restart of the server, signs in
+// again as one of the shop's. One object serves every run of the server in
+// a program (LanServerSlot).
 //
 // Thread safety: every member may be called from several threads at once.
 #pragma once
@@ -18,8 +22,8 @@ namespace qs::network {
 
 class SignedInAddresses {
  public:
-  // As long as a session may stay idle.
-  static constexpr std::chrono::hours kRemembered{12};
+  // A shop closed for a long weekend still finds its counters known.
+  static constexpr std::chrono::hours kRemembered{24 * 7};
   // More counters than any shop has; beyond it the longest unseen goes.
   static constexpr std::size_t kMaxAddresses = 1024;
 

@@ -1,115 +1,19 @@
 // What the LAN server does with its connections: deadlines for a request's
 // head and body, the cap per address, and a stop that lets calls in progress
 // answer while it closes idle connections and runs nothing new.
-//
-// These tests speak raw HTTP over sockets where a client library would
-// hide what they check (a body that breaks off, a head sent byte by byte).
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "db/database.h"
 #include "lan_fixture.h"
+#include "raw_client.h"
 
 namespace qs::testing {
 namespace {
 
 using std::chrono::milliseconds;
-
-// A client socket on loopback, from the local address `from`.
-class RawClient {
- public:
-  RawClient(uint16_t port, const char* from = "127.0.0.1")
-      : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    // A safety net against a hang, not a measure: every read here ends
-    // long before it.
-    timeval limit{.tv_sec = 30, .tv_usec = 0};
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    sockaddr_in local{.sin_family = AF_INET};
-    ::inet_pton(AF_INET, from, &local.sin_addr);
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local), 0) << from;
-    sockaddr_in server{.sin_family = AF_INET, .sin_port = htons(port)};
-    ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0;
-  }
-  ~RawClient() { ::close(fd_); }
-  RawClient(const RawClient&) = delete;
-  RawClient& operator=(const RawClient&) = delete;
-
-  bool connected() const { return connected_; }
-  // False once the server has closed the connection.
-  bool send(std::string_view bytes) {
-    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-           static_cast<ssize_t>(bytes.size());
-  }
-  void end_sending() { ::shutdown(fd_, SHUT_WR); }
-  // True when the server closes the connection within `wait`, sending
-  // nothing.
-  bool closed_within(std::chrono::milliseconds wait) {
-    pollfd ready{.fd = fd_, .events = POLLIN};
-    if (::poll(&ready, 1, static_cast<int>(wait.count())) <= 0) return false;
-    char c;
-    return ::recv(fd_, &c, 1, MSG_DONTWAIT) == 0;
-  }
-  // True when the server ends the connection within `wait` (a close or a
-  // reset), sending nothing.
-  bool refused_within(std::chrono::milliseconds wait) {
-    pollfd ready{.fd = fd_, .events = POLLIN};
-    if (::poll(&ready, 1, static_cast<int>(wait.count())) <= 0) return false;
-    char c;
-    const ssize_t got = ::recv(fd_, &c, 1, MSG_DONTWAIT);
-    return got == 0 || (got < 0 && errno == ECONNRESET);
-  }
-  // Everything the server sends until it closes the connection.
-  std::string read_to_end() {
-    std::string all;
-    char buf[4096];
-    for (;;) {
-      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-      if (n <= 0) return all;
-      all.append(buf, static_cast<std::size_t>(n));
-    }
-  }
-  // One answer of a keep-alive connection: its head and `Content-Length`
-  // bytes of body; empty when the connection closed first.
-  std::string read_answer() {
-    std::string all;
-    char c;
-    while (all.find("\r\n\r\n") == std::string::npos) {
-      if (::recv(fd_, &c, 1, 0) != 1) return {};
-      all += c;
-    }
-    const auto at = all.find("Content-Length: ");
-    std::size_t length = at == std::string::npos ? 0 : std::stoul(all.substr(at + 16));
-    while (length-- > 0) {
-      if (::recv(fd_, &c, 1, 0) != 1) return {};
-      all += c;
-    }
-    return all;
-  }
-
- private:
-  int fd_;
-  bool connected_ = false;
-};
-
-std::string ping_request(uint16_t port) {
-  return "GET /api/v1/ping HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
-}
-
-std::string invoke_head(uint16_t port, std::size_t content_length) {
-  return "POST /api/v1/invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(content_length) +
-         "\r\n\r\n";
-}
 
 TEST_F(LanServerTest, ABodyThatDoesNotArriveWholeIsRefusedWith400) {
   tune_ = [](network::LanServerOptions& o) { o.body_deadline = milliseconds(300); };
@@ -273,30 +177,6 @@ TEST_F(LanServerTest, AHeadThatExpectsContinueIsRefusedAtOnce) {
   }
 }
 
-// A call from `from`, on a connection of its own: the answer's text.
-std::string raw_call(uint16_t port, const char* from, const std::string& body,
-                     const std::string& token = {}) {
-  RawClient client(port, from);
-  std::string head = invoke_head(port, body.size());
-  if (!token.empty()) head.insert(head.size() - 2, "Authorization: Bearer " + token + "\r\n");
-  if (!client.send(head + body)) return {};
-  return client.read_answer();
-}
-
-std::string admin_sign_in() {
-  return R"({"cmd":"login","args":{"username":"admin","password":")" +
-         std::string(kInitialAdminPassword) + R"("}})";
-}
-
-// Signs the administrator in from `from`; returns the session token, or
-// nothing when the sign-in fails.
-std::string admin_token_from(uint16_t port, const char* from) {
-  const std::string answer = raw_call(port, from, admin_sign_in());
-  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << answer;
-  if (!answer.starts_with("HTTP/1.1 200 ")) return {};
-  return Json::parse(answer.substr(answer.find("\r\n\r\n") + 4))["session_token"];
-}
-
 // Every place taken by idle connections of strangers: a counter that signed
 // in from its address still gets in (a stranger's longest idle connection
 // makes room), and so does its next connection, call after call.
@@ -381,42 +261,18 @@ TEST_F(LanServerTest, ASignInFloodLeavesPlacesForKnownAddressesAndTellsStrangers
   const std::string good = admin_sign_in();
   ASSERT_FALSE(admin_token_from(port, "127.0.0.5").empty());
 
-  const std::string crowded = "\r\n\r\nToo many sign-ins at once; try again in a second";
-  std::atomic<bool> stop{false};
-  std::atomic<int> crowded_answers{0};
-  std::vector<std::string> wrong_texts[8];
-  std::vector<std::thread> flood;
-  for (int t = 0; t < 8; ++t) {
-    flood.emplace_back([&, t] {
-      const std::string wrong = R"({"cmd":"login","args":{"username":"nobody","password":"x"}})";
-      // Two tries per address: the failures' own wait never begins.
-      for (int n = 0; !stop; ++n) {
-        const std::string from =
-            "127.0." + std::to_string(10 + t) + "." + std::to_string(1 + n / 2);
-        const std::string a = raw_call(port, from.c_str(), wrong);
-        if (!a.starts_with("HTTP/1.1 429 ")) continue;
-        if (a.ends_with(crowded)) {
-          ++crowded_answers;
-        } else {
-          wrong_texts[t].push_back(a);
-        }
-      }
-    });
-  }
+  WrongSignIns flood(port);
   for (int i = 0; i < 5; ++i) {
     const std::string known = raw_call(port, "127.0.0.5", good);
     EXPECT_TRUE(known.starts_with("HTTP/1.1 200 ")) << i << ": " << known;
     const std::string stranger = raw_call(port, "127.0.0.6", good);
     EXPECT_TRUE(stranger.starts_with("HTTP/1.1 200 ") ||
-                (stranger.starts_with("HTTP/1.1 429 ") && stranger.ends_with(crowded)))
+                (stranger.starts_with("HTTP/1.1 429 ") && stranger.ends_with(kCrowdedSignIn)))
         << i << ": " << stranger;
   }
-  stop = true;
-  for (auto& t : flood) t.join();
-  EXPECT_GT(crowded_answers, 0);
-  for (const auto& texts : wrong_texts) {
-    for (const std::string& a : texts) ADD_FAILURE() << a;
-  }
+  flood.stop();
+  EXPECT_GT(flood.crowded(), 0);
+  for (const std::string& a : flood.other_refusals()) ADD_FAILURE() << a;
 }
 
 // Correct sign-ins sent together from one computer (a counter's screens
