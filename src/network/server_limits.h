@@ -39,7 +39,7 @@ class BoundedQueue {
 // connections.
 //
 // Commands seen answering above kLargeAnswer are remembered, so that the
-// server can run their later calls a few at a time, as it does those of the
+// server can run their later calls one at a time, as it does those of the
 // rows marked whole_register: building such an answer takes a multiple of
 // its size.
 class AnswerBudget {
