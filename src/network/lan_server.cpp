@@ -495,9 +495,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     const commands::CommandRow* row = commands::find_command(request.cmd);
     if ((row != nullptr && row->whole_register) || server_.answers.known_large(request.cmd)) {
-      // Whole registers: a few at a time, so that the memory they take while
-      // they are built stays bounded, and none while the answers waiting for
-      // their clients fill the budget.
+      // Whole registers: one at a time (large_answer_threads), so that the
+      // memory they take while they are built stays bounded, and none while
+      // the answers waiting for their clients fill the budget.
       if (server_.answers.full() || !server_.large_calls.try_enter()) {
         return send(server_.api.busy(head_));
       }
@@ -637,7 +637,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (from_worker) --server_.calls;
     // An answer that did not go out whole (its client left, or did not take
     // it in time): a reset makes the system drop what it still holds of it.
-    if (ec) return reset();
+    if (ec) return close(/*reset=*/true);
     if (close_after || server_.stopped) return linger_close();
     parser_.reset();
     wait_for_request();
@@ -671,21 +671,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
   }
 
-  void reset() {
-    if (phase_ == Phase::kClosed) return;
-    ErrorCode ignored;
-    socket_.set_option(asio::socket_base::linger(true, 0), ignored);
-    phase_ = Phase::kClosed;
-    disarm();
-    socket_.close(ignored);
-  }
-
-  void close() {
+  // `reset`: with a reset, which also drops what the system still holds to
+  // send.
+  void close(bool reset = false) {
     if (phase_ == Phase::kClosed) return;
     phase_ = Phase::kClosed;
     disarm();
     ErrorCode ignored;
-    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    if (reset) {
+      socket_.set_option(asio::socket_base::linger(true, 0), ignored);
+    } else {
+      socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    }
     socket_.close(ignored);
   }
 
