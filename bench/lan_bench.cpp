@@ -24,7 +24,10 @@
 //      beside 199 x 2 that their clients close and reopen without pause;
 //   8. the same terminal, and its own sign-in, beside 199 addresses x 4
 //      connections sending wrong passwords.
-// `--only memory|full-house|sign-ins` after the shop runs 6, 7 or 8 alone.
+// `--only memory|full-house|sign-ins` after the shop runs 6, 7 or 8 alone;
+// `--answer-budget-mib N` gives the server that budget of answer text
+// instead of its own, so that a smaller shop's registers exceed it as a
+// larger shop's would.
 // Beside 7 it prints the connections the system turned away at its
 // listening sockets meanwhile (each costs its client a second).
 // Terminals and the connections that hold the server come from addresses of
@@ -747,7 +750,8 @@ class SignInFlood {
 
 // Attacks on a server over a seeded shop (a copy: sessions and the
 // administrator's password are written to it).
-void attack_shop(const std::string& shop, const std::string& only) {
+void attack_shop(const std::string& shop, const std::string& only,
+                 qs::network::LanServerOptions options) {
   const auto runs = [&](const char* attack) { return only.empty() || only == attack; };
   {
     // Brought to this build's schema, as the program's start does.
@@ -762,7 +766,6 @@ void attack_shop(const std::string& shop, const std::string& only) {
     if (set.kind != qs::commands::CallAnswer::Kind::kOk)
       fail("cannot set the password: " + set.body);
   }
-  qs::network::LanServerOptions options;
   options.address = "127.0.0.1";
   options.port = 0;
   options.api.db_path = shop;
@@ -860,17 +863,28 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> args(argv + 1, argv + argc);
   const std::string shop = args.size() >= 2 && args[0] == "--shop" ? args[1] : "";
-  const std::string only = args.size() == 4 && args[2] == "--only" ? args[3] : "";
-  const bool usage_ok =
-      args.empty() || (!shop.empty() && args.size() == 2) ||
-      (!shop.empty() && (only == "memory" || only == "full-house" || only == "sign-ins"));
+  std::string only;
+  qs::network::LanServerOptions options;
+  bool usage_ok = args.empty() || (!shop.empty() && args.size() % 2 == 0);
+  for (std::size_t i = 2; usage_ok && i + 1 < args.size(); i += 2) {
+    if (args[i] == "--only") {
+      only = args[i + 1];
+      usage_ok = only == "memory" || only == "full-house" || only == "sign-ins";
+    } else if (args[i] == "--answer-budget-mib") {
+      const int mib = std::atoi(args[i + 1].c_str());
+      usage_ok = mib > 0;
+      options.answer_budget = static_cast<std::size_t>(mib) << 20;
+    } else {
+      usage_ok = false;
+    }
+  }
   if (!usage_ok) {
     fail(
         "usage: lan_bench [--shop <a copy of a seeded shop's laundry.db> "
-        "[--only memory|full-house|sign-ins]]");
+        "[--only memory|full-house|sign-ins] [--answer-budget-mib N]]");
   }
   if (!shop.empty()) {
-    attack_shop(shop, only);
+    attack_shop(shop, only, options);
     return 0;
   }
   qs::bench::ScratchDir dir;
@@ -884,7 +898,6 @@ int main(int argc, char** argv) {
     if (!conn.ok() || !qs::db::init_database(*conn).ok()) fail("cannot make the database");
   }
 
-  qs::network::LanServerOptions options;
   options.address = "127.0.0.1";
   options.port = 0;
   options.api.db_path = db_path;
