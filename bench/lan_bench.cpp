@@ -15,7 +15,10 @@
 // instead, on a server over that shop:
 //   6. the process's memory while connections ask for large answers and
 //      never read them (list_orders for 200,000 rows, for 1,000 rows from
-//      200 connections, and whole-register reports);
+//      200 connections, whole-register reports, and the payment register
+//      asked three times pipelined on each connection beside a counter
+//      writing orders), and how long the server still works for them once
+//      they have left;
 //   7. a signed-in terminal that opens a connection per call, beside 199
 //      addresses x 32 idle connections reopened as soon as they close, and
 //      beside 199 x 2 that their clients close and reopen without pause;
@@ -31,6 +34,9 @@
 //      them.
 // `--only memory|full-house|sign-ins|busy-strangers|keep-alive` after the
 // shop runs 6, 7, 8, 9 or 10 alone.
+// `--answer-budget-mib N` gives the server that budget of answer text
+// instead of its own, so that a smaller shop's registers exceed it as a
+// larger shop's would.
 // Beside 7 it prints the connections the system turned away at its
 // listening sockets meanwhile (each costs its client a second).
 // Terminals and the connections that hold the server come from addresses of
@@ -58,6 +64,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -496,7 +503,8 @@ double resident_mb(const char* field = "VmRSS:") {
 }
 
 // `count` connections, each from an address of its own from `first_address`
-// on, that send one call and never read its answer; closed when it goes.
+// on, that send `request` (one call or several pipelined) and never read
+// the answers; closed when it goes.
 class UnreadAnswers {
  public:
   UnreadAnswers(uint16_t port, int count, int first_address, const std::string& request) {
@@ -516,27 +524,46 @@ class UnreadAnswers {
   std::vector<int> fds_;
 };
 
-// Peak resident memory while `attack` holds its connections for `hold`.
+// Peak resident memory while `attack` holds its connections for `hold`
+// (with `beside` run meanwhile, if given), then how long after the attack's
+// connections closed the server still had calls under way, and how many
+// calls it dropped unrun because their client had left.
 template <class Attack>
-void memory_under(const char* what, std::chrono::seconds hold, Attack make_attack) {
+void memory_under(const qs::network::LanServer& server, const char* what, std::chrono::seconds hold,
+                  Attack make_attack, const std::function<void()>& beside = {}) {
   const double before = resident_mb();
   const double before_anon = resident_mb("RssAnon:");
+  const uint64_t dropped_before = server.calls_dropped();
   double peak = before;
   double peak_anon = before_anon;
+  Clock::time_point left;
   {
     auto attack = make_attack();
+    std::thread side;
+    if (beside) side = std::thread(beside);
     const auto until = Clock::now() + hold;
     while (Clock::now() < until) {
       peak = std::max(peak, resident_mb());
       peak_anon = std::max(peak_anon, resident_mb("RssAnon:"));
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    if (side.joinable()) side.join();
+    left = Clock::now();
   }
+  while (server.calls_in_progress() > 0 && Clock::now() - left < std::chrono::minutes(10)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const double quiet_s = std::chrono::duration<double>(Clock::now() - left).count();
   std::this_thread::sleep_for(std::chrono::seconds(2));
   std::printf(
       "  %-44s resident MB: before %4.0f peak %4.0f after %4.0f;"
       " allocated: before %4.0f peak %4.0f after %4.0f\n",
       what, before, peak, resident_mb(), before_anon, peak_anon, resident_mb("RssAnon:"));
+  std::printf(
+      "  %-44s no call under way %.1f s after the clients left; dropped unrun: %llu;"
+      " large answers in memory at once so far: %zu\n",
+      "", quiet_s, static_cast<unsigned long long>(server.calls_dropped() - dropped_before),
+      server.large_answers_peak());
 }
 
 // A signed-in terminal on address `address` that opens a connection for
@@ -933,7 +960,8 @@ std::pair<std::string, double> terminal_sign_in(uint16_t port) {
 
 // Attacks on a server over a seeded shop (a copy: sessions and the
 // administrator's password are written to it).
-void attack_shop(const std::string& shop, const std::string& only) {
+void attack_shop(const std::string& shop, const std::string& only,
+                 qs::network::LanServerOptions options) {
   const auto runs = [&](const char* attack) { return only.empty() || only == attack; };
   {
     // Brought to this build's schema, as the program's start does.
@@ -948,7 +976,6 @@ void attack_shop(const std::string& shop, const std::string& only) {
     if (set.kind != qs::commands::CallAnswer::Kind::kOk)
       fail("cannot set the password: " + set.body);
   }
-  qs::network::LanServerOptions options;
   options.address = "127.0.0.1";
   options.port = 0;
   options.api.db_path = shop;
@@ -971,19 +998,33 @@ void attack_shop(const std::string& shop, const std::string& only) {
 
   if (runs("memory")) {
     std::printf("memory while connections never read their answers (shop %s):\n", shop.c_str());
-    const auto unread = [&](const char* body, int count) {
-      return [&, body, count] {
-        return std::make_unique<UnreadAnswers>(port, count, 1000, invoke_request(body, token));
+    const auto unread = [&](const std::string& requests, int count) {
+      return [&, requests, count] {
+        return std::make_unique<UnreadAnswers>(port, count, 1000, requests);
       };
     };
-    memory_under("32 x list_orders limit 200000", std::chrono::seconds(15),
-                 unread(R"({"cmd":"list_orders","args":{"limit":200000,"offset":0}})", 32));
-    memory_under("200 x list_orders limit 1000", std::chrono::seconds(15),
-                 unread(R"({"cmd":"list_orders","args":{"limit":1000,"offset":0}})", 200));
-    memory_under("32 x get_report_orders (the whole register)", std::chrono::seconds(30),
-                 unread(R"({"cmd":"get_report_orders","args":{}})", 32));
-    memory_under("32 x list_payments (the whole register)", std::chrono::seconds(30),
-                 unread(R"({"cmd":"list_payments","args":{}})", 32));
+    const auto one = [&](const char* body) { return invoke_request(body, token); };
+    const qs::network::LanServer& s = **server;
+    memory_under(s, "32 x list_orders limit 200000", std::chrono::seconds(15),
+                 unread(one(R"({"cmd":"list_orders","args":{"limit":200000,"offset":0}})"), 32));
+    memory_under(s, "200 x list_orders limit 1000", std::chrono::seconds(15),
+                 unread(one(R"({"cmd":"list_orders","args":{"limit":1000,"offset":0}})"), 200));
+    memory_under(s, "32 x get_report_orders (the whole register)", std::chrono::seconds(30),
+                 unread(one(R"({"cmd":"get_report_orders","args":{}})"), 32));
+    memory_under(s, "32 x list_payments (the whole register)", std::chrono::seconds(30),
+                 unread(one(R"({"cmd":"list_payments","args":{}})"), 32));
+    // Three calls pipelined on each connection, and a counter writing
+    // orders meanwhile.
+    const std::string payments = one(R"({"cmd":"list_payments","args":{}})");
+    memory_under(s, "32 x 3 list_payments pipelined", std::chrono::seconds(30),
+                 unread(payments + payments + payments, 32), [&] {
+                   const OrderRun run = order_latencies(port, token, 1);
+                   const qs::bench::Timing t = qs::bench::summarize(run.ms);
+                   std::printf(
+                       "  a counter's create_order meanwhile, %d orders: median %.2f ms  p99 %.2f "
+                       "ms  refused %d\n",
+                       kOrdersEach, t.median_ms, t.p99_ms, run.refused);
+                 });
   }
 
   std::printf("a signed-in terminal, a connection per call, 100 calls:\n");
@@ -1068,18 +1109,29 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> args(argv + 1, argv + argc);
   const std::string shop = args.size() >= 2 && args[0] == "--shop" ? args[1] : "";
-  const std::string only = args.size() == 4 && args[2] == "--only" ? args[3] : "";
-  const bool usage_ok =
-      args.empty() || (!shop.empty() && args.size() == 2) ||
-      (!shop.empty() && (only == "memory" || only == "full-house" || only == "sign-ins" ||
-                         only == "busy-strangers" || only == "keep-alive"));
+  std::string only;
+  qs::network::LanServerOptions options;
+  bool usage_ok = args.empty() || (!shop.empty() && args.size() % 2 == 0);
+  for (std::size_t i = 2; usage_ok && i + 1 < args.size(); i += 2) {
+    if (args[i] == "--only") {
+      only = args[i + 1];
+      usage_ok = only == "memory" || only == "full-house" || only == "sign-ins" ||
+                 only == "busy-strangers" || only == "keep-alive";
+    } else if (args[i] == "--answer-budget-mib") {
+      const int mib = std::atoi(args[i + 1].c_str());
+      usage_ok = mib > 0;
+      options.answer_budget = static_cast<std::size_t>(mib) << 20;
+    } else {
+      usage_ok = false;
+    }
+  }
   if (!usage_ok) {
     fail(
         "usage: lan_bench [--shop <a copy of a seeded shop's laundry.db> "
-        "[--only memory|full-house|sign-ins|busy-strangers|keep-alive]]");
+        "[--only memory|full-house|sign-ins|busy-strangers|keep-alive] [--answer-budget-mib N]]");
   }
   if (!shop.empty()) {
-    attack_shop(shop, only);
+    attack_shop(shop, only, options);
     return 0;
   }
   qs::bench::ScratchDir dir;
@@ -1093,7 +1145,6 @@ int main(int argc, char** argv) {
     if (!conn.ok() || !qs::db::init_database(*conn).ok()) fail("cannot make the database");
   }
 
-  qs::network::LanServerOptions options;
   options.address = "127.0.0.1";
   options.port = 0;
   options.api.db_path = db_path;

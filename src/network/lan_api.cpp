@@ -258,6 +258,11 @@ std::optional<HttpAnswer> LanApi::begin_sign_in(const RequestHead& head) {
                                wait});
 }
 
+void LanApi::drop_sign_in(const RequestHead& head) {
+  // Taken back as a success takes back its own attempt.
+  throttle_.finished(head.remote_address, /*signed_in=*/true);
+}
+
 HttpAnswer LanApi::crowded_sign_in(const RequestHead& head) const {
   return answer_refusal(head, {429, kCrowdedSignInText, 1});
 }

@@ -116,6 +116,9 @@ class LanApi {
   // wait or has too many attempts under way; otherwise nothing, and the
   // attempt is under way until answer_call() has run it.
   std::optional<HttpAnswer> begin_sign_in(const RequestHead& head);
+  // Ends a sign-in let in by begin_sign_in() that will not run (its client
+  // left before its turn): no password was tried, so no failure counts.
+  void drop_sign_in(const RequestHead& head);
   // The 429 of a sign-in that finds no room on the sign-in threads.
   HttpAnswer crowded_sign_in(const RequestHead& head) const;
   // The 503 of a call whose large answer finds no room in the server's

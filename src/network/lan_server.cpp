@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -176,6 +177,11 @@ struct LanServer::State {
   std::atomic<bool> stopped{false};
   std::atomic<std::size_t> running_threads{0};
   std::atomic<std::size_t> calls{0};
+  std::atomic<uint64_t> calls_dropped{0};
+  // Large calls from the start of their build until their answer has gone,
+  // and the most there were at once.
+  std::atomic<std::size_t> large_in_memory{0};
+  std::atomic<std::size_t> large_in_memory_peak{0};
   uint16_t port = 0;
 
   // Open connections, for the stop and the caps.
@@ -208,6 +214,12 @@ struct LanServer::State {
   // Gives held lanes a helper thread; joins the helpers that have left.
   void help_held_lanes();
   void run_helper(Lane& lane, Helper& helper);
+  void large_call_began() {
+    const std::size_t now = ++large_in_memory;
+    std::size_t peak = large_in_memory_peak.load();
+    while (now > peak && !large_in_memory_peak.compare_exchange_weak(peak, now)) {
+    }
+  }
 };
 
 // One accepted connection. Its steps run on its own strand; a step that
@@ -219,7 +231,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   Connection(LanServer::State& server, Lane& lane, tcp::socket socket, std::string address)
       : server_(server), lane_(lane), socket_(std::move(socket)), address_(std::move(address)) {}
   ~Connection() {
-    server_.answers.release(held_bytes_);
+    release_answer();
     server_.forget(this, address_);
   }
 
@@ -472,7 +484,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         queue->leave();
         return send(std::move(*refusal));
       }
-      return run_on(server_.sign_in_pool, std::move(request), queue);
+      return run_on(server_.sign_in_pool, std::move(request), queue, Work::kSignIn);
     }
     if (LanApi::writes(request)) {
       // Writers take turns on the server's one writing thread, in the order
@@ -480,14 +492,17 @@ class Connection : public std::enable_shared_from_this<Connection> {
       // connections meanwhile. Waiting in SQLite's busy loop instead would
       // let newcomers overtake, so under load one counter could wait past
       // the busy timeout while the others keep writing.
-      return run_on(server_.writer, std::move(request), nullptr);
+      return run_on(server_.writer, std::move(request), nullptr, Work::kWrite);
     }
     const commands::CommandRow* row = commands::find_command(request.cmd);
     if ((row != nullptr && row->whole_register) || server_.answers.known_large(request.cmd)) {
-      // Whole registers: a few at a time, so that the memory they take while
-      // they are built stays bounded.
-      if (!server_.large_calls.try_enter()) return send(server_.api.busy(head_));
-      return run_on(server_.large_pool, std::move(request), &server_.large_calls);
+      // Whole registers: one at a time (large_answer_threads), so that the
+      // memory they take while they are built stays bounded, and none while
+      // the answers waiting for their clients fill the budget.
+      if (server_.answers.full() || !server_.large_calls.try_enter()) {
+        return send(server_.api.busy(head_));
+      }
+      return run_on(server_.large_pool, std::move(request), &server_.large_calls, Work::kLarge);
     }
     // Any other call runs here, on the lane's thread.
     ++lane_.in_call;
@@ -497,16 +512,55 @@ class Connection : public std::enable_shared_from_this<Connection> {
     send(std::move(answer));
   }
 
+  // What a call waits for its turn on.
+  enum class Work : uint8_t { kSignIn, kWrite, kLarge };
+
   // Runs the call on `pool` and sends its answer from this connection's
   // strand; `queue` (if any) is left once the call has run.
   template <class Pool>
-  void run_on(Pool& pool, InvokeRequest request, BoundedQueue* queue) {
-    asio::post(pool, [self = shared_from_this(), request = std::move(request), queue] {
-      HttpAnswer answer = self->answer(request);
+  void run_on(Pool& pool, InvokeRequest request, BoundedQueue* queue, Work work) {
+    asio::post(pool, [self = shared_from_this(), request = std::move(request), queue, work] {
+      std::optional<HttpAnswer> answer = self->take_turn(request, work);
       if (queue != nullptr) queue->leave();
-      asio::post(self->socket_.get_executor(),
-                 [self, answer = std::move(answer)]() mutable { self->send(std::move(answer)); });
+      asio::post(self->socket_.get_executor(), [self, answer = std::move(answer)]() mutable {
+        if (!answer) return self->drop_call();
+        self->write(std::move(*answer));
+      });
     });
+  }
+
+  // The call's turn has come on a worker: its answer, already held in the
+  // budget (so that the next large call sees it), or nothing when the
+  // client has left meanwhile and the call is dropped unrun.
+  std::optional<HttpAnswer> take_turn(const InvokeRequest& request, Work work) {
+    if (client_left()) {
+      if (work == Work::kSignIn) server_.api.drop_sign_in(head_);
+      ++server_.calls_dropped;
+      return std::nullopt;
+    }
+    if (work == Work::kLarge) {
+      // An answer that filled the budget may have arrived while this call
+      // waited.
+      if (server_.answers.full()) return keep(server_.api.busy(head_));
+      server_.large_call_began();
+      large_turn_ = true;
+    }
+    return keep(answer(request));
+  }
+
+  // True when the client has closed its end of the connection or reset
+  // it. Called while the call is with a worker, when nothing else uses the
+  // socket. A client that only ended its sending half counts as gone too:
+  // HTTP clients do not do that and wait for the answer.
+  bool client_left() {
+    pollfd end{.fd = socket_.native_handle(), .events = POLLRDHUP};
+    return ::poll(&end, 1, 0) > 0 && (end.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+  }
+
+  // A call dropped unrun: its connection closes.
+  void drop_call() {
+    --server_.calls;
+    close();
   }
 
   HttpAnswer answer(const InvokeRequest& request) {
@@ -536,16 +590,23 @@ class Connection : public std::enable_shared_from_this<Connection> {
                       .close = true};
   }
 
-  void send(HttpAnswer answer) {
-    const bool from_worker = phase_ == Phase::kServing;
-    phase_ = Phase::kWriting;
-    // Every answer held until the client takes it counts against the
-    // server's budget; a large one beyond it is refused instead of held.
+  void send(HttpAnswer answer) { write(keep(std::move(answer))); }
+
+  // Every answer held until the client takes it counts against the
+  // server's budget; a large one beyond it is refused instead of held.
+  HttpAnswer keep(HttpAnswer answer) {
     if (!server_.answers.hold(answer.body.size())) {
       answer = server_.api.busy(head_);
       server_.answers.hold_anyway(answer.body.size());
     }
     held_bytes_ = answer.body.size();
+    return answer;
+  }
+
+  // Writes an answer that keep() has counted.
+  void write(HttpAnswer answer) {
+    const bool from_worker = phase_ == Phase::kServing;
+    phase_ = Phase::kWriting;
     const bool close_after = answer.close || !keep_alive_ || server_.stopped || evicting_;
     response_ = {};
     response_.version(11);
@@ -576,10 +637,11 @@ class Connection : public std::enable_shared_from_this<Connection> {
     // The answer's text goes now, taken or not (the write deadline ends an
     // unread one here too).
     response_ = {};
-    server_.answers.release(held_bytes_);
-    held_bytes_ = 0;
+    release_answer();
     if (from_worker) --server_.calls;
-    if (ec) return close();
+    // An answer that did not go out whole (its client left, or did not take
+    // it in time): a reset makes the system drop what it still holds of it.
+    if (ec) return close(/*reset=*/true);
     if (close_after || server_.stopped) return linger_close();
     parser_.reset();
     wait_for_request();
@@ -604,12 +666,27 @@ class Connection : public std::enable_shared_from_this<Connection> {
                             });
   }
 
-  void close() {
+  void release_answer() {
+    server_.answers.release(held_bytes_);
+    held_bytes_ = 0;
+    if (large_turn_) {
+      large_turn_ = false;
+      --server_.large_in_memory;
+    }
+  }
+
+  // `reset`: with a reset, which also drops what the system still holds to
+  // send.
+  void close(bool reset = false) {
     if (phase_ == Phase::kClosed) return;
     phase_ = Phase::kClosed;
     disarm();
     ErrorCode ignored;
-    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    if (reset) {
+      socket_.set_option(asio::socket_base::linger(true, 0), ignored);
+    } else {
+      socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    }
     socket_.close(ignored);
   }
 
@@ -639,6 +716,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::atomic<bool> carried_session_{false};
   // Bytes of the answer being written, counted in the server's budget.
   std::size_t held_bytes_ = 0;
+  // Counted in the server's large calls in memory.
+  bool large_turn_ = false;
 };
 
 void LanServer::State::accept() {
@@ -722,6 +801,13 @@ void LanServer::State::take(tcp::socket socket, Lane& lane) {
   // An answer is written in pieces; without this, small answers wait for
   // the client's delayed acknowledgement.
   socket.set_option(tcp::no_delay(true), ignored);
+  // An unread answer stays in the server's memory, where the budget counts
+  // it, rather than in the system's (several MiB a socket when it sizes
+  // the buffer itself).
+  if (options.send_buffer > 0) {
+    socket.set_option(asio::socket_base::send_buffer_size(static_cast<int>(options.send_buffer)),
+                      ignored);
+  }
   // Reads and writes that would wait report so instead (see read_head).
   socket.non_blocking(true, ignored);
   auto connection = std::make_shared<Connection>(*this, lane, std::move(socket), address);
@@ -928,6 +1014,10 @@ bool LanServer::finished() const { return state_->running_threads == 0; }
 uint16_t LanServer::port() const { return state_->port; }
 
 std::size_t LanServer::calls_in_progress() const { return state_->calls; }
+
+uint64_t LanServer::calls_dropped() const { return state_->calls_dropped; }
+
+std::size_t LanServer::large_answers_peak() const { return state_->large_in_memory_peak; }
 
 namespace {
 

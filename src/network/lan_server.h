@@ -27,11 +27,19 @@
 // new connections is refused at once, so that a counter's new connection
 // never waits long behind its reopening ones.
 //
-// Memory: an answer is held until its client takes it or the write
-// deadline drops it, and answers above a MiB are held only within a budget
-// for all connections together (503 beyond it); commands seen answering that
-// much run a few at a time. Sign-ins run on a few threads of their own with
-// a bounded queue (429 beyond it), so a flood of them holds no lane.
+// Memory: an answer is held until its client takes it, the client leaves
+// or the write deadline drops it (the connection is then reset, so that
+// the system drops its unsent part too), and answers above a MiB are held
+// only within a budget for all connections together (503 beyond it).
+// Commands seen answering that much, and the whole registers, are built one
+// at a time; while the answers held fill the budget (one larger than the
+// budget fills it alone), they are refused with 503 instead of being built.
+// Each connection's send buffer in the system is bounded, so that an unread
+// answer stays where the budget counts it. Calls that wait for a thread of
+// their own (writes, sign-ins, whole registers) are dropped when their turn
+// comes if their client has left meanwhile. Sign-ins run on a few threads
+// of their own with a bounded queue (429 beyond it), so a flood of them
+// holds no lane.
 //
 // An HTTP/1.0 request that asks to keep the connection is answered with
 // "Connection: keep-alive" and kept; one that does not is closed after its
@@ -103,12 +111,18 @@ struct LanServerOptions {
   // that a flood of strangers' sign-ins cannot lock a counter out.
   std::size_t sign_ins_kept_for_counters = 4;
   // Calls of commands seen answering more than a MiB (whole registers) run
-  // this many at a time; beyond this many waiting, 503 at once.
-  std::size_t large_answer_threads = 2;
+  // this many at a time; beyond this many waiting, 503 at once. Building
+  // such an answer takes a multiple of its size, so one at a time bounds the
+  // memory whatever the shop's size.
+  std::size_t large_answer_threads = 1;
   std::size_t max_large_calls_waiting = 16;
   // Large answers' text held for all clients together; beyond it another
   // is refused with 503 (see network/server_limits.h).
   std::size_t answer_budget = std::size_t{128} << 20;
+  // Each connection's send buffer in the system (SO_SNDBUF; the system
+  // doubles it for its own bookkeeping): what an unread answer can park
+  // there. Ample for a LAN's round trips; 0 leaves the system's own sizing.
+  std::size_t send_buffer = 64 * 1024;
 };
 
 // One server: bound when made, serving on its own thread until stopped.
@@ -136,6 +150,13 @@ class LanServer {
   // Calls whose body has arrived and whose answer is not yet written: the
   // ones a stop lets finish.
   std::size_t calls_in_progress() const;
+  // Calls dropped without running because their client left while they
+  // waited for their turn.
+  uint64_t calls_dropped() const;
+  // The most calls of whole registers (and of commands seen answering above
+  // a MiB) that were in memory at once, from the start of their build until
+  // their answer was sent or dropped.
+  std::size_t large_answers_peak() const;
 
  private:
   friend class Connection;  // each accepted connection, in lan_server.cpp

@@ -1,0 +1,223 @@
+// What the LAN server holds for clients that ask for whole registers and
+// never read them: one such answer in memory at a time when it exceeds the
+// budget, nothing parked in the system's buffers beyond the socket's own
+// bound, and no queued call run for a client that has left.
+//
+// The answers are sized against a budget the tests set, on a shop seeded
+// with a few thousand payments.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "db/database.h"
+#include "lan_fixture.h"
+
+namespace qs::testing {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+// Enough for the register's answer to be about 3.8 MiB.
+constexpr int kPayments = 6000;
+// How long the tests wait for the server at most: a guard against a hang,
+// never reached when the server does its job.
+constexpr auto kPatience = std::chrono::seconds(30);
+
+// A client that sends its requests and reads only when told to; it takes
+// little into its own receive buffer, so that what the server sends stays
+// on the server's side.
+class SilentClient {
+ public:
+  explicit SilentClient(uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    const int small = 16 * 1024;
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    timeval limit{.tv_sec = 30, .tv_usec = 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_in server{.sin_family = AF_INET, .sin_port = htons(port)};
+    ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+    EXPECT_EQ(::connect(fd_, reinterpret_cast<sockaddr*>(&server), sizeof server), 0);
+  }
+  ~SilentClient() { leave(); }
+  SilentClient(const SilentClient&) = delete;
+  SilentClient& operator=(const SilentClient&) = delete;
+
+  void send(const std::string& bytes) {
+    EXPECT_EQ(::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  // True once some answer has begun to arrive.
+  bool answered() const {
+    pollfd ready{.fd = fd_, .events = POLLIN};
+    return ::poll(&ready, 1, 0) > 0;
+  }
+  // Every byte the server sends until it ends the connection.
+  std::size_t read_to_end() {
+    std::size_t all = 0;
+    char buf[64 * 1024];
+    for (;;) {
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return all;
+      all += static_cast<std::size_t>(n);
+    }
+  }
+  // Closes without reading: what arrived unread makes it a reset.
+  void leave() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string invoke(uint16_t port, const std::string& body, const std::string& token) {
+  return "POST /api/v1/invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+         "\r\nContent-Type: application/json\r\nAuthorization: Bearer " + token +
+         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+const std::string kRegister = R"({"cmd":"list_payments","args":{}})";
+
+class LanMemoryTest : public LanServerTest {
+ protected:
+  void SetUp() override {
+    LanServerTest::SetUp();
+    exec(
+        "INSERT INTO orders (order_number, customer_id, order_date, order_timestamp, "
+        "expected_delivery_date, priority, subtotal, grand_total, amount_paid, payment_status, "
+        "status, created_by, created_at, updated_at) VALUES ('ORD-1', 1, '2025-01-01', 't', "
+        "'2025-01-02', 'NORMAL', 100, 100, 100, 'PAID', 'RECEIVED', 1, 't', 't')");
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+         std::to_string(kPayments) +
+         ") INSERT INTO payments (order_id, customer_id, payment_date, payment_timestamp, amount, "
+         "payment_method, notes, recorded_by, created_at) SELECT 1, 1, '2025-01-01', "
+         "'2025-01-01T10:00:00+00:00', i, 'CASH', printf('%.300c', 'n'), 1, 't' FROM n");
+  }
+
+  // A client that asked for the register on a server with this write
+  // deadline and reads nothing; the answer has begun to arrive.
+  std::unique_ptr<SilentClient> unread_register(std::chrono::milliseconds write_deadline) {
+    tune_ = [write_deadline](network::LanServerOptions& o) { o.write_deadline = write_deadline; };
+    start_server(0);
+    const uint16_t port = server_->port();
+    const std::string token = sign_in("admin", std::string(kInitialAdminPassword));
+    auto client = std::make_unique<SilentClient>(port);
+    client->send(invoke(port, kRegister, token));
+    EXPECT_TRUE(eventually([&] { return client->answered(); }));
+    return client;
+  }
+
+  // Waits until `done` holds; false when it did not within kPatience.
+  template <class F>
+  static bool eventually(F done) {
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+// Clients that each ask for the whole register three times, pipelined, and
+// never read: while one answer above the budget waits for its client, no
+// other is built beside it, and the others are told the server is busy.
+TEST_F(LanMemoryTest, OneAnswerAboveTheBudgetIsInMemoryAtATime) {
+  tune_ = [](network::LanServerOptions& o) {
+    o.answer_budget = 2 * kMiB;
+    o.write_deadline = std::chrono::minutes(10);
+  };
+  start_server(0);
+  const uint16_t port = server_->port();
+  const std::string token = sign_in("admin", std::string(kInitialAdminPassword));
+  // Alone, an answer above the budget is still served.
+  const HttpAnswer whole = call("list_payments", Json::object(), token);
+  ASSERT_EQ(whole.status, 200) << whole.body;
+  ASSERT_GT(whole.body.size(), 2 * kMiB);
+  const std::string three = invoke(port, kRegister, token) + invoke(port, kRegister, token) +
+                            invoke(port, kRegister, token);
+
+  std::vector<std::unique_ptr<SilentClient>> clients;
+  for (int i = 0; i < 6; ++i) {
+    clients.push_back(std::make_unique<SilentClient>(port));
+    clients.back()->send(three);
+  }
+  // One is being answered; every other has been told to try again.
+  ASSERT_TRUE(eventually(
+      [&] { return std::ranges::all_of(clients, [](const auto& c) { return c->answered(); }); }));
+  EXPECT_EQ(server_->large_answers_peak(), 1u);
+  // A counter's light call is still answered meanwhile.
+  EXPECT_EQ(call("get_time_slots", nullptr, token).status, 200);
+  // Once they leave, nothing they asked for is still held or run.
+  clients.clear();
+  EXPECT_TRUE(eventually([&] { return server_->calls_in_progress() == 0; }));
+  EXPECT_EQ(server_->large_answers_peak(), 1u);
+  EXPECT_EQ(call("list_payments", Json::object(), token).body.size(), whole.body.size());
+}
+
+// An answer its client does not take is dropped at the write deadline,
+// server and system buffers alike: the client that finally reads gets only
+// the part that had reached its own small buffer, not what the system
+// still held on the server's side.
+TEST_F(LanMemoryTest, AnUnreadAnswerIsNotParkedInTheSystemsBuffers) {
+  const auto client = unread_register(std::chrono::seconds(1));
+  ASSERT_TRUE(eventually([&] { return server_->calls_in_progress() == 0; }));
+  EXPECT_LT(client->read_to_end(), 256 * 1024u);
+}
+
+// An unread answer stays with the server, in its budget's count, rather
+// than being handed whole to the system's buffers; when its client leaves
+// meanwhile, the server stops writing it at once instead of holding it
+// until the write deadline.
+TEST_F(LanMemoryTest, AnUnreadAnswerStaysWithTheServerUntilItsClientLeaves) {
+  const auto client = unread_register(std::chrono::minutes(10));
+  EXPECT_EQ(server_->calls_in_progress(), 1u);
+  client->leave();
+  EXPECT_TRUE(eventually([&] { return server_->calls_in_progress() == 0; }));
+}
+
+// Writes wait for their turn on the server's one writing thread. One that
+// waits behind a write held by another program, from a client that then
+// leaves, is dropped when its turn comes, never run. (The sign-in and
+// whole-register threads drop theirs the same way; a reader cannot be held
+// up in the WAL journal, so the writer's queue is the one shown here.)
+TEST_F(LanMemoryTest, AQueuedCallWhoseClientLeftNeverRuns) {
+  const uint16_t port = server_->port();
+  const std::string token = sign_in("admin", std::string(kInitialAdminPassword));
+  const auto setting = [&](const char* value) {
+    return invoke(
+        port,
+        Json{{"cmd", "update_setting"}, {"args", {{"key", "company_name"}, {"value", value}}}}
+            .dump(),
+        token);
+  };
+  SilentClient first(port);
+  {
+    // Another program's write holds the database, so the first call waits.
+    auto blocker = db::Connection::open(path());
+    ASSERT_TRUE(blocker.ok());
+    ASSERT_TRUE(db::execute_sql(*blocker, "BEGIN IMMEDIATE").ok());
+    first.send(setting("First"));
+    ASSERT_TRUE(eventually([&] { return server_->calls_in_progress() == 1; }));
+    SilentClient queued(port);
+    queued.send(setting("Never"));
+    ASSERT_TRUE(eventually([&] { return server_->calls_in_progress() == 2; }));
+    // The queued client leaves, then the other program ends its write.
+  }
+  ASSERT_TRUE(eventually([&] { return server_->calls_in_progress() == 0; }));
+  EXPECT_EQ(server_->calls_dropped(), 1u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM settings WHERE value = 'Never'"), 0);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM settings WHERE value = 'First'"), 1);
+}
+
+}  // namespace qs::testing
