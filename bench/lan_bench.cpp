@@ -529,11 +529,15 @@ class UnreadAnswers {
 // connections closed the server still had calls under way, and how many
 // calls it dropped unrun because their client had left.
 template <class Attack>
-void memory_under(const qs::network::LanServer& server, const char* what, std::chrono::seconds hold,
-                  Attack make_attack, const std::function<void()>& beside = {}) {
+void memory_under(const qs::network::LanServerSlot& server, const char* what,
+                  std::chrono::seconds hold, Attack make_attack,
+                  const std::function<void()>& beside = {}) {
+  const auto figures = [&server] {
+    return server.figures().value_or(qs::network::LanServerSlot::Figures{});
+  };
   const double before = resident_mb();
   const double before_anon = resident_mb("RssAnon:");
-  const uint64_t dropped_before = server.calls_dropped();
+  const uint64_t dropped_before = figures().calls_dropped;
   double peak = before;
   double peak_anon = before_anon;
   Clock::time_point left;
@@ -550,7 +554,7 @@ void memory_under(const qs::network::LanServer& server, const char* what, std::c
     if (side.joinable()) side.join();
     left = Clock::now();
   }
-  while (server.calls_in_progress() > 0 && Clock::now() - left < std::chrono::minutes(10)) {
+  while (figures().calls_in_progress > 0 && Clock::now() - left < std::chrono::minutes(10)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   const double quiet_s = std::chrono::duration<double>(Clock::now() - left).count();
@@ -562,8 +566,8 @@ void memory_under(const qs::network::LanServer& server, const char* what, std::c
   std::printf(
       "  %-44s no call under way %.1f s after the clients left; dropped unrun: %llu;"
       " large answers in memory at once so far: %zu\n",
-      "", quiet_s, static_cast<unsigned long long>(server.calls_dropped() - dropped_before),
-      server.large_answers_peak());
+      "", quiet_s, static_cast<unsigned long long>(figures().calls_dropped - dropped_before),
+      figures().large_answers_peak);
 }
 
 // A signed-in terminal on address `address` that opens a connection for
@@ -1004,7 +1008,7 @@ void attack_shop(const std::string& shop, const std::string& only,
       };
     };
     const auto one = [&](const char* body) { return invoke_request(body, token); };
-    const qs::network::LanServer& s = **server;
+    const qs::network::LanServerSlot& s = server;
     memory_under(s, "32 x list_orders limit 200000", std::chrono::seconds(15),
                  unread(one(R"({"cmd":"list_orders","args":{"limit":200000,"offset":0}})"), 32));
     memory_under(s, "200 x list_orders limit 1000", std::chrono::seconds(15),

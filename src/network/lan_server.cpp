@@ -1075,6 +1075,13 @@ bool LanServerSlot::running() const {
   return current_ != nullptr && current_->serving();
 }
 
+std::optional<LanServerSlot::Figures> LanServerSlot::figures() const {
+  const std::lock_guard<std::mutex> lock(mu_);
+  if (!current_) return std::nullopt;
+  return Figures{current_->calls_in_progress(), current_->calls_dropped(),
+                 current_->large_answers_peak()};
+}
+
 std::optional<uint16_t> LanServerSlot::port() const {
   const std::lock_guard<std::mutex> lock(mu_);
   if (current_ == nullptr || !current_->serving()) return std::nullopt;

@@ -186,6 +186,15 @@ class LanServerSlot final : public commands::ServerControl {
   // The bound port of the running server (port 0 picks one).
   std::optional<uint16_t> port() const;
 
+  // The running server's counts (as LanServer gives them), for benchmarks
+  // and tests; nullopt when none runs.
+  struct Figures {
+    std::size_t calls_in_progress = 0;
+    uint64_t calls_dropped = 0;
+    std::size_t large_answers_peak = 0;
+  };
+  std::optional<Figures> figures() const;
+
  private:
   // Moves the running server to the stopping list; forgets the ones whose
   // connections have all closed.
