@@ -32,7 +32,8 @@ Result<std::vector<CatalogItem>> query_catalog_items(const db::Connection& conn)
       db::query_rows_bound<CatalogItem>(
           conn,
           "SELECT i.id, i.item_code, i.name, i.category_id, ic.name, i.image_path, i.description, "
-          "i.display_order, i.is_active FROM items i LEFT JOIN item_categories ic ON "
+          "IFNULL(i.display_order, 0), IFNULL(i.is_active, 1) FROM items i LEFT JOIN "
+          "item_categories ic ON "
           "i.category_id = ic.id ORDER BY ic.display_order ASC, i.display_order ASC, i.name ASC",
           {}, static_cast<size_t>(item_count)));
   // One pass over every price instead of a question per item: a catalogue of
@@ -61,14 +62,16 @@ Result<std::vector<CatalogItem>> query_catalog_items(const db::Connection& conn)
 Result<std::vector<CatalogListEntry>> list_categories(const db::Connection& conn) {
   return db::query_rows<CatalogListEntry>(
       conn,
-      "SELECT id, name, description, display_order, is_active FROM item_categories ORDER BY "
+      "SELECT id, name, description, IFNULL(display_order, 0), IFNULL(is_active, 1) FROM "
+      "item_categories ORDER BY "
       "display_order ASC, name ASC");
 }
 
 Result<std::vector<CatalogListEntry>> list_services(const db::Connection& conn) {
   return db::query_rows<CatalogListEntry>(
       conn,
-      "SELECT id, name, description, display_order, is_active FROM services ORDER BY "
+      "SELECT id, name, description, IFNULL(display_order, 0), IFNULL(is_active, 1) FROM "
+      "services ORDER BY "
       "display_order ASC, name ASC");
 }
 

@@ -32,13 +32,21 @@ char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - '
 struct Collector {
   std::vector<CsvRecord> records;
   CsvRecord current;
+  // Set while the rest of a record that cannot be read is passed over: its
+  // fields are dropped and its end makes a refused record of this text.
+  std::optional<std::string_view> refusing;
 
   static void on_field(void* data, std::size_t size, void* self) {
     auto* c = static_cast<Collector*>(self);
+    if (c->refusing) return;
     c->current.fields.push_back(trimmed(static_cast<const char*>(data), size));
   }
   static void on_record(int, void* self) {
     auto* c = static_cast<Collector*>(self);
+    if (c->refusing) {
+      c->refuse_current(*c->refusing);
+      return;
+    }
     for (std::size_t i = 0; i < c->current.fields.size(); ++i) {
       if (!is_valid_utf8(c->current.fields[i])) {
         c->current.fields.clear();
@@ -51,6 +59,7 @@ struct Collector {
   }
   // The record being read cannot be read: what it gathered so far goes.
   void refuse_current(std::string_view why) {
+    refusing.reset();
     current = CsvRecord{};
     records.push_back({{}, std::string(why)});
   }
@@ -84,21 +93,14 @@ Result<CsvTable> read_csv_table(std::string_view text) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   Collector collector;
   auto parser = std::make_unique<Parser>();
-  // Where the record being read began: blank lines and spaces before it are
-  // skipped when it is needed.
-  std::size_t record_start = 0;
   std::size_t pos = 0;
-  // libcsv is fed a line at a time, so that the offset where each record
-  // begins is known when one of them turns out unreadable.
+  // libcsv is fed a line at a time, so that a byte it refuses is found where
+  // it stands.
   while (pos < text.size()) {
     const std::size_t line_end = next_line(text, pos);
-    const std::size_t records_before = collector.records.size();
     pos += csv_parse(parser->get(), text.data() + pos, line_end - pos, &Collector::on_field,
                      &Collector::on_record, &collector);
-    if (pos == line_end) {
-      if (collector.records.size() != records_before) record_start = pos;
-      continue;
-    }
+    if (pos == line_end) continue;
     if (csv_error(parser->get()) != CSV_EPARSE) {
       return Error{std::string("CSV read error: ") + csv_strerror(csv_error(parser->get()))};
     }
@@ -111,21 +113,22 @@ Result<CsvTable> read_csv_table(std::string_view text) {
       csv_set_opts(parser->get(), kStrict);
       continue;
     }
-    // Text after a closing quote: the quote was most likely a stray one that
-    // took the following lines into its cell. That record is refused, and
-    // reading starts again on the line after its first, so the records on
-    // the lines it took are read as themselves.
-    collector.refuse_current(kTextAfterQuoteText);
-    while (record_start < text.size() && is_ascii_space(text[record_start])) ++record_start;
-    pos = record_start = next_line(text, record_start);
+    // Text after a closing quote: the record cannot be read. The rest of
+    // its cell is read as unquoted text (a fresh parser primed with one
+    // byte of an unquoted cell) and the record is passed over up to its end,
+    // so no line inside one of its quoted cells, before the quote or after
+    // it (an address over two lines), becomes a record of its own.
+    if (!collector.refusing) collector.refusing = kTextAfterQuoteText;
     parser = std::make_unique<Parser>();
+    (void)csv_parse(parser->get(), "x", 1, &Collector::on_field, &Collector::on_record, &collector);
   }
   if (csv_fini(parser->get(), &Collector::on_field, &Collector::on_record, &collector) != 0) {
     if (csv_error(parser->get()) != CSV_EPARSE) {
       return Error{std::string("CSV read error: ") + csv_strerror(csv_error(parser->get()))};
     }
     // A quote that is never closed swallows the rest of the text: the record
-    // it opened in cannot be read, and nothing after it can be either.
+    // it opened in cannot be read, and nothing after it can be either; this
+    // is also where reading stops when it opens in a record passed over.
     collector.refuse_current(kUnterminatedQuoteText);
   }
   CsvTable table;

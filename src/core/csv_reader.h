@@ -5,11 +5,12 @@
 // skips a leading UTF-8 byte-order mark, trims the surrounding whitespace
 // of every field after unquoting, refuses a record that is not UTF-8 (that
 // record only), refuses a record in which text follows the closing quote of
-// a cell (that record only: reading goes on at the line after the record's
-// first, so the lines a stray quote took into its cell are read as records
-// of their own), and refuses the record in which a quote opens that is
-// never closed (the last record then: the rest of the text is inside it). A
-// quote inside a cell that does not begin with one is text (5" stays 5").
+// a cell (that record only: the rest of that cell is read as unquoted text,
+// and reading goes on at the first line after the record's end, so no record
+// is ever made from lines inside one of its quoted cells), and refuses the
+// record in which a quote opens that is never closed (the last record then:
+// reading stops there, as the rest of the text is inside it). A quote inside
+// a cell that does not begin with one is text (5" stays 5").
 //
 // Thread safety: pure function, safe from any thread.
 #pragma once

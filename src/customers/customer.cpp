@@ -20,7 +20,8 @@ constexpr const char* kOrderOutstandingSql =
 std::string customer_select() {
   std::string sql =
       "SELECT c.id, c.customer_code, c.name, c.mobile, c.alternate_mobile, c.email, c.address, "
-      "c.area, c.customer_type, c.notes, c.is_system, c.is_active, ";
+      "c.area, IFNULL(c.customer_type, 'Regular'), c.notes, IFNULL(c.is_system, 0), "
+      "IFNULL(c.is_active, 1), ";
   sql += kOpeningBalanceSql;
   sql += ", ";
   sql += kOrderOutstandingSql;

@@ -79,7 +79,7 @@ Result<SaveCustomerResult> save_customer(db::Connection& conn, const SaveCustome
 Status delete_customer(db::Connection& conn, int64_t customer_id) {
   QS_ASSIGN_OR_RETURN(
       const int64_t is_system,
-      db::query_int(conn, "SELECT is_system FROM customers WHERE id = ?", customer_id));
+      db::query_int(conn, "SELECT IFNULL(is_system, 0) FROM customers WHERE id = ?", customer_id));
   if (is_system != 0) return Error{kSystemCustomerText};
   QS_ASSIGN_OR_RETURN(
       const int64_t orders,

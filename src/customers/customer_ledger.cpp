@@ -54,7 +54,7 @@ Result<CustomerDetails> get_customer_details(const db::Connection& conn, int64_t
   QS_ASSIGN_OR_RETURN(
       const auto openings,
       db::query_rows<LedgerSource>(conn,
-                                   "SELECT id, transaction_date, amount, notes FROM "
+                                   "SELECT id, transaction_date, amount, IFNULL(notes, '') FROM "
                                    "customer_account_transactions WHERE customer_id = ? ORDER BY "
                                    "transaction_date ASC, id ASC",
                                    customer_id));

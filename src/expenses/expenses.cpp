@@ -43,7 +43,8 @@ Result<std::vector<Expense>> list_expenses(const db::Connection& conn,
                                            const ExpenseFilter& filter) {
   db::FilteredQuery q(
       "SELECT e.id, e.expense_date, e.category_id, ec.name, e.description, e.amount, "
-      "e.payment_method, e.reference, e.notes, e.is_void, e.voided_by, vu.name, e.voided_at, "
+      "e.payment_method, e.reference, e.notes, IFNULL(e.is_void, 0), e.voided_by, vu.name, "
+      "e.voided_at, "
       "e.void_reason, e.created_by, cu.name, e.created_at, e.updated_at "
       "FROM expenses e LEFT JOIN expense_categories ec ON e.category_id = ec.id "
       "LEFT JOIN users vu ON e.voided_by = vu.id LEFT JOIN users cu ON e.created_by = cu.id "
@@ -65,7 +66,7 @@ Status void_expense(db::Connection& conn, int64_t expense_id, int64_t voided_by,
   // administrator's for expenses.
   if (*role != "ADMIN") return Error{kNotAdministratorText};
   const Result<int64_t> is_void =
-      db::query_int(conn, "SELECT is_void FROM expenses WHERE id = ?1", expense_id);
+      db::query_int(conn, "SELECT IFNULL(is_void, 0) FROM expenses WHERE id = ?1", expense_id);
   if (!is_void.ok()) return Error{kExpenseNotFoundText};
   if (*is_void == 1) return Error{kAlreadyVoidedText};
 

@@ -55,10 +55,11 @@ Result<std::optional<AccountState>> read_account_state(db::Connection& conn, int
   // Read before the row: a restore between the two ends the session at its
   // next call rather than never.
   const uint64_t restores = backup::restores_done();
-  QS_ASSIGN_OR_RETURN(
-      auto stmt, db::Statement::prepare(conn,
-                                        "SELECT is_active, role, password_hash, rights_changes "
-                                        "FROM users WHERE id = ?"));
+  QS_ASSIGN_OR_RETURN(auto stmt,
+                      db::Statement::prepare(conn,
+                                             "SELECT IFNULL(is_active, 1), role, password_hash, "
+                                             "rights_changes "
+                                             "FROM users WHERE id = ?"));
   QS_TRY(stmt.bind_all(user_id));
   QS_ASSIGN_OR_RETURN(const bool found, stmt.step());
   if (!found) return std::optional<AccountState>();

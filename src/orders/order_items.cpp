@@ -40,13 +40,15 @@ constexpr auto describe_record(std::type_identity<EditTerms>) {
 
 Status update_order_items(db::Connection& conn, int64_t order_id, int64_t user_id,
                           const std::vector<orders::OrderItemInput>& items) {
-  QS_ASSIGN_OR_RETURN(const EditTerms terms,
-                      db::query_row<EditTerms>(
-                          conn,
-                          "SELECT status, priority_surcharge_pct, discount_type, discount_value, "
-                          "tax_enabled, tax_rate, delivery_charge, amount_paid, surcharge_type "
-                          "FROM orders WHERE id = ?",
-                          order_id));
+  QS_ASSIGN_OR_RETURN(
+      const EditTerms terms,
+      db::query_row<EditTerms>(
+          conn,
+          "SELECT IFNULL(status, 'RECEIVED'), IFNULL(priority_surcharge_pct, 0), "
+          "discount_type, IFNULL(discount_value, 0), IFNULL(tax_enabled, 0), "
+          "IFNULL(tax_rate, 0), IFNULL(delivery_charge, 0), IFNULL(amount_paid, 0), "
+          "surcharge_type FROM orders WHERE id = ?",
+          order_id));
   if (terms.status == "CANCELLED") return Error{kCancelledOrderEditText};
 
   QS_ASSIGN_OR_RETURN(const PricedLines priced, price_lines(items));

@@ -68,8 +68,9 @@ Result<std::vector<OrderListRow>> list_orders(db::Connection& conn, const OrderL
                      std::nullopt) -> Result<std::vector<OrderListRow>> {
     std::string sql =
         "SELECT o.id, o.order_number, o.customer_id, c.name, o.order_date, "
-        "o.expected_delivery_date, o.priority, o.status, o.payment_status, o.grand_total, "
-        "o.amount_paid FROM orders o";
+        "o.expected_delivery_date, IFNULL(o.priority, 'NORMAL'), IFNULL(o.status, 'RECEIVED'), "
+        "IFNULL(o.payment_status, 'UNPAID'), o.grand_total, IFNULL(o.amount_paid, 0) FROM "
+        "orders o";
     sql.append(from_where).append(conditions).append(" ORDER BY o.id DESC LIMIT ? OFFSET ?");
     QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
     int index = 0;
@@ -162,12 +163,15 @@ Result<OrderDetail> get_order_details(db::Connection& conn, int64_t order_id) {
       db::query_row<OrderDetail>(
           conn,
           "SELECT o.id, o.order_number, o.customer_id, c.name, c.customer_code, c.mobile, "
-          "o.order_date, o.expected_delivery_date, o.priority, o.pickup_required, "
-          "o.delivery_required, o.order_notes, o.garment_instructions, o.subtotal, "
-          "o.priority_surcharge_pct, o.priority_surcharge_amount, COALESCE(o.discount_type, "
-          "'FIXED'), o.discount_value, o.discount_amount, o.tax_enabled, o.tax_rate, "
-          "o.tax_amount, o.delivery_charge, o.grand_total, o.amount_paid, o.payment_status, "
-          "o.status, 0, COALESCE(o.surcharge_type, 'PERCENT') FROM orders o JOIN customers c ON "
+          "o.order_date, o.expected_delivery_date, IFNULL(o.priority, 'NORMAL'), "
+          "IFNULL(o.pickup_required, 0), IFNULL(o.delivery_required, 0), o.order_notes, "
+          "o.garment_instructions, o.subtotal, IFNULL(o.priority_surcharge_pct, 0), "
+          "IFNULL(o.priority_surcharge_amount, 0), COALESCE(o.discount_type, 'FIXED'), "
+          "IFNULL(o.discount_value, 0), IFNULL(o.discount_amount, 0), IFNULL(o.tax_enabled, 0), "
+          "IFNULL(o.tax_rate, 0), IFNULL(o.tax_amount, 0), IFNULL(o.delivery_charge, 0), "
+          "o.grand_total, IFNULL(o.amount_paid, 0), IFNULL(o.payment_status, 'UNPAID'), "
+          "IFNULL(o.status, 'RECEIVED'), 0, COALESCE(o.surcharge_type, 'PERCENT') FROM orders o "
+          "JOIN customers c ON "
           "o.customer_id = c.id WHERE o.id = ?",
           order_id));
   QS_ASSIGN_OR_RETURN(detail.items, db::query_rows<OrderItemRow>(
@@ -181,7 +185,8 @@ Result<OrderDetail> get_order_details(db::Connection& conn, int64_t order_id) {
       db::query_rows<OrderPaymentEntry>(
           conn,
           "SELECT p.id, p.payment_date, p.payment_timestamp, p.amount, p.payment_method, "
-          "p.reference_number, p.notes, u.name, p.is_void, p.void_reason FROM payments p LEFT "
+          "p.reference_number, p.notes, u.name, IFNULL(p.is_void, 0), p.void_reason FROM payments "
+          "p LEFT "
           "JOIN users u ON p.recorded_by = u.id WHERE p.order_id = ? ORDER BY p.id ASC",
           order_id));
   QS_ASSIGN_OR_RETURN(

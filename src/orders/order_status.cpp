@@ -26,8 +26,9 @@ constexpr auto describe_record(std::type_identity<OrderState>) {
 }
 
 Result<OrderState> read_order_state(const db::Connection& conn, int64_t order_id) {
-  return db::query_row<OrderState>(conn, "SELECT status, amount_paid FROM orders WHERE id = ?",
-                                   order_id);
+  return db::query_row<OrderState>(
+      conn, "SELECT IFNULL(status, 'RECEIVED'), IFNULL(amount_paid, 0) FROM orders WHERE id = ?",
+      order_id);
 }
 
 // The user's role; fails with "Query returned no rows" for an unknown user.

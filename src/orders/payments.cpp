@@ -393,7 +393,9 @@ constexpr auto describe_record(std::type_identity<PaymentToVoid>) {
 Status record_payment(db::Connection& conn, const orders::RecordPaymentInput& input) {
   if (input.amount_cents < 1) return Error{"Payment amount must be greater than zero"};
   auto order = db::query_row<OrderMoney>(
-      conn, "SELECT grand_total, amount_paid, customer_id, status FROM orders WHERE id = ?",
+      conn,
+      "SELECT grand_total, IFNULL(amount_paid, 0), customer_id, IFNULL(status, 'RECEIVED') "
+      "FROM orders WHERE id = ?",
       input.order_id);
   if (!order.ok()) return Error{"Order not found"};
   if (order->status == "CANCELLED") return Error{"Cannot record payment for a cancelled order"};
@@ -427,7 +429,7 @@ Status void_payment(db::Connection& conn, int64_t payment_id, int64_t voided_by,
     return Error{"Access Denied: Only Administrators are allowed to void payments"};
   }
   auto payment = db::query_row<PaymentToVoid>(
-      conn, "SELECT order_id, amount, is_void FROM payments WHERE id = ?", payment_id);
+      conn, "SELECT order_id, amount, IFNULL(is_void, 0) FROM payments WHERE id = ?", payment_id);
   if (!payment.ok()) return Error{"Payment record not found"};
   if (payment->is_void) return Error{"Payment is already voided"};
 
@@ -456,7 +458,8 @@ Result<std::vector<PaymentRow>> get_order_payments(const db::Connection& conn, i
       conn,
       "SELECT p.id, p.order_id, p.customer_id, p.payment_date, p.payment_timestamp, p.amount, "
       "p.payment_method, p.reference_number, p.notes, COALESCE(u.name, 'Unknown') AS "
-      "recorded_by_name, p.is_void, COALESCE(v.name, '') AS voided_by_name, p.voided_at, "
+      "recorded_by_name, IFNULL(p.is_void, 0), COALESCE(v.name, '') AS voided_by_name, "
+      "p.voided_at, "
       "p.void_reason FROM payments p LEFT JOIN users u ON p.recorded_by = u.id LEFT JOIN users v "
       "ON p.voided_by = v.id WHERE p.order_id = ? ORDER BY p.payment_timestamp ASC",
       order_id);
@@ -474,14 +477,15 @@ Result<std::vector<PaymentListRow>> list_payments(const db::Connection& conn,
   QS_ASSIGN_OR_RETURN(const RegisterWhere where, register_where(conn, filter));
   QS_ASSIGN_OR_RETURN(
       auto stmt,
-      prepare_bound(conn,
-                    "SELECT p.id, p.order_id, o.order_number, '' AS customer_name, "
-                    "p.payment_date, p.payment_timestamp, p.amount, p.payment_method, "
-                    "p.reference_number, p.notes, '' AS recorded_by_name, p.is_void, '' AS "
-                    "voided_by_name, p.voided_at, p.void_reason, p.customer_id, p.recorded_by, "
-                    "p.voided_by FROM payments p JOIN orders o ON p.order_id = o.id WHERE 1=1" +
-                        where.sql(),
-                    where.params()));
+      prepare_bound(
+          conn,
+          "SELECT p.id, p.order_id, o.order_number, '' AS customer_name, "
+          "p.payment_date, p.payment_timestamp, p.amount, p.payment_method, "
+          "p.reference_number, p.notes, '' AS recorded_by_name, IFNULL(p.is_void, 0), '' AS "
+          "voided_by_name, p.voided_at, p.void_reason, p.customer_id, p.recorded_by, "
+          "p.voided_by FROM payments p JOIN orders o ON p.order_id = o.id WHERE 1=1" +
+              where.sql(),
+          where.params()));
   constexpr int kIds = static_cast<int>(record_description<PaymentListRow>.fields.size());
   // Every payment at most: the whole register is a few hundred thousand rows,
   // and growing the list step by step moved each row several times.
@@ -602,10 +606,11 @@ Result<PaymentListPage> list_payments_page(const db::Connection& conn,
       auto stmt,
       prepare_bound(
           conn,
-          std::string("SELECT p.id, p.order_id, o.order_number, c.name, p.payment_date, "
-                      "p.payment_timestamp, p.amount, p.payment_method, p.reference_number, "
-                      "p.notes, COALESCE(u.name, 'Unknown'), p.is_void, COALESCE(v.name, ''), "
-                      "p.voided_at, p.void_reason FROM payments p ") +
+          std::string(
+              "SELECT p.id, p.order_id, o.order_number, c.name, p.payment_date, "
+              "p.payment_timestamp, p.amount, p.payment_method, p.reference_number, "
+              "p.notes, COALESCE(u.name, 'Unknown'), IFNULL(p.is_void, 0), COALESCE(v.name, ''), "
+              "p.voided_at, p.void_reason FROM payments p ") +
               (by_id ? "" : "INDEXED BY idx_payments_date ") +
               "JOIN orders o ON p.order_id = o.id JOIN customers c ON p.customer_id = c.id LEFT "
               "JOIN users u ON p.recorded_by = u.id LEFT JOIN users v ON p.voided_by = v.id "

@@ -13,7 +13,8 @@ namespace {
 constexpr const char* kTaskColumns =
     "SELECT pd.id, pd.order_id, o.order_number, pd.customer_id, c.name, c.mobile, pd.type, "
     "pd.scheduled_date, pd.time_slot_id, ts.slot_name, ts.start_time, ts.end_time, pd.address, "
-    "pd.assigned_to, u.name, pd.status, pd.notes, pd.completed_at, pd.signature_path, "
+    "pd.assigned_to, u.name, IFNULL(pd.status, 'SCHEDULED'), pd.notes, pd.completed_at, "
+    "pd.signature_path, "
     "pd.coordinates, pd.created_at, pd.updated_at";
 constexpr const char* kTaskJoins =
     " FROM pickup_delivery pd JOIN orders o ON pd.order_id = o.id JOIN customers c ON "

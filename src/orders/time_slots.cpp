@@ -8,7 +8,7 @@ namespace qs::orders {
 namespace {
 
 constexpr const char* kActiveSlotsSql =
-    "SELECT id, slot_name, start_time, end_time, display_order, is_active\n"
+    "SELECT id, slot_name, start_time, end_time, IFNULL(display_order, 0), is_active\n"
     "         FROM time_slots WHERE is_active = 1 ORDER BY display_order ASC";
 
 // Re-inserts the default slots when, under the write lock, no slot is active.

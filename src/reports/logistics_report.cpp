@@ -8,7 +8,8 @@ namespace {
 
 db::FilteredQuery logistics_query(const ReportRange& range) {
   db::FilteredQuery q(
-      "SELECT pd.id, pd.type, o.order_number, c.name, pd.scheduled_date, pd.status, u.name "
+      "SELECT pd.id, pd.type, o.order_number, c.name, pd.scheduled_date, "
+      "IFNULL(pd.status, 'SCHEDULED'), u.name "
       "FROM pickup_delivery pd JOIN orders o ON pd.order_id = o.id "
       "JOIN customers c ON o.customer_id = c.id LEFT JOIN users u ON pd.assigned_to = u.id "
       "WHERE 1=1");

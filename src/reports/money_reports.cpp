@@ -70,7 +70,7 @@ Result<std::vector<ExpenseReportRow>> get_report_expense(const db::Connection& c
                                                          const ReportRange& range) {
   db::FilteredQuery q(
       "SELECT e.id, e.expense_date, ec.name, e.description, e.amount, e.payment_method, "
-      "e.reference, e.is_void "
+      "e.reference, IFNULL(e.is_void, 0) "
       "FROM expenses e JOIN expense_categories ec ON e.category_id = ec.id WHERE 1=1");
   add_range_filters(q, "e.expense_date", range);
   q.append(" ORDER BY e.expense_date DESC, e.id DESC");

@@ -12,8 +12,9 @@ namespace {
 db::FilteredQuery sales_query(const ReportRange& range) {
   db::FilteredQuery q(
       "SELECT o.id, o.order_number, c.name, o.order_date, o.subtotal, "
-      "o.priority_surcharge_amount, o.discount_amount, o.tax_amount, o.delivery_charge, "
-      "o.grand_total, o.status, o.payment_status "
+      "IFNULL(o.priority_surcharge_amount, 0), IFNULL(o.discount_amount, 0), "
+      "IFNULL(o.tax_amount, 0), IFNULL(o.delivery_charge, 0), o.grand_total, "
+      "IFNULL(o.status, 'RECEIVED'), IFNULL(o.payment_status, 'UNPAID') "
       "FROM orders o JOIN customers c ON o.customer_id = c.id WHERE 1=1");
   add_range_filters(q, "o.order_date", range);
   q.append(" ORDER BY o.order_date DESC, o.id DESC");
@@ -28,7 +29,8 @@ void add_status_filter(db::FilteredQuery& q, const std::optional<std::string>& s
 
 db::FilteredQuery orders_query(const ReportRange& range, const std::optional<std::string>& status) {
   db::FilteredQuery q(
-      "SELECT o.id, o.order_number, c.name, o.order_date, o.expected_delivery_date, o.status, "
+      "SELECT o.id, o.order_number, c.name, o.order_date, o.expected_delivery_date, "
+      "IFNULL(o.status, 'RECEIVED'), "
       "(SELECT COALESCE(SUM(quantity), 0) FROM order_items WHERE order_id = o.id) AS total_items "
       "FROM orders o JOIN customers c ON o.customer_id = c.id WHERE 1=1");
   add_range_filters(q, "o.order_date", range);

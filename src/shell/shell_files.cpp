@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "core/base64.h"
 #include "core/durable_file.h"
@@ -34,15 +35,32 @@ class FileDescriptor {
   int fd_;
 };
 
+// `path` with its symlinks and "." / ".." resolved, a last link whose target
+// does not exist yet followed too (weakly_canonical stops at it, and a write
+// through it would create that target); nullopt when it cannot be resolved.
+std::optional<std::filesystem::path> resolved(std::filesystem::path path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  // The system's own bound on a chain of links.
+  for (int hops = 0; fs::is_symlink(path, ec); ++hops) {
+    if (hops == 40) return std::nullopt;
+    const fs::path target = fs::read_symlink(path, ec);
+    if (ec) return std::nullopt;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  auto canonical = fs::weakly_canonical(path, ec);
+  if (ec) return std::nullopt;
+  return canonical;
+}
+
 // True when both name one file: the same inode when both exist, or the same
-// path once symlinks and "." / ".." are resolved when one does not yet.
+// path once resolved when one does not yet.
 bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code ec;
   if (std::filesystem::equivalent(a, b, ec) && !ec) return true;
-  const auto resolved_a = std::filesystem::weakly_canonical(a, ec);
-  if (ec) return false;
-  const auto resolved_b = std::filesystem::weakly_canonical(b, ec);
-  return !ec && resolved_a == resolved_b;
+  const auto resolved_a = resolved(a);
+  const auto resolved_b = resolved(b);
+  return resolved_a && resolved_b && *resolved_a == *resolved_b;
 }
 
 Status write_bytes(const std::string& path, std::string_view bytes) {

@@ -24,9 +24,10 @@ inline constexpr const char* kLiveDatabaseFileText =
 
 // Fails with kLiveDatabaseFileText when `path` names `live_database` or one
 // of SQLite's side files beside it ("-wal", "-shm", "-journal"), by any
-// spelling, through a symlink or a hard link: reading one through another
-// handle drops SQLite's locks on it, and writing one replaces it under the
-// running program. An empty `live_database` (no shop open) refuses nothing.
+// spelling, through a symlink (one to a side file not made yet too) or a
+// hard link: reading one through another handle drops SQLite's locks on it,
+// and writing one replaces it under the running program. An empty
+// `live_database` (no shop open) refuses nothing.
 Status refuse_live_database_file(const std::string& path, const std::string& live_database);
 
 // The whole file as text, exactly as stored (a byte-order mark stays).

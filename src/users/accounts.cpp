@@ -32,10 +32,11 @@ bool is_admin_role(std::string_view role) {
 }
 
 Result<std::vector<User>> list_users(db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(
-                                     conn,
-                                     "SELECT id, name, username, mobile, email, role, is_active, "
-                                     "is_system FROM users ORDER BY name ASC"));
+  QS_ASSIGN_OR_RETURN(
+      auto stmt, db::Statement::prepare(conn,
+                                        "SELECT id, name, username, mobile, email, role, "
+                                        "IFNULL(is_active, 1), IFNULL(is_system, 0) FROM users "
+                                        "ORDER BY name ASC"));
   std::vector<User> users;
   while (true) {
     auto has_row = stmt.step();
@@ -61,8 +62,9 @@ Status create_user(db::Connection& conn, const CreateUserInput& input) {
 Status update_user(db::Connection& conn, const UpdateUserInput& input) {
   // The system-account check and the write form one unit.
   {
-    QS_ASSIGN_OR_RETURN(auto stmt,
-                        db::Statement::prepare(conn, "SELECT is_system FROM users WHERE id = ?"));
+    QS_ASSIGN_OR_RETURN(
+        auto stmt,
+        db::Statement::prepare(conn, "SELECT IFNULL(is_system, 0) FROM users WHERE id = ?"));
     QS_TRY(stmt.bind_all(input.id));
     QS_TRY(stmt.step_row());
     QS_ASSIGN_OR_RETURN(const bool is_system, stmt.get_bool(0));

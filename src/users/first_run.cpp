@@ -6,8 +6,8 @@
 namespace qs::users {
 Result<bool> is_first_run(db::Connection& conn) {
   QS_ASSIGN_OR_RETURN(
-      auto stmt,
-      db::Statement::prepare(conn, "SELECT value FROM settings WHERE key = 'setup_complete';"));
+      auto stmt, db::Statement::prepare(
+                     conn, "SELECT IFNULL(value, '') FROM settings WHERE key = 'setup_complete';"));
   QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
   if (!has_row) return true;
   auto value = stmt.get_text(0);

@@ -27,7 +27,8 @@ Result<LoginResult> login(db::Connection& conn, std::string_view username,
   QS_ASSIGN_OR_RETURN(auto stmt,
                       db::Statement::prepare(conn,
                                              "SELECT id, username, role, name, mobile, "
-                                             "password_hash, is_active FROM users WHERE username "
+                                             "password_hash, IFNULL(is_active, 1) FROM users WHERE "
+                                             "username "
                                              "= ?1;"));
   QS_TRY(stmt.bind_all(username));
   QS_ASSIGN_OR_RETURN(const bool found, stmt.step());

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "core/install_values.h"
+#include "db/database.h"
+#include "db/journal_mode.h"
+#include "db/query_value.h"
 #include "support/doors.h"
 #include "support/temp_dir.h"
 
@@ -70,56 +74,76 @@ TEST(ShellRowsTest, FileCommandErrorsReachThePage) {
   EXPECT_NE(no_key.body.find("`content`"), std::string::npos) << no_key.body;
 }
 
-// The live database and its side files are refused to every file command,
-// by their own path, another spelling and a symlink; nothing is read or
-// changed. An ordinary file beside them still works.
+// What a command must leave alone: the file's identity (a write replaces it
+// by a rename) and its bytes, or its absence.
+std::string file_state(const std::string& path, bool with_bytes) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "missing";
+  return std::to_string(st.st_ino) + (with_bytes ? ":" + slurp(path) : "");
+}
+
+// The live database and its side files are refused to every command that
+// reads or writes a path the page chose, by their own path, another spelling
+// and a symlink; nothing is read or changed. An ordinary file beside them
+// still works.
 TEST(ShellRowsTest, FileCommandsRefuseTheLiveDatabaseAndItsSideFiles) {
   namespace fs = std::filesystem;
   testing::TempDir dir;
-  const std::string live = dir.file("laundry.db");
+  fs::create_directory(dir.file("database"));
+  fs::create_directory(dir.file("backups"));
+  const std::string live = dir.file("database/laundry.db");
+  // A live shop in WAL mode, held open so that its "-wal" and "-shm" stay;
+  // its "-journal" does not exist, which a write would change.
+  auto held = db::Connection::open(live);
+  ASSERT_TRUE(held.ok()) << held.error().text;
+  db::use_wal_journal(*held);
+  ASSERT_TRUE(db::execute_sql(*held, "CREATE TABLE t (x)").ok());
+  ASSERT_TRUE(db::execute_sql(*held, "INSERT INTO t VALUES (1)").ok());
+  ASSERT_TRUE(fs::exists(live + "-wal"));
   const Doors doors(live);
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-    std::ofstream(live + suffix, std::ios::binary) << "live" << suffix;
-  }
-  fs::create_directory(dir.file("sub"));
+  std::ofstream(dir.file("backups/b.zip"), std::ios::binary) << "sealed";
   const struct {
     const char* cmd;
+    const char* path_key;
     OrderedJson extra;
   } commands[] = {
-      {"read_app_text_file", OrderedJson::object()},
-      {"write_app_text_file", {{"content", "x"}}},
-      {"write_text_file", {{"content", "x"}}},
-      {"write_binary_file", {{"base64Data", "eA=="}}},
+      {"export_backup_file", "destinationPath", {{"filename", "b.zip"}}},
+      {"read_app_text_file", "path", OrderedJson::object()},
+      {"write_app_text_file", "path", {{"content", "x"}}},
+      {"write_text_file", "path", {{"content", "x"}}},
+      {"write_binary_file", "path", {{"base64Data", "eA=="}}},
   };
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
     const std::string target = live + suffix;
+    // The "-shm" index changes under any reader; its identity must stay.
+    const bool with_bytes = std::string(suffix) != "-shm";
+    const std::string before = file_state(target, with_bytes);
     const std::string link = dir.file(std::string("link") + suffix);
     fs::create_symlink(target, link);
-    const std::string spelled = dir.file("sub/../laundry.db") + suffix;
+    const std::string spelled = dir.file("backups/../database/laundry.db") + suffix;
     for (const std::string& path : {target, link, spelled}) {
       for (const auto& c : commands) {
         OrderedJson args = c.extra;
-        args["path"] = path;
+        args[c.path_key] = path;
         EXPECT_EQ(doors.refuse(c.cmd, args),
                   "This file is the shop's live database and cannot be opened here. Choose "
                   "another file.")
             << c.cmd << " " << path;
-        EXPECT_EQ(slurp(target), std::string("live") + suffix) << c.cmd << " " << path;
+        EXPECT_EQ(file_state(target, with_bytes), before) << c.cmd << " " << path;
       }
     }
   }
-  // A missing side file is refused too: a write would create it.
-  fs::remove(live + "-journal");
-  EXPECT_TRUE(
-      doors.invoke("write_text_file", {{"path", live + "-journal"}, {"content", "x"}}).refused());
-  EXPECT_FALSE(fs::exists(live + "-journal"));
+  EXPECT_EQ(db::query_int(*held, "SELECT x FROM t").value(), 1);
 
   const std::string ordinary = dir.file("laundry.db.csv");
   for (const auto& c : commands) {
     OrderedJson args = c.extra;
-    args["path"] = ordinary;
+    args[c.path_key] = ordinary;
     if (c.cmd != std::string("read_app_text_file")) {
       EXPECT_TRUE(doors.invoke(c.cmd, args).ok()) << c.cmd;
+    }
+    if (c.cmd == std::string("export_backup_file")) {
+      EXPECT_EQ(slurp(ordinary), "sealed");
     }
   }
   EXPECT_EQ(doors.call("read_app_text_file", {{"path", ordinary}}), "x");

@@ -1,6 +1,6 @@
 // A stray double quote in either CSV import: the record it spoils is
-// reported by its row, and the records on the lines it would have taken
-// into its cell are read as themselves or named in the report.
+// reported by its row, reading goes on after that record's end, and no
+// record is ever made from lines inside one of its quoted cells.
 #include <string>
 #include <vector>
 
@@ -41,18 +41,42 @@ TEST_F(StrayQuoteTest, TheSpoiledRecordIsReportedAndNoOtherIsLost) {
     std::vector<std::string> pricing_messages;
     std::string imported;  // the names imported, in order, by both
   } cases[] = {
-      {"text after the closing quote: the lines it took are read as records",
+      {"text after a quote that closes lines later: those lines are the refused record's",
        "Name,Mobile\nA,m-1,\"oops\nB,m-2\n\"C\",m-3\nD,m-4\n",
        {"Row 2: Error \u2014 " + after_quote},
        "Code,Name,Wash\nA,A,\"oops\nB,B,2\n\"C\",C,3\nD,D,4\n",
        {"Row 1: " + after_quote},
-       "B|C|D"},
+       "D"},
       {"the same after blank lines, with CR LF",
        "Name,Mobile\r\n\r\n\r\nA,\"oops\r\nB,m-2\r\n\"C\"x,m-3\r\nD,m-4\r\n",
-       {"Row 2: Error \u2014 " + after_quote, "Row 4: Error \u2014 " + after_quote},
+       {"Row 2: Error \u2014 " + after_quote},
        "Code,Name,Wash\r\n\r\n\r\nA,\"oops\r\nB,B,2\r\n\"C\"x,C,3\r\nD,D,4\r\n",
-       {"Row 1: " + after_quote, "Row 3: " + after_quote},
-       "B|D"},
+       {"Row 1: " + after_quote},
+       "D"},
+      {"a refused record's address over two lines is not read as records",
+       "Name,Mobile,Address\n\"Ann\"x,m-1,\"Flat 1\nTower 2,m-2\",\nBob,m-3,Street\n",
+       {"Row 2: Error \u2014 " + after_quote},
+       "Item Code,Item Name,Wash\nP1,\"Pants\"x,\"Men\nP9,Ghost,Z\",4\nP2,Bob,3\n",
+       {"Row 1: " + after_quote},
+       "Bob"},
+      {"the quote that closes a cell over two lines is followed by text",
+       "Name,Mobile,Address\nAnn,m-1,\"Flat 1\nTower 2,m-2\"x\nBob,m-3,Street\n",
+       {"Row 2: Error \u2014 " + after_quote},
+       "Code,Name,Wash\nP1,Ann,\"1\nP9,Ghost,2\"x\nP2,Bob,3\n",
+       {"Row 1: " + after_quote},
+       "Bob"},
+      {"two spoiled cells in one record, then a cell over two lines",
+       "Name,Mobile,Address\n\"Ann\"x,\"m-1\"y,\"Flat 1\nTower 2,m-2\"\nBob,m-3,Street\n",
+       {"Row 2: Error \u2014 " + after_quote},
+       "Code,Name,Wash,Dry\nP1,\"Pants\"x,\"1\"y,\"2\nP9,Ghost,3\"\nP2,Bob,3\n",
+       {"Row 1: " + after_quote},
+       "Bob"},
+      {"a refused record's later quote never closes: reading stops at its row",
+       "Name,Mobile,Address\nAnn,m-1,\n\"Bob\"x,m-2,\"Flat 1\nCat,m-3,Street\n",
+       {"Row 3: Error \u2014 " + unread + std::string(kUnterminatedQuoteText)},
+       "Code,Name,Wash\nA,Ann,1\nB,\"Bob\"x,\"2\nC,Cat,3\n",
+       {"Row 2: " + unread + std::string(kUnterminatedQuoteText)},
+       "Ann"},
       {"a quote closed lines later, in a cell past the header's columns",
        "Name,Mobile\nA,m-1,\"oops\nB,m-2\nC\",m-3\nD,m-4\n",
        {"Row 2: Error \u2014 " + unread + over_lines("cell 3, past the header's columns,")},
@@ -107,7 +131,8 @@ TEST_F(StrayQuoteTest, TheSpoiledRecordIsReportedAndNoOtherIsLost) {
 // The reader alone: which records a stray quote spoils, and where reading
 // goes on.
 TEST(CsvReader, StrayQuotes) {
-  const std::string bad = "!";  // stands for kTextAfterQuoteText below
+  const std::string bad = "!";   // stands for kTextAfterQuoteText below
+  const std::string open = "?";  // stands for kUnterminatedQuoteText
   const struct {
     std::string text;                  // after the header line "h"
     std::vector<std::string> records;  // fields joined with '|', or "!" for the refused
@@ -115,7 +140,11 @@ TEST(CsvReader, StrayQuotes) {
       {"\"a\"x,b\nc,d\n", {bad, "c|d"}},
       {"\"a\" ,b\nc\n", {"a|b", "c"}},
       {"5\",b\"\"\nc\n", {"5\"|b\"\"", "c"}},
-      {"A,\"oops\nB\n\"C\",m\nD\n", {bad, "B", "C|m", "D"}},
+      {"A,\"oops\nB\n\"C\",m\nD\n", {bad, "D"}},
+      {"\"a\"x,\"b\nc\",d\ne\n", {bad, "e"}},
+      {"\"a\"x,\"b\"\"\nc\"\"\",d\r\ne\n", {bad, "e"}},
+      {"\"a\"x,b\"c\nd\n", {bad, "d"}},
+      {"\"a\"x,\"b\nc\n", {open}},
       {"A,\"x\"\"y\"z\nB\n", {bad, "B"}},
       {"\n \n\"a\"b\r\nc\r\n", {bad, "c"}},
       {"\"a\"b", {bad}},
@@ -128,7 +157,9 @@ TEST(CsvReader, StrayQuotes) {
     for (const CsvRecord& record : table->records) {
       std::string fields;
       for (const std::string& f : record.fields) fields += (fields.empty() ? "" : "|") + f;
-      got.push_back(record.error == kTextAfterQuoteText ? bad : record.error.value_or(fields));
+      got.push_back(record.error == kTextAfterQuoteText      ? bad
+                    : record.error == kUnterminatedQuoteText ? open
+                                                             : record.error.value_or(fields));
     }
     EXPECT_EQ(got, c.records);
   }

@@ -37,8 +37,8 @@ TEST_F(FirstRunTest, OnlyTheExactTextTrueMeansSetUp) {
   ASSERT_TRUE(
       db::execute_sql(conn, "UPDATE settings SET value = NULL WHERE key = 'setup_complete'").ok());
   auto null_value = is_first_run(this->conn());
-  ASSERT_FALSE(null_value.ok());
-  EXPECT_EQ(null_value.error().text, "Invalid column type Null at index: 0, name: value");
+  ASSERT_TRUE(null_value.ok()) << null_value.error().text;
+  EXPECT_TRUE(*null_value);
 
   ASSERT_TRUE(db::execute_sql(conn, "DELETE FROM settings WHERE key = 'setup_complete'").ok());
   EXPECT_TRUE(*is_first_run(this->conn()));
