@@ -33,6 +33,8 @@ Status check_references(const db::Connection& conn) {
   return refused_row(table, "a row refers to a missing row of \"" + parent + "\"");
 }
 
+namespace {
+
 // The columns of users that sign-in reads.
 bool read_by_sign_in(const ColumnRule& rule) {
   for (const char* column :
@@ -41,6 +43,8 @@ bool read_by_sign_in(const ColumnRule& rule) {
   }
   return false;
 }
+
+}  // namespace
 
 Status check_accounts(const db::Connection& conn, const db::Connection& program) {
   QS_ASSIGN_OR_RETURN(TableRules rules, table_rules(program, "users"));
