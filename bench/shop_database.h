@@ -22,6 +22,7 @@
 
 #include "core/clock.h"
 #include "core/install_values.h"
+#include "core/password.h"
 #include "db/database.h"
 #include "db/init_database.h"
 #include "page_door.h"
@@ -147,9 +148,12 @@ inline void seed(Connection& conn, const ShopSize& size) {
           "bind");
     check(customer.execute(), "customer");
   }
+  // A genuine hash: a restore refuses a shop whose accounts could not sign in.
+  const std::string driver_hash = check(qs::hash_password("driver"), "hash");
   check(qs::db::execute(conn,
                         "INSERT INTO users (name, username, password_hash, role, created_at, "
-                        "updated_at) VALUES ('Driver', 'driver', 'x', 'DRIVER', 't', 't')"),
+                        "updated_at) VALUES ('Driver', 'driver', ?, 'DRIVER', 't', 't')",
+                        driver_hash),
         "driver");
   const int64_t driver = conn.last_insert_rowid();
   auto order = prepare(conn,

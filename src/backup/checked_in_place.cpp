@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "backup/column_values.h"
 #include "backup/online_copy.h"
 #include "backup/restore_checks.h"
+#include "backup/restored_counters.h"
 #include "backup/schema_objects.h"
 #include "db/database.h"
 #include "db/derived_tables.h"
@@ -18,10 +22,6 @@ namespace qs::backup {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Names in this file come from the program's own schema, never from the
-// copy; they are quoted all the same.
-std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
 // The readers that check tables at once: the large tables of a shop (its
 // customers, orders, lines and their trigram tables) take most of the time.
@@ -67,28 +67,38 @@ Status clear_foreign_counters_and_statistics(db::Connection& conn) {
                                   "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND "
                                   "name GLOB 'sqlite_stat[1-4]'"));
   for (const std::string& table : statistics) {
-    QS_TRY(db::execute_sql(conn, "DELETE FROM main." + quoted(table)));
+    QS_TRY(db::execute_sql(conn, "DELETE FROM main." + quoted_name(table)));
   }
   return Status::Ok();
 }
 
-// integrity_check of each of `tables` with its indexes, shared out among
-// kCheckingThreads readers of `copy`. The file's pages as a whole (each
-// used once, the free list) were checked by quick_check before the
-// set-up. False when any table fails or cannot be read: the rebuild then
-// reads the copy again and says what is wrong with it.
-bool tables_pass_integrity_check(const fs::path& copy, const std::vector<std::string>& tables) {
+// integrity_check of each of `tables` with its indexes, then its values
+// held to their rules (column_values.h), shared out among kCheckingThreads
+// readers of `copy`. The file's pages as a whole (each used once, the free
+// list) were checked by quick_check before the set-up. False when any table
+// fails integrity_check or cannot be read: the rebuild then reads the copy
+// again and says what is wrong with it. Fails with check_values' refusal.
+Result<bool> tables_pass_checks(const fs::path& copy, const std::vector<TableRules>& tables) {
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
+  std::mutex refusal_lock;
+  std::optional<Error> refusal;
   auto check = [&] {
     auto conn = open_reader(copy);
     if (!conn.ok()) failed = true;
     while (!failed) {
       const size_t i = next++;
       if (i >= tables.size()) return;
+      const std::string& table = tables[i].table;
       auto verdict =
-          db::query_text(*conn, "PRAGMA main.integrity_check(" + quoted(tables[i]) + ")");
-      if (!verdict.ok() || *verdict != "ok") failed = true;
+          db::query_text(*conn, "PRAGMA main.integrity_check(" + quoted_name(table) + ")");
+      if (!verdict.ok() || *verdict != "ok") {
+        failed = true;
+      } else if (Status values = check_values(*conn, tables[i]); !values.ok()) {
+        const std::lock_guard hold(refusal_lock);
+        if (!refusal) refusal = values.error();
+        failed = true;
+      }
     }
   };
   std::vector<std::future<void>> readers;
@@ -96,6 +106,7 @@ bool tables_pass_integrity_check(const fs::path& copy, const std::vector<std::st
     readers.push_back(std::async(std::launch::async, check));
   }
   for (auto& reader : readers) reader.get();
+  if (refusal) return *refusal;
   return !failed;
 }
 
@@ -105,6 +116,9 @@ Result<bool> checked_in_place(const fs::path& copy) {
   QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(copy.string()));
   sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  // The shop's tables with the rules of their values, from the program's
+  // own schema.
+  std::vector<TableRules> untouched;
   {
     QS_ASSIGN_OR_RETURN(auto program, program_schema());
     QS_ASSIGN_OR_RETURN(const SchemaObjects wanted, schema_objects(program));
@@ -112,6 +126,11 @@ Result<bool> checked_in_place(const fs::path& copy) {
     if (present != wanted) return false;
     QS_ASSIGN_OR_RETURN(const bool settings, has_program_settings(conn, program));
     if (!settings) return false;
+    QS_ASSIGN_OR_RETURN(const std::vector<std::string> tables, shop_tables(program));
+    for (const std::string& table : tables) {
+      QS_ASSIGN_OR_RETURN(TableRules rules, table_rules(program, table));
+      untouched.push_back(std::move(rules));
+    }
   }
   // In WAL while the readers check it beside the writes; a scratch file,
   // deleted when the restore fails or is killed, so nothing of it needs to
@@ -124,9 +143,8 @@ Result<bool> checked_in_place(const fs::path& copy) {
   // The readers check the tables no rebuild writes, and compare the trigram
   // tables with their fills, while the writer counts the figures again: in
   // WAL each reader keeps the file as it was when it began.
-  QS_ASSIGN_OR_RETURN(const std::vector<std::string> untouched, shop_tables(conn));
   auto untouched_sound =
-      std::async(std::launch::async, tables_pass_integrity_check, copy, std::cref(untouched));
+      std::async(std::launch::async, tables_pass_checks, copy, std::cref(untouched));
   auto equal_to_fill = std::async(std::launch::async, [&]() -> Result<std::vector<std::string>> {
     QS_ASSIGN_OR_RETURN(auto reader, open_reader(copy));
     return db::derived_tables_equal_to_fill(reader);
@@ -140,9 +158,11 @@ Result<bool> checked_in_place(const fs::path& copy) {
     QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
     QS_TRY(db::rebuild_derived_tables(conn, trigram_tables));
     QS_TRY(clear_foreign_counters_and_statistics(conn));
+    QS_TRY(settle_counters(conn));
     QS_TRY(tx.commit());
   }
-  if (!untouched_sound.get()) return false;
+  QS_ASSIGN_OR_RETURN(const bool sound, untouched_sound.get());
+  if (!sound) return false;
   QS_ASSIGN_OR_RETURN(std::vector<std::string> kept, equal_to_fill.get());
   if (kept.size() != trigram_tables.size()) {
     kept.insert(kept.end(), figures.begin(), figures.end());
@@ -152,9 +172,11 @@ Result<bool> checked_in_place(const fs::path& copy) {
   }
   // The derived tables as they are now: the kept ones unchanged, the others
   // written above.
-  if (!tables_pass_integrity_check(copy, db::derived_table_names())) return false;
+  std::vector<TableRules> derived;
+  for (std::string& table : db::derived_table_names()) derived.push_back({std::move(table), {}});
+  QS_ASSIGN_OR_RETURN(const bool derived_sound, tables_pass_checks(copy, derived));
+  if (!derived_sound) return false;
   QS_TRY(check_references(conn));
-  QS_TRY(check_administrator(conn));
   QS_TRY(db::refresh_statistics(conn));
   QS_TRY(check_program_schema(conn));
   QS_TRY(use_rollback_journal(conn));

@@ -20,16 +20,19 @@ namespace qs::backup {
 // schema and header are the program's own. Its figures are counted again;
 // each trigram table is kept where it equals a fill from the rows, else
 // filled again; its AUTOINCREMENT counters of tables the program does not
-// have and its planner's statistics go (the statistics are taken again).
-// Then every table and its indexes pass integrity_check, every reference
-// foreign_key_check, and an active administrator is left.
+// have and its planner's statistics go (the statistics are taken again);
+// its counters are settled (restored_counters.h). Then every table and its
+// indexes pass integrity_check, every shop table's values their rules
+// (column_values.h, on the same readers), and every reference
+// foreign_key_check.
 //
 // Answers true when the copy is ready to become live (in the rollback
 // journal), and false, with its rows as they were, when it must be rebuilt:
 // a schema or header of its own, or a failed integrity_check (a damaged
 // index is sound again once rebuilt from the rows, and a row a constraint
-// refuses is then refused naming its table). Fails with check_references'
-// or check_administrator's text (restore_checks.h), or SQLite's.
+// refuses is then refused naming its table). Fails with check_values',
+// settle_counters' or check_references' text (restore_checks.h), or
+// SQLite's.
 Result<bool> checked_in_place(const std::filesystem::path& copy);
 
 }  // namespace qs::backup

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "backup/checked_in_place.h"
+#include "backup/column_values.h"
 #include "backup/online_copy.h"
 #include "backup/restore_checks.h"
 #include "backup/restored_copy.h"
+#include "backup/restored_counters.h"
 #include "backup/schema_objects.h"
 #include "db/database.h"
 #include "db/derived_tables.h"
@@ -18,27 +20,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Names in this file come from the program's own schema, never from the
-// copy; they are quoted all the same.
-std::string quoted(const std::string& name) { return "\"" + name + "\""; }
-
 std::string column_list(const std::vector<std::string>& columns) {
   std::string list;
-  for (const std::string& column : columns) list += (list.empty() ? "" : ", ") + quoted(column);
+  for (const std::string& column : columns)
+    list += (list.empty() ? "" : ", ") + quoted_name(column);
   return list;
 }
 
-// Replaces the rows of `table` with the copy's. The copy is read by its
-// table alone (NOT INDEXED): its indexes may be damaged or its own.
+// Replaces the rows of `table` with the copy's, then holds their values, as
+// the program's columns took them, to the rules of the program's schema
+// (column_values.h). The copy is read by its table alone (NOT INDEXED): its
+// indexes may be damaged or its own.
 Status copy_rows(db::Connection& conn, const std::string& table) {
   QS_ASSIGN_OR_RETURN(const std::vector<std::string> columns, column_names(conn, table));
   const std::string list = column_list(columns);
-  QS_TRY(db::execute_sql(conn, "DELETE FROM main." + quoted(table)));
+  QS_TRY(db::execute_sql(conn, "DELETE FROM main." + quoted_name(table)));
   const auto copied =
-      db::execute_sql(conn, "INSERT INTO main." + quoted(table) + " (" + list + ") SELECT " + list +
-                                " FROM copy." + quoted(table) + " NOT INDEXED");
+      db::execute_sql(conn, "INSERT INTO main." + quoted_name(table) + " (" + list + ") SELECT " +
+                                list + " FROM copy." + quoted_name(table) + " NOT INDEXED");
   if (!copied.ok()) return refused_row(table, copied.error().text);
-  return Status::Ok();
+  QS_ASSIGN_OR_RETURN(const TableRules rules, table_rules(conn, table));
+  return check_values(conn, rules);
 }
 
 // The copy's AUTOINCREMENT counters, so that no id the shop once gave out
@@ -82,14 +84,15 @@ Status fill_from_copy(db::Connection& conn) {
   QS_ASSIGN_OR_RETURN(const std::vector<std::string> tables, shop_tables(conn));
   QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
   for (const std::string& name : trigger_names) {
-    QS_TRY(db::execute_sql(conn, "DROP TRIGGER main." + quoted(name)));
+    QS_TRY(db::execute_sql(conn, "DROP TRIGGER main." + quoted_name(name)));
   }
   for (const std::string& name : index_names) {
-    QS_TRY(db::execute_sql(conn, "DROP INDEX main." + quoted(name)));
+    QS_TRY(db::execute_sql(conn, "DROP INDEX main." + quoted_name(name)));
   }
   for (const std::string& table : tables) QS_TRY(copy_rows(conn, table));
   for (const std::string& sql : indexes) QS_TRY(db::execute_sql(conn, sql));
   QS_TRY(copy_counters(conn, tables));
+  QS_TRY(settle_counters(conn));
   QS_TRY(db::rebuild_derived_tables(conn));
   for (size_t i = 0; i < triggers.size(); ++i) {
     QS_ASSIGN_OR_RETURN(const int64_t present,
@@ -100,7 +103,6 @@ Status fill_from_copy(db::Connection& conn) {
     if (present == 0) QS_TRY(db::execute_sql(conn, triggers[i]));
   }
   QS_TRY(check_references(conn));
-  QS_TRY(check_administrator(conn));
   return tx.commit();
 }
 

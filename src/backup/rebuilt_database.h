@@ -31,10 +31,14 @@ inline constexpr const char* kNoAdministratorText =
 // copy's AUTOINCREMENT counters, and derived tables filled from those rows:
 // the copy itself, moved there, when it is checked in place, else a new
 // database built from it.
+// Every table's values are held to the rules of the program's schema
+// (column_values.h) as its columns took them, and the counters are settled
+// (restored_counters.h).
 // Fails, leaving `copy` unread by anything else, with kRefusedRowPrefix +
 // "table "<name>": " + SQLite's text for a row a constraint refuses (a
 // reference to a missing row included: "a row refers to a missing row of
-// "<parent>""), kNoAdministratorText when no active administrator is left,
+// "<parent>""), kRefusedRowPrefix + "table "<name>", column "<column>": " +
+// what it holds for a value of the wrong kind or a counter at its end,
 // kNotCurrentShopPrefix + SQLite's text when the copy cannot be read beside
 // the new file (a text encoding other than UTF-8), and kDamagedDatabasePrefix
 // + SQLite's verdict when the new file fails integrity_check.

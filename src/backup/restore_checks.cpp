@@ -2,13 +2,21 @@
 
 #include <algorithm>
 
+#include "backup/column_values.h"
 #include "backup/rebuilt_database.h"
 #include "backup/restored_copy.h"
 #include "backup/schema_objects.h"
+#include "core/password.h"
 #include "db/derived_tables.h"
 #include "db/query_value.h"
 
 namespace qs::backup {
+
+std::string quoted_name(const std::string& name) {
+  std::string out = "\"";
+  for (const char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
 
 Error refused_row(const std::string& table, const std::string& cause) {
   return Error{std::string(kRefusedRowPrefix) + "table \"" + table + "\": " + cause};
@@ -25,12 +33,43 @@ Status check_references(const db::Connection& conn) {
   return refused_row(table, "a row refers to a missing row of \"" + parent + "\"");
 }
 
-// Signing in needs an active administrator; roles compare without case.
-Status check_administrator(const db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(const int64_t admins,
-                      db::query_int(conn,
-                                    "SELECT count(*) FROM main.users WHERE upper(role) = 'ADMIN' "
-                                    "AND is_active IS NOT NULL AND is_active != 0"));
+namespace {
+
+// The columns of users that sign-in reads.
+bool read_by_sign_in(const ColumnRule& rule) {
+  for (const char* column :
+       {"id", "username", "password_hash", "role", "name", "mobile", "is_active"}) {
+    if (rule.column == column) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Status check_accounts(const db::Connection& conn, const db::Connection& program) {
+  QS_ASSIGN_OR_RETURN(TableRules rules, table_rules(program, "users"));
+  std::erase_if(rules.columns, [](const ColumnRule& rule) { return !read_by_sign_in(rule); });
+  QS_ASSIGN_OR_RETURN(const std::vector<std::string> present, column_names(conn, "users"));
+  for (const ColumnRule& rule : rules.columns) {
+    if (std::find(present.begin(), present.end(), rule.column) == present.end()) {
+      return Error{std::string(kNotCurrentShopPrefix) + "no such column: users." + rule.column};
+    }
+  }
+  QS_TRY(check_values(conn, rules));
+  QS_ASSIGN_OR_RETURN(const std::vector<std::string> hashes,
+                      query_texts(conn, "SELECT password_hash FROM main.users"));
+  for (const std::string& hash : hashes) {
+    if (const Status usable = check_password_hash(hash); !usable.ok()) {
+      return refused_value(
+          "users", "password_hash",
+          "a password hash this program cannot check (" + usable.error().text + ")");
+    }
+  }
+  // Roles compare without case.
+  QS_ASSIGN_OR_RETURN(
+      const int64_t admins,
+      db::query_int(
+          conn, "SELECT count(*) FROM main.users WHERE upper(role) = 'ADMIN' AND is_active = 1"));
   if (admins == 0) return Error{kNoAdministratorText};
   return Status::Ok();
 }

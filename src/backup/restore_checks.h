@@ -12,6 +12,9 @@
 
 namespace qs::backup {
 
+// `name` (a table or column of the program's own schema) quoted for SQL.
+std::string quoted_name(const std::string& name);
+
 // kRefusedRowPrefix + "table "<table>": " + `cause`.
 Error refused_row(const std::string& table, const std::string& cause);
 
@@ -20,9 +23,14 @@ Error refused_row(const std::string& table, const std::string& cause);
 // failure.
 Status check_references(const db::Connection& conn);
 
-// Fails with kNoAdministratorText when no active administrator is left;
-// SQLite's text on failure.
-Status check_administrator(const db::Connection& conn);
+// Checks the accounts of `conn` as sign-in will read them, with the rules
+// of `program`'s users table (column_values.h): fails with refused_value for
+// a column sign-in reads that breaks its rule, or for a password hash that
+// check_password_hash refuses (core/password.h: not one this program can
+// verify, or costlier than its bound), and with kNoAdministratorText when no
+// active administrator is left. Reads only columns that every schema step
+// has, so it judges a copy before its set-up. SQLite's text on failure.
+Status check_accounts(const db::Connection& conn, const db::Connection& program);
 
 // Fails with kNotCurrentShopPrefix + a sentence when the database's objects
 // or their texts are not exactly the program's; SQLite's text on failure.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/restore_checks.h"
 #include "backup/schema_objects.h"
 #include "core/utf8.h"
 #include "db/database.h"
@@ -158,7 +159,10 @@ Status prepare_restored_copy(const fs::path& copy) {
     if (!before.ok()) return damaged(before.error());
     QS_TRY(check_no_foreign_objects(*before, program_objects, true));
   }
-  if (const Status upgraded = db::init_database(conn); !upgraded.ok()) {
+  // Before the set-up too, which never writes an account into a copy: the
+  // shop's own accounts must let someone sign in.
+  QS_TRY(check_accounts(conn, program));
+  if (const Status upgraded = db::init_restored_database(conn); !upgraded.ok()) {
     return Error{std::string(kNotCurrentShopPrefix) + upgraded.error().text};
   }
   QS_ASSIGN_OR_RETURN(const Objects after, schema_objects(conn));

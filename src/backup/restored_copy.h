@@ -45,8 +45,11 @@ inline constexpr const char* kForeignObjectPrefix =
 // tables (kNotShopDatabaseText); was not made by a newer program
 // (kNewerProgramText); holds no trigger, view or virtual table whose name
 // the program does not define and no earlier build made
-// (kForeignObjectPrefix + which); runs the schema set-up of every start
-// (kNotCurrentShopPrefix + SQLite's text); and then has every table and
+// (kForeignObjectPrefix + which); has accounts someone can sign in with
+// (check_accounts, restore_checks.h: kRefusedRowPrefix naming the column,
+// or kNoAdministratorText); runs the schema set-up of every start without
+// writing any account (init_restored_database; kNotCurrentShopPrefix +
+// SQLite's text); and then has every table and
 // column of today's schema but the derived tables, no object the program
 // does not define, and every trigger, view and virtual table with the
 // program's own text (the same texts). The copy is changed in

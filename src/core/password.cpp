@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace qs {
@@ -52,6 +54,99 @@ std::string phc_fault(std::string_view phc) {
   return {};
 }
 
+// The Argon2 library's least salt and output, in bytes.
+constexpr size_t kMinSaltLen = 8;
+constexpr size_t kMinHashLen = 4;
+
+bool take(std::string_view& text, std::string_view literal) {
+  if (!text.starts_with(literal)) return false;
+  text.remove_prefix(literal.size());
+  return true;
+}
+
+// A decimal as the Argon2 library reads one: at least one digit, no sign,
+// at most 2^32 - 1.
+std::optional<uint32_t> take_decimal(std::string_view& text) {
+  uint64_t value = 0;
+  size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+    value = value * 10 + static_cast<uint64_t>(text[digits] - '0');
+    if (value > UINT32_MAX) return std::nullopt;
+    ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  text.remove_prefix(digits);
+  return static_cast<uint32_t>(value);
+}
+
+int base64_value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+// The bytes an unpadded Base64 field up to the next '$' (or the end) holds,
+// as the Argon2 library decodes it: a length of 1 mod 4, or unused bits of
+// the last symbol that are not zero, do not decode.
+std::optional<size_t> take_base64(std::string_view& text) {
+  size_t symbols = 0;
+  while (symbols < text.size() && base64_value(text[symbols]) >= 0) ++symbols;
+  if (symbols % 4 == 1) return std::nullopt;
+  if (symbols % 4 != 0) {
+    const int unused_mask = symbols % 4 == 2 ? 0xF : 0x3;
+    if ((base64_value(text[symbols - 1]) & unused_mask) != 0) return std::nullopt;
+  }
+  text.remove_prefix(symbols);
+  return symbols * 6 / 8;
+}
+
+// The Argon2 variant of a PHC text the library reads as it stands
+// ("$<variant>[$v=<16|19>]$m=<m>,t=<t>,p=<p>$<salt>$<hash>", with costs it
+// accepts) and whose costs are within kMaxStoredHashCosts.
+Result<argon2_type> readable_argon2(std::string_view phc) {
+  const Error unreadable{"not an Argon2 hash this program can read"};
+  argon2_type type;
+  if (take(phc, "$argon2id$")) {
+    type = Argon2_id;
+  } else if (take(phc, "$argon2i$")) {
+    type = Argon2_i;
+  } else if (take(phc, "$argon2d$")) {
+    type = Argon2_d;
+  } else {
+    return unreadable;
+  }
+  if (take(phc, "v=")) {
+    const auto version = take_decimal(phc);
+    if (!version || (*version != ARGON2_VERSION_10 && *version != ARGON2_VERSION_13) ||
+        !take(phc, "$")) {
+      return unreadable;
+    }
+  }
+  std::optional<uint32_t> memory, passes, lanes;
+  if (!take(phc, "m=") || !(memory = take_decimal(phc)) || !take(phc, ",t=") ||
+      !(passes = take_decimal(phc)) || !take(phc, ",p=") || !(lanes = take_decimal(phc)) ||
+      !take(phc, "$")) {
+    return unreadable;
+  }
+  const auto salt = take_base64(phc);
+  if (!salt || *salt < kMinSaltLen || !take(phc, "$")) return unreadable;
+  const auto hash = take_base64(phc);
+  if (!hash || *hash < kMinHashLen || !phc.empty()) return unreadable;
+  if (*passes < ARGON2_MIN_TIME || *lanes < ARGON2_MIN_LANES || *lanes > ARGON2_MAX_LANES ||
+      *memory < ARGON2_MIN_MEMORY || *memory < 2 * ARGON2_SYNC_POINTS * uint64_t{*lanes}) {
+    return unreadable;
+  }
+  if (*memory > kMaxStoredHashCosts.memory_kib || *passes > kMaxStoredHashCosts.passes ||
+      *lanes > kMaxStoredHashCosts.lanes) {
+    return Error{"costs more than this program allows (m=" + std::to_string(*memory) +
+                 ", t=" + std::to_string(*passes) + ", p=" + std::to_string(*lanes) + ")"};
+  }
+  return type;
+}
+
 }  // namespace
 
 Result<std::string> hash_password(std::string_view cleartext) {
@@ -74,18 +169,18 @@ Result<bool> verify_password(std::string_view cleartext, std::string_view phc) {
   if (const std::string fault = phc_fault(phc); !fault.empty()) {
     return Error{"Password hash parsing error: " + fault};
   }
-  argon2_type type;
-  if (phc.starts_with("$argon2id$")) {
-    type = Argon2_id;
-  } else if (phc.starts_with("$argon2i$")) {
-    type = Argon2_i;
-  } else if (phc.starts_with("$argon2d$")) {
-    type = Argon2_d;
-  } else {
-    return false;
-  }
+  const Result<argon2_type> type = readable_argon2(phc);
+  if (!type.ok()) return false;
   const std::string encoded(phc);
-  return argon2_verify(encoded.c_str(), cleartext.data(), cleartext.size(), type) == ARGON2_OK;
+  return argon2_verify(encoded.c_str(), cleartext.data(), cleartext.size(), *type) == ARGON2_OK;
+}
+
+Status check_password_hash(std::string_view phc) {
+  if (const std::string fault = phc_fault(phc); !fault.empty()) {
+    return Error{"Password hash parsing error: " + fault};
+  }
+  QS_TRY(readable_argon2(phc));
+  return Status::Ok();
 }
 
 }  // namespace qs

@@ -40,6 +40,10 @@ bool has_settings_table(const Connection& conn) {
   return count.ok() && *count > 0;
 }
 
+// Whether the set-up writes the built-in administrator where no system
+// account exists.
+enum class Administrator { kWriteWhereMissing, kNever };
+
 constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kSequences = {
     {{"ORDER", "ORD-"}, {"CUSTOMER", "CUST-"}}};
 
@@ -49,7 +53,7 @@ bool count_is(const Result<int64_t>& count, int64_t expected) {
   return count.ok() && *count == expected;
 }
 
-bool system_rows_missing(const Connection& conn) {
+bool system_rows_missing(const Connection& conn, Administrator administrator) {
   for (const auto& [key, prefix] : kSequences) {
     if (!count_is(
             query_int(conn, "SELECT count(*) FROM number_sequences WHERE sequence_key = ?", key),
@@ -59,7 +63,8 @@ bool system_rows_missing(const Connection& conn) {
   }
   // The administrator's insert is skipped while a system account exists, and
   // ignored while another account is named "admin".
-  if (count_is(query_int(conn,
+  if (administrator == Administrator::kWriteWhereMissing &&
+      count_is(query_int(conn,
                          "SELECT count(*) FROM users WHERE is_system = 1 OR username = "
                          "'admin';"),
                0)) {
@@ -93,7 +98,8 @@ std::vector<const DefaultSetting*> missing_restored_settings(const Connection& c
 // while no system account exists: an installation whose administrator was
 // renamed must not get a second account with the initial password back.
 // The caller holds an IMMEDIATE transaction (this reads before it writes).
-Status write_missing_system_rows(Connection& conn, const std::string& now) {
+Status write_missing_system_rows(Connection& conn, const std::string& now,
+                                 Administrator administrator) {
   for (const auto& [key, prefix] : kSequences) {
     QS_TRY(execute(conn,
                    "INSERT OR IGNORE INTO number_sequences (sequence_key, current_value, prefix, "
@@ -102,7 +108,7 @@ Status write_missing_system_rows(Connection& conn, const std::string& now) {
   }
   QS_ASSIGN_OR_RETURN(const int64_t system_accounts,
                       query_int(conn, "SELECT count(*) FROM users WHERE is_system = 1;"));
-  if (system_accounts == 0) {
+  if (system_accounts == 0 && administrator == Administrator::kWriteWhereMissing) {
     QS_ASSIGN_OR_RETURN(const std::string hash,
                         hash_password(install_values().admin_initial_password));
     QS_TRY(execute(conn,
@@ -124,7 +130,7 @@ Status record_schema_version(Connection& conn) {
   return Status::Ok();
 }
 
-Status create_fresh(Connection& conn) {
+Status create_fresh(Connection& conn, Administrator administrator) {
   QS_ASSIGN_OR_RETURN(auto tx, Transaction::begin(conn, Transaction::Mode::kImmediate));
   QS_TRY(create_schema(conn));
   QS_TRY(create_added_indexes(conn, 0));
@@ -139,7 +145,7 @@ Status create_fresh(Connection& conn) {
     QS_TRY(insert_setting.execute());
     insert_setting.reset();
   }
-  QS_TRY(write_missing_system_rows(conn, now));
+  QS_TRY(write_missing_system_rows(conn, now, administrator));
   QS_TRY(insert_builtin_categories_and_services(conn, now));
   for (const DefaultTimeSlot& slot : kDefaultTimeSlots) QS_TRY(insert_time_slot(conn, slot));
   for (const std::string_view name : kExpenseCategories) {
@@ -156,9 +162,9 @@ Status create_fresh(Connection& conn) {
 // transaction, so that a start works on a full disk (SQLite cannot begin a
 // write without room for its journal) and on a connection that can only
 // read.
-bool upgrade_needed(const Connection& conn, int64_t version) {
+bool upgrade_needed(const Connection& conn, int64_t version, Administrator administrator) {
   return version < kSchemaVersion || time_slots_empty(conn) ||
-         !missing_restored_settings(conn).empty() || system_rows_missing(conn) ||
+         !missing_restored_settings(conn).empty() || system_rows_missing(conn, administrator) ||
          catalogue_seed_needed(conn) || catalogue_corrections_needed(conn);
 }
 
@@ -220,9 +226,9 @@ class PieceRunner {
   int done_ = 0;
 };
 
-Status upgrade(Connection& conn, const UpgradeProgress& progress) {
+Status upgrade(Connection& conn, const UpgradeProgress& progress, Administrator administrator) {
   QS_ASSIGN_OR_RETURN(const int64_t version, query_int(conn, "PRAGMA user_version"));
-  if (!upgrade_needed(conn, version)) return Status::Ok();
+  if (!upgrade_needed(conn, version, administrator)) return Status::Ok();
   PieceRunner pieces(long_pieces(version), progress);
   if (version < 1) QS_TRY(create_missing_catalogue_tables(conn));
   if (time_slots_empty(conn)) {
@@ -251,23 +257,30 @@ Status upgrade(Connection& conn, const UpgradeProgress& progress) {
   // a table the file does not have yet.
   QS_ASSIGN_OR_RETURN(auto tx, Transaction::begin(conn, Transaction::Mode::kImmediate));
   QS_TRY(pieces.run(conn, true));
-  QS_TRY(write_missing_system_rows(conn, now));
+  QS_TRY(write_missing_system_rows(conn, now, administrator));
   QS_TRY(seed_catalogue(conn));
   QS_TRY(apply_catalogue_corrections(conn));
   if (version < kSchemaVersion) QS_TRY(record_schema_version(conn));
   return tx.commit();
 }
 
-}  // namespace
-
-Status init_database(Connection& conn, const UpgradeProgress& progress) {
+Status set_up(Connection& conn, const UpgradeProgress& progress, Administrator administrator) {
   assert(sqlite3_get_autocommit(conn.handle()) != 0 && "runs its own transactions");
   use_wal_journal(conn);
-  QS_TRY(has_settings_table(conn) ? upgrade(conn, progress) : create_fresh(conn));
+  QS_TRY(has_settings_table(conn) ? upgrade(conn, progress, administrator)
+                                  : create_fresh(conn, administrator));
   // Statistics speed queries up; a start that cannot write them (a full
   // disk) still opens the shop.
   (void)refresh_statistics(conn);
   return Status::Ok();
 }
+
+}  // namespace
+
+Status init_database(Connection& conn, const UpgradeProgress& progress) {
+  return set_up(conn, progress, Administrator::kWriteWhereMissing);
+}
+
+Status init_restored_database(Connection& conn) { return set_up(conn, {}, Administrator::kNever); }
 
 }  // namespace qs::db

@@ -41,4 +41,10 @@ namespace qs::db {
 using UpgradeProgress = std::function<void(int done, int total)>;
 Status init_database(Connection& conn, const UpgradeProgress& progress = {});
 
+// The set-up of a restored shop's copy: init_database without progress,
+// except that the built-in administrator is never written, whatever accounts
+// the copy holds: its own accounts are the shop's, and an administrator
+// with the installation's initial password would let in whoever knows it.
+Status init_restored_database(Connection& conn);
+
 }  // namespace qs::db

@@ -4,6 +4,7 @@
 // Thread safety: as for the Connection passed in.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,18 @@
 #include "db/database.h"
 
 namespace qs::db {
+
+// The column whose values each sequence numbers: its prefix followed by the
+// counter's digits.
+struct NumberedColumn {
+  std::string_view sequence_key;
+  std::string_view table;
+  std::string_view column;
+};
+inline constexpr std::array<NumberedColumn, 2> kNumberedColumns = {{
+    {"ORDER", "orders", "order_number"},
+    {"CUSTOMER", "customers", "customer_code"},
+}};
 
 // Advances the sequence `key` by one and returns its prefix followed by the
 // new counter, zero-padded on the left to the row's `pad_length` (a longer

@@ -78,11 +78,15 @@ class BackupTest : public ::testing::Test {
     return (dir_.path() / "data" / "database" / "laundry.db").string();
   }
   fs::path backups() const { return dir_.path() / "data" / "backups"; }
+  // Runs every statement of `sql` on the live database, or on `path`.
   void exec(const std::string& sql, const std::string& path = {}) {
     auto conn = db::Connection::open(path.empty() ? db_path() : path);
     ASSERT_TRUE(conn.ok());
-    auto r = db::execute_sql(*conn, sql);
-    ASSERT_TRUE(r.ok()) << sql << ": " << r.error().text;
+    char* error = nullptr;
+    const int rc = sqlite3_exec(conn->handle(), sql.c_str(), nullptr, nullptr, &error);
+    const std::string text = error != nullptr ? error : "";
+    sqlite3_free(error);
+    ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << text;
   }
   // The names in the backups folder, sorted.
   std::vector<std::string> backup_folder_names() const {

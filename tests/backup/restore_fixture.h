@@ -26,10 +26,21 @@ inline std::string live_files(const std::string& db_path) {
   return out;
 }
 
+// The columns of an order that a test writes, and its values under `number`
+// (customer 1, made by account 1).
+inline constexpr const char* kOrderColumns =
+    "order_number, customer_id, order_date, order_timestamp, subtotal, grand_total, "
+    "amount_paid, payment_status, status, created_by, created_at, updated_at";
+
+inline std::string order_values(const std::string& number) {
+  return "'" + number +
+         "', 1, '2026-01-02', 't', 900, 900, 100, 'PARTIALLY_PAID', 'READY', 1, 't', 't'";
+}
+
 // A file the restore must refuse, and the text it refuses it with: exact,
 // or a prefix when it ends with "*".
 struct Refusal {
-  const char* name;
+  std::string name;
   std::string bytes;
   std::string error;
 };

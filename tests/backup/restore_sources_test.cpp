@@ -9,6 +9,7 @@
 #include "db/maintained_figures.h"
 #include "db/order_search_index.h"
 #include "db/query_value.h"
+#include "db/sequences.h"
 #include "restore_fixture.h"
 
 namespace qs::backup {
@@ -96,6 +97,16 @@ TEST_F(RestoreSourcesTest, ShopsOfEarlierSchemaStepsRestore) {
               0)
         << c.file;
     EXPECT_TRUE(db::figures_differing_from_recount(*live).value().empty()) << c.file;
+    {
+      // The file's order counter stood behind its orders' numbers.
+      auto tx = db::Transaction::begin(*live);
+      ASSERT_TRUE(tx.ok());
+      const std::string next = db::next_sequence_number(*live, "ORDER").value();
+      EXPECT_EQ(testing::query_count(
+                    *live, "SELECT count(*) FROM orders WHERE order_number = '" + next + "'"),
+                0)
+          << c.file << ": " << next;
+    }
     EXPECT_EQ(db::order_search_index_differences(*live).value(), 0) << c.file;
     auto program = program_schema();
     EXPECT_TRUE(schema_objects(*live).value() == schema_objects(*program).value()) << c.file;

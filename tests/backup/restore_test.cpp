@@ -5,6 +5,7 @@
 
 #include "backup/backup_archive.h"
 #include "backup/backup_create.h"
+#include "backup/rebuilt_database.h"
 #include "backup/sealed_payload.h"
 #include "backup_fixture.h"
 #include "db/maintained_figures.h"
@@ -378,7 +379,7 @@ TEST_F(RestoreTest, HostileFilesLeaveTheLiveDatabaseAndItsLogByteIdentical) {
   std::string flipped = zip;
   flipped[zip.size() / 3] = static_cast<char>(flipped[zip.size() / 3] ^ 0x04);
 
-  const std::vector<Refusal> cases = {
+  std::vector<Refusal> cases = {
       {"shop-like.db", shop_like, std::string(kNotCurrentShopPrefix) + "*"},
       {"shop-like.zip", testing::make_zip(shop_like), std::string(kNotCurrentShopPrefix) + "*"},
       {"trigger.db", trigger, std::string(kForeignObjectPrefix) + "a trigger \"total_one\"*"},
@@ -409,6 +410,72 @@ TEST_F(RestoreTest, HostileFilesLeaveTheLiveDatabaseAndItsLogByteIdentical) {
        kDuplicateEntryText},
       {"bomb.zip", testing::make_zip(std::string(size_t{2} << 20, '\0')), kNotBackupText},
   };
+  // Rows the program's own code cannot use, each in a file of the program's
+  // own schema and header (checked in place) and in one with a header
+  // setting of its own (rebuilt row by row). The shop holds an order and its
+  // payment.
+  const std::string refused = kRefusedRowPrefix;
+  const std::string order = "INSERT INTO orders (" + std::string(testing::kOrderColumns) +
+                            ") VALUES (" + testing::order_values("ORD-000001") +
+                            "); INSERT INTO payments (order_id, customer_id, payment_date, "
+                            "payment_timestamp, amount, payment_method, created_at) VALUES (1, "
+                            "1, '2026-01-02', 't', 100, 'CASH', 't'); ";
+  const std::string max = "9223372036854775807";
+  const struct {
+    const char* name;
+    std::string sql;
+    std::string error;
+  } rows[] = {
+      {"empty-hash", "UPDATE users SET password_hash = ''",
+       refused + "table \"users\", column \"password_hash\": a password hash this program "
+                 "cannot check (Password hash parsing error: missing leading '$')"},
+      {"costly-hash",
+       "UPDATE users SET password_hash = "
+       "'$argon2id$v=19$m=2097152,t=8,p=1$c2FsdHNhbHQ$aGFzaA'",
+       refused + "table \"users\", column \"password_hash\": a password hash this program "
+                 "cannot check (costs more than this program allows (m=2097152, t=8, p=1))"},
+      {"active-as-text", "UPDATE users SET is_active = 'yes'",
+       refused + "table \"users\", column \"is_active\": text where a number belongs"},
+      {"no-users", "DELETE FROM payments; DELETE FROM orders; DELETE FROM users",
+       kNoAdministratorText},
+      {"total-as-text", "UPDATE orders SET grand_total = 'lots'",
+       refused + "table \"orders\", column \"grand_total\": text where a number belongs"},
+      {"paid-as-fraction", "UPDATE orders SET amount_paid = 0.5",
+       refused +
+           "table \"orders\", column \"amount_paid\": a fraction where a whole number belongs"},
+      {"payment-as-text", "UPDATE payments SET amount = '12.5x'",
+       refused + "table \"payments\", column \"amount\": text where a number belongs"},
+      {"void-flag-2", "UPDATE payments SET is_void = 2",
+       refused + "table \"payments\", column \"is_void\": 2 where 0 or 1 belongs"},
+      {"name-as-blob", "UPDATE customers SET name = x'00ff'",
+       refused + "table \"customers\", column \"name\": binary data where text belongs"},
+      {"order-counter-at-end",
+       "UPDATE number_sequences SET current_value = " + max + " WHERE sequence_key = 'ORDER'",
+       refused + "table \"number_sequences\", column \"current_value\": the counter \"ORDER\" "
+                 "is at the end of its range, so no further number can be given"},
+      {"order-number-at-end", "UPDATE orders SET order_number = 'ORD-99999999999999999999'",
+       refused + "table \"number_sequences\", column \"current_value\": the counter \"ORDER\" "
+                 "is at the end of its range, so no further number can be given"},
+      {"counter-width", "UPDATE number_sequences SET pad_length = 70000",
+       refused + "table \"number_sequences\", column \"pad_length\": 70000 is not a width "
+                 "from 0 to 65535"},
+      {"order-ids-at-end", "UPDATE sqlite_sequence SET seq = " + max + " WHERE name = 'orders'",
+       refused + "table \"orders\", column \"id\": the ids are at the end of their range, so "
+                 "no further row can be added"},
+      {"customer-id-at-end",
+       "INSERT INTO customers (id, customer_code, name, mobile, created_at, updated_at) VALUES "
+       "(" +
+           max + ", 'C-LAST', 'Last', '0500', 't', 't')",
+       refused + "table \"customers\", column \"id\": the ids are at the end of their range, "
+                 "so no further row can be added"},
+  };
+  for (const auto& row : rows) {
+    for (const std::string way : {"in-place", "rebuilt"}) {
+      const std::string name = std::string(row.name) + "-" + way + ".db";
+      const std::string header = way == "rebuilt" ? "; PRAGMA application_id = 7" : "";
+      cases.push_back({name, with(name, order + row.sql + header), row.error});
+    }
+  }
   // An open connection, as the running program keeps one: the WAL stays,
   // holding the last change.
   std::optional<db::Connection> keep(db::Connection::open(db_path()).value());

@@ -14,23 +14,17 @@
 #include "db/maintained_figures.h"
 #include "db/order_search_index.h"
 #include "db/query_value.h"
+#include "db/sequences.h"
 #include "restore_fixture.h"
 
 namespace qs::backup {
 namespace {
 
+using testing::kOrderColumns;
+using testing::order_values;
 using testing::read_bytes;
 using testing::Refusal;
 using testing::RestoreTest;
-
-constexpr const char* kOrderColumns =
-    "order_number, customer_id, order_date, order_timestamp, subtotal, grand_total, "
-    "amount_paid, payment_status, status, created_by, created_at, updated_at";
-
-std::string order_values(const std::string& number) {
-  return "'" + number +
-         "', 1, '2026-01-02', 't', 900, 900, 100, 'PARTIALLY_PAID', 'READY', 1, 't', 't'";
-}
 
 // A table's constraints dropped: its rows kept in a table of the same name
 // and columns, without a key, a UNIQUE, a CHECK or a reference.
@@ -221,6 +215,36 @@ TEST_F(RestoredRowsTest, FilesWithTheProgramsOwnSchemaAreHeldToItsConstraints) {
     expect_program_schema(c->name);
     auto live = db::Connection::open(db_path());
     EXPECT_EQ(testing::query_count(*live, c->check), 1) << c->name;
+  }
+}
+
+// Counters behind the numbers and ids in use are raised to them on both
+// restore paths, so the next order and customer get numbers of their own.
+TEST_F(RestoredRowsTest, CountersBehindTheRowsInUseAreRaisedOnBothPaths) {
+  for (const std::string way : {"in-place", "rebuilt"}) {
+    const std::string path = shop_with(
+        way + ".db",
+        "INSERT OR IGNORE INTO orders (" + std::string(kOrderColumns) + ") VALUES (" +
+            order_values("ORD-000007") +
+            "); INSERT OR IGNORE INTO customers (customer_code, name, mobile, created_at, "
+            "updated_at) "
+            "VALUES ('CUST-000012', 'Ann', '0501', 't', 't'); UPDATE number_sequences SET "
+            "current_value = 0; UPDATE sqlite_sequence SET seq = 0" +
+            (way == "rebuilt" ? "; PRAGMA application_id = 7" : ""));
+    const Status restored = restore_from_file_path(db_path(), path);
+    ASSERT_TRUE(restored.ok()) << way << ": " << restored.error().text;
+    auto live = db::Connection::open(db_path());
+    ASSERT_TRUE(live.ok());
+    EXPECT_EQ(testing::query_count(*live,
+                                   "SELECT count(*) FROM sqlite_sequence AS s WHERE name IN "
+                                   "('orders', 'customers') AND seq >= (SELECT max(id) FROM "
+                                   "orders) AND seq >= (SELECT max(id) FROM customers)"),
+              2)
+        << way;
+    auto tx = db::Transaction::begin(*live);
+    ASSERT_TRUE(tx.ok());
+    EXPECT_EQ(db::next_sequence_number(*live, "ORDER").value(), "ORD-000008") << way;
+    EXPECT_EQ(db::next_sequence_number(*live, "CUSTOMER").value(), "CUST-000013") << way;
   }
 }
 

@@ -78,5 +78,22 @@ TEST_F(LoginTest, AcceptsAStoredHashMadeWithOtherCosts) {
   EXPECT_EQ(result->phone, "0509");
 }
 
+// A stored hash asking more than the program's bound (from a restored file
+// or another program) is refused at once, even with the right password.
+TEST_F(LoginTest, StoredHashAboveTheCostBoundIsRefused) {
+  char encoded[128];
+  const char salt[] = "0123456789abcdef";
+  ASSERT_EQ(
+      argon2id_hash_encoded(1, 4 * 19456 + 8, 1, "pw", 2, salt, 16, 32, encoded, sizeof encoded),
+      ARGON2_OK);
+  ASSERT_TRUE(db::execute(this->conn(),
+                          "UPDATE users SET password_hash = ? WHERE username = 'cara'",
+                          std::string(encoded))
+                  .ok());
+  auto result = login(this->conn(), "cara", "pw");
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().text, kInvalidLoginText);
+}
+
 }  // namespace
 }  // namespace qs::users

@@ -1,0 +1,49 @@
+// The values a restored shop's rows may hold, derived from the program's own
+// schema, so that the program's code can read every row it restores: each
+// value is of a type its column's declared type admits (an INTEGER column
+// holds integers, a REAL or NUMERIC one integers or reals, a TEXT one text,
+// a BLOB or untyped one anything), NULL stands only where the column allows
+// it, and a flag (an INTEGER column named is_…, …_required or …_enabled)
+// holds 0 or 1. SQLite itself holds a value only to its column's affinity,
+// which keeps text such as "lots" in an INTEGER column as it is.
+//
+// Thread safety: the connections belong to the calling thread; the rules are
+// plain values.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+#include "db/database.h"
+
+namespace qs::backup {
+
+enum class ValueKind { kInteger, kFlag, kNumber, kText, kAny };
+
+struct ColumnRule {
+  std::string column;
+  ValueKind kind = ValueKind::kAny;
+  bool nullable = true;
+};
+
+struct TableRules {
+  std::string table;
+  std::vector<ColumnRule> columns;
+};
+
+// The rules of every column of `table` as the main database of `program`
+// declares it. Returns SQLite's text on failure.
+Result<TableRules> table_rules(const db::Connection& program, const std::string& table);
+
+// kRefusedRowPrefix + "table "<table>", column "<column>": " + `cause`.
+Error refused_value(const std::string& table, const std::string& column, const std::string& cause);
+
+// Fails with refused_value naming the column and what it found ("text where
+// a number belongs", "a fraction where a whole number belongs", "2 where 0
+// or 1 belongs", …) for the first row of main.<rules.table> of `conn` that
+// breaks a rule. One pass over the table, reading it alone (NOT INDEXED).
+// Returns SQLite's text on failure.
+Status check_values(const db::Connection& conn, const TableRules& rules);
+
+}  // namespace qs::backup

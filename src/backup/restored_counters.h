@@ -1,0 +1,26 @@
+// The counters a restored shop draws its next numbers and ids from, brought
+// level with the rows it holds: a counter behind a number in use would make
+// every new order fail on that number, and one at the end of its range could
+// give no number at all.
+//
+// Thread safety: the connection belongs to the calling thread.
+#pragma once
+
+#include "core/result.h"
+#include "db/database.h"
+
+namespace qs::backup {
+
+// On the main database of `conn` (the program's own schema), inside the
+// caller's transaction: raises each counter of number_sequences that the
+// program draws from (db/sequences.h) to at least the highest number its
+// column holds under the counter's prefix, and sets each AUTOINCREMENT
+// counter of a shop table (sqlite_sequence) to the larger of its own and the
+// table's highest id, in one row. Fails, naming the table and column
+// (refused_value, column_values.h), when such a counter is then at the end
+// of its range (2^63 - 1) or a counter's width (pad_length) lies outside 0 to
+// 65535; with SQLite's text otherwise. Values of the wrong type are left
+// to check_values.
+Status settle_counters(db::Connection& conn);
+
+}  // namespace qs::backup
