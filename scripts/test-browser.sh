@@ -19,6 +19,11 @@ host=${1:-build/qs_test_host}
 [ -x "$host" ] || { echo "test-browser: $host not built" >&2; exit 1; }
 
 work=$(mktemp -d)
+# Chromium, node and the hosts keep their profiles, caches and temporary
+# files in this run's own folder, removed at the end, never in the user's.
+export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache \
+  XDG_DATA_HOME=$work/data XDG_STATE_HOME=$work/state TMPDIR=$work/tmp
+mkdir -p "$HOME" "$TMPDIR"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done

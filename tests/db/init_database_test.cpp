@@ -159,7 +159,7 @@ TEST_F(FreshDatabaseTest, AdministratorSignsInWithTheInstallationPassword) {
 
   // A second database gets its own salt.
   qs::testing::TempDir other_dir;
-  auto other = qs::testing::open_test_database(other_dir.file("laundry.db"));
+  auto other = qs::testing::open_test_database(qs::testing::shop_database_path(other_dir));
   ASSERT_TRUE(other.has_value());
   ASSERT_TRUE(init_database(*other).ok());
   const std::string other_hash = text(*other, "SELECT password_hash FROM users");
@@ -246,7 +246,7 @@ TEST(FreshStartFailureTest, LeavesNoTablesAndTheNextStartSucceeds) {
     ASSERT_TRUE(init_database(*reference).ok());
     full_size = query_count(*reference, "PRAGMA page_count");
   }
-  const std::string path = dir.file("laundry.db");
+  const std::string path = qs::testing::shop_database_path(dir);
   {
     auto conn = qs::testing::open_test_database(path);
     ASSERT_TRUE(conn.has_value());
@@ -268,7 +268,7 @@ TEST(FreshStartFailureTest, LeavesNoTablesAndTheNextStartSucceeds) {
 TEST(FreshStartFailureTest, ExistingObjectNamedLikeATableUndoesEverything) {
   qs::testing::TempDir dir;
   qs::ScopedInstallValues install(qs::testing::test_install_values());
-  auto conn = qs::testing::open_test_database(dir.file("laundry.db"));
+  auto conn = qs::testing::open_test_database(qs::testing::shop_database_path(dir));
   ASSERT_TRUE(conn.has_value());
   ASSERT_TRUE(execute_sql(*conn, "CREATE VIEW audit_logs AS SELECT 1 AS x").ok());
 

@@ -77,7 +77,7 @@ class KilledWriterTest : public ::testing::TestWithParam<const char*> {};
 TEST_P(KilledWriterTest, LosesNoAcknowledgedOrder) {
   qs::testing::TempDir dir;
   ScopedInstallValues install(qs::testing::test_install_values());
-  const std::string path = dir.file("laundry.db");
+  const std::string path = qs::testing::shop_database_path(dir);
   {
     auto conn = qs::testing::open_test_database(path);
     ASSERT_TRUE(conn.has_value());

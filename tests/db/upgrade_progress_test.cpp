@@ -71,7 +71,7 @@ class UpgradeProgressTest : public ::testing::Test {
   }
 
   qs::testing::TempDir dir_;
-  std::string path_ = dir_.file("laundry.db");
+  std::string path_ = qs::testing::shop_database_path(dir_);
   ScopedInstallValues install_{qs::testing::test_install_values()};
 };
 

@@ -21,7 +21,7 @@ using qs::testing::InitializedDatabaseTest;
 class OlderFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    conn_ = qs::testing::open_test_database(dir_.file("laundry.db"));
+    conn_ = qs::testing::open_test_database(qs::testing::shop_database_path(dir_));
     ASSERT_TRUE(conn_.has_value());
     // An upgrade commits statement by statement; without waiting for the
     // disk each time the tests stay quick.

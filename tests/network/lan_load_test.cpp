@@ -86,7 +86,7 @@ class LanLoadTest : public ::testing::Test {
 
   TempDir dir_{fast_folder()};
   ScopedInstallValues install_values_{test_install_values()};
-  std::string db_path_ = dir_.file("laundry.db");
+  std::string db_path_ = shop_database_path(dir_);
   std::optional<db::Connection> conn_;
   std::unique_ptr<network::LanServer> server_;
 };

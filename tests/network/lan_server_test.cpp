@@ -516,7 +516,7 @@ TEST(LanServerLife, PortIsBoundAloneAndStopClosesIt) {
   network::LanServerOptions options;
   options.address = "127.0.0.1";
   options.port = 0;
-  options.api.db_path = dir.file("laundry.db");
+  options.api.db_path = shop_database_path(dir);
   auto first = network::LanServer::start(options);
   ASSERT_TRUE(first.ok()) << first.error().text;
   options.port = (*first)->port();

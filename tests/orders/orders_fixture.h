@@ -36,7 +36,7 @@ class OrdersTest : public ::testing::Test, public Doors {
     ASSERT_TRUE(init.ok()) << init.error().text;
   }
 
-  std::string path() const { return dir_.file("laundry.db"); }
+  std::string path() const { return path_; }
   db::Connection open() {
     auto conn = db::Connection::open(path());
     EXPECT_TRUE(conn.ok());
@@ -113,6 +113,7 @@ class OrdersTest : public ::testing::Test, public Doors {
   std::string today() const { return local_date(now_utc()); }
 
   TempDir dir_;
+  std::string path_ = shop_database_path(dir_);
   ScopedInstallValues install_values_{test_install_values()};
   std::atomic<int64_t> ticks_{0};
   ScopedClockOverride clock_;

@@ -18,8 +18,7 @@ tray_host=$3
 shot=${4:-}
 title="Quorvel Sudvance Enterprise"
 source "$(dirname "$0")/common.sh"
-export XDG_DATA_HOME=$work/data HOME=$work/home G_MESSAGES_DEBUG=sudvance
-mkdir -p "$HOME"
+export G_MESSAGES_DEBUG=sudvance
 db=$XDG_DATA_HOME/com.quorvel.sudvance/database/laundry.db
 
 window_is() { [ "$("$xwin" state "$title" 2>/dev/null)" = "$1" ]; }

@@ -17,8 +17,7 @@ rounds=3
 source "$(dirname "$0")/common.sh"
 host_pid=""
 trap '[ -z "$host_pid" ] || kill "$host_pid" 2>/dev/null || true; cleanup' EXIT
-export XDG_DATA_HOME=$work/data HOME=$work/home
-mkdir -p "$HOME" "$work/out"
+mkdir -p "$work/out"
 folder=$XDG_DATA_HOME/com.quorvel.sudvance
 "$seed" "$folder" >"$work/seed.log" || fail "seeding: $(cat "$work/seed.log")"
 

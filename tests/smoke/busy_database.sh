@@ -10,8 +10,6 @@ probe=$1
 xwin=$2
 title="Quorvel Sudvance Enterprise"
 source "$(dirname "$0")/common.sh"
-export XDG_DATA_HOME=$work/data HOME=$work/home
-mkdir -p "$HOME"
 db=$XDG_DATA_HOME/com.quorvel.sudvance/database/laundry.db
 holder=""
 cleanup_holder() {

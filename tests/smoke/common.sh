@@ -1,6 +1,12 @@
 # Shared by the smoke tests: a temporary folder removed on exit, the started
 # program killed on exit, and failing with the program's output.
 work=$(mktemp -d)
+# The program and what it starts (WebKit, GTK, fontconfig) keep their data,
+# settings, caches and temporary files in this test's own folder, never in
+# the user's or in a folder another test shares.
+export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config \
+  XDG_CACHE_HOME=$work/cache XDG_STATE_HOME=$work/state TMPDIR=$work/tmp
+mkdir -p "$HOME" "$TMPDIR"
 pid=""
 log=$work/program.log
 cleanup() {

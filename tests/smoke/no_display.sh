@@ -7,7 +7,7 @@ set -euo pipefail
 app=$1
 source "$(dirname "$0")/common.sh"
 set +e
-env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME="$work/data" "$app" >"$work/out" 2>"$log"
+env -u DISPLAY -u WAYLAND_DISPLAY "$app" >"$work/out" 2>"$log"
 code=$?
 set -e
 [ "$code" -ne 0 ] || fail "exited with 0"

@@ -17,7 +17,6 @@ source "$(dirname "$0")/common.sh"
 out=$work/out
 mkdir -p "$out" "$pictures"
 sed "s|@OUT@|$out|" "$(dirname "$0")/print_driver.js" >"$work/driver.js"
-export XDG_DATA_HOME=$work/data
 QS_PROBE_PRINT_FOLDER=$out QS_PROBE_SAVE_FOLDER=$out "$probe" "$work/driver.js" >"$log" 2>&1 &
 pid=$!
 

@@ -11,8 +11,6 @@ probe=$1
 xwin=$2
 title="Quorvel Sudvance Enterprise"
 source "$(dirname "$0")/common.sh"
-export XDG_DATA_HOME=$work/data HOME=$work/home
-mkdir -p "$HOME"
 db=$XDG_DATA_HOME/com.quorvel.sudvance/database/laundry.db
 mkdir -p "$(dirname "$db")"
 # The oldest shape a shop's file has: its settings, at schema step 0.

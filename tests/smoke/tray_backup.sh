@@ -8,8 +8,6 @@
 set -euo pipefail
 app=$1
 source "$(dirname "$0")/common.sh"
-export XDG_DATA_HOME=$work/data HOME=$work/home
-mkdir -p "$HOME"
 # The daily backup is due from 23:00 local time and a new database has none:
 # the scheduler would make one at start-up. The program runs in a time zone
 # where it is still earlier in the day.

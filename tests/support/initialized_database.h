@@ -1,6 +1,8 @@
-// A test fixture: a database file in a fresh temporary folder, brought to the
-// current schema with its starting rows by init_database, under installation
-// values whose initial administrator password is kInitialAdminPassword.
+// A test fixture: a shop's database in a fresh temporary folder laid out as
+// the program lays out its data folder (<folder>/database/laundry.db, its
+// backups in <folder>/backups), brought to the current schema with its
+// starting rows by init_database, under installation values whose initial
+// administrator password is kInitialAdminPassword.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/data_folder.h"
 #include "core/install_values.h"
 #include "db/database.h"
 #include "db/init_database.h"
@@ -26,6 +29,16 @@ inline InstallValues test_install_values() {
   values.admin_initial_password = std::string(kInitialAdminPassword);
   values.tracking_base_url = "https://track.test.example";
   return values;
+}
+
+// The database file of a shop whose data folder is `dir`, laid out as the
+// program lays it out, so that its backups and restore copies stay inside
+// `dir`; makes its "database" folder and fails the test when it cannot.
+inline std::string shop_database_path(const TempDir& dir) {
+  const std::filesystem::path path = app::database_path(dir.path());
+  const Status made = app::ensure_database_folder(path);
+  EXPECT_TRUE(made.ok()) << made.error().text;
+  return path.string();
 }
 
 // Opens (creating) the database at `path`; fails the test when it cannot.
@@ -78,7 +91,7 @@ class InitializedDatabaseTest : public ::testing::Test {
   }
 
   db::Connection& conn() { return *conn_; }
-  std::string path() const { return dir_.file("laundry.db"); }
+  std::string path() const { return path_; }
   int64_t count(std::string_view sql) const { return query_count(*conn_, sql); }
   // Runs one statement that must succeed.
   void exec(const std::string& sql) {
@@ -87,6 +100,7 @@ class InitializedDatabaseTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  std::string path_ = shop_database_path(dir_);
   ScopedInstallValues install_values_{test_install_values()};
   std::optional<db::Connection> conn_;
 };

@@ -1,5 +1,15 @@
 // A fresh temporary folder per test, removed with its contents afterwards.
+//
+// path() is a folder one level inside the one the object makes under the
+// temporary folder (TMPDIR) and removes: the program keeps a database's
+// backups and restore copies two levels above the database file, so even a
+// database placed directly in path() keeps them inside this test's own
+// folder, never beside another test's in the shared temporary folder.
+//
+// Thread safety: the object is not shared; distinct objects are independent.
 #pragma once
+
+#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
@@ -12,11 +22,14 @@ class TempDir {
   // A folder under `base` instead of the system's temporary folder.
   explicit TempDir(const std::filesystem::path& base) {
     std::string pattern = (base / "qs-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    root_ = pattern;
+    path_ = root_ / "test";
+    std::filesystem::create_directory(path_);
   }
   ~TempDir() {
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    if (!root_.empty()) std::filesystem::remove_all(root_, ec);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -25,6 +38,7 @@ class TempDir {
   std::string file(const std::string& name) const { return (path_ / name).string(); }
 
  private:
+  std::filesystem::path root_;  // what mkdtemp made; removed at the end
   std::filesystem::path path_;
 };
 
