@@ -10,8 +10,18 @@ mkdir -p "$HOME" "$TMPDIR"
 pid=""
 log=$work/program.log
 cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -rf "$work"
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  # WebKit's web and network processes outlive the program by a moment and
+  # may still write into its data folder: remove the folder until it stays
+  # gone, so that nothing of this test is left in the temporary folder.
+  for _ in $(seq 50); do
+    rm -rf "$work"
+    sleep 0.2
+    [ -e "$work" ] || break
+  done
 }
 trap cleanup EXIT
 fail() {
