@@ -78,5 +78,5 @@ start_host client
 client_url=$url
 start_host server --lan-origin "$client_url"
 server_url=$url
-lan_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+lan_port=$(python3 scripts/free-port.py)
 (cd ui && node tests/browser/lan.mjs "$client_url" "$server_url" "$lan_port")

@@ -77,7 +77,7 @@ rows=$(sqlite3 "$storage" "SELECT COUNT(*) FROM ItemTable" 2>/dev/null || echo 0
 [ "$rows" -gt 0 ] || fail "no browser storage kept in $storage"
 
 # SERVER stored: the LAN server starts with the program.
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+port=$(python3 "$(dirname "$0")/../../scripts/free-port.py")
 sqlite3 "$db" "UPDATE settings SET value = 'SERVER' WHERE key = 'local_network_mode';
   INSERT INTO settings (key, value, updated_at) VALUES ('local_server_port', '$port', 'now')
   ON CONFLICT(key) DO UPDATE SET value = excluded.value"
