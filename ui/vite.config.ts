@@ -77,6 +77,10 @@ function repoAssetsPlugin(): Plugin {
   };
 }
 
+const webStorageSwitch = process.allowedNodeEnvironmentFlags.has('--experimental-webstorage')
+  ? ['--no-experimental-webstorage']
+  : [];
+
 export default defineConfig({
   base: './',
   plugins: [react(), tailwindcss(), repoAssetsPlugin()],
@@ -86,5 +90,9 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['tests/unit/**/*.test.{ts,tsx}'],
+    // From node 25 on, node's own localStorage is on by default and, without
+    // a file to keep it in, stands undefined in place of jsdom's: the tests'
+    // workers run with it off wherever node knows the switch.
+    execArgv: webStorageSwitch,
   },
 });
