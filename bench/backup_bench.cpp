@@ -182,8 +182,11 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--shop" && i + 1 < argc) {
       shop = argv[++i];
+    } else if (const int n = std::atoi(arg.c_str()); n > 0 && std::to_string(n) == arg) {
+      runs = n;
     } else {
-      runs = std::atoi(argv[i]);
+      std::fprintf(stderr, "usage: backup_bench [runs] [--shop <a shop's laundry.db>]\n");
+      return 2;
     }
   }
   return qs::bench::run(runs, shop);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "core/install_values.h"
 #include "db/database.h"
@@ -20,7 +21,8 @@ using namespace qs::bench;
 
 int main(int argc, char** argv) {
   const ShopSize size = shop_size_from_args(argc, argv);
-  if (argc != 2) {
+  // A folder named like an option ("--help") is a mistyped call, not a place to seed.
+  if (argc != 2 || std::string_view(argv[1]).starts_with("-")) {
     std::fprintf(stderr, "usage: seed_shop_database <data folder> [--orders N]\n");
     return 2;
   }
