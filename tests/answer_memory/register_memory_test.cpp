@@ -105,11 +105,11 @@ TEST_F(RegisterMemoryTest, AWholeRegisterTakesItsRowsAndAPieceOfItsText) {
   ASSERT_TRUE(eventually([&] { return server_->calls_in_progress() == 0; }));
   const int64_t before = heap_live_bytes();
   reset_heap_peak();
-  auto stopped = std::make_unique<RawClient>(port);
+  // Its small receive buffer leaves most of the answer on the server's
+  // side, where the server waits for room.
+  auto stopped = std::make_unique<RawClient>(port, "127.0.0.1", 16 * 1024);
   stopped->send(request(port, token_, "HTTP/1.1"));
   EXPECT_TRUE(stopped->received_some());
-  // The server has gone on as far as the connection takes, and waits.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(server_->calls_in_progress(), 1u);
   EXPECT_LT(heap_peak_bytes() - before, rows_bytes_ + beside_rows());
   // Once it leaves, the call stops and lets go of its rows.
