@@ -89,6 +89,7 @@ class Call {
   ServerControl* server() const { return ctx_.server; }
   const std::optional<ActingUser>& acting_user() const { return ctx_.acting_user; }
   const std::string& db_path() const { return ctx_.db_path; }
+  JsonSink* answer_sink() const { return ctx_.answer_sink; }
 
  private:
   db::Connection* conn_;
@@ -98,7 +99,9 @@ class Call {
 struct CommandOutcome {
   enum class Kind : uint8_t { kOk, kBadArguments, kFailed };
   Kind kind = Kind::kOk;
-  std::string text;  // kOk: the result as JSON text; otherwise the error text
+  // kOk: the result as JSON text (empty when it went to the call's answer
+  // sink); otherwise the error text
+  std::string text;
 };
 
 struct CommandRow;
@@ -135,16 +138,14 @@ template <class T>
 struct BodyResult<Result<T>> {
   static bool ok(const Result<T>& r) { return r.ok(); }
   static std::string error(Result<T>& r) { return std::move(r).error().text; }
-  static std::string json(const Result<T>& r, JsonWriter::KeyOrder order) {
-    return to_json_text(r.value(), order);
-  }
+  static void write(JsonWriter& out, const Result<T>& r) { write_value(out, r.value()); }
   static void shape(std::string& out) { write_shape<T>(out, ShapeUse::kWritten); }
 };
 template <>
 struct BodyResult<Status> {
   static bool ok(const Status& s) { return s.ok(); }
   static std::string error(Status& s) { return s.error().text; }
-  static std::string json(const Status&, JsonWriter::KeyOrder) { return "null"; }
+  static void write(JsonWriter& out, const Status&) { out.null(); }
   static void shape(std::string& out) { out += "null"; }
 };
 
@@ -180,7 +181,15 @@ CommandOutcome run_command(Call& call, const CommandRow& row, bool network, cons
       return {CommandOutcome::Kind::kFailed, done.error().text};
     }
   }
-  return {CommandOutcome::Kind::kOk, R::json(result, order)};
+  // With a sink, the text goes there as it is written, and the outcome's
+  // own text stays empty.
+  JsonWriter out(order, call.answer_sink());
+  R::write(out, result);
+  if (call.answer_sink() != nullptr) {
+    out.finish();
+    return {CommandOutcome::Kind::kOk, {}};
+  }
+  return {CommandOutcome::Kind::kOk, out.take()};
 }
 
 template <class Args, auto Body>

@@ -56,6 +56,11 @@ class CallContext {
   void set_acting_user(std::optional<ActingUser> user) { invoke_.acting_user = std::move(user); }
   const std::optional<ActingUser>& acting_user() const { return invoke_.acting_user; }
 
+  // Where the next calls' answers are written as they are made (see
+  // InvokeContext::answer_sink); null: into the answer. Set by the LAN
+  // server around one call.
+  void set_answer_sink(JsonSink* sink) { invoke_.answer_sink = sink; }
+
   // The LAN server that the page's server commands control; none by
   // default (the network door never gets one).
   void set_server_control(ServerControl* server) { invoke_.server = server; }
@@ -91,7 +96,9 @@ struct CallAnswer {
     kFailed,        // the command refused or failed
   };
   Kind kind = Kind::kOk;
-  std::string body;  // kOk: JSON text; otherwise the error text the caller is shown
+  // kOk: JSON text (empty when it went to the context's answer sink);
+  // otherwise the error text the caller is shown
+  std::string body;
 };
 
 // The HTTP status with which the network answers: 200, 400 (malformed, not

@@ -11,6 +11,10 @@
 
 #include "core/result.h"
 
+namespace qs {
+class JsonSink;
+}
+
 namespace qs::commands {
 
 // What a command may ask of the window it was called from. The desktop
@@ -62,6 +66,10 @@ struct InvokeContext {
   WindowControl* window = nullptr;  // null where there is no window
   ServerControl* server = nullptr;  // null where the LAN server cannot be run
   std::optional<ActingUser> acting_user;
+  // Set by the LAN server for an answer too large to hold whole: a
+  // successful call's JSON text goes there as it is written, and the
+  // answer's own text stays empty.
+  JsonSink* answer_sink = nullptr;
 };
 
 }  // namespace qs::commands

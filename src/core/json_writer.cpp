@@ -23,7 +23,21 @@ constexpr auto kPlainAscii = [] {
 
 }  // namespace
 
-void JsonWriter::grow(std::size_t n) { out_.resize(std::max(out_.size() * 2, length_ + n)); }
+void JsonWriter::grow(std::size_t n) {
+  if (sink_ == nullptr) {
+    out_.resize(std::max(out_.size() * 2, length_ + n));
+    return;
+  }
+  hand_over();
+  // Back to pieces of kPiece after a longer string.
+  out_.resize(std::max(n, kPiece));
+}
+
+void JsonWriter::hand_over() {
+  if (sink_ == nullptr) return;
+  if (length_ > 0 && !abandoned_) abandoned_ = !sink_->take(text());
+  length_ = 0;
+}
 
 void JsonWriter::null() {
   before_value();

@@ -1,5 +1,7 @@
 // Writes JSON text directly into a string, without building a tree: the
-// command doors write every answer through it.
+// command doors write every answer through it. A writer given a sink hands
+// its text over in pieces as it goes instead of holding it whole, so that an
+// answer of hundreds of megabytes takes one piece of memory.
 //
 // Two key orders: kFields writes a record's keys in the order its description
 // lists them (the page's answers); kSorted writes them in byte order (the
@@ -17,11 +19,29 @@
 
 namespace qs {
 
+// Where a streaming JsonWriter hands its text.
+class JsonSink {
+ public:
+  virtual ~JsonSink() = default;
+  // Takes the next piece of the text. False when whoever reads it is gone:
+  // the writer then drops the rest.
+  virtual bool take(std::string_view text) = 0;
+};
+
 class JsonWriter {
  public:
   enum class KeyOrder : uint8_t { kFields, kSorted };
 
-  explicit JsonWriter(KeyOrder order = KeyOrder::kFields) : order_(order) { out_.resize(256); }
+  // The size of the pieces a streaming writer hands over (a longer string
+  // goes in one piece).
+  static constexpr std::size_t kPiece = 64 * 1024;
+
+  // `sink` null: the writer holds the whole text (take()); otherwise it
+  // hands it to `sink` in pieces, the last one at finish().
+  explicit JsonWriter(KeyOrder order = KeyOrder::kFields, JsonSink* sink = nullptr)
+      : order_(order), sink_(sink) {
+    out_.resize(sink == nullptr ? 256 : kPiece);
+  }
 
   KeyOrder key_order() const { return order_; }
 
@@ -47,8 +67,18 @@ class JsonWriter {
   // Makes room for `bytes` more text, so a long answer whose size is known
   // roughly is not copied each time the text outgrows its buffer.
   void reserve_more(std::size_t bytes) {
-    if (out_.size() - length_ < bytes) out_.resize(length_ + bytes);
+    if (sink_ == nullptr && out_.size() - length_ < bytes) out_.resize(length_ + bytes);
   }
+
+  // A streaming writer: hands the text still held to the sink. False when
+  // the sink refused a piece.
+  bool finish() {
+    hand_over();
+    return !abandoned_;
+  }
+  // True once the sink refused a piece: what is written since is dropped,
+  // and a long list stops being written (core/record.h).
+  bool abandoned() const { return abandoned_; }
 
   std::size_t size() const { return length_; }
   std::string_view text() const { return {out_.data(), length_}; }
@@ -69,7 +99,10 @@ class JsonWriter {
     length_ += n;
     return at;
   }
+  // Makes room for `n` more bytes: a streaming writer hands its text over
+  // first, any other grows its buffer.
   void grow(std::size_t n);
+  void hand_over();
   void put(char c) { *room(1) = c; }
   void put(std::string_view text) {
     if (!text.empty()) std::memcpy(room(text.size()), text.data(), text.size());
@@ -84,9 +117,11 @@ class JsonWriter {
   void write_string(std::string_view value);
 
   KeyOrder order_;
+  JsonSink* sink_;
   std::string out_;
   std::size_t length_ = 0;
   bool need_comma_ = false;
+  bool abandoned_ = false;
 };
 
 }  // namespace qs

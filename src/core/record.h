@@ -285,6 +285,8 @@ void write_value(JsonWriter& out, const T& value) {
     const size_t start = out.size();
     size_t written = 0;
     for (const auto& element : value) {
+      // Nobody reads the rest of a streamed text.
+      if (out.abandoned()) break;
       write_value(out, element);
       if (++written == kSample && value.size() > 4 * kSample) {
         const size_t per_element = (out.size() - start) / kSample;

@@ -49,10 +49,12 @@ commands::CallContext& worker_context(const std::string& db_path) {
 }
 
 CallAnswer serve_as(const std::string& db_path, const InvokeRequest& request,
-                    std::optional<commands::ActingUser> user) {
+                    std::optional<commands::ActingUser> user, JsonSink* stream = nullptr) {
   commands::CallContext& context = worker_context(db_path);
   context.set_acting_user(std::move(user));
+  context.set_answer_sink(stream);
   CallAnswer answer = commands::serve_call(context, commands::Door::kNetwork, request.message);
+  context.set_answer_sink(nullptr);
   context.set_acting_user(std::nullopt);
   return answer;
 }
@@ -177,16 +179,22 @@ bool LanApi::writes(const InvokeRequest& request) {
   return row != nullptr && row->served && row->tx == commands::Tx::kWrite;
 }
 
-HttpAnswer LanApi::answer_call(const RequestHead& head, const InvokeRequest& request) {
-  CallResult answer = invoke(request, head);
+HttpAnswer LanApi::answer_call(const RequestHead& head, const InvokeRequest& request,
+                               JsonSink* stream) {
+  CallResult answer = invoke(request, head, stream);
   if (answer.status == 200) {
-    HttpAnswer a;
-    a.content_type = kJsonType;
+    HttpAnswer a = streamed_head(head);
     a.body = std::move(answer.body);
     a.carried_session = answer.carried_session;
-    return finish(head, std::move(a));
+    return a;
   }
   return answer_refusal(head, std::move(answer));
+}
+
+HttpAnswer LanApi::streamed_head(const RequestHead& head) const {
+  HttpAnswer a;
+  a.content_type = kJsonType;
+  return finish(head, std::move(a));
 }
 
 HttpAnswer LanApi::answer_refusal(const RequestHead& head, CallResult answer) const {
@@ -218,7 +226,8 @@ Result<LanApi::SessionLookup> LanApi::session_user(std::string_view token) {
   return found;
 }
 
-LanApi::CallResult LanApi::invoke(const InvokeRequest& request, const RequestHead& head) {
+LanApi::CallResult LanApi::invoke(const InvokeRequest& request, const RequestHead& head,
+                                  JsonSink* stream) {
   const std::string_view token = bearer_token(head.authorization);
   if (request.cmd == "login") return sign_in(request, head.remote_address);
   if (request.cmd == "logout") {
@@ -241,7 +250,7 @@ LanApi::CallResult LanApi::invoke(const InvokeRequest& request, const RequestHea
     if (user) signed_in_addresses_->note(head.remote_address);
   }
   const bool carried_session = user.has_value();
-  CallAnswer answer = serve_as(options_.db_path, request, std::move(user));
+  CallAnswer answer = serve_as(options_.db_path, request, std::move(user), stream);
   return {.status = commands::http_status(answer.kind),
           .body = std::move(answer.body),
           .carried_session = carried_session};

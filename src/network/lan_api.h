@@ -37,6 +37,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/json_writer.h"
 #include "network/host_names.h"
 #include "network/invoke_request.h"
 #include "network/sessions.h"
@@ -129,8 +130,14 @@ class LanApi {
   bool signed_in_from(const std::string& address) const;
 
   // Runs the call; blocks for as long as the command takes. A `login` call
-  // must have been let in by begin_sign_in().
-  HttpAnswer answer_call(const RequestHead& head, const InvokeRequest& request);
+  // must have been let in by begin_sign_in(). With `stream`, a successful
+  // command's JSON text is handed to it as it is written, after
+  // streamed_head(), and the answer's body stays empty; a refusal is
+  // answered as usual, with nothing handed to `stream`.
+  HttpAnswer answer_call(const RequestHead& head, const InvokeRequest& request,
+                         JsonSink* stream = nullptr);
+  // The status and headers of a call's answer whose text is streamed.
+  HttpAnswer streamed_head(const RequestHead& head) const;
 
   // The refusal of a call whose body could not be read.
   HttpAnswer answer_body_fault(const RequestHead& head, BodyFault fault) const;
@@ -148,7 +155,7 @@ class LanApi {
     SessionEnd ended = SessionEnd::kNone;  // why there is no user, if a token came
   };
 
-  CallResult invoke(const InvokeRequest& request, const RequestHead& head);
+  CallResult invoke(const InvokeRequest& request, const RequestHead& head, JsonSink* stream);
   CallResult sign_in(const InvokeRequest& request, const std::string& address);
   HttpAnswer answer_refusal(const RequestHead& head, CallResult answer) const;
   // The session's user while its account still grants what it did at

@@ -27,11 +27,13 @@
 #include <limits>
 #include <list>
 #include <map>
+#include <sstream>
 #include <thread>
 #include <variant>
 
 #include "commands/command_table.h"
 #include "commands/door.h"
+#include "network/answer_stream.h"
 #include "network/connection_rate.h"
 #include "network/place_order.h"
 #include "network/server_limits.h"
@@ -145,8 +147,12 @@ struct LanServer::State {
         sign_in_pool(std::max<std::size_t>(1, options.sign_in_threads)),
         sign_ins(options.sign_in_threads + options.max_sign_ins_waiting),
         counters_sign_ins(options.sign_ins_kept_for_counters),
-        large_pool(std::max<std::size_t>(1, options.large_answer_threads)),
+        // A thread for every large call let in: the ones waiting wait for
+        // their turn there, and give up when it stalls (LargeTurns).
+        large_pool(std::max<std::size_t>(1, options.large_answer_threads) +
+                   options.max_large_calls_waiting),
         large_calls(options.large_answer_threads + options.max_large_calls_waiting),
+        large_turns(options.large_answer_threads),
         answers(options.answer_budget),
         connection_rate(options.new_connections_per_second, options.new_connections_at_once) {}
 
@@ -170,6 +176,7 @@ struct LanServer::State {
   BoundedQueue counters_sign_ins;  // beyond those: signed-in addresses' only
   asio::thread_pool large_pool;    // runs the calls known to answer large
   BoundedQueue large_calls;
+  LargeTurns large_turns;
   AnswerBudget answers;
   ConnectionRate connection_rate;     // the acceptor's strand's own
   Clock::time_point backed_up_until;  // the acceptor's: see kBackedUp
@@ -498,8 +505,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if ((row != nullptr && row->whole_register) || server_.answers.known_large(request.cmd)) {
       // Whole registers: one at a time (large_answer_threads), so that the
       // memory they take while they are built stays bounded, and none while
-      // the answers waiting for their clients fill the budget.
-      if (server_.answers.full() || !server_.large_calls.try_enter()) {
+      // the answers waiting for their clients fill the budget, or the one
+      // being written waits for a client that takes none of it.
+      if (server_.answers.full() || server_.large_turns.stalled() ||
+          !server_.large_calls.try_enter()) {
         return send(server_.api.busy(head_));
       }
       return run_on(server_.large_pool, std::move(request), &server_.large_calls, Work::kLarge);
@@ -515,37 +524,98 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // What a call waits for its turn on.
   enum class Work : uint8_t { kSignIn, kWrite, kLarge };
 
-  // Runs the call on `pool` and sends its answer from this connection's
-  // strand; `queue` (if any) is left once the call has run.
+  // What a call's turn on a worker came to.
+  struct Turn {
+    enum class Kind : uint8_t {
+      kDropped,   // its client left before it ran
+      kAnswer,    // `answer`, held in the budget, is to be written
+      kStreamed,  // its answer was written as it was made
+      kCutOff,    // its answer was streamed but did not go out whole
+    };
+    Kind kind = Kind::kAnswer;
+    HttpAnswer answer;
+    bool close_after = false;  // kStreamed: the connection closes now
+  };
+
+  // Runs the call on `pool` and finishes it from this connection's strand;
+  // `queue` (if any) is left once the call has run.
   template <class Pool>
   void run_on(Pool& pool, InvokeRequest request, BoundedQueue* queue, Work work) {
     asio::post(pool, [self = shared_from_this(), request = std::move(request), queue, work] {
-      std::optional<HttpAnswer> answer = self->take_turn(request, work);
+      Turn turn = self->take_turn(request, work);
       if (queue != nullptr) queue->leave();
-      asio::post(self->socket_.get_executor(), [self, answer = std::move(answer)]() mutable {
-        if (!answer) return self->drop_call();
-        self->write(std::move(*answer));
-      });
+      asio::post(self->socket_.get_executor(),
+                 [self, turn = std::move(turn)]() mutable { self->after_turn(std::move(turn)); });
     });
   }
 
-  // The call's turn has come on a worker: its answer, already held in the
-  // budget (so that the next large call sees it), or nothing when the
-  // client has left meanwhile and the call is dropped unrun.
-  std::optional<HttpAnswer> take_turn(const InvokeRequest& request, Work work) {
+  // The call's turn has come on a worker. It is dropped unrun when the
+  // client has left meanwhile; a large call waits for its turn at building
+  // (refused when that turn stalls) and writes its answer as it is made.
+  Turn take_turn(const InvokeRequest& request, Work work) {
+    if (client_left()) return dropped(work);
+    if (work != Work::kLarge) return {Turn::Kind::kAnswer, keep(answer(request))};
+    // An answer that filled the budget may have arrived while this call
+    // waited.
+    if (server_.answers.full() || !server_.large_turns.take()) {
+      return {Turn::Kind::kAnswer, keep(server_.api.busy(head_))};
+    }
+    // The turn may have been long in coming.
     if (client_left()) {
-      if (work == Work::kSignIn) server_.api.drop_sign_in(head_);
-      ++server_.calls_dropped;
-      return std::nullopt;
+      server_.large_turns.release();
+      return dropped(work);
     }
-    if (work == Work::kLarge) {
-      // An answer that filled the budget may have arrived while this call
-      // waited.
-      if (server_.answers.full()) return keep(server_.api.busy(head_));
-      server_.large_call_began();
-      large_turn_ = true;
+    server_.large_call_began();
+    large_turn_ = true;
+    Turn turn = stream(request);
+    server_.large_turns.release();
+    return turn;
+  }
+
+  Turn dropped(Work work) {
+    if (work == Work::kSignIn) server_.api.drop_sign_in(head_);
+    ++server_.calls_dropped;
+    return {Turn::Kind::kDropped};
+  }
+
+  // Runs a large call with its answer written to the socket as it is made:
+  // chunked, or for an HTTP/1.0 client ended by closing the connection.
+  // Runs on a worker while nothing else uses the socket.
+  Turn stream(const InvokeRequest& request) {
+    const bool chunked = !http_10_;
+    const bool close_after = !keep_alive_ || !chunked || server_.stopped || evicting_;
+    http::response<http::empty_body> head;
+    set_head(head, server_.api.streamed_head(head_), close_after);
+    if (chunked) head.chunked(true);
+    std::ostringstream head_text;
+    head_text << head.base();
+    AnswerStream out(socket_.native_handle(), std::move(head_text).str(), chunked,
+                     Clock::now() + server_.options.write_deadline, server_.options.stalled_answer,
+                     [this](bool stalled) { server_.large_turns.set_stalled(stalled); });
+    HttpAnswer answer = this->answer(request, &out);
+    // Refused before any text was made: answered as usual.
+    if (!out.began()) return {Turn::Kind::kAnswer, keep(std::move(answer))};
+    server_.answers.learn(request.cmd, out.text_bytes(), true);
+    // A call that failed once its answer had begun (out of memory while
+    // writing it) must not look whole to its client.
+    if (answer.status != 200 || !out.end()) return {Turn::Kind::kCutOff};
+    return {Turn::Kind::kStreamed, {}, close_after};
+  }
+
+  void after_turn(Turn turn) {
+    switch (turn.kind) {
+      case Turn::Kind::kDropped:
+        return drop_call();
+      case Turn::Kind::kAnswer:
+        return write(std::move(turn.answer));
+      case Turn::Kind::kStreamed:
+      case Turn::Kind::kCutOff:
+        phase_ = Phase::kWriting;
+        server_.answers.note_large_release();
+        return after_answer(
+            turn.kind == Turn::Kind::kCutOff ? asio::error::broken_pipe : ErrorCode{},
+            turn.close_after, /*from_worker=*/true);
     }
-    return keep(answer(request));
   }
 
   // True when the client has closed its end of the connection or reset
@@ -563,9 +633,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     close();
   }
 
-  HttpAnswer answer(const InvokeRequest& request) {
+  // `stream`: see LanApi::answer_call.
+  HttpAnswer answer(const InvokeRequest& request, JsonSink* stream = nullptr) {
     HttpAnswer answer =
-        guarded<HttpAnswer>([&] { return server_.api.answer_call(head_, request); });
+        guarded<HttpAnswer>([&] { return server_.api.answer_call(head_, request, stream); });
     if (!trusted_ && server_.api.signed_in_from(address_)) trusted_ = true;
     if (answer.carried_session) carried_session_ = true;
     server_.answers.learn(request.cmd, answer.body.size(),
@@ -609,16 +680,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
     phase_ = Phase::kWriting;
     const bool close_after = answer.close || !keep_alive_ || server_.stopped || evicting_;
     response_ = {};
-    response_.version(11);
-    response_.result(static_cast<unsigned>(answer.status));
-    for (auto& [name, value] : answer.headers) response_.insert(name, value);
-    if (!answer.content_type.empty()) response_.set(http::field::content_type, answer.content_type);
+    set_head(response_, answer, close_after);
     // HEAD gets the length the body would have, and no body.
     response_.content_length(answer.body.size());
     if (!head_only_) response_.body() = std::move(answer.body);
-    response_.keep_alive(!close_after);
-    // An HTTP/1.0 client keeps the connection only when told so.
-    if (!close_after && http_10_) response_.set(http::field::connection, "keep-alive");
     arm(server_.options.write_deadline);
     serializer_.emplace(response_);
     ErrorCode ec;
@@ -630,6 +695,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
                           const ErrorCode& write_ec, std::size_t) {
                         self->after_answer(write_ec, close_after, from_worker);
                       });
+  }
+
+  // The status line and headers of `answer`; the caller sets its length or
+  // framing.
+  template <class Body>
+  void set_head(http::response<Body>& response, const HttpAnswer& answer, bool close_after) {
+    response.version(11);
+    response.result(static_cast<unsigned>(answer.status));
+    for (const auto& [name, value] : answer.headers) response.insert(name, value);
+    if (!answer.content_type.empty()) response.set(http::field::content_type, answer.content_type);
+    response.keep_alive(!close_after);
+    // An HTTP/1.0 client keeps the connection only when told so.
+    if (!close_after && http_10_) response.set(http::field::connection, "keep-alive");
   }
 
   void after_answer(const ErrorCode& ec, bool close_after, bool from_worker) {

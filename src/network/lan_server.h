@@ -31,9 +31,13 @@
 // or the write deadline drops it (the connection is then reset, so that
 // the system drops its unsent part too), and answers above a MiB are held
 // only within a budget for all connections together (503 beyond it).
-// Commands seen answering that much, and the whole registers, are built one
-// at a time; while the answers held fill the budget (one larger than the
-// budget fills it alone), they are refused with 503 instead of being built.
+// Commands seen answering that much, and the whole registers, run one at a
+// time, and their answers are written as they are made (chunked), so that
+// only a piece of their text is held at once; the writing waits while the
+// client's connection is full and stops when the client leaves or the write
+// deadline passes. While such an answer's client takes none of it for a
+// while, or the answers held fill the budget, the others are refused with
+// 503 instead of waiting.
 // Each connection's send buffer in the system is bounded, so that an unread
 // answer stays where the budget counts it. Calls that wait for a thread of
 // their own (writes, sign-ins, whole registers) are dropped when their turn
@@ -111,11 +115,16 @@ struct LanServerOptions {
   // that a flood of strangers' sign-ins cannot lock a counter out.
   std::size_t sign_ins_kept_for_counters = 4;
   // Calls of commands seen answering more than a MiB (whole registers) run
-  // this many at a time; beyond this many waiting, 503 at once. Building
-  // such an answer takes a multiple of its size, so one at a time bounds the
-  // memory whatever the shop's size.
+  // this many at a time; beyond this many waiting, 503 at once. Their
+  // answers are written as they are made, but the rows they are made from
+  // are held until the answer has gone, so one at a time bounds the memory
+  // whatever the shop's size.
   std::size_t large_answer_threads = 1;
   std::size_t max_large_calls_waiting = 16;
+  // A large answer whose client has taken nothing for this long stalls its
+  // turn: the calls waiting for it, and new ones, get 503 instead of
+  // waiting until its write deadline.
+  std::chrono::milliseconds stalled_answer{1000};
   // Large answers' text held for all clients together; beyond it another
   // is refused with 503 (see network/server_limits.h).
   std::size_t answer_budget = std::size_t{128} << 20;

@@ -10,6 +10,35 @@ bool BoundedQueue::try_enter() {
   return true;
 }
 
+bool LargeTurns::take() {
+  std::unique_lock<std::mutex> lock(mu_);
+  changed_.wait(lock, [this] { return held_ < turns_ || stalled_ == held_; });
+  if (held_ == turns_) return false;
+  ++held_;
+  return true;
+}
+
+void LargeTurns::release() {
+  {
+    const std::lock_guard<std::mutex> lock(mu_);
+    --held_;
+  }
+  changed_.notify_all();
+}
+
+void LargeTurns::set_stalled(bool stalled) {
+  {
+    const std::lock_guard<std::mutex> lock(mu_);
+    stalled ? ++stalled_ : --stalled_;
+  }
+  changed_.notify_all();
+}
+
+bool LargeTurns::stalled() const {
+  const std::lock_guard<std::mutex> lock(mu_);
+  return held_ == turns_ && stalled_ == held_;
+}
+
 bool AnswerBudget::hold(std::size_t bytes) {
   if (bytes <= kLargeAnswer) {
     held_ += bytes;

@@ -1,11 +1,12 @@
 // The LAN server's bounds on what callers can make it hold: a queue that
-// takes only so many calls, and the budget of answer text held in memory
-// until the clients take it.
+// takes only so many calls, the turns at building large answers, and the
+// budget of answer text held in memory until the clients take it.
 //
 // Thread safety: every member may be called from several threads at once.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <set>
@@ -27,6 +28,33 @@ class BoundedQueue {
  private:
   const std::size_t capacity_;
   std::atomic<std::size_t> inside_{0};
+};
+
+// The turns at building large answers (whole registers): a call waits for
+// one, and holds it while its answer is written to its client as it is made
+// (network/answer_stream.h). While every turn is held by an answer whose
+// client takes none of it (stalled), the calls waiting are refused instead
+// of waiting for it.
+class LargeTurns {
+ public:
+  explicit LargeTurns(std::size_t turns) : turns_(turns == 0 ? 1 : turns) {}
+
+  // Waits for a turn. False when every turn's answer stalls meanwhile (or
+  // already did); otherwise the caller must release() the turn.
+  bool take();
+  void release();
+  // The answer of a turn stalled (true), or its client takes it again
+  // (false); calls come in pairs, before the turn's release().
+  void set_stalled(bool stalled);
+  // True while every turn is held by a stalled answer.
+  bool stalled() const;
+
+ private:
+  const std::size_t turns_;
+  mutable std::mutex mu_;
+  std::condition_variable changed_;
+  std::size_t held_ = 0;
+  std::size_t stalled_ = 0;
 };
 
 // Answers waiting to be taken by their clients. Each is counted from the
@@ -61,6 +89,9 @@ class AnswerBudget {
   // True once since the last call when a large answer was released: the
   // moment to hand freed memory back to the system.
   bool take_large_release() { return large_released_.exchange(false); }
+  // A large answer that was written as it was made has let go of what it
+  // was made from: a moment to hand memory back, too.
+  void note_large_release() { large_released_ = true; }
 
   // `command` answered `bytes`; `known` says whether it names a command of
   // the table (only those are remembered).

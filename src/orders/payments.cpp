@@ -46,19 +46,21 @@ struct RegisterKey {
   }
 };
 
-// The register newest first (ties: the later payment first). Sorted here
+// The place of each payment in the register newest first (ties: the later
+// payment first), by its position as read: places[i] is where the i-th row
+// read goes. `ids` gets the payments' ids in their places. Sorted here
 // rather than by ORDER BY: the database's sorter took most of the call,
-// while the rows themselves come out of the table in a fraction of it. The
-// rows are put in place by following the permutation's cycles, so each wide
-// row moves once and no second list is allocated. `keys` holds one key per
-// row, made while the row was read and still in the cache.
-void sort_newest_first(std::vector<PaymentListRow>& rows, std::vector<RegisterKey> keys) {
-  auto later = [&rows](const RegisterKey& a, const RegisterKey& b) {
+// while the rows themselves come out of the table in a fraction of it.
+// `long_times` holds the timestamps longer than 32 bytes, by position.
+std::vector<uint32_t> newest_first_places(
+    std::vector<RegisterKey> keys, const std::unordered_map<uint32_t, std::string>& long_times,
+    std::vector<int64_t>& ids) {
+  auto later = [&long_times](const RegisterKey& a, const RegisterKey& b) {
     for (int w = 0; w < 4; ++w) {
       if (a.words[w] != b.words[w]) return a.words[w] > b.words[w];
     }
     if (a.length > 32 && b.length > 32) {
-      const int by_time = rows[a.index].payment_timestamp.compare(rows[b.index].payment_timestamp);
+      const int by_time = long_times.at(a.index).compare(long_times.at(b.index));
       if (by_time != 0) return by_time > 0;
     } else if (a.length != b.length) {
       return a.length > b.length;
@@ -66,23 +68,13 @@ void sort_newest_first(std::vector<PaymentListRow>& rows, std::vector<RegisterKe
     return a.id > b.id;
   };
   std::sort(keys.begin(), keys.end(), later);
-  // Position i takes the row at keys[i].index; a position whose key points
-  // at itself is done.
-  for (uint32_t start = 0; start < keys.size(); ++start) {
-    if (keys[start].index == start) continue;
-    PaymentListRow held = std::move(rows[start]);
-    uint32_t at = start;
-    for (;;) {
-      const uint32_t from = keys[at].index;
-      keys[at].index = at;
-      if (from == start) {
-        rows[at] = std::move(held);
-        break;
-      }
-      rows[at] = std::move(rows[from]);
-      at = from;
-    }
+  std::vector<uint32_t> places(keys.size());
+  ids.resize(keys.size());
+  for (uint32_t place = 0; place < keys.size(); ++place) {
+    places[keys[place].index] = place;
+    ids[place] = keys[place].id;
   }
+  return places;
 }
 
 // Names by id from one table, each read the first time a row asks for it:
@@ -475,41 +467,65 @@ Result<std::vector<PaymentListRow>> list_payments(const db::Connection& conn,
                       NameLookup::prepare(conn, "SELECT name FROM customers WHERE id = ?"));
   QS_ASSIGN_OR_RETURN(auto users, NameLookup::prepare(conn, "SELECT name FROM users WHERE id = ?"));
   QS_ASSIGN_OR_RETURN(const RegisterWhere where, register_where(conn, filter));
-  QS_ASSIGN_OR_RETURN(
-      auto stmt,
-      prepare_bound(
-          conn,
-          "SELECT p.id, p.order_id, o.order_number, '' AS customer_name, "
-          "p.payment_date, p.payment_timestamp, p.amount, p.payment_method, "
-          "p.reference_number, p.notes, '' AS recorded_by_name, IFNULL(p.is_void, 0), '' AS "
-          "voided_by_name, p.voided_at, p.void_reason, p.customer_id, p.recorded_by, "
-          "p.voided_by FROM payments p JOIN orders o ON p.order_id = o.id WHERE 1=1" +
-              where.sql(),
-          where.params()));
+  const std::string sql =
+      "SELECT p.id, p.order_id, o.order_number, '' AS customer_name, "
+      "p.payment_date, p.payment_timestamp, p.amount, p.payment_method, "
+      "p.reference_number, p.notes, '' AS recorded_by_name, IFNULL(p.is_void, 0), '' AS "
+      "voided_by_name, p.voided_at, p.void_reason, p.customer_id, p.recorded_by, "
+      "p.voided_by FROM payments p JOIN orders o ON p.order_id = o.id WHERE 1=1" +
+      where.sql();
   constexpr int kIds = static_cast<int>(record_description<PaymentListRow>.fields.size());
-  // Every payment at most: the whole register is a few hundred thousand rows,
-  // and growing the list step by step moved each row several times.
-  QS_ASSIGN_OR_RETURN(const int64_t payments, db::query_int(conn, "SELECT COUNT(*) FROM payments"));
-  std::vector<PaymentListRow> rows;
-  rows.reserve(static_cast<size_t>(payments));
-  std::vector<RegisterKey> keys;
-  keys.reserve(static_cast<size_t>(payments));
-  for (;;) {
-    QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
-    if (!has_row) break;
-    QS_ASSIGN_OR_RETURN(const int64_t customer_id, stmt.get_int(kIds));
-    QS_ASSIGN_OR_RETURN(const auto customer, customers.find(customer_id));
-    if (!customer) continue;  // as the join with customers left it out
-    PaymentListRow& row = rows.emplace_back();
-    QS_TRY(db::read_row(stmt, row));
-    row.customer_name = *customer;
-    QS_ASSIGN_OR_RETURN(const auto recorded_by, stmt.get_optional_int(kIds + 1));
-    QS_ASSIGN_OR_RETURN(row.recorded_by_name, users.name_or(recorded_by, "Unknown"));
-    QS_ASSIGN_OR_RETURN(const auto voided_by, stmt.get_optional_int(kIds + 2));
-    QS_ASSIGN_OR_RETURN(row.voided_by_name, users.name_or(voided_by, ""));
-    keys.emplace_back(row, static_cast<uint32_t>(rows.size() - 1));
+  // The register's rows, as the join with customers leaves them, each read
+  // into `row` and given to `take`.
+  PaymentListRow row;
+  const auto each_row = [&](const auto& take) -> Status {
+    QS_ASSIGN_OR_RETURN(auto stmt, prepare_bound(conn, sql, where.params()));
+    for (;;) {
+      QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
+      if (!has_row) return Status::Ok();
+      QS_ASSIGN_OR_RETURN(const int64_t customer_id, stmt.get_int(kIds));
+      QS_ASSIGN_OR_RETURN(const auto customer, customers.find(customer_id));
+      if (!customer) continue;  // as the join with customers left it out
+      QS_TRY(db::read_row(stmt, row));
+      row.customer_name = *customer;
+      QS_ASSIGN_OR_RETURN(const auto recorded_by, stmt.get_optional_int(kIds + 1));
+      QS_ASSIGN_OR_RETURN(row.recorded_by_name, users.name_or(recorded_by, "Unknown"));
+      QS_ASSIGN_OR_RETURN(const auto voided_by, stmt.get_optional_int(kIds + 2));
+      QS_ASSIGN_OR_RETURN(row.voided_by_name, users.name_or(voided_by, ""));
+      QS_TRY(take());
+    }
+  };
+  // The register is read twice, so that its wide rows and the keys they are
+  // sorted by are never held at once (together they took a tenth more than
+  // the rows, on a whole register of hundreds of MB): first the keys, which
+  // give each row its place, then the rows, each moved straight to its
+  // place. The caller's read transaction shows both reads one state; without
+  // one, a register that changed in between is refused.
+  const Error changed{"The payments changed while they were read; try again"};
+  std::vector<uint32_t> places;
+  std::vector<int64_t> ids;
+  {
+    QS_ASSIGN_OR_RETURN(const int64_t payments,
+                        db::query_int(conn, "SELECT COUNT(*) FROM payments"));
+    std::vector<RegisterKey> keys;
+    keys.reserve(static_cast<size_t>(payments));
+    std::unordered_map<uint32_t, std::string> long_times;
+    QS_TRY(each_row([&]() -> Status {
+      const auto at = static_cast<uint32_t>(keys.size());
+      keys.emplace_back(row, at);
+      if (row.payment_timestamp.size() > 32) long_times.emplace(at, row.payment_timestamp);
+      return Status::Ok();
+    }));
+    places = newest_first_places(std::move(keys), long_times, ids);
   }
-  sort_newest_first(rows, std::move(keys));
+  std::vector<PaymentListRow> rows(places.size());
+  std::size_t read = 0;
+  QS_TRY(each_row([&]() -> Status {
+    if (read == places.size() || ids[places[read]] != row.id) return changed;
+    rows[places[read++]] = std::move(row);
+    return Status::Ok();
+  }));
+  if (read != places.size()) return changed;
   return rows;
 }
 

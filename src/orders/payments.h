@@ -113,7 +113,10 @@ Status void_payment(db::Connection& conn, int64_t payment_id, int64_t voided_by,
 Result<std::vector<PaymentRow>> get_order_payments(const db::Connection& conn, int64_t order_id);
 
 // Every payment under the filter, void ones included, newest first.
-// Returns the database's text on failure, never a partial list.
+// Returns the database's text on failure, never a partial list. Reads the
+// register twice, so the caller holds a read transaction (a command's unit
+// of work); without one, a register written between the two reads is
+// refused with "The payments changed while they were read; try again".
 Result<std::vector<PaymentListRow>> list_payments(const db::Connection& conn,
                                                   const PaymentListFilter& filter);
 

@@ -98,6 +98,20 @@ class RawClient {
       all.append(buf, static_cast<std::size_t>(n));
     }
   }
+  // Reads until the server closes the connection, keeping nothing: the
+  // bytes read.
+  std::size_t count_to_end() {
+    std::size_t all = 0;
+    char buf[64 * 1024];
+    for (ssize_t n = 0; (n = ::recv(fd_, buf, sizeof buf, 0)) > 0;)
+      all += static_cast<std::size_t>(n);
+    return all;
+  }
+  // True when some bytes arrived (within the read limit).
+  bool received_some() {
+    char buf[4096];
+    return ::recv(fd_, buf, sizeof buf, 0) > 0;
+  }
   // One answer of a keep-alive connection: its head and `Content-Length`
   // bytes of body (none for a HEAD request's, `head_only`); empty when the
   // connection closed first.
