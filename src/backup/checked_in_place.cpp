@@ -73,11 +73,13 @@ Status clear_foreign_counters_and_statistics(db::Connection& conn) {
 }
 
 // integrity_check of each of `tables` with its indexes, then its values
-// held to their rules (column_values.h), shared out among kCheckingThreads
-// readers of `copy`. The file's pages as a whole (each used once, the free
-// list) were checked by quick_check before the set-up. False when any table
-// fails integrity_check or cannot be read: the rebuild then reads the copy
-// again and says what is wrong with it. Fails with check_values' refusal.
+// held to their rules (column_values.h) and its references checked, shared
+// out among kCheckingThreads readers of `copy`. The file's pages as a whole
+// (each used once, the free list) were checked by quick_check before the
+// set-up. False when any table fails integrity_check or cannot be read: the
+// rebuild then reads the copy again and says what is wrong with it; false
+// too where a NULL stands for a column's default, which the rebuild stores.
+// Fails with check_values' or check_references' refusal.
 Result<bool> tables_pass_checks(const fs::path& copy, const std::vector<TableRules>& tables) {
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
@@ -94,9 +96,15 @@ Result<bool> tables_pass_checks(const fs::path& copy, const std::vector<TableRul
           db::query_text(*conn, "PRAGMA main.integrity_check(" + quoted_name(table) + ")");
       if (!verdict.ok() || *verdict != "ok") {
         failed = true;
-      } else if (Status values = check_values(*conn, tables[i]); !values.ok()) {
+      } else if (Result<bool> values = check_values(*conn, tables[i]); !values.ok()) {
         const std::lock_guard hold(refusal_lock);
         if (!refusal) refusal = values.error();
+        failed = true;
+      } else if (!*values) {
+        failed = true;  // the row-by-row way stores the defaults
+      } else if (Status references = check_references(*conn, table); !references.ok()) {
+        const std::lock_guard hold(refusal_lock);
+        if (!refusal) refusal = references.error();
         failed = true;
       }
     }
@@ -176,7 +184,6 @@ Result<bool> checked_in_place(const fs::path& copy) {
   for (std::string& table : db::derived_table_names()) derived.push_back({std::move(table), {}});
   QS_ASSIGN_OR_RETURN(const bool derived_sound, tables_pass_checks(copy, derived));
   if (!derived_sound) return false;
-  QS_TRY(check_references(conn));
   QS_TRY(db::refresh_statistics(conn));
   QS_TRY(check_program_schema(conn));
   QS_TRY(use_rollback_journal(conn));
