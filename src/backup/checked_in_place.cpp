@@ -125,7 +125,7 @@ Result<bool> checked_in_place(const fs::path& copy) {
   sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   // The shop's tables with the rules of their values, from the program's
-  // own schema.
+  // own schema, and the trigram tables.
   std::vector<TableRules> untouched;
   {
     QS_ASSIGN_OR_RETURN(auto program, program_schema());
@@ -148,19 +148,24 @@ Result<bool> checked_in_place(const fs::path& copy) {
   QS_TRY(db::execute_sql(conn, "PRAGMA synchronous = OFF"));
   QS_TRY(db::execute_sql(conn, "PRAGMA cache_size = -131072"));
 
+  const std::vector<std::string> figures = db::figure_table_names();
+  std::vector<std::string> trigram_tables = db::derived_table_names();
+  std::erase_if(trigram_tables, [&](const std::string& t) {
+    return std::find(figures.begin(), figures.end(), t) != figures.end();
+  });
+  // The trigram tables as the file holds them are checked with the shop's:
+  // each is then kept as it is, or filled again below from checked rows.
+  for (const std::string& table : trigram_tables) untouched.push_back({table, {}});
+
   // The readers check the tables no rebuild writes, and compare the trigram
   // tables with their fills, while the writer counts the figures again: in
-  // WAL each reader keeps the file as it was when it began.
+  // WAL each reader keeps the file as it was when it began. The figures are
+  // written from the rows here and need no check of their own.
   auto untouched_sound =
       std::async(std::launch::async, tables_pass_checks, copy, std::cref(untouched));
   auto equal_to_fill = std::async(std::launch::async, [&]() -> Result<std::vector<std::string>> {
     QS_ASSIGN_OR_RETURN(auto reader, open_reader(copy));
     return db::derived_tables_equal_to_fill(reader);
-  });
-  const std::vector<std::string> figures = db::figure_table_names();
-  std::vector<std::string> trigram_tables = db::derived_table_names();
-  std::erase_if(trigram_tables, [&](const std::string& t) {
-    return std::find(figures.begin(), figures.end(), t) != figures.end();
   });
   {
     QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
@@ -178,12 +183,6 @@ Result<bool> checked_in_place(const fs::path& copy) {
     QS_TRY(db::rebuild_derived_tables(conn, kept));
     QS_TRY(tx.commit());
   }
-  // The derived tables as they are now: the kept ones unchanged, the others
-  // written above.
-  std::vector<TableRules> derived;
-  for (std::string& table : db::derived_table_names()) derived.push_back({std::move(table), {}});
-  QS_ASSIGN_OR_RETURN(const bool derived_sound, tables_pass_checks(copy, derived));
-  if (!derived_sound) return false;
   QS_TRY(db::refresh_statistics(conn));
   QS_TRY(check_program_schema(conn));
   QS_TRY(use_rollback_journal(conn));

@@ -21,10 +21,12 @@ namespace qs::backup {
 // each trigram table is kept where it equals a fill from the rows, else
 // filled again; its AUTOINCREMENT counters of tables the program does not
 // have and its planner's statistics go (the statistics are taken again);
-// its counters are settled (restored_counters.h). Then every table and its
-// indexes pass integrity_check, and every table's values their rules
-// (column_values.h) and references foreign_key_check, table by table on the
-// same readers (the writes above change no reference).
+// its counters are settled (restored_counters.h). Every table as the file
+// holds it (the shop's and the trigram tables) passes integrity_check with
+// its indexes, and its values their rules (column_values.h) and its
+// references foreign_key_check, table by table on readers beside those
+// writes (which change no reference); the figures, written from checked
+// rows, are not read again.
 //
 // Answers true when the copy is ready to become live (in the rollback
 // journal), and false, with its rows as they were, when it must be rebuilt:
