@@ -73,11 +73,13 @@ Status clear_foreign_counters_and_statistics(db::Connection& conn) {
 }
 
 // integrity_check of each of `tables` with its indexes, then its values
-// held to their rules (column_values.h), shared out among kCheckingThreads
-// readers of `copy`. The file's pages as a whole (each used once, the free
-// list) were checked by quick_check before the set-up. False when any table
-// fails integrity_check or cannot be read: the rebuild then reads the copy
-// again and says what is wrong with it. Fails with check_values' refusal.
+// held to their rules (column_values.h) and its references checked, shared
+// out among kCheckingThreads readers of `copy`. The file's pages as a whole
+// (each used once, the free list) were checked by quick_check before the
+// set-up. False when any table fails integrity_check or cannot be read: the
+// rebuild then reads the copy again and says what is wrong with it; false
+// too where a NULL stands for a column's default, which the rebuild stores.
+// Fails with check_values' or check_references' refusal.
 Result<bool> tables_pass_checks(const fs::path& copy, const std::vector<TableRules>& tables) {
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
@@ -94,9 +96,15 @@ Result<bool> tables_pass_checks(const fs::path& copy, const std::vector<TableRul
           db::query_text(*conn, "PRAGMA main.integrity_check(" + quoted_name(table) + ")");
       if (!verdict.ok() || *verdict != "ok") {
         failed = true;
-      } else if (Status values = check_values(*conn, tables[i]); !values.ok()) {
+      } else if (Result<bool> values = check_values(*conn, tables[i]); !values.ok()) {
         const std::lock_guard hold(refusal_lock);
         if (!refusal) refusal = values.error();
+        failed = true;
+      } else if (!*values) {
+        failed = true;  // the row-by-row way stores the defaults
+      } else if (Status references = check_references(*conn, table); !references.ok()) {
+        const std::lock_guard hold(refusal_lock);
+        if (!refusal) refusal = references.error();
         failed = true;
       }
     }
@@ -117,7 +125,7 @@ Result<bool> checked_in_place(const fs::path& copy) {
   sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   // The shop's tables with the rules of their values, from the program's
-  // own schema.
+  // own schema, and the trigram tables.
   std::vector<TableRules> untouched;
   {
     QS_ASSIGN_OR_RETURN(auto program, program_schema());
@@ -140,19 +148,24 @@ Result<bool> checked_in_place(const fs::path& copy) {
   QS_TRY(db::execute_sql(conn, "PRAGMA synchronous = OFF"));
   QS_TRY(db::execute_sql(conn, "PRAGMA cache_size = -131072"));
 
+  const std::vector<std::string> figures = db::figure_table_names();
+  std::vector<std::string> trigram_tables = db::derived_table_names();
+  std::erase_if(trigram_tables, [&](const std::string& t) {
+    return std::find(figures.begin(), figures.end(), t) != figures.end();
+  });
+  // The trigram tables as the file holds them are checked with the shop's:
+  // each is then kept as it is, or filled again below from checked rows.
+  for (const std::string& table : trigram_tables) untouched.push_back({table, {}});
+
   // The readers check the tables no rebuild writes, and compare the trigram
   // tables with their fills, while the writer counts the figures again: in
-  // WAL each reader keeps the file as it was when it began.
+  // WAL each reader keeps the file as it was when it began. The figures are
+  // written from the rows here and need no check of their own.
   auto untouched_sound =
       std::async(std::launch::async, tables_pass_checks, copy, std::cref(untouched));
   auto equal_to_fill = std::async(std::launch::async, [&]() -> Result<std::vector<std::string>> {
     QS_ASSIGN_OR_RETURN(auto reader, open_reader(copy));
     return db::derived_tables_equal_to_fill(reader);
-  });
-  const std::vector<std::string> figures = db::figure_table_names();
-  std::vector<std::string> trigram_tables = db::derived_table_names();
-  std::erase_if(trigram_tables, [&](const std::string& t) {
-    return std::find(figures.begin(), figures.end(), t) != figures.end();
   });
   {
     QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
@@ -170,13 +183,6 @@ Result<bool> checked_in_place(const fs::path& copy) {
     QS_TRY(db::rebuild_derived_tables(conn, kept));
     QS_TRY(tx.commit());
   }
-  // The derived tables as they are now: the kept ones unchanged, the others
-  // written above.
-  std::vector<TableRules> derived;
-  for (std::string& table : db::derived_table_names()) derived.push_back({std::move(table), {}});
-  QS_ASSIGN_OR_RETURN(const bool derived_sound, tables_pass_checks(copy, derived));
-  if (!derived_sound) return false;
-  QS_TRY(check_references(conn));
   QS_TRY(db::refresh_statistics(conn));
   QS_TRY(check_program_schema(conn));
   QS_TRY(use_rollback_journal(conn));

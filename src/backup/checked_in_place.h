@@ -21,18 +21,20 @@ namespace qs::backup {
 // each trigram table is kept where it equals a fill from the rows, else
 // filled again; its AUTOINCREMENT counters of tables the program does not
 // have and its planner's statistics go (the statistics are taken again);
-// its counters are settled (restored_counters.h). Then every table and its
-// indexes pass integrity_check, every shop table's values their rules
-// (column_values.h, on the same readers), and every reference
-// foreign_key_check.
+// its counters are settled (restored_counters.h). Every table as the file
+// holds it (the shop's and the trigram tables) passes integrity_check with
+// its indexes, and its values their rules (column_values.h) and its
+// references foreign_key_check, table by table on readers beside those
+// writes (which change no reference); the figures, written from checked
+// rows, are not read again.
 //
 // Answers true when the copy is ready to become live (in the rollback
 // journal), and false, with its rows as they were, when it must be rebuilt:
 // a schema or header of its own, or a failed integrity_check (a damaged
 // index is sound again once rebuilt from the rows, and a row a constraint
-// refuses is then refused naming its table). Fails with check_values',
-// settle_counters' or check_references' text (restore_checks.h), or
-// SQLite's.
+// refuses is then refused naming its table), or a NULL standing for a
+// column's default. Fails with check_values', settle_counters' or
+// check_references' text (restore_checks.h), or SQLite's.
 Result<bool> checked_in_place(const std::filesystem::path& copy);
 
 }  // namespace qs::backup

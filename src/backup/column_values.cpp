@@ -25,27 +25,60 @@ ValueKind kind_of(std::string declared, const std::string& column) {
   return ValueKind::kNumber;  // REAL and NUMERIC affinity alike
 }
 
-// The condition a value of the column meets, or "" when any value does.
-std::string admitted(const ColumnRule& rule) {
-  const std::string c = quoted_name(rule.column);
-  std::string test;
-  switch (rule.kind) {
-    case ValueKind::kInteger:
-      test = "typeof(" + c + ") = 'integer'";
-      break;
-    case ValueKind::kFlag:
-      test = "typeof(" + c + ") = 'integer' AND " + c + " IN (0, 1)";
-      break;
-    case ValueKind::kNumber:
-      test = "typeof(" + c + ") IN ('integer', 'real')";
-      break;
-    case ValueKind::kText:
-      test = "typeof(" + c + ") = 'text'";
-      break;
-    case ValueKind::kAny:
-      return rule.nullable ? "" : c + " IS NOT NULL";
+// A rule as the value_fault function reads it: the kind's letter, then "?"
+// (may be NULL), "!" (may not) or "d" (a NULL stands for the default).
+std::string rule_code(const ColumnRule& rule) {
+  static constexpr char kKinds[] = {'i', 'f', 'n', 't', 'a'};
+  const char nulls = !rule.nullable ? '!' : rule.default_value.empty() ? '?' : 'd';
+  return {kKinds[static_cast<int>(rule.kind)], nulls};
+}
+
+bool keeps(char kind, sqlite3_value* value) {
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+      return kind != 't' &&
+             (kind != 'f' || sqlite3_value_int64(value) == 0 || sqlite3_value_int64(value) == 1);
+    case SQLITE_FLOAT:
+      return kind == 'n' || kind == 'a';
+    case SQLITE_TEXT:
+      return kind == 't' || kind == 'a';
+    default:  // a blob
+      return kind == 'a';
   }
-  return rule.nullable ? "(" + c + " IS NULL OR " + test + ")" : "(" + test + ")";
+}
+
+// value_fault(codes, v1, …, vn): NULL when every value keeps its rule
+// (rule_code, two letters per value) and none is a NULL standing for a
+// default; else the index of the first value that breaks its rule, or -1
+// when none does but a NULL stands for a default. One call per row reads
+// every column once: the SQL form of the same tests took longer than the
+// table's integrity_check.
+void value_fault(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  const auto* codes = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  const auto length = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
+  if (codes == nullptr || length != 2 * static_cast<size_t>(argc - 1)) {
+    return sqlite3_result_error(context, "value_fault: one rule for each value", -1);
+  }
+  bool default_left_null = false;
+  for (int i = 1; i < argc; ++i) {
+    const char kind = codes[2 * (i - 1)];
+    const char nulls = codes[2 * (i - 1) + 1];
+    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+      if (nulls == '!') return sqlite3_result_int(context, i - 1);
+      default_left_null = default_left_null || nulls == 'd';
+    } else if (!keeps(kind, argv[i])) {
+      return sqlite3_result_int(context, i - 1);
+    }
+  }
+  if (default_left_null) sqlite3_result_int(context, -1);
+}
+
+Status register_value_fault(const db::Connection& conn) {
+  const int rc = sqlite3_create_function_v2(conn.handle(), "value_fault", -1,
+                                            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+                                            nullptr, value_fault, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return Error{sqlite3_errmsg(conn.handle())};
+  return Status::Ok();
 }
 
 // What a value of type `found` (SQLite's typeof) is, where `rule` is broken.
@@ -61,16 +94,17 @@ std::string cause(const ColumnRule& rule, const std::string& found,
   return std::to_string(integer.value_or(0)) + " where 0 or 1 belongs";
 }
 
-// Names the column and the value of the first row of `table` that
-// `condition` refuses.
+// Names the column and the value of the first row of `table` whose value
+// breaks `rule`.
 Status describe_refusal(const db::Connection& conn, const std::string& table,
-                        const ColumnRule& rule, const std::string& condition) {
+                        const ColumnRule& rule) {
   const std::string c = quoted_name(rule.column);
   QS_ASSIGN_OR_RETURN(
-      auto stmt, db::Statement::prepare(conn, "SELECT typeof(" + c + "), CASE WHEN typeof(" + c +
-                                                  ") = 'integer' THEN " + c + " END FROM main." +
-                                                  quoted_name(table) + " NOT INDEXED WHERE NOT " +
-                                                  condition + " LIMIT 1"));
+      auto stmt, db::Statement::prepare(
+                     conn, "SELECT typeof(" + c + "), CASE WHEN typeof(" + c +
+                               ") = 'integer' THEN " + c + " END FROM main." + quoted_name(table) +
+                               " NOT INDEXED WHERE value_fault(?, " + c + ") >= 0 LIMIT 1"));
+  QS_TRY(stmt.bind(1, rule_code(rule)));
   QS_TRY(stmt.step_row());
   QS_ASSIGN_OR_RETURN(const std::string found, stmt.get_text(0));
   QS_ASSIGN_OR_RETURN(const std::optional<int64_t> integer, stmt.get_optional_int(1));
@@ -81,8 +115,9 @@ Status describe_refusal(const db::Connection& conn, const std::string& table,
 
 Result<TableRules> table_rules(const db::Connection& program, const std::string& table) {
   QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(program,
-                                                        "SELECT name, type, \"notnull\" FROM "
-                                                        "pragma_table_info(?, 'main')"));
+                                                        "SELECT name, type, \"notnull\", "
+                                                        "dflt_value FROM pragma_table_info(?, "
+                                                        "'main')"));
   QS_TRY(stmt.bind(1, table));
   TableRules rules{table, {}};
   for (;;) {
@@ -91,8 +126,14 @@ Result<TableRules> table_rules(const db::Connection& program, const std::string&
     QS_ASSIGN_OR_RETURN(std::string column, stmt.get_text(0));
     QS_ASSIGN_OR_RETURN(const std::string declared, stmt.get_text(1));
     QS_ASSIGN_OR_RETURN(const int64_t not_null, stmt.get_int(2));
+    QS_ASSIGN_OR_RETURN(const std::optional<std::string> declared_default,
+                        stmt.get_optional_text(3));
     const ValueKind kind = kind_of(declared, column);
-    rules.columns.push_back({std::move(column), kind, not_null == 0});
+    std::string default_value;
+    if (not_null == 0 && declared_default && *declared_default != "NULL") {
+      default_value = *declared_default;
+    }
+    rules.columns.push_back({std::move(column), kind, not_null == 0, std::move(default_value)});
   }
 }
 
@@ -101,30 +142,33 @@ Error refused_value(const std::string& table, const std::string& column, const s
                "\": " + cause};
 }
 
-Status check_values(const db::Connection& conn, const TableRules& rules) {
-  std::vector<std::pair<const ColumnRule*, std::string>> conditions;
+std::string filled_value(const ColumnRule& rule) {
+  const std::string c = quoted_name(rule.column);
+  return rule.default_value.empty() ? c : "coalesce(" + c + ", " + rule.default_value + ")";
+}
+
+Result<bool> check_values(const db::Connection& conn, const TableRules& rules) {
+  if (rules.columns.empty()) return true;
+  QS_TRY(register_value_fault(conn));
+  std::string codes;
+  std::string values;
   for (const ColumnRule& rule : rules.columns) {
-    std::string condition = admitted(rule);
-    if (!condition.empty()) conditions.emplace_back(&rule, std::move(condition));
+    codes += rule_code(rule);
+    values += ", " + quoted_name(rule.column);
   }
-  if (conditions.empty()) return Status::Ok();
-  // One pass: the row's first broken rule is found only for a row that
-  // breaks one.
-  std::string which = "CASE";
-  std::string all;
-  for (size_t i = 0; i < conditions.size(); ++i) {
-    which += " WHEN NOT " + conditions[i].second + " THEN " + std::to_string(i);
-    all += (i == 0 ? "" : " AND ") + conditions[i].second;
-  }
-  QS_ASSIGN_OR_RETURN(
-      auto stmt, db::Statement::prepare(conn, "SELECT " + which + " END FROM main." +
-                                                  quoted_name(rules.table) +
-                                                  " NOT INDEXED WHERE NOT (" + all + ") LIMIT 1"));
-  QS_ASSIGN_OR_RETURN(const bool broken, stmt.step());
-  if (!broken) return Status::Ok();
-  QS_ASSIGN_OR_RETURN(const int64_t i, stmt.get_int(0));
-  const auto& [rule, condition] = conditions.at(static_cast<size_t>(i));
-  return describe_refusal(conn, rules.table, *rule, condition);
+  // The highest answer: a broken value's index before -1.
+  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(
+                                     conn, "SELECT max(fault) FROM (SELECT value_fault(?" + values +
+                                               ") AS fault FROM main." + quoted_name(rules.table) +
+                                               " NOT INDEXED) WHERE fault IS NOT NULL"));
+  QS_TRY(stmt.bind(1, codes));
+  QS_TRY(stmt.step_row());
+  QS_ASSIGN_OR_RETURN(const std::optional<int64_t> fault, stmt.get_optional_int(0));
+  if (!fault) return true;
+  if (*fault < 0) return false;
+  const Status refusal =
+      describe_refusal(conn, rules.table, rules.columns.at(static_cast<size_t>(*fault)));
+  return refusal.error();
 }
 
 }  // namespace qs::backup

@@ -7,6 +7,12 @@
 // holds 0 or 1. SQLite itself holds a value only to its column's affinity,
 // which keeps text such as "lots" in an INTEGER column as it is.
 //
+// A NULL in a column with a declared default is allowed but not kept: the
+// program's own writers always store a value there, and its SQL filters and
+// sums (`is_void = 0`, `grand_total - amount_paid`) would pass over a NULL
+// that its readers take as the default. The restore stores the default
+// instead (filled_value).
+//
 // Thread safety: the connections belong to the calling thread; the rules are
 // plain values.
 #pragma once
@@ -25,6 +31,9 @@ struct ColumnRule {
   std::string column;
   ValueKind kind = ValueKind::kAny;
   bool nullable = true;
+  // The declared default of a column that may be NULL, as SQL ("0",
+  // "'RECEIVED'"); empty when it has none.
+  std::string default_value;
 };
 
 struct TableRules {
@@ -39,11 +48,17 @@ Result<TableRules> table_rules(const db::Connection& program, const std::string&
 // kRefusedRowPrefix + "table "<table>", column "<column>": " + `cause`.
 Error refused_value(const std::string& table, const std::string& column, const std::string& cause);
 
+// The SQL that reads `rule`'s column with a NULL as its declared default.
+std::string filled_value(const ColumnRule& rule);
+
 // Fails with refused_value naming the column and what it found ("text where
 // a number belongs", "a fraction where a whole number belongs", "2 where 0
-// or 1 belongs", …) for the first row of main.<rules.table> of `conn` that
-// breaks a rule. One pass over the table, reading it alone (NOT INDEXED).
-// Returns SQLite's text on failure.
-Status check_values(const db::Connection& conn, const TableRules& rules);
+// or 1 belongs", …) for a row of main.<rules.table> of `conn` that breaks a
+// rule. Otherwise true, or false when a column with a declared default holds
+// a NULL somewhere (filled_value). One pass over the table, reading it alone
+// (NOT INDEXED), through an SQL function this registers on `conn` (for the
+// program's own statements only, never a schema object's). Returns SQLite's
+// text on failure.
+Result<bool> check_values(const db::Connection& conn, const TableRules& rules);
 
 }  // namespace qs::backup

@@ -20,27 +20,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string column_list(const std::vector<std::string>& columns) {
-  std::string list;
-  for (const std::string& column : columns)
-    list += (list.empty() ? "" : ", ") + quoted_name(column);
-  return list;
-}
-
-// Replaces the rows of `table` with the copy's, then holds their values, as
-// the program's columns took them, to the rules of the program's schema
+// Replaces the rows of `table` with the copy's, a NULL standing for a
+// column's default stored as that default, then holds their values, as the
+// program's columns took them, to the rules of the program's schema
 // (column_values.h). The copy is read by its table alone (NOT INDEXED): its
 // indexes may be damaged or its own.
 Status copy_rows(db::Connection& conn, const std::string& table) {
-  QS_ASSIGN_OR_RETURN(const std::vector<std::string> columns, column_names(conn, table));
-  const std::string list = column_list(columns);
+  QS_ASSIGN_OR_RETURN(const TableRules rules, table_rules(conn, table));
+  std::string list;
+  std::string values;
+  for (const ColumnRule& rule : rules.columns) {
+    list += (list.empty() ? "" : ", ") + quoted_name(rule.column);
+    values += (values.empty() ? "" : ", ") + filled_value(rule);
+  }
   QS_TRY(db::execute_sql(conn, "DELETE FROM main." + quoted_name(table)));
   const auto copied =
       db::execute_sql(conn, "INSERT INTO main." + quoted_name(table) + " (" + list + ") SELECT " +
-                                list + " FROM copy." + quoted_name(table) + " NOT INDEXED");
+                                values + " FROM copy." + quoted_name(table) + " NOT INDEXED");
   if (!copied.ok()) return refused_row(table, copied.error().text);
-  QS_ASSIGN_OR_RETURN(const TableRules rules, table_rules(conn, table));
-  return check_values(conn, rules);
+  QS_TRY(check_values(conn, rules));
+  return Status::Ok();
 }
 
 // The copy's AUTOINCREMENT counters, so that no id the shop once gave out

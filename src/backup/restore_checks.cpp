@@ -22,15 +22,32 @@ Error refused_row(const std::string& table, const std::string& cause) {
   return Error{std::string(kRefusedRowPrefix) + "table \"" + table + "\": " + cause};
 }
 
-Status check_references(const db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn,
-                                                        "SELECT \"table\", parent FROM "
-                                                        "main.pragma_foreign_key_check LIMIT 1"));
+namespace {
+
+Status first_reference_missing(db::Statement& stmt) {
   QS_ASSIGN_OR_RETURN(const bool found, stmt.step());
   if (!found) return Status::Ok();
   QS_ASSIGN_OR_RETURN(const std::string table, stmt.get_text(0));
   QS_ASSIGN_OR_RETURN(const std::string parent, stmt.get_text(1));
   return refused_row(table, "a row refers to a missing row of \"" + parent + "\"");
+}
+
+}  // namespace
+
+Status check_references(const db::Connection& conn) {
+  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn,
+                                                        "SELECT \"table\", parent FROM "
+                                                        "main.pragma_foreign_key_check LIMIT 1"));
+  return first_reference_missing(stmt);
+}
+
+Status check_references(const db::Connection& conn, const std::string& table) {
+  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn,
+                                                        "SELECT \"table\", parent FROM "
+                                                        "pragma_foreign_key_check(?, 'main') "
+                                                        "LIMIT 1"));
+  QS_TRY(stmt.bind(1, table));
+  return first_reference_missing(stmt);
 }
 
 namespace {
@@ -65,11 +82,12 @@ Status check_accounts(const db::Connection& conn, const db::Connection& program)
           "a password hash this program cannot check (" + usable.error().text + ")");
     }
   }
-  // Roles compare without case.
-  QS_ASSIGN_OR_RETURN(
-      const int64_t admins,
-      db::query_int(
-          conn, "SELECT count(*) FROM main.users WHERE upper(role) = 'ADMIN' AND is_active = 1"));
+  // Roles compare without case; a NULL is_active is its default, active, as
+  // sign-in reads it and as the restore stores it.
+  QS_ASSIGN_OR_RETURN(const int64_t admins,
+                      db::query_int(conn,
+                                    "SELECT count(*) FROM main.users WHERE upper(role) = 'ADMIN' "
+                                    "AND coalesce(is_active, 1) = 1"));
   if (admins == 0) return Error{kNoAdministratorText};
   return Status::Ok();
 }

@@ -19,9 +19,10 @@ std::string quoted_name(const std::string& name);
 Error refused_row(const std::string& table, const std::string& cause);
 
 // Fails with refused_row(table, "a row refers to a missing row of
-// "<parent>"") for the first row foreign_key_check finds; SQLite's text on
-// failure.
+// "<parent>"") for the first row foreign_key_check finds, in every table or
+// in `table` alone; SQLite's text on failure.
 Status check_references(const db::Connection& conn);
+Status check_references(const db::Connection& conn, const std::string& table);
 
 // Checks the accounts of `conn` as sign-in will read them, with the rules
 // of `program`'s users table (column_values.h): fails with refused_value for

@@ -107,4 +107,16 @@ Result<std::string> decode_base64_strict(std::string_view in) {
   return out;
 }
 
+Result<std::string> decode_base64_unpadded(std::string_view text) {
+  if (const size_t pad = text.find('='); pad != std::string_view::npos) {
+    return invalid_symbol(pad, '=');
+  }
+  if (text.size() % 4 == 1) return Error{"Invalid input length: " + std::to_string(text.size())};
+  std::string padded(text);
+  if (padded.size() % 4 != 0) padded.append(4 - padded.size() % 4, '=');
+  return decode_base64_strict(padded);
+}
+
+bool is_base64_symbol(char c) { return kDecode[static_cast<unsigned char>(c)] != kInvalid; }
+
 }  // namespace qs

@@ -24,4 +24,12 @@ std::string encode_base64url(std::string_view bytes);
 // 5", "Invalid last symbol 66, offset 1.", "Invalid padding".
 Result<std::string> decode_base64_strict(std::string_view text);
 
+// Canonical standard Base64 without padding, as PHC password hashes hold
+// their salt and hash: no "=", never a length of 1 mod 4, unused bits of the
+// last symbol zero. Errors as decode_base64_strict's.
+Result<std::string> decode_base64_unpadded(std::string_view text);
+
+// Whether `c` is a symbol of the standard alphabet ("=" is not).
+bool is_base64_symbol(char c);
+
 }  // namespace qs

@@ -3,11 +3,14 @@
 #include <argon2.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/base64.h"
 
 namespace qs {
 namespace {
@@ -41,13 +44,7 @@ std::string phc_fault(std::string_view phc) {
     }
   }
   auto is_b64 = [](std::string_view s) {
-    for (const char c : s) {
-      if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '+' || c == '/')) {
-        return false;
-      }
-    }
-    return true;
+    return std::all_of(s.begin(), s.end(), is_base64_symbol);
   };
   if (!is_b64(fields[fields.size() - 2])) return "salt is not Base64";
   if (!is_b64(fields.back())) return "hash is not Base64";
@@ -79,28 +76,14 @@ std::optional<uint32_t> take_decimal(std::string_view& text) {
   return static_cast<uint32_t>(value);
 }
 
-int base64_value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
-// The bytes an unpadded Base64 field up to the next '$' (or the end) holds,
-// as the Argon2 library decodes it: a length of 1 mod 4, or unused bits of
-// the last symbol that are not zero, do not decode.
+// The bytes of an unpadded Base64 field up to the next '$' (or the end), as
+// the Argon2 library decodes it.
 std::optional<size_t> take_base64(std::string_view& text) {
-  size_t symbols = 0;
-  while (symbols < text.size() && base64_value(text[symbols]) >= 0) ++symbols;
-  if (symbols % 4 == 1) return std::nullopt;
-  if (symbols % 4 != 0) {
-    const int unused_mask = symbols % 4 == 2 ? 0xF : 0x3;
-    if ((base64_value(text[symbols - 1]) & unused_mask) != 0) return std::nullopt;
-  }
-  text.remove_prefix(symbols);
-  return symbols * 6 / 8;
+  const std::string_view field = text.substr(0, text.find('$'));
+  const Result<std::string> bytes = decode_base64_unpadded(field);
+  if (!bytes.ok()) return std::nullopt;
+  text.remove_prefix(field.size());
+  return bytes->size();
 }
 
 // The Argon2 variant of a PHC text the library reads as it stands

@@ -40,9 +40,9 @@ bool has_settings_table(const Connection& conn) {
   return count.ok() && *count > 0;
 }
 
-// Whether the set-up writes the built-in administrator where no system
-// account exists.
-enum class Administrator { kWriteWhereMissing, kNever };
+// Whether the set-up writes the built-in administrator into a shop without
+// any account.
+enum class Administrator { kWriteWhereNoAccount, kNever };
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kSequences = {
     {{"ORDER", "ORD-"}, {"CUSTOMER", "CUST-"}}};
@@ -61,13 +61,8 @@ bool system_rows_missing(const Connection& conn, Administrator administrator) {
       return true;
     }
   }
-  // The administrator's insert is skipped while a system account exists, and
-  // ignored while another account is named "admin".
-  if (administrator == Administrator::kWriteWhereMissing &&
-      count_is(query_int(conn,
-                         "SELECT count(*) FROM users WHERE is_system = 1 OR username = "
-                         "'admin';"),
-               0)) {
+  if (administrator == Administrator::kWriteWhereNoAccount &&
+      count_is(query_int(conn, "SELECT count(*) FROM users;"), 0)) {
     return true;
   }
   return !count_is(query_int(conn,
@@ -95,8 +90,9 @@ std::vector<const DefaultSetting*> missing_restored_settings(const Connection& c
 
 // The rows that orders, customer numbers and the first sign-in depend on.
 // Each is written only where missing. The administrator is written only
-// while no system account exists: an installation whose administrator was
-// renamed must not get a second account with the initial password back.
+// into a shop without any account: a shop whose administrator was renamed,
+// or whose accounts came from a restored file, must never get a second
+// account with the installation's initial password beside its own.
 // The caller holds an IMMEDIATE transaction (this reads before it writes).
 Status write_missing_system_rows(Connection& conn, const std::string& now,
                                  Administrator administrator) {
@@ -106,13 +102,12 @@ Status write_missing_system_rows(Connection& conn, const std::string& now,
                    "pad_length, updated_at) VALUES (?, 0, ?, 6, ?)",
                    key, prefix, now));
   }
-  QS_ASSIGN_OR_RETURN(const int64_t system_accounts,
-                      query_int(conn, "SELECT count(*) FROM users WHERE is_system = 1;"));
-  if (system_accounts == 0 && administrator == Administrator::kWriteWhereMissing) {
+  QS_ASSIGN_OR_RETURN(const int64_t accounts, query_int(conn, "SELECT count(*) FROM users;"));
+  if (accounts == 0 && administrator == Administrator::kWriteWhereNoAccount) {
     QS_ASSIGN_OR_RETURN(const std::string hash,
                         hash_password(install_values().admin_initial_password));
     QS_TRY(execute(conn,
-                   "INSERT OR IGNORE INTO users (name, mobile, email, username, password_hash, "
+                   "INSERT INTO users (name, mobile, email, username, password_hash, "
                    "role, is_active, is_system, created_at, updated_at) "
                    "VALUES ('Administrator', NULL, NULL, 'admin', ?, 'ADMIN', 1, 1, ?, ?)",
                    hash, now, now));
@@ -278,7 +273,7 @@ Status set_up(Connection& conn, const UpgradeProgress& progress, Administrator a
 }  // namespace
 
 Status init_database(Connection& conn, const UpgradeProgress& progress) {
-  return set_up(conn, progress, Administrator::kWriteWhereMissing);
+  return set_up(conn, progress, Administrator::kWriteWhereNoAccount);
 }
 
 Status init_restored_database(Connection& conn) { return set_up(conn, {}, Administrator::kNever); }

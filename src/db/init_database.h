@@ -21,10 +21,11 @@ namespace qs::db {
 // An existing file gets the tables, indexes and columns of every schema step
 // after its `PRAGMA user_version`, then records the last step; the four
 // default time slots while `time_slots` is empty, the first
-// 43 default settings where their keys are missing, and the sequences, the
-// administrator and the walk-in customer where missing; stored rows are never
-// changed. Then the built-in catalogue is seeded and corrected as on every
-// start. A file that has every schema step and lacks none of these rows
+// 43 default settings where their keys are missing, the sequences and the
+// walk-in customer where missing, and the built-in administrator only while
+// `users` holds no account at all (never beside a shop's own accounts, a
+// restored shop's among them); stored rows are never changed. Then the built-in catalogue is seeded
+// and corrected as on every start. A file that has every schema step and lacks none of these rows
 // gets no write at all, not even a transaction: such a start succeeds on a
 // full disk and on a connection that can only read. Last, the planner's
 // statistics are refreshed where they are stale (refresh_statistics,

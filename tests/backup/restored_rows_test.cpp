@@ -11,11 +11,13 @@
 #include "backup/restore.h"
 #include "backup/restored_copy.h"
 #include "backup/schema_objects.h"
+#include "core/password.h"
 #include "db/maintained_figures.h"
 #include "db/order_search_index.h"
 #include "db/query_value.h"
 #include "db/sequences.h"
 #include "restore_fixture.h"
+#include "users/login.h"
 
 namespace qs::backup {
 namespace {
@@ -245,6 +247,26 @@ TEST_F(RestoredRowsTest, CountersBehindTheRowsInUseAreRaisedOnBothPaths) {
     ASSERT_TRUE(tx.ok());
     EXPECT_EQ(db::next_sequence_number(*live, "ORDER").value(), "ORD-000008") << way;
     EXPECT_EQ(db::next_sequence_number(*live, "CUSTOMER").value(), "CUST-000013") << way;
+  }
+}
+
+// A restored shop whose only administrator is its owner's own account keeps
+// exactly its accounts at the next start, and the owner still signs in.
+TEST_F(RestoredRowsTest, TheNextStartAddsNoAccountToARestoredShop) {
+  const std::string hash = hash_password("owner's own").value();
+  for (const std::string way : {"in-place", "rebuilt"}) {
+    const std::string path =
+        shop_with(way + "-owner.db",
+                  "UPDATE users SET username = 'owner', is_system = 0, password_hash = '" + hash +
+                      "'" + (way == "rebuilt" ? "; PRAGMA application_id = 7" : ""));
+    const Status restored = restore_from_file_path(db_path(), path);
+    ASSERT_TRUE(restored.ok()) << way << ": " << restored.error().text;
+    auto started = db::Connection::open(db_path());
+    ASSERT_TRUE(started.ok());
+    ASSERT_TRUE(db::init_database(*started).ok()) << way;
+    EXPECT_EQ(testing::query_count(*started, "SELECT count(*) FROM users"), 1) << way;
+    const auto signed_in = users::login(*started, "owner", "owner's own");
+    EXPECT_TRUE(signed_in.ok()) << way << ": " << signed_in.error().text;
   }
 }
 

@@ -1,10 +1,14 @@
 // Every column the schema lets be NULL, set to NULL in every row, leaves
 // every command that reads the shop answering: a row another program wrote,
 // or an older build left, never takes a screen down.
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "backup/machine_identity.h"
+#include "backup/restore.h"
 #include "orders/orders_fixture.h"
+#include "support/fake_machine_identity.h"
 
 namespace qs::testing {
 namespace {
@@ -12,6 +16,7 @@ namespace {
 struct Column {
   std::string table;
   std::string name;
+  std::string default_value;  // as declared, SQL; empty when none
 };
 
 class NullableColumnsTest : public OrdersTest {
@@ -92,13 +97,14 @@ class NullableColumnsTest : public OrdersTest {
     auto conn = open();
     auto stmt = db::Statement::prepare(
         conn,
-        "SELECT m.name, c.name FROM sqlite_schema AS m, pragma_table_info(m.name) AS c "
-        "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite%' AND c.\"notnull\" = 0 "
-        "AND NOT (c.pk = 1 AND c.type = 'INTEGER') ORDER BY m.name, c.cid");
+        "SELECT m.name, c.name, coalesce(c.dflt_value, '') FROM sqlite_schema AS m, "
+        "pragma_table_info(m.name) AS c WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite%' AND "
+        "c.\"notnull\" = 0 AND NOT (c.pk = 1 AND c.type = 'INTEGER') ORDER BY m.name, c.cid");
     EXPECT_TRUE(stmt.ok());
     std::vector<Column> columns;
     while (stmt.ok() && stmt->step().value()) {
-      columns.push_back({stmt->get_text(0).value(), stmt->get_text(1).value()});
+      columns.push_back(
+          {stmt->get_text(0).value(), stmt->get_text(1).value(), stmt->get_text(2).value()});
     }
     return columns;
   }
@@ -180,6 +186,47 @@ TEST_F(NullableColumnsTest, EveryReaderAnswersWithEachNullableColumnNull) {
         " = (SELECT v FROM kept WHERE r = " + column.table + ".rowid)");
     sql("DROP TABLE kept");
   }
+}
+
+// A restored shop holding NULL in a column with a declared default answers
+// every reader as the same shop holding that default: the restore stores
+// the default, so that SQL filters and sums (`is_void = 0`, `grand_total -
+// amount_paid`) count the row as the readers show it.
+TEST_F(NullableColumnsTest, ARestoreStoresTheDefaultOfEachNullColumn) {
+  ScopedInstallValues values{with_backup_key_values(test_install_values())};
+  FakeMachineIdentity machine{test_machine()};
+  backup::ScopedMachineIdentitySource use_machine{machine};
+  // Every account of a restored shop must be one someone can sign in with.
+  sql("UPDATE users SET password_hash = (SELECT password_hash FROM users WHERE id = 1)");
+  const auto commands = readers();
+  // What every reader answers once the shop, as it is now, is restored.
+  auto restored_answers = [&] {
+    const std::string copy = (dir_.path() / "copy.db").string();
+    std::filesystem::remove(copy);
+    sql("VACUUM INTO '" + copy + "'");
+    const Status restored = backup::restore_from_file_path(path(), copy);
+    EXPECT_TRUE(restored.ok()) << restored.error().text;
+    std::vector<std::string> answers;
+    for (const auto& [cmd, args] : commands) {
+      answers.push_back(cmd + " " + args.dump() + ": " + invoke(cmd, args).body);
+    }
+    return answers;
+  };
+  std::vector<Column> defaulted;
+  for (const Column& column : nullable_columns()) {
+    if (column.default_value.empty() || column.default_value == "NULL") continue;
+    defaulted.push_back(column);
+    sql("UPDATE " + column.table + " SET " + column.name + " = " + column.default_value);
+  }
+  const std::vector<std::string> with_defaults = restored_answers();
+  for (const Column& column : defaulted) {
+    SCOPED_TRACE(column.table + "." + column.name);
+    sql("UPDATE " + column.table + " SET " + column.name + " = NULL");
+    EXPECT_EQ(restored_answers(), with_defaults);
+    EXPECT_EQ(scalar("SELECT count(*) FROM " + column.table + " WHERE " + column.name + " IS NULL"),
+              "0");
+  }
+  EXPECT_GE(defaulted.size(), 30u);
 }
 
 // The commands that change a row read its nullable columns the same way: a

@@ -47,6 +47,27 @@ TEST(Base64Test, RefusesWithTheDecodersTexts) {
   }
 }
 
+// The unpadded form PHC hashes hold: the same decoder, "=" refused.
+TEST(Base64Test, DecodesUnpaddedInput) {
+  const std::pair<std::string, std::string> decoded[] = {
+      {"", ""}, {"QQ", "A"}, {"QUI", "AB"}, {"QUJD", "ABC"}, {"QUJDRA", "ABCD"}, {"/w", "\xFF"}};
+  for (const auto& [in, out] : decoded) {
+    auto r = decode_base64_unpadded(in);
+    ASSERT_TRUE(r.ok()) << in << ": " << r.error().text;
+    EXPECT_EQ(*r, out) << in;
+  }
+  const std::pair<std::string, std::string> refused[] = {
+      {"QQ==", "Invalid symbol 61, offset 2."}, {"Q", "Invalid input length: 1"},
+      {"QUJDR", "Invalid input length: 5"},     {"QR", "Invalid last symbol 82, offset 1."},
+      {"QU$D", "Invalid symbol 36, offset 2."},
+  };
+  for (const auto& [in, text] : refused) {
+    auto r = decode_base64_unpadded(in);
+    ASSERT_FALSE(r.ok()) << in;
+    EXPECT_EQ(r.error().text, text) << in;
+  }
+}
+
 TEST(Base64Test, EncodesBothAlphabets) {
   struct Case {
     std::string bytes, standard, url;

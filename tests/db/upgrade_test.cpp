@@ -251,5 +251,15 @@ TEST_F(RestartTest, RenamedAdministratorIsNotAddedAgain) {
   EXPECT_EQ(count("SELECT count(*) FROM users WHERE username = 'admin'"), 0);
 }
 
+// A shop whose only administrator is an account of its own (a restored
+// shop's owner, say) gets no built-in administrator beside it: only a shop
+// without any account does.
+TEST_F(RestartTest, AShopWithAccountsOfItsOwnGetsNoBuiltInAdministrator) {
+  exec("UPDATE users SET username = 'owner', is_system = 0");
+  ASSERT_TRUE(init_database(conn()).ok());
+  EXPECT_EQ(count("SELECT count(*) FROM users"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM users WHERE username = 'owner'"), 1);
+}
+
 }  // namespace
 }  // namespace qs::db
