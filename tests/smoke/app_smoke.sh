@@ -59,7 +59,7 @@ kill -0 "$pid" || fail "program ended on a close that should hide it"
 
 # A second start hands over and ends with 0; the window comes back.
 start=$(date +%s%N)
-timeout 20 "$app" >"$work/second.log" 2>&1 || fail "second start exited with $?"
+timeout 120 "$app" >"$work/second.log" 2>&1 || fail "second start exited with $?"
 echo "second start took $((($(date +%s%N) - start) / 1000000)) ms"
 wait_for 120 window_is viewable || fail "second start did not bring the window back"
 

@@ -35,7 +35,7 @@ marker() { sqlite3 "$db" "SELECT value FROM settings WHERE key = 'probe_marker'"
 
 # Another connection takes the write lock and keeps it until told to let go.
 {
-  echo ".timeout 20000"
+  echo ".timeout 120000"
   echo "BEGIN IMMEDIATE;"
   echo ".system touch $work/held"
   while [ ! -e "$work/release" ]; do sleep 0.1; done

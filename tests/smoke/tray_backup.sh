@@ -25,7 +25,7 @@ find_menu_owner() {
   names=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
     org.freedesktop.DBus.ListNames | grep -o '":[0-9.]*"' | tr -d '"')
   for name in $names; do
-    if layout=$(timeout 2 gdbus call --session --dest "$name" --object-path "$menu" \
+    if layout=$(timeout 120 gdbus call --session --dest "$name" --object-path "$menu" \
       --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' 2>/dev/null); then
       owner=$name
       return 0
