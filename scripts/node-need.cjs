@@ -5,6 +5,10 @@
 //     exits 0 when that version meets every range; else prints the lowest
 //     version that meets them all (else the ranges it misses, joined by
 //     "; ") and exits 1.
+//   node scripts/node-need.cjs require "the front end's tests"
+//     exits 0 when the node running it meets every range; else prints to
+//     stderr a sentence naming what needs which node and the command that
+//     brings one, and exits 1.
 //   npm view node versions --json | node scripts/node-need.cjs pick
 //     prints the newest version of the list that meets every range, on an
 //     even-numbered (long-term support) line when one does; exits 1 when
@@ -57,16 +61,32 @@ function main() {
   const lockFile = process.env.QS_NODE_LOCK || path.join(__dirname, '..', 'ui', 'package-lock.json');
   const ranges = neededRanges(lockFile);
   const meets = (version) => ranges.every((range) => semver.satisfies(version, range));
-  const [command, version] = process.argv.slice(2);
-  if (command === 'check' && version) {
+  const [command, argument] = process.argv.slice(2);
+  // What `version` misses: null when it meets every range.
+  const need = (version) => {
     const missed = ranges.filter((range) => !semver.satisfies(version, range));
-    if (missed.length === 0) return 0;
+    if (missed.length === 0) return null;
     const lowest = ranges
       .map((range) => semver.minVersion(range))
       .filter(Boolean)
       .sort(semver.compare)
       .find((candidate) => meets(candidate));
-    console.log(lowest ? `${lowest.version} or a later version they accept` : missed.join('; '));
+    return lowest ? `${lowest.version} or a later version they accept` : missed.join('; ');
+  };
+  if (command === 'check' && argument) {
+    const missed = need(argument);
+    if (missed === null) return 0;
+    console.log(missed);
+    return 1;
+  }
+  if (command === 'require' && argument) {
+    const missed = need(process.version);
+    if (missed === null) return 0;
+    console.error(
+      `${argument} need node ${missed}, and this is node ${process.version} (${process.execPath}). ` +
+        'scripts/test.sh brings one and runs them; or run scripts/setup.sh once, then ' +
+        '`source scripts/node-path.sh` to put that node first on PATH.',
+    );
     return 1;
   }
   if (command === 'pick') {
@@ -77,7 +97,7 @@ function main() {
     console.log(chosen);
     return 0;
   }
-  console.error('usage: node-need.cjs check VERSION | pick < versions.json');
+  console.error('usage: node-need.cjs check VERSION | require WHAT | pick < versions.json');
   return 2;
 }
 

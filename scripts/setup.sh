@@ -12,6 +12,7 @@ APT_PACKAGES=(
   libbrotli-dev libcsv-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  python3 libglib2.0-bin
   xvfb xauth dbus dbus-x11 chromium poppler-utils imagemagick libx11-dev curl psmisc librsvg2-bin webp
   nodejs npm clang-format
   # The page's eight languages and the language picker's flags need these

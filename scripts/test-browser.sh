@@ -41,7 +41,9 @@ start_host() {
   "$host" 0 "$work/$name" "$@" >"$work/$name.log" 2>&1 &
   pids+=($!)
   url=""
-  for _ in $(seq 1 300); do
+  # Up to two minutes by the clock, far beyond what a loaded machine needs.
+  local end=$((SECONDS + 120))
+  while [ "$SECONDS" -lt "$end" ]; do
     url=$(grep -o "http://127.0.0.1:[0-9]*" "$work/$name.log" || true)
     [ -n "$url" ] && return 0
     kill -0 "${pids[-1]}" 2>/dev/null || break

@@ -94,5 +94,9 @@ export default defineConfig({
     // a file to keep it in, stands undefined in place of jsdom's: the tests'
     // workers run with it off wherever node knows the switch.
     execArgv: webStorageSwitch,
+    // A test waits for its event up to two minutes, far beyond what a loaded
+    // machine needs, in place of vitest's own limits of a few seconds.
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
   },
 });

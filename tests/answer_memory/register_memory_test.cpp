@@ -6,7 +6,6 @@
 // Memory is the heap this program holds through operator new (heap_count.h),
 // server and client alike: the client here keeps only counts.
 #include <memory>
-#include <thread>
 
 #include "answer_memory/heap_count.h"
 #include "commands/door.h"
@@ -15,13 +14,13 @@
 #include "network/raw_client.h"
 #include "orders/payments.h"
 #include "shop_database.h"
+#include "support/patience.h"
 
 namespace qs::testing {
 namespace {
 
 // About 7,700 payments: a register of about 2.6 MB.
 constexpr int64_t kOrders = 10000;
-constexpr auto kPatience = std::chrono::seconds(30);
 
 const std::string kRegister = R"({"cmd":"list_payments","args":{}})";
 
@@ -66,16 +65,6 @@ class RegisterMemoryTest : public LanServerTest {
     ASSERT_TRUE(orders::list_payments(*conn, {}).ok());
     rows_bytes_ = heap_peak_bytes() - before;
     ASSERT_GT(expected_.size(), 2u << 20);
-  }
-
-  template <class F>
-  static bool eventually(F done) {
-    const auto until = std::chrono::steady_clock::now() + kPatience;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
   }
 
   // What the server may hold beside the rows: a small part of the answer.

@@ -1,10 +1,12 @@
 // A test's shop keeps its backups and restore copies inside the test's own
 // folder: tests run side by side, and a backups folder shared between them
-// lets one test's restore delete another's restore copy.
+// lets one test's restore delete another's restore copy. A test never works
+// in a folder that is not its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "backup/backup_paths.h"
 #include "orders/orders_fixture.h"
@@ -64,6 +66,20 @@ TEST(TempDirTest, AShopPlacedDirectlyInItLeavesNothingBesideIt) {
     left.push_back(entry.path().filename().string());
   }
   EXPECT_TRUE(left.empty()) << "left beside the TempDir: " << ::testing::PrintToString(left);
+}
+
+// Where its folder cannot be made, a TempDir stops the test with the reason
+// instead of handing out a folder that is not the test's own.
+TEST(TempDirTest, AFolderThatCannotBeMadeStopsTheTest) {
+  TempDir outer;
+  const fs::path missing = outer.path() / "missing";
+  try {
+    TempDir inner(missing);
+    ADD_FAILURE() << "made " << inner.path();
+  } catch (const fs::filesystem_error& error) {
+    EXPECT_EQ(error.path1(), missing / "qs-test-XXXXXX");
+    EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory) << error.what();
+  }
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
-#include <thread>
 
 #include "db/init_database.h"
 #include "support/initialized_database.h"
+#include "support/patience.h"
 
 namespace qs::db {
 namespace {
@@ -31,14 +33,24 @@ class WalCheckpointerTest : public qs::testing::InitializedDatabaseTest {
                       .ok());
     }
   }
-  // Whether the database file grows past `size` within a few seconds: the
+  // Whether the database file grows past `size` (within kPatience): the
   // rows' new pages reach it only through a checkpoint.
   bool database_grows_past(uintmax_t size) {
-    for (int wait = 0; wait < 200; ++wait) {
-      if (fs::file_size(path()) > size) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return qs::testing::eventually([&] { return fs::file_size(path()) > size; });
+  }
+  // Whether a checkpoint has copied the whole log, synced and ended, so
+  // that the next write may start the log over: in the WAL index (the -shm
+  // file, SQLite's documented layout, native byte order) the checkpoint's
+  // nBackfill (byte 96) has reached the log's mxFrame (byte 16).
+  bool log_copied_whole() {
+    std::ifstream index(path() + "-shm", std::ios::binary);
+    char bytes[100];
+    if (!index.read(bytes, sizeof bytes)) return false;
+    uint32_t max_frame;
+    uint32_t backfilled;
+    std::memcpy(&max_frame, bytes + 16, sizeof max_frame);
+    std::memcpy(&backfilled, bytes + 96, sizeof backfilled);
+    return backfilled == max_frame;
   }
 };
 
@@ -58,7 +70,7 @@ TEST_F(WalCheckpointerTest, CopiesTheLogAndLetsItStartOver) {
     if (round == 0) first_log = fs::file_size(path() + "-wal");
     ASSERT_TRUE(database_grows_past(database_before + 300 * 2000)) << "round " << round;
     // The rest of the copy and its sync, before the next round begins.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(qs::testing::eventually([&] { return log_copied_whole(); })) << "round " << round;
   }
   // A log never started over would hold all six rounds.
   EXPECT_LT(fs::file_size(path() + "-wal"), 3 * first_log);

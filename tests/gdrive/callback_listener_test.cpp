@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "gdrive/answer_page.h"
+#include "support/patience.h"
 
 namespace qs::gdrive {
 namespace {
@@ -115,7 +116,7 @@ TEST(CallbackListenerTest, KeepsWaitingThroughWrongRequestsAndServesOneSignIn) {
   auto listener =
       start_listener(seen, std::string("<b>shop</b>@example.com"), std::chrono::minutes(1));
   ASSERT_NE(listener, nullptr);
-  httplib::Client browser("127.0.0.1", listener->port());
+  testing::PatientClient browser("127.0.0.1", listener->port());
 
   auto wrong_state = browser.Get("/callback?code=abc&state=guess");
   ASSERT_TRUE(wrong_state);
@@ -150,7 +151,7 @@ TEST(CallbackListenerTest, AFailedLinkShowsItsErrorAndEndsTheSignIn) {
   auto listener =
       start_listener(seen, Error{"Authorization code cannot be empty."}, std::chrono::minutes(1));
   ASSERT_NE(listener, nullptr);
-  httplib::Client browser("127.0.0.1", listener->port());
+  testing::PatientClient browser("127.0.0.1", listener->port());
   auto answer = browser.Get("/callback?code=%20%20&state=Zx9-state_value");
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 200);
@@ -168,7 +169,7 @@ TEST(CallbackListenerTest, ALinkThatThrowsIsAFailedLink) {
                                 throw NotAStdException{};
                               });
   ASSERT_TRUE(listener.ok()) << listener.error().text;
-  httplib::Client browser("127.0.0.1", (*listener)->port());
+  testing::PatientClient browser("127.0.0.1", (*listener)->port());
   auto answer = browser.Get("/callback?code=abc&state=Zx9-state_value");
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->status, 200);
@@ -181,7 +182,7 @@ TEST(CallbackListenerTest, GivesUpAtItsTimeLimit) {
   auto listener = start_listener(seen, std::string("x@example.com"), std::chrono::milliseconds(50));
   ASSERT_NE(listener, nullptr);
   listener->wait_until_stopped();
-  httplib::Client browser("127.0.0.1", listener->port());
+  testing::PatientClient browser("127.0.0.1", listener->port());
   EXPECT_FALSE(browser.Get("/callback?code=late&state=Zx9-state_value"));
   EXPECT_EQ(seen.calls, 0);
 }

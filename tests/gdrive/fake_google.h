@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "core/install_values.h"
+#include "gdrive/http_client.h"
+#include "support/patience.h"
 
 namespace qs::testing {
 
@@ -50,6 +52,12 @@ struct CannedAnswer {
   static CannedAnswer drop() { return {Kind::kDrop, 0, {}}; }
   static CannedAnswer hang() { return {Kind::kHang, 0, {}}; }
 };
+
+// Limits for calls to the fake: patient_limits() wait up to kPatience for
+// an answer; stall_limits() end a call whose transfer stalls for a second,
+// for an answer that never comes (hang()).
+inline gdrive::HttpLimits patient_limits() { return {kPatience, kPatience}; }
+inline gdrive::HttpLimits stall_limits() { return {kPatience, std::chrono::seconds(1)}; }
 
 class FakeGoogle {
  public:

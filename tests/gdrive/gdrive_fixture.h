@@ -34,10 +34,12 @@ class GdriveTest : public ::testing::Test {
   std::string db_path() const { return (dir_.path() / "database" / "laundry.db").string(); }
   db::Connection& conn() { return *conn_; }
 
-  // The installation's endpoints with limits short enough for a test.
-  gdrive::DriveConfig config() const {
+  // The installation's endpoints. A call waits up to kPatience for the
+  // fake's answers; for `answer` hang(), whose answer never comes, a
+  // transfer stalled for a second ends the call.
+  gdrive::DriveConfig config(const CannedAnswer& answer = {}) const {
     gdrive::DriveConfig c = gdrive::drive_config();
-    c.limits = {std::chrono::milliseconds(2000), std::chrono::seconds(1)};
+    c.limits = answer.kind == CannedAnswer::Kind::kHang ? stall_limits() : patient_limits();
     return c;
   }
 

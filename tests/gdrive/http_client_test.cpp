@@ -12,8 +12,7 @@ namespace {
 
 using testing::CannedAnswer;
 using testing::FakeGoogle;
-
-HttpLimits short_limits() { return {std::chrono::milliseconds(2000), std::chrono::seconds(1)}; }
+using testing::patient_limits;
 
 TEST(HttpClientTest, SendsMethodHeadersAndBodyAsGiven) {
   FakeGoogle google;
@@ -23,7 +22,7 @@ TEST(HttpClientTest, SendsMethodHeadersAndBodyAsGiven) {
                            google.base_url() + "/token",
                            {"Authorization: Bearer t", "Content-Type: application/octet-stream"},
                            body},
-                          short_limits());
+                          patient_limits());
   ASSERT_TRUE(answer.ok()) << answer.error().text;
   EXPECT_EQ(answer->status, 200);
   EXPECT_EQ(answer->body, R"({"ok":true})");
@@ -40,12 +39,12 @@ TEST(HttpClientTest, FailuresNameTheAddressWithoutItsQuery) {
   google.queue("GET /drive/v3/files", CannedAnswer::drop());
   const std::string url = google.base_url() + "/drive/v3/files?q=secret";
 
-  auto server_error = send_http({HttpRequest::Method::kGet, url, {}, {}}, short_limits());
+  auto server_error = send_http({HttpRequest::Method::kGet, url, {}, {}}, patient_limits());
   ASSERT_FALSE(server_error.ok());
   EXPECT_EQ(server_error.error().text,
             "HTTP status 500 from " + google.base_url() + "/drive/v3/files");
 
-  auto dropped = send_http({HttpRequest::Method::kGet, url, {}, {}}, short_limits());
+  auto dropped = send_http({HttpRequest::Method::kGet, url, {}, {}}, patient_limits());
   ASSERT_FALSE(dropped.ok());
   EXPECT_TRUE(dropped.error().text.starts_with("request to " + google.base_url() +
                                                "/drive/v3/files failed: "))
@@ -58,7 +57,7 @@ TEST(HttpClientTest, AServerThatNeverAnswersEndsInAnError) {
   google.queue("GET /oauth2/v3/userinfo", CannedAnswer::hang());
   auto answer =
       send_http({HttpRequest::Method::kGet, google.base_url() + "/oauth2/v3/userinfo", {}, {}},
-                short_limits());
+                testing::stall_limits());
   ASSERT_FALSE(answer.ok());
   EXPECT_TRUE(answer.error().text.starts_with("request to " + google.base_url() +
                                               "/oauth2/v3/userinfo failed: Operation too slow"))
@@ -76,7 +75,7 @@ TEST(HttpClientTest, NoServerOnThePortEndsInAnError) {
   ASSERT_EQ(::getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len), 0);
   ::close(sock);
   const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/token";
-  auto answer = send_http({HttpRequest::Method::kGet, url, {}, {}}, short_limits());
+  auto answer = send_http({HttpRequest::Method::kGet, url, {}, {}}, patient_limits());
   ASSERT_FALSE(answer.ok());
   EXPECT_TRUE(answer.error().text.starts_with("request to " + url + " failed: "))
       << answer.error().text;
@@ -84,7 +83,7 @@ TEST(HttpClientTest, NoServerOnThePortEndsInAnError) {
 
 TEST(HttpClientTest, OnlyHttpAndHttpsAreSpoken) {
   auto answer =
-      send_http({HttpRequest::Method::kGet, "file:///etc/passwd", {}, {}}, short_limits());
+      send_http({HttpRequest::Method::kGet, "file:///etc/passwd", {}, {}}, patient_limits());
   ASSERT_FALSE(answer.ok());
   EXPECT_TRUE(answer.error().text.starts_with("request to file:///etc/passwd failed: "))
       << answer.error().text;

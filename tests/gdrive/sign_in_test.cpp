@@ -10,6 +10,7 @@
 #include "gdrive/percent_encoding.h"
 #include "gdrive/sealed_settings.h"
 #include "gdrive_fixture.h"
+#include "support/patience.h"
 
 namespace qs::gdrive {
 namespace {
@@ -97,7 +98,7 @@ TEST_F(SignInTest, TheAddressCarriesTheClientStateAndChallengeInOrder) {
 
 TEST_F(SignInTest, TheBrowsersReturnLinksTheAccountWithThePkceVerifier) {
   const std::string url = start_sign_in();
-  httplib::Client browser("127.0.0.1", listener_port(url));
+  testing::PatientClient browser("127.0.0.1", listener_port(url));
   auto refused = browser.Get("/callback?code=stolen&state=guessed");
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 400);
@@ -143,7 +144,7 @@ TEST_F(SignInTest, APastedCodeUsesTheWaitingSignInAndEndsIt) {
   EXPECT_EQ(token.form.at("redirect_uri"), value_of(url, "redirect_uri"));
   EXPECT_EQ(s256(token.form.at("code_verifier")), value_of(url, "code_challenge"));
   // The sign-in is over: its listener is gone.
-  httplib::Client browser("127.0.0.1", listener_port(url));
+  testing::PatientClient browser("127.0.0.1", listener_port(url));
   EXPECT_FALSE(browser.Get("/callback?code=x&state=" + value_of(url, "state")));
   EXPECT_EQ(setting("gdrive_connected"), "true");
 }
@@ -203,7 +204,7 @@ TEST_F(SignInTest, AFailedExchangeStoresNothing) {
   };
   for (const Case& c : cases) {
     google_.queue(c.route, c.answer);
-    auto email = link_gdrive_account(conn(), "code", std::nullopt, config());
+    auto email = link_gdrive_account(conn(), "code", std::nullopt, config(c.answer));
     ASSERT_FALSE(email.ok()) << c.text;
     EXPECT_TRUE(email.error().text.starts_with(c.text)) << email.error().text;
     EXPECT_EQ(setting("gdrive_connected"), std::nullopt) << c.text;

@@ -26,8 +26,9 @@ class UploadTest : public testing::GdriveTest {
     google_.clear_requests();
   }
 
-  Result<std::string> upload(std::string_view name = kName) {
-    return upload_backup_to_gdrive(conn(), db_path(), name, config());
+  // `answer`: what the fake gives the call (see config()).
+  Result<std::string> upload(std::string_view name = kName, const CannedAnswer& answer = {}) {
+    return upload_backup_to_gdrive(conn(), db_path(), name, config(answer));
   }
 
   std::string url(const std::string& path) const { return google_.base_url() + path; }
@@ -187,7 +188,7 @@ TEST_F(UploadTest, DriveFailuresNameTheirStep) {
   };
   for (const Case& c : cases) {
     google_.queue(c.route, c.answer);
-    auto id = upload();
+    auto id = upload(kName, c.answer);
     ASSERT_FALSE(id.ok()) << c.text;
     EXPECT_TRUE(id.error().text.starts_with(c.text)) << id.error().text;
     EXPECT_EQ(setting("last_gdrive_sync_at"), std::nullopt);

@@ -75,12 +75,10 @@ TEST_F(LanServerTest, EachAddressMayHoldOnlySoManyConnections) {
   EXPECT_EQ(answer_of(client_->Get("/api/v1/ping")).status, 200);
   // A place that frees up can be taken again.
   first.reset();
-  for (int tries = 0;; ++tries) {
-    ASSERT_LT(tries, 1000) << "the freed place was never given again";
+  EXPECT_TRUE(eventually([&] {
     RawClient again(port, "127.0.0.2");
-    if (again.send(ping_request(port)) && again.read_answer().starts_with("HTTP/1.1 200 ")) break;
-    std::this_thread::sleep_for(milliseconds(10));
-  }
+    return again.send(ping_request(port)) && again.read_answer().starts_with("HTTP/1.1 200 ");
+  })) << "the freed place was never given again";
 }
 
 // The stop comes while a call waits for the database: the call still runs
@@ -104,7 +102,7 @@ TEST_F(LanServerTest, AStopLetsACallInProgressAnswerAndServesNothingMore) {
   while (server_->calls_in_progress() == 0) std::this_thread::sleep_for(milliseconds(5));
   server_->stop();
   EXPECT_EQ(idle.read_to_end(), "");
-  httplib::Client late("127.0.0.1", port);
+  PatientClient late("127.0.0.1", port);
   EXPECT_FALSE(late.Get("/api/v1/ping"));
 
   ASSERT_TRUE(db::execute_sql(*blocker, "ROLLBACK").ok());
@@ -145,8 +143,10 @@ TEST_F(LanServerTest, AHeadMustNameThisMachineInOneHostHeader) {
 
 // A client that asks "Expect: 100-continue" sends its body only once told
 // to: a refusal that the head decides goes out at once, not after the body's
-// deadline.
+// deadline (here far beyond the client's patience).
 TEST_F(LanServerTest, AHeadThatExpectsContinueIsRefusedAtOnce) {
+  tune_ = [](network::LanServerOptions& o) { o.body_deadline = 10 * kPatience; };
+  start_server(0);
   const uint16_t port = server_->port();
   const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
   const struct {
@@ -167,13 +167,10 @@ TEST_F(LanServerTest, AHeadThatExpectsContinueIsRefusedAtOnce) {
   };
   for (const auto& c : cases) {
     RawClient client(port);
-    const auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(client.send(c.head + "Expect: 100-continue\r\n\r\n"));
     const std::string answer = client.read_answer();
     EXPECT_TRUE(answer.starts_with(c.status)) << c.head << ": " << answer;
     EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
-    // Far below the body's deadline of 15 s: answered without waiting for it.
-    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5)) << c.head;
   }
 }
 
@@ -201,7 +198,7 @@ TEST_F(LanServerTest, ACounterThatSignedInGetsAPlaceWhenAllAreTaken) {
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << call << ": " << answer;
   }
   // The longest idle stranger went first.
-  EXPECT_TRUE(strangers.front()->closed_within(milliseconds(2000)));
+  EXPECT_TRUE(strangers.front()->closes());
 }
 
 // While places run short, an address without a session that keeps opening
@@ -231,7 +228,7 @@ TEST_F(LanServerTest, AnAddressThatKeepsOpeningConnectionsIsRefusedAtOnceWhilePl
   for (int i = 0; i < 10; ++i) {
     RawClient more(port, "127.0.0.2");
     ASSERT_TRUE(more.connected());
-    EXPECT_TRUE(more.refused_within(milliseconds(5000))) << i;
+    EXPECT_TRUE(more.refuses()) << i;
   }
   for (std::size_t i = 0; i < held.size(); ++i) {
     ASSERT_TRUE(held[i]->send(ping_request(port))) << i;

@@ -15,6 +15,7 @@
 #include "network/lan_server.h"
 #include "support/doors.h"
 #include "support/initialized_database.h"
+#include "support/patience.h"
 
 namespace qs::testing {
 
@@ -47,7 +48,7 @@ class LanServerTest : public InitializedDatabaseTest {
     auto server = network::LanServer::start(std::move(options));
     ASSERT_TRUE(server.ok()) << server.error().text;
     server_ = std::move(server).value();
-    client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+    client_ = std::make_unique<PatientClient>("127.0.0.1", server_->port());
   }
 
   static HttpAnswer answer_of(const httplib::Result& r) {

@@ -22,6 +22,7 @@
 #include "network/lan_server.h"
 #include "support/doors.h"
 #include "support/initialized_database.h"
+#include "support/patience.h"
 #include "support/temp_dir.h"
 
 namespace qs::testing {
@@ -95,7 +96,7 @@ TEST_F(LanLoadTest, EightClientsCreateAndPayOrdersAtOnce) {
   // Each counter signs in first, one after the other, as the shop's do.
   std::vector<httplib::Headers> sessions;
   for (int c = 0; c < kClients; ++c) {
-    httplib::Client client("127.0.0.1", server_->port());
+    PatientClient client("127.0.0.1", server_->port());
     const Json login = {
         {"cmd", "login"},
         {"args", {{"username", "till" + std::to_string(c)}, {"password", "till-pw"}}}};
@@ -111,10 +112,9 @@ TEST_F(LanLoadTest, EightClientsCreateAndPayOrdersAtOnce) {
   int64_t payments = 0;
   std::vector<Refusal> refusals;
   auto run_client = [&](int c) {
-    httplib::Client client("127.0.0.1", server_->port());
+    PatientClient client("127.0.0.1", server_->port());
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
-    client.set_read_timeout(std::chrono::seconds(60));
     auto call = [&](const std::string& cmd, const Json& args) -> std::optional<Json> {
       auto r = client.Post("/api/v1/invoke", sessions[c], Json{{"cmd", cmd}, {"args", args}}.dump(),
                            "application/json");

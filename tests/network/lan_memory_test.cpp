@@ -13,23 +13,18 @@
 
 #include <algorithm>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "db/database.h"
 #include "lan_fixture.h"
+#include "support/patience.h"
 
 namespace qs::testing {
 namespace {
 
-using std::chrono::milliseconds;
-
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 // Enough for the register's answer to be about 3.8 MiB.
 constexpr int kPayments = 6000;
-// How long the tests wait for the server at most: a guard against a hang,
-// never reached when the server does its job.
-constexpr auto kPatience = std::chrono::seconds(30);
 
 // A client that sends its requests and reads only when told to; it takes
 // little into its own receive buffer, so that what the server sends stays
@@ -113,17 +108,6 @@ class LanMemoryTest : public LanServerTest {
     client->send(invoke(port, kRegister, token));
     EXPECT_TRUE(eventually([&] { return client->answered(); }));
     return client;
-  }
-
-  // Waits until `done` holds; false when it did not within kPatience.
-  template <class F>
-  static bool eventually(F done) {
-    const auto until = std::chrono::steady_clock::now() + kPatience;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::sleep_for(milliseconds(10));
-    }
-    return true;
   }
 };
 

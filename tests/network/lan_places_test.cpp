@@ -84,7 +84,7 @@ TEST_F(LanServerTest, BusyStrangersGiveTheirPlacesToASignedInCounter) {
         EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << call << ": " << answer;
       }
       if (behaviour.receive_buffer == 0) {
-        EXPECT_TRUE(strangers.front()->refused_within(milliseconds(5000)));
+        EXPECT_TRUE(strangers.front()->refuses());
       }
       strangers.clear();
       server_.reset();
@@ -120,9 +120,9 @@ TEST_F(LanServerTest, ConnectionsThatCarriedASessionKeepTheirPlaces) {
     std::this_thread::sleep_for(milliseconds(20));
   }
   // Each took the place of the oldest one before it.
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(others[i]->refused_within(milliseconds(5000))) << i;
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(others[i]->refuses()) << i;
   RawClient stranger(port, "127.0.0.2");
-  EXPECT_TRUE(stranger.refused_within(milliseconds(5000)));
+  EXPECT_TRUE(stranger.refuses());
   for (RawClient& k : kept) {
     ASSERT_TRUE(k.send(call));
     EXPECT_TRUE(k.read_answer().starts_with("HTTP/1.1 200 "));
@@ -210,7 +210,7 @@ TEST_F(LanServerTest, TheAnswerSaysWhetherTheConnectionStaysOpen) {
       }
     }
     if (!c.stays_open) {
-      EXPECT_TRUE(client.closed_within(milliseconds(5000)));
+      EXPECT_TRUE(client.closes());
     }
   }
 }

@@ -537,13 +537,13 @@ TEST(LanServerLife, PortIsBoundAloneAndStopClosesIt) {
   EXPECT_TRUE(slot.running());
   EXPECT_EQ(slot.start_failure(), std::nullopt);
   EXPECT_EQ(slot.port(), options.port);
-  httplib::Client client("127.0.0.1", options.port);
+  PatientClient client("127.0.0.1", options.port);
   EXPECT_EQ(client.Get("/api/v1/ping")->status, 200);
 
   ASSERT_TRUE(slot.start(0).ok());  // a restart elsewhere closes the old listener
   ASSERT_TRUE(slot.port().has_value());
   EXPECT_NE(*slot.port(), options.port);
-  httplib::Client old("127.0.0.1", options.port);
+  PatientClient old("127.0.0.1", options.port);
   EXPECT_FALSE(old.Get("/api/v1/ping"));
 
   slot.stop();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "lan_fixture.h"
+#include "support/patience.h"
 
 namespace qs::testing {
 
@@ -34,7 +35,7 @@ class RawClient {
     }
     // A safety net against a hang, not a measure: every read here ends
     // long before it.
-    timeval limit{.tv_sec = 30, .tv_usec = 0};
+    timeval limit{.tv_sec = kPatience.count(), .tv_usec = 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     sockaddr_in local{.sin_family = AF_INET};
     ::inet_pton(AF_INET, from, &local.sin_addr);
@@ -71,19 +72,19 @@ class RawClient {
     }
     return sent;
   }
-  // True when the server closes the connection within `wait`, sending
+  // True when the server closes the connection (within kPatience), sending
   // nothing.
-  bool closed_within(std::chrono::milliseconds wait) {
+  bool closes() {
     pollfd ready{.fd = fd_, .events = POLLIN};
-    if (::poll(&ready, 1, static_cast<int>(wait.count())) <= 0) return false;
+    if (::poll(&ready, 1, patience_ms()) <= 0) return false;
     char c;
     return ::recv(fd_, &c, 1, MSG_DONTWAIT) == 0;
   }
-  // True when the server ends the connection within `wait` (a close or a
-  // reset), sending nothing.
-  bool refused_within(std::chrono::milliseconds wait) {
+  // True when the server ends the connection (a close or a reset, within
+  // kPatience), sending nothing.
+  bool refuses() {
     pollfd ready{.fd = fd_, .events = POLLIN};
-    if (::poll(&ready, 1, static_cast<int>(wait.count())) <= 0) return false;
+    if (::poll(&ready, 1, patience_ms()) <= 0) return false;
     char c;
     const ssize_t got = ::recv(fd_, &c, 1, MSG_DONTWAIT);
     return got == 0 || (got < 0 && errno == ECONNRESET);
@@ -132,6 +133,10 @@ class RawClient {
   }
 
  private:
+  static int patience_ms() {
+    return static_cast<int>(std::chrono::milliseconds(kPatience).count());
+  }
+
   int fd_;
   bool connected_ = false;
 };

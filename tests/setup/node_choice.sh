@@ -104,6 +104,19 @@ if "$real_node" "$root/scripts/node-need.cjs" check v18.20.4 >/dev/null; then
   fail "ui/package-lock.json: node 18.20.4 is taken as enough"
 fi
 
+# The front end's test command checks its node first: under a node that
+# falls short it says which node the tests need and what brings one, and
+# runs nothing.
+echo '{"packages": {"node_modules/vite": {"engines": {"node": ">=99.0.0"}}}}' >"$work/far-lock.json"
+test_command=$("$real_node" -p "require('$root/ui/package.json').scripts.test")
+if (cd "$root/ui" && QS_NODE_LOCK="$work/far-lock.json" PATH="$(dirname "$real_node"):$PATH" \
+  bash -c "$test_command") >"$work/out" 2>&1; then
+  fail "npm test under a node that falls short: reported as success"
+fi
+grep -q "The front end's tests need node 99.0.0 or a later version they accept, and this is node $("$real_node" --version)" \
+  "$work/out" && grep -q 'scripts/test.sh brings one' "$work/out" && grep -q 'source scripts/node-path.sh' "$work/out" ||
+  fail "npm test under a node that falls short: $(cat "$work/out")"
+
 # Every script that builds or tests puts that node first; the program's
 # start builds through build.sh.
 for script in setup.sh build.sh test.sh test-browser.sh; do

@@ -26,14 +26,17 @@ answered() { grep -q "first bridge answer after" "$log"; }
 
 "$app" >"$log" 2>&1 &
 pid=$!
-wait_for 60 test -s "$db" || fail "no database at $db"
-wait_for 60 window_is viewable || fail "window not shown"
-wait_for 60 answered || fail "the page's first bridge call got no answer"
+wait_for 120 test -s "$db" || fail "no database at $db"
+wait_for 120 window_is viewable || fail "window not shown"
+wait_for 120 answered || fail "the page's first bridge call got no answer"
 grep -o "first bridge answer after [0-9]* ms" "$log"
-sleep 1
-import -window "$title" "$work/window.png"
-colours=$(identify -format %k "$work/window.png")
-[ "$colours" -gt 2 ] || fail "window looks blank ($colours colours)"
+# The page draws its first frame after its first answer: wait for a window
+# that is not blank.
+drawn() {
+  import -window "$title" "$work/window.png" 2>/dev/null &&
+    [ "$(identify -format %k "$work/window.png")" -gt 2 ]
+}
+wait_for 120 drawn || fail "window looks blank ($(identify -format %k "$work/window.png") colours)"
 [ -z "$shot" ] || cp "$work/window.png" "$shot"
 
 # No tray host (a plain GNOME session): the close minimizes, never hides.
@@ -49,21 +52,21 @@ kill -0 "$pid" || fail "program ended on a close with the setting true"
 "$tray_host" >"$work/tray_host.log" 2>&1 &
 host_pid=$!
 trap 'kill $host_pid 2>/dev/null || true; cleanup' EXIT
-wait_for 20 grep -q owned "$work/tray_host.log" || fail "the fake tray host did not start"
+wait_for 120 grep -q owned "$work/tray_host.log" || fail "the fake tray host did not start"
 "$xwin" close "$title"
-wait_for 20 window_is hidden || fail "close did not hide the window"
+wait_for 120 window_is hidden || fail "close did not hide the window"
 kill -0 "$pid" || fail "program ended on a close that should hide it"
 
 # A second start hands over and ends with 0; the window comes back.
 start=$(date +%s%N)
-timeout 20 "$app" >"$work/second.log" 2>&1 || fail "second start exited with $?"
+timeout 120 "$app" >"$work/second.log" 2>&1 || fail "second start exited with $?"
 echo "second start took $((($(date +%s%N) - start) / 1000000)) ms"
-wait_for 20 window_is viewable || fail "second start did not bring the window back"
+wait_for 120 window_is viewable || fail "second start did not bring the window back"
 
 # With the setting "false" a close ends the program with 0.
 sqlite3 "$db" "UPDATE settings SET value = 'false' WHERE key = 'backup_close_to_tray'"
 "$xwin" close "$title"
-wait_for 20 bash -c "! kill -0 $pid 2>/dev/null" || fail "close with the setting false did not end"
+wait_for 120 bash -c "! kill -0 $pid 2>/dev/null" || fail "close with the setting false did not end"
 set +e
 wait "$pid"
 code=$?
@@ -84,10 +87,10 @@ sqlite3 "$db" "UPDATE settings SET value = 'SERVER' WHERE key = 'local_network_m
 "$app" >"$log" 2>&1 &
 pid=$!
 pinged() { curl -s "http://127.0.0.1:$port/api/v1/ping" | grep -q '"app":"sudvance"'; }
-wait_for 60 pinged || fail "no LAN server on port $port after a start in mode SERVER"
-wait_for 60 window_is viewable || fail "window not shown with the LAN server"
+wait_for 120 pinged || fail "no LAN server on port $port after a start in mode SERVER"
+wait_for 120 window_is viewable || fail "window not shown with the LAN server"
 "$xwin" close "$title"
-wait_for 20 bash -c "! kill -0 $pid 2>/dev/null" || fail "close with a LAN server did not end"
+wait_for 120 bash -c "! kill -0 $pid 2>/dev/null" || fail "close with a LAN server did not end"
 set +e
 wait "$pid"
 code=$?

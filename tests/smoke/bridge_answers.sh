@@ -24,7 +24,7 @@ folder=$XDG_DATA_HOME/com.quorvel.sudvance
 "$host" 0 "$folder" >"$work/host.log" 2>&1 &
 host_pid=$!
 listening() { url=$(grep -o "http://127.0.0.1:[0-9]*" "$work/host.log"); }
-wait_for 60 listening || fail "the test host did not start: $(cat "$work/host.log")"
+wait_for 120 listening || fail "the test host did not start: $(cat "$work/host.log")"
 call() {  # call <json message>: the test host's answer text
   curl -s --fail-with-body -H 'Content-Type: application/json' --data-binary "$1" "$url/invoke"
 }

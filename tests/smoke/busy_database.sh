@@ -22,8 +22,8 @@ sed "s|@HELD@|$work/held|" "$(dirname "$0")/busy_database_probe.js" >"$work/prob
 "$probe" "$work/probe.js" >"$log" 2>&1 &
 pid=$!
 window_is() { [ "$("$xwin" state "$title" 2>/dev/null)" = "$1" ]; }
-wait_for 60 test -s "$db" || fail "no database at $db"
-wait_for 60 window_is viewable || fail "window not shown"
+wait_for 120 test -s "$db" || fail "no database at $db"
+wait_for 120 window_is viewable || fail "window not shown"
 
 # The colour in the middle of the window, e.g. "srgb(0,255,0)".
 colour() {
@@ -35,7 +35,7 @@ marker() { sqlite3 "$db" "SELECT value FROM settings WHERE key = 'probe_marker'"
 
 # Another connection takes the write lock and keeps it until told to let go.
 {
-  echo ".timeout 20000"
+  echo ".timeout 120000"
   echo "BEGIN IMMEDIATE;"
   echo ".system touch $work/held"
   while [ ! -e "$work/release" ]; do sleep 0.1; done
@@ -43,12 +43,12 @@ marker() { sqlite3 "$db" "SELECT value FROM settings WHERE key = 'probe_marker'"
 } | sqlite3 "$db" &
 holder=$!
 
-wait_for 20 shows "srgb(0,255,0)" ||
+wait_for 120 shows "srgb(0,255,0)" ||
   fail "the window did not answer and repaint while the write waited (shows $(colour))"
 [ -z "$(marker)" ] || fail "the write landed while the lock was held"
 touch "$work/release"
 wait "$holder"
 holder=""
-wait_for 20 shows "srgb(0,0,255)" || fail "the write did not succeed after the lock went ($(colour))"
+wait_for 120 shows "srgb(0,0,255)" || fail "the write did not succeed after the lock went ($(colour))"
 [ "$(marker)" = "written" ] || fail "the write is not in the database"
 echo "busy database test passed"

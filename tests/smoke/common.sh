@@ -30,12 +30,14 @@ fail() {
   cat "$log" || true
   exit 1
 }
-wait_for() {  # wait_for <seconds> <command...>
-  local limit=$(($1 * 10))
+# wait_for <seconds> <command...>: tries the command every tenth of a second
+# until it succeeds (true) or <seconds> have passed by the clock (false).
+# The tests give far more seconds than a loaded machine needs (120 or more).
+wait_for() {
+  local end=$((SECONDS + $1))
   shift
-  for ((i = 0; i < limit; i++)); do
-    if "$@"; then return 0; fi
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
     sleep 0.1
   done
-  return 1
 }

@@ -57,7 +57,10 @@
     const number = await waitFor(() => document.querySelector('[data-testid="order-number"]'), 'the saved order');
     const total = document.querySelector('[data-testid="order-total"]').textContent.replace(/[^\d.]/g, '');
     await write('order.txt', `${number.textContent.trim()}\n${total}\n`);
-    await sleep(1500); // the QR codes
+    await waitFor(
+      () => ['receipt-qr', 'label-qr'].every((id) => document.querySelector(`[data-testid="${id}"]`)?.complete),
+      'the QR codes',
+    );
     document.querySelector('[data-testid="print-receipt"]').click();
     await settle();
     document.querySelector('[data-testid="print-label"]').click();

@@ -47,8 +47,9 @@ check() {  # check <file> <width mm> <height mm or "any"> <pages or "any"> <text
 }
 receipt=$out/Receipt-$number.pdf
 reprint="$out/Receipt-$number (2).pdf"
-wait_for 30 test -s "$reprint" || fail "five prints expected, got: $(ls "$out")"
-sleep 1
+# The last print is read whole, as is every other one.
+whole() { test -s "$reprint" && for f in "$out"/*.pdf; do pdfinfo "$f" >/dev/null 2>&1 || return 1; done; }
+wait_for 120 whole || fail "five whole prints expected, got: $(ls "$out")"
 cp "$out"/*.pdf "$pictures"/
 check "$receipt" 80 any 1 "$number" "$total" "GRAND TOTAL" "DELIVERY: 2030-01-15"
 check "$out/Label-$number.pdf" 75 any 1 "#$number" "Total Qty: 5 pcs"

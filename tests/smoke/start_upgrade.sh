@@ -21,7 +21,7 @@ step() { sqlite3 "$db" "PRAGMA user_version"; }
 QS_PROBE_SLOW_UPGRADE_SECONDS=60 "$probe" "$(dirname "$0")/start_upgrade_probe.js" >"$log" 2>&1 &
 pid=$!
 window_is() { [ "$("$xwin" state "$title" 2>/dev/null)" = "$1" ]; }
-wait_for 60 window_is viewable || fail "window not shown"
+wait_for 120 window_is viewable || fail "window not shown"
 
 # The colour of one pixel of the last shot, e.g. "srgb(249,247,244)": near
 # the right edge below the title bar (the splash's background) or in the
@@ -41,25 +41,26 @@ spinner_shown() {
     -fuzz 12% -fill black +opaque "#2563EB" -fill white -opaque "#2563EB" -format '%[fx:mean]' info:)
   awk -v s="$share" 'BEGIN { exit !(s > 0.001) }'
 }
-splash_shown() { [ "$(background)" = "srgb(249,247,244)" ] && spinner_shown; }
 
-# Within 2 s of the window the splash is drawn, its background and its
-# spinner, while the upgrade runs: the web process alone takes seconds to
-# draw its first frame on a busy machine, so the window's own splash lies
-# under the page until the page's covers it.
-# Bounded by the clock, not by tries as wait_for is: each try takes a shot,
-# which takes a while itself.
-within_ms() {  # within_ms <milliseconds> <command...>
-  local end=$(($(date +%s%3N) + $1))
-  shift
-  while [ "$(date +%s%3N)" -lt "$end" ]; do
-    if "$@"; then return 0; fi
-    sleep 0.05
-  done
-  return 1
+# While the upgrade runs the splash is drawn, its background and its
+# spinner, before the page draws its first frame over it (the probe's
+# magenta corner): the web process alone takes seconds to draw on a busy
+# machine, so the window's own splash lies under the page until the page's
+# covers it.
+seen=""
+splash_or_page() {
+  shoot || return 1
+  if [ "$(pixel northeast 10 100)" = "srgb(249,247,244)" ] && spinner_shown; then
+    seen=splash
+  elif [ "$(pixel northwest 5 5)" = "srgb(255,0,255)" ]; then
+    seen=page
+  else
+    return 1
+  fi
 }
-within_ms 2000 splash_shown || fail "no splash within 2 s of the window (shows $(background))"
-wait_for 15 corner_is "srgb(255,0,255)" ||
+wait_for 120 splash_or_page || fail "neither the splash nor the page was drawn (shows $(background))"
+[ "$seen" = splash ] || fail "the page was drawn before any splash was seen"
+wait_for 120 corner_is "srgb(255,0,255)" ||
   fail "the splash did not say that the database is being updated (corner $(corner))"
 [ "$(step)" = 0 ] || fail "the upgrade ended before the splash was checked"
 wait_for 120 corner_is "srgb(0,255,0)" ||

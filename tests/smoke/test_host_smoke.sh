@@ -10,7 +10,7 @@ source "$(dirname "$0")/common.sh"
 
 "$host" 0 "$work/data" >"$log" 2>&1 &
 pid=$!
-wait_for 30 grep -q "listening on" "$log" || fail "host did not start"
+wait_for 120 grep -q "listening on" "$log" || fail "host did not start"
 url=$(grep -o "http://127.0.0.1:[0-9]*" "$log") || fail "host did not start"
 [ -f "$work/data/database/laundry.db" ] || fail "no database"
 

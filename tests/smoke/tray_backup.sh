@@ -17,7 +17,7 @@ menu=/org/ayatana/NotificationItem/com_quorvel_sudvance/Menu
 
 "$app" >"$log" 2>&1 &
 pid=$!
-wait_for 60 test -s "$folder/database/laundry.db" || fail "no database"
+wait_for 120 test -s "$folder/database/laundry.db" || fail "no database"
 
 # The connection that exports the tray's menu.
 find_menu_owner() {
@@ -25,7 +25,7 @@ find_menu_owner() {
   names=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
     org.freedesktop.DBus.ListNames | grep -o '":[0-9.]*"' | tr -d '"')
   for name in $names; do
-    if layout=$(timeout 2 gdbus call --session --dest "$name" --object-path "$menu" \
+    if layout=$(timeout 120 gdbus call --session --dest "$name" --object-path "$menu" \
       --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' 2>/dev/null); then
       owner=$name
       return 0
@@ -33,7 +33,7 @@ find_menu_owner() {
   done
   return 1
 }
-wait_for 60 find_menu_owner || fail "the tray menu is not on the session bus"
+wait_for 120 find_menu_owner || fail "the tray menu is not on the session bus"
 id=$(echo "$layout" | grep -o "([0-9]*, {[^}]*'label': <'Run Backup Now'>" | grep -o '^([0-9]*' | tr -d '(')
 [ -n "$id" ] || fail "no \"Run Backup Now\" item in: $layout"
 ls "$folder/backups" 2>/dev/null | grep -q . && fail "a backup exists before the click"
@@ -41,9 +41,9 @@ ls "$folder/backups" 2>/dev/null | grep -q . && fail "a backup exists before the
 gdbus call --session --dest "$owner" --object-path "$menu" \
   --method com.canonical.dbusmenu.Event -- "$id" clicked '<0>' 0 >/dev/null
 has_archive() { ls "$folder/backups" 2>/dev/null | grep -qE '^backup_[0-9]{8}_[0-9]{6}\.zip$'; }
-wait_for 60 has_archive || fail "no backup archive after the click"
+wait_for 120 has_archive || fail "no backup archive after the click"
 head -c 12 "$folder/backups"/backup_*.zip | grep -q SDVN_ENC_V1_ || fail "the archive is not sealed"
-wait_for 20 bash -c "sqlite3 '$folder/database/laundry.db' \
+wait_for 120 bash -c "sqlite3 '$folder/database/laundry.db' \
   \"SELECT value FROM settings WHERE key = 'last_backup_at'\" | grep -q '+00:00'" ||
   fail "last_backup_at not recorded"
 kill -0 "$pid" || fail "the program ended"

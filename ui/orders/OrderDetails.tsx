@@ -130,8 +130,8 @@ export function OrderDetails({ orderId, onClose, onOrderUpdated }: { orderId: nu
   };
 
   let body: ReactNode;
-  if (loading && !order) body = <p className="p-6 text-center text-sm text-ink-soft">Loading order details...</p>;
-  else if (!order) body = <p className="p-6 text-center text-sm text-red-700">Failed to load order.</p>;
+  if (loading && !order) body = <p className="p-6 text-center text-sm text-ink-soft"><bdi>Loading order details...</bdi></p>;
+  else if (!order) body = <p className="p-6 text-center text-sm text-red-700"><bdi>Failed to load order.</bdi></p>;
   else {
     const outstanding = outstandingCents(order);
     const isAdmin = user?.role.toUpperCase() === 'ADMIN';
@@ -166,7 +166,7 @@ export function OrderDetails({ orderId, onClose, onOrderUpdated }: { orderId: nu
             }
           >
             {tasks.length === 0 ? (
-              <p className="text-xs text-ink-soft">No logistics tasks scheduled.</p>
+              <p className="text-xs text-ink-soft"><bdi>No logistics tasks scheduled.</bdi></p>
             ) : (
               <ul className="space-y-2">
                 {tasks.map((t) => (
@@ -218,7 +218,7 @@ export function OrderDetails({ orderId, onClose, onOrderUpdated }: { orderId: nu
           </Section>
           <Section title="Payment History">
             {order.payments.length === 0 ? (
-              <p className="text-xs text-ink-soft">No payments recorded.</p>
+              <p className="text-xs text-ink-soft"><bdi>No payments recorded.</bdi></p>
             ) : (
               <ul className="space-y-2 text-xs">
                 {order.payments.map((p) => (

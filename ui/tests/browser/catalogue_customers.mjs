@@ -11,7 +11,7 @@ if (!baseUrl) {
   console.error('usage: catalogue_customers.mjs HOST_URL');
   process.exit(2);
 }
-const { page, step, finish, pageErrors, shot, field } = await openBrowser('catalogue', { timeout: 15000 });
+const { page, step, finish, pageErrors, shot, field } = await openBrowser('catalogue');
 
 /** A command run straight through the host, for what no screen of this test does. */
 async function invoke(cmd, args) {

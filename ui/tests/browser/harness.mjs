@@ -9,11 +9,18 @@ import { chromium } from 'playwright-core';
 export const artifacts = resolve(import.meta.dirname, '../../../artifacts/browser');
 
 /**
+ * How long a wait for the page lasts at most, in milliseconds: far beyond
+ * what a loaded machine needs, so that a wait ends by its event.
+ */
+export const PATIENCE = 120000;
+
+/**
  * Starts the browser. `label` names the test in failure screenshots and the
  * closing line; `bridgeScript` runs in every page before its own scripts.
- * `finish()` closes the browser, prints the count and gives the exit code.
+ * Every wait of the page lasts up to PATIENCE. `finish()` closes the
+ * browser, prints the count and gives the exit code.
  */
-export async function openBrowser(label, { bridgeScript = null, timeout = 30000 } = {}) {
+export async function openBrowser(label, { bridgeScript = null } = {}) {
   mkdirSync(artifacts, { recursive: true });
   const profile = mkdtempSync(join(tmpdir(), 'qs-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -32,7 +39,7 @@ export async function openBrowser(label, { bridgeScript = null, timeout = 30000 
   });
   if (bridgeScript) await context.addInitScript(bridgeScript);
   const page = context.pages()[0] ?? (await context.newPage());
-  page.setDefaultTimeout(timeout);
+  page.setDefaultTimeout(PATIENCE);
   const pageErrors = [];
   page.on('pageerror', (error) => pageErrors.push(error.message));
 
@@ -160,6 +167,36 @@ export function misreadValues(locator) {
       }
     }
     return [...new Set(misread)];
+  });
+}
+
+/**
+ * The fields under `locator` that a right-to-left page lays out out of
+ * order. A field of a time, a date, a number, an amount or a phone must run
+ * left to right and keep to the page's side ("23:00", never "00:23"); a text
+ * field and a text box take each line's direction from its own words, so a
+ * code or a phone typed into one keeps its order. Gives the misread ones by
+ * name, label or placeholder, with what is wrong.
+ */
+export function misreadFields(locator) {
+  return locator.evaluate((root) => {
+    const FIGURES = /^(time|date|datetime-local|month|week|number|tel)$/;
+    const TEXT = /^(text|search|email|url)$/;
+    const rightToLeft = getComputedStyle(document.documentElement).direction === 'rtl';
+    const misread = [];
+    for (const element of root.querySelectorAll('input, textarea')) {
+      if (!element.getClientRects().length) continue;
+      const style = getComputedStyle(element);
+      const name = element.name || element.getAttribute('aria-label') || element.placeholder || element.type;
+      const figures = element.tagName === 'INPUT' && (FIGURES.test(element.type) || /^(numeric|decimal|tel)$/.test(element.inputMode));
+      if (figures) {
+        if (style.direction !== 'ltr') misread.push(`${name} (${element.type}) runs ${style.direction}`);
+        if (rightToLeft && style.textAlign !== 'right') misread.push(`${name} (${element.type}) keeps to the ${style.textAlign}`);
+      } else if ((element.tagName === 'TEXTAREA' || TEXT.test(element.type)) && style.unicodeBidi !== 'plaintext') {
+        misread.push(`${name} (${element.type}) takes the page's direction, not its words'`);
+      }
+    }
+    return misread;
   });
 }
 

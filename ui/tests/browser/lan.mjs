@@ -10,6 +10,7 @@ import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
+import { PATIENCE } from './harness.mjs';
 
 const [clientUrl, serverUrl, lanPort] = process.argv.slice(2);
 if (!clientUrl || !serverUrl || !lanPort) {
@@ -31,7 +32,7 @@ const serverPage = context.pages()[0] ?? (await context.newPage());
 const clientPage = await context.newPage();
 const pageErrors = [];
 for (const page of [serverPage, clientPage]) {
-  page.setDefaultTimeout(15000);
+  page.setDefaultTimeout(PATIENCE);
   page.on('pageerror', (error) => pageErrors.push(error.message));
 }
 

@@ -16,7 +16,7 @@ if (!baseUrl) {
   process.exit(2);
 }
 
-const { page, step, shot, field, finish, pageErrors } = await openBrowser('logistics', { timeout: 15000 });
+const { page, step, shot, field, finish, pageErrors } = await openBrowser('logistics');
 
 // Confirmations are accepted; every alert and question is kept to be checked.
 const dialogs = [];

@@ -48,7 +48,6 @@ async function expectRowCount(count, what) {
   await page.waitForFunction(
     (n) => !document.body.innerText.includes('Loading orders...') && document.querySelectorAll('[data-testid="order-row"]').length === n,
     count,
-    { timeout: 10000 },
   ).catch(() => {});
   expectEqual(await rows().count(), count, what);
 }

@@ -15,7 +15,7 @@ if (!baseUrl) {
   process.exit(2);
 }
 
-const { page, step, shot, field, finish, pageErrors } = await openBrowser('payments', { timeout: 15000 });
+const { page, step, shot, field, finish, pageErrors } = await openBrowser('payments');
 
 const invoke = (cmd, args) => page.evaluate(([c, a]) => window.__QS_BRIDGE__.invoke(c, a), [cmd, args]);
 const today = () =>

@@ -18,10 +18,7 @@ if (!baseUrl) {
 // The platform sets the paper of a print request up; here the request itself
 // is what reaches it, so the test counts the calls.
 const countPrints = 'window.__printCalls = 0; window.print = () => { window.__printCalls += 1; };';
-const { page, step, shot, field, finish, pageErrors } = await openBrowser('reports', {
-  bridgeScript: countPrints,
-  timeout: 15000,
-});
+const { page, step, shot, field, finish, pageErrors } = await openBrowser('reports', { bridgeScript: countPrints });
 
 await page.setViewportSize({ width: 1400, height: 900 });
 

@@ -9,7 +9,7 @@
 //
 //   node tests/browser/screens.mjs http://127.0.0.1:PORT
 import { everyPairOnce } from './everyPairOnce.mjs';
-import { expectEqual, misreadValues, openBrowser, readsInOrder } from './harness.mjs';
+import { expectEqual, misreadFields, misreadValues, openBrowser, readsInOrder } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -17,7 +17,7 @@ if (!baseUrl) {
   process.exit(2);
 }
 
-const { page, step, shot, field, finish, pageErrors } = await openBrowser('screens', { timeout: 15000 });
+const { page, step, shot, field, finish, pageErrors } = await openBrowser('screens');
 await page.setViewportSize({ width: 1400, height: 900 });
 
 const MOBILE = '+971 55 234 5678';
@@ -62,6 +62,7 @@ const signIn = async (language) => {
 const reportShown = (id) =>
   id === 'profit_loss' ? page.getByText('Operational Net Profit Margin') : page.locator('[data-testid="report-table"] tbody tr[data-index]').first();
 
+let bareOrder = '';
 let fatimaOrder = '';
 
 try {
@@ -82,7 +83,8 @@ try {
     await invoke('create_user', { name: 'Dev Driver', username: 'dev', passwordCleartext: 'driver-pass-1', mobile: '+971 50 765 4321', role: 'DRIVER' });
     const driver = (await invoke('get_drivers')).find((d) => d.name === 'Dev Driver').id;
     const orders = [];
-    for (const [customer, quantity] of [[walkIn, 2], [fatima, 3]]) {
+    // The last one has no payment and no task.
+    for (const [customer, quantity] of [[walkIn, 2], [fatima, 3], [walkIn, 1]]) {
       orders.push(
         await invoke('create_order', {
           input: {
@@ -104,6 +106,7 @@ try {
       );
     }
     fatimaOrder = orders[1].order_number;
+    bareOrder = orders.pop().order_number;
     for (const order of orders) {
       await invoke('record_payment', {
         input: { order_id: order.order_id, amount_cents: 1000, payment_method: 'CARD', reference_number: 'TXN-4471', recorded_by: 1 },
@@ -150,7 +153,7 @@ try {
   // direction must still read in its own order, on every screen.
   const misread = [];
   const walk = async (what, region) => {
-    const found = await misreadValues(region);
+    const found = [...(await misreadValues(region)), ...(await misreadFields(region))];
     if (found.length) misread.push(`${what}: ${found.join(', ')}`);
   };
   const inOrder = async (locator, what) => expectEqual((await readsInOrder(locator)).ordered, true, `${what} reads in order`);
@@ -187,6 +190,14 @@ try {
     await walk("the drawer's QR dialog", testId('qr-dialog'));
     await page.keyboard.press('Escape');
     await testId('qr-dialog').waitFor({ state: 'detached' });
+    await page.keyboard.press('Escape');
+    await drawer.waitFor({ state: 'detached' });
+    // An order with no payment and no task says so, its full stops at the end.
+    await testId('order-row').filter({ hasText: bareOrder }).first().click();
+    await drawer.getByText('No logistics tasks scheduled.').waitFor();
+    await inOrder(drawer.getByText('No logistics tasks scheduled.'), '"No logistics tasks scheduled."');
+    await inOrder(drawer.getByText('No payments recorded.'), '"No payments recorded."');
+    await walk('the drawer of an order with no payment or task', drawer);
     await page.keyboard.press('Escape');
     await drawer.waitFor({ state: 'detached' });
   });
@@ -234,6 +245,10 @@ try {
     await testId('customers-table').getByText(MOBILE).first().waitFor();
     await testId('customers-table').getByTitle('Edit').first().click();
     await walkDialog('the customer form', dialogNamed('Edit Customer'));
+    // The paste box: each line takes the direction of its own words.
+    await page.getByTitle('Import CSV').click();
+    await field('customerCsv').fill(`Name,Mobile\nZara Khan,${MOBILE}\nخالد,${MOBILE}`);
+    await walkDialog('the customer import', dialogNamed('Import Customers CSV'));
 
     await openScreen('pricing');
     await testId('pricing-card').first().waitFor();
@@ -244,6 +259,7 @@ try {
   const main = testId('main-region');
   const screens = [
     ['dashboard', () => page.locator('[data-order]').first()],
+    ['pos', () => page.locator('[data-testid="pos-terminal"], [data-testid="mobile-pos"]').first()],
     ['orders', () => testId('order-row').first()],
     ['payments', () => testId('payment-list').getByText(fatimaOrder).first()],
     ['outstanding', () => testId('outstanding-list').getByText(MOBILE).first()],
@@ -263,6 +279,43 @@ try {
       await shot(`41-${id}-ar`);
     });
   }
+
+  // The fields a right-to-left page would mirror: the backup's time, the
+  // counter's date and amounts, the orders' date filters.
+  const runsLeftToRight = async (input, value, what) => {
+    expectEqual(await input.inputValue(), value, `${what}'s value`);
+    expectEqual(await input.evaluate((e) => [getComputedStyle(e).direction, getComputedStyle(e).textAlign]), ['ltr', 'right'], `${what} runs left to right on the page's side`);
+  };
+  await step('in Arabic the backup time reads 23:00, and the counter\'s date and amounts and the orders\' dates keep their order', async () => {
+    await invoke('update_setting', { key: 'backup_auto_enabled', value: 'true' });
+    await invoke('update_setting', { key: 'backup_time', value: '23:00' });
+    await openScreen('settings');
+    await testId('settings-tabs').locator('[data-tab="backup"]').click();
+    await runsLeftToRight(field('backup_time'), '23:00', 'Scheduled Time (24h)');
+    await shot('46-backup-time-ar');
+
+    await openScreen('pos');
+    await testId('pos-terminal').waitFor();
+    for (const [label, value] of [
+      ['Discount', '12.5'],
+      ['Delivery fee', '5'],
+      ['Amount received', '100.25'],
+      ['Expected Delivery Date', '2026-12-18'],
+    ]) {
+      const input = page.getByLabel(label, { exact: true });
+      await input.fill(value);
+      await runsLeftToRight(input, value, label);
+    }
+    await shot('46-counter-amounts-ar');
+
+    await openScreen('orders');
+    await testId('order-row').first().waitFor();
+    const dates = main.locator('input[type="date"]');
+    expectEqual((await dates.count()) > 0, true, 'the orders have date filters');
+    for (let i = 0; i < (await dates.count()); i += 1) {
+      await runsLeftToRight(dates.nth(i), await dates.nth(i).inputValue(), `the orders' date filter ${i + 1}`);
+    }
+  });
 
   await step('in Arabic the customer ledger reads its values in order', async () => {
     await openScreen('customers');

@@ -16,7 +16,7 @@ if (!baseUrl) {
 // bridge) may be given for trying the walk without the core.
 const bridgeScript = process.argv[3] ? readFileSync(process.argv[3], 'utf8') : null;
 
-const { page, pageErrors, step, finish, field, shot } = await openBrowser('walk', { bridgeScript, timeout: 15000 });
+const { page, pageErrors, step, finish, field, shot } = await openBrowser('walk', { bridgeScript });
 const figures = [];
 
 const signOut = () => page.getByTestId('sign-out').click();

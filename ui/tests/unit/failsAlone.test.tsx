@@ -57,7 +57,8 @@ function answer(cmd: string): unknown {
 
 /** Waits for the lazily loaded screen code and the answers it asks for. */
 async function settled(until: () => boolean) {
-  for (let i = 0; i < 500 && !until(); i += 1) await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
+  const end = Date.now() + 120_000;
+  while (!until() && Date.now() < end) await act(() => new Promise((resolve) => setTimeout(resolve, 20)));
   expect(until()).toBe(true);
 }
 

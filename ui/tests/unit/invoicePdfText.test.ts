@@ -88,7 +88,7 @@ function lineFrom(words: Word[], first: string): string[] {
     .map((w) => w.text);
 }
 
-describe.runIf(canRead)('the invoice’s text', { timeout: 60_000 }, () => {
+describe.runIf(canRead)('the invoice’s text', () => {
   // Each line as printed, left to right: a right-to-left name reads from
   // the right, so its first word stands rightmost, and the numbers inside
   // it stay where they are read.
@@ -120,7 +120,7 @@ describe.runIf(canRead)('the invoice’s text', { timeout: 60_000 }, () => {
   });
 });
 
-describe.runIf(canRead)('the invoice’s spelling', { timeout: 60_000 }, () => {
+describe.runIf(canRead)('the invoice’s spelling', () => {
   // Every word of a name or a note as typed, whatever its script: Arabic
   // letters joined once (an alef before a lam stays an alef), Indic letters
   // and signs kept. pdftotext's reading of a line gives each word's letters
@@ -152,7 +152,7 @@ describe.runIf(canRead)('the invoice’s spelling', { timeout: 60_000 }, () => {
   });
 });
 
-describe.runIf(canRead)('the invoice’s pages', { timeout: 60_000 }, () => {
+describe.runIf(canRead)('the invoice’s pages', () => {
   const FOOTER_TOP = 841.89 - 24 - 26;
   const items = (n: number) =>
     Array.from({ length: n }, (_, i) => ({ itemName: `Item${String(i + 1).padStart(2, '0')}`, serviceName: 'Wash', qty: 1, unitPriceCents: 100 }));
