@@ -112,7 +112,7 @@ TEST_F(PricingImportTest, RefusalsWriteNothing) {
   // A header whose quote never closes, or a service name past the limit,
   // creates no service and no column.
   EXPECT_EQ(import("Item Code,Item Name,\"Wash,Iron\r\nC1,Shirt,5,6\r\nC2,Coat,7,8\r\n"),
-            "CSV header error: " + std::string(kUnterminatedQuoteText));
+            "CSV header error: " + unterminated_quote_text(1));
   const std::string long_header(kMaxImportedNameChars + 1, 'W');
   EXPECT_EQ(import("Code,Name," + long_header + "\nA,Alpha,1\n"),
             "The column \"" + long_header.substr(0, 40) +
@@ -130,7 +130,7 @@ TEST_F(PricingImportTest, RecordsThatCannotBeReadAreReportedAndWriteNothing) {
        {"operatorId", 1}});
   EXPECT_EQ(summary["error_details"],
             Json::array({"Row 2: Item name is longer than 200 characters.",
-                         "Row 3: Failed to read record: " + std::string(kUnterminatedQuoteText)}));
+                         "Row 3: Failed to read record: " + unterminated_quote_text(4)}));
   EXPECT_EQ(summary["success_count"], 1);
   EXPECT_EQ(items(), "A:Alpha[-](Wash=100,) ");
 }
