@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <lzma.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "backup/restored_copy.h"
+#include "core/durable_file.h"
 
 namespace qs::backup {
 namespace {
@@ -163,9 +165,17 @@ std::optional<RawEntry> raw_entry(std::string_view bytes, std::string_view entry
 // minutes before it is refused.
 class DatabaseSink {
  public:
+  // The file is made new: whatever stands at `path` (a link planted there)
+  // is refused, never written through.
   static Result<DatabaseSink> create(const std::string& path) {
-    File out(std::fopen(path.c_str(), "wb"));
-    if (!out) return Error{std::strerror(errno)};
+    int fd = -1;
+    if (const int err = create_new_file(path, fd); err != 0) return failed(err);
+    File out(::fdopen(fd, "wb"));
+    if (!out) {
+      const int err = errno;
+      ::close(fd);
+      return failed(err);
+    }
     return DatabaseSink(std::move(out));
   }
 
@@ -195,6 +205,10 @@ class DatabaseSink {
   static constexpr std::string_view kMagic{"SQLite format 3\0", 16};
 
   explicit DatabaseSink(File out) : out_(std::move(out)) {}
+
+  static Error failed(int err) {
+    return Error{std::string("Failed to write restored database file: ") + std::strerror(err)};
+  }
 
   static uint32_t big_endian(std::string_view b, size_t at) {
     return (uint32_t{static_cast<unsigned char>(b[at])} << 24) |

@@ -70,7 +70,8 @@ Result<std::string> zip_one_file(const std::string& file_path, std::string_view 
 
 // Writes the decompressed bytes of the entry named exactly `entry_name` of
 // the ZIP archive `archive` (read through its central directory) to
-// `out_path`, replacing that file. LZMA and XZ entries are decoded here with
+// `out_path`, which it makes new (whatever stands there is refused, never
+// written through: the caller clears the name first). LZMA and XZ entries are decoded here with
 // liblzma under a memory limit, so that no dictionary above
 // kMaxDictionaryBytes is ever reserved, whatever each part of the data
 // declares; other methods by libarchive. The output must be a SQLite

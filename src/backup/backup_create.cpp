@@ -31,7 +31,7 @@ std::string free_archive_name(const fs::path& folder, SystemTime start) {
   for (SystemTime t = start;; t += std::chrono::seconds(1)) {
     std::string name = "backup_" + local_text(t, "%Y%m%d_%H%M%S") + ".zip";
     std::error_code ec;
-    if (!fs::exists(folder / name, ec) && !fs::exists(folder / (name + ".part"), ec)) return name;
+    if (!fs::exists(fs::symlink_status(folder / name, ec))) return name;
   }
 }
 
@@ -47,7 +47,7 @@ Status copy_live_database(const std::string& db_path, const fs::path& temp) {
 }
 
 // An archive reported as made survives a power cut; a failed write leaves
-// no partial archive in the list (a ".part" left by a killed process goes
+// no partial archive in the list (a temporary left by a killed process goes
 // with the next backup).
 Status write_archive(const fs::path& path, const std::string& bytes) {
   const int err = write_file_durably(path, bytes);
@@ -97,6 +97,7 @@ Result<std::string> save_archive_holding_turn(const std::string& db_path) {
   std::string sealed;
   {
     const TempFile copy(temp);
+    QS_TRY(create_empty_file(copy.path()));
     QS_TRY(copy_live_database(db_path, copy.path()));
     QS_ASSIGN_OR_RETURN(const std::string archive,
                         zip_one_file(copy.path().string(), "laundry.db", now_utc()));

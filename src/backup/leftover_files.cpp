@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/durable_file.h"
+
 namespace qs::backup {
 namespace {
 
@@ -32,7 +34,7 @@ void remove_leftover_files(const fs::path& folder) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder, ec)) {
     const std::string name = entry.path().filename().string();
-    if (name.ends_with(".part") || name.starts_with(kTempRestorePrefix) ||
+    if (name.ends_with(kPartSuffix) || name.starts_with(kTempRestorePrefix) ||
         abandoned_backup_copy(name)) {
       std::error_code ignored;
       fs::remove(entry.path(), ignored);

@@ -1,7 +1,7 @@
 // Copies of the shop that an operation leaves in the backups folder while it
 // runs: the plain database copy of a backup ("temp_backup_<stamp>_<pid>.db"),
 // the unpacked and rebuilt databases of a restore ("temp_restore*"), and
-// files still being written ("<name>.part"). Each operation deletes its own;
+// files still being written ("<name>.<random>.part"). Each operation deletes its own;
 // a process killed during one leaves them behind, in the clear, and they go
 // here: at every start and before every backup and restore.
 //

@@ -72,6 +72,7 @@ Status copy_through_sqlite(const std::string& source, const std::string& temp_pa
   // in the program's own encoding, so another one is left to the checks.
   QS_ASSIGN_OR_RETURN(const std::string encoding, db::query_text(from, "PRAGMA encoding"));
   if (encoding != "UTF-8") return Error{"The chosen file's text is not stored as UTF-8."};
+  QS_TRY(create_empty_file(temp_path));
   QS_ASSIGN_OR_RETURN(auto to, db::Connection::open(temp_path));
   QS_TRY(copy_database(from, to));
   return use_rollback_journal(to);
@@ -85,6 +86,18 @@ std::optional<std::string> live_file_suffix(const std::string& path, const std::
     if (fs::equivalent(path, db_path + suffix, ec) && !ec) return std::string(suffix);
   }
   return std::nullopt;
+}
+
+// True when `a` and `b` are one folder entry once their links are resolved.
+// A hard link is another entry of the same file: SQLite finds the live
+// database's -wal and -shm by the name it is given, so under another name
+// it reads the file without its log and fails.
+bool same_entry(const std::string& a, const std::string& b) {
+  std::error_code ec_a;
+  std::error_code ec_b;
+  const fs::path resolved_a = fs::weakly_canonical(a, ec_a);
+  const fs::path resolved_b = fs::weakly_canonical(b, ec_b);
+  return !ec_a && !ec_b && resolved_a == resolved_b;
 }
 
 // The rebuilt database becomes the live one. It is opened for reading only,
@@ -129,11 +142,13 @@ Status restore_from(const std::string& db_path, const std::string& source, fs::p
     const TempFile temp(std::move(temp_path));
     const std::optional<std::string> live_file = live_file_suffix(source, db_path);
     if (live_file && !live_file->empty()) return Error{kNotBackupText};
+    if (live_file && !same_entry(source, db_path)) return Error{kLiveDatabaseLinkText};
     QS_TRY(live_file ? copy_through_sqlite(source, temp.path().string())
                      : unpack_backup_to_file(source, temp.path().string()));
     reached(RestoreStage::kUnpacked);
     QS_TRY(prepare_restored_copy(temp.path()));
     reached(RestoreStage::kChecked);
+    QS_TRY(create_empty_file(rebuilt.path()));
     QS_TRY(rebuild_restored_database(temp.path(), rebuilt.path()));
   }
   reached(RestoreStage::kRebuilt);

@@ -63,10 +63,18 @@ class ScopedRestoreWatcher {
 // with the text of the step that refused it.
 Status restore_backup(const std::string& db_path, std::string_view filename);
 
+// The refusal of a hard link to the live database chosen for a restore.
+inline constexpr const char* kLiveDatabaseLinkText =
+    "The chosen file is the shop's live database under another name (a hard link), which cannot "
+    "be read safely while the program runs. Choose a backup_....zip file from the backups "
+    "folder, or a copy of laundry.db. Nothing was restored.";
+
 // Restores from any file. Fails with kSelectedMissingText for a missing
 // file, kNotBackupText for a side file of the live database (its -wal,
-// -shm or journal), else with the text of the step that refused it. The
-// live database itself is read through SQLite.
+// -shm or journal), kLiveDatabaseLinkText for a hard link to the live
+// database, else with the text of the step that refused it. The live
+// database itself (by its own name or a symbolic link) is read through
+// SQLite.
 Status restore_from_file_path(const std::string& db_path, const std::string& file_path);
 
 // Restores that have replaced the live database in this process so far.
@@ -79,7 +87,8 @@ uint64_t restores_done();
 // database it holds to `temp_path`: the entry "laundry.db" of a ZIP archive
 // (a ".zip" name or a ZIP signature); else, for a plain database file, the
 // database as SQLite reads it with its -wal (opened for reading only); else
-// the bytes themselves.
+// the bytes themselves. `temp_path` must name nothing yet: the copy is made
+// as a new file, never through what stands at that name.
 Status unpack_backup_to_file(const std::string& source, const std::string& temp_path);
 
 }  // namespace qs::backup

@@ -5,7 +5,14 @@
 // Thread safety: belongs to the thread that made it.
 #pragma once
 
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
+#include <string>
+
+#include "core/durable_file.h"
+#include "core/result.h"
 
 namespace qs::backup {
 
@@ -31,5 +38,19 @@ class TempFile {
 
   std::filesystem::path path_;
 };
+
+// Makes `path` a new, empty file (an empty file is an empty database), for
+// a copy that SQLite then opens by name: whatever another program put at the
+// name since it was cleared, a link above all, is refused rather than opened
+// and written through.
+inline Status create_empty_file(const std::filesystem::path& path) {
+  int fd = -1;
+  if (const int err = create_new_file(path, fd); err != 0) {
+    return Error{"The temporary file " + path.filename().string() +
+                 " could not be made new in the backups folder: " + std::strerror(err)};
+  }
+  ::close(fd);
+  return Status::Ok();
+}
 
 }  // namespace qs::backup

@@ -1,9 +1,6 @@
 #include "core/csv_reader.h"
 
-#include <csv.h>
-
 #include <algorithm>
-#include <memory>
 
 #include "core/import_summary.h"
 #include "core/utf8.h"
@@ -12,15 +9,13 @@ namespace qs {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr unsigned char kStrict = CSV_STRICT | CSV_STRICT_FINI;
 
 bool is_ascii_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 bool is_line_break(char c) { return c == '\n' || c == '\r'; }
 
-std::string trimmed(const char* data, std::size_t size) {
-  std::string_view s(data, size);
+std::string trimmed(std::string_view s) {
   while (!s.empty() && is_ascii_space(s.front())) s.remove_prefix(1);
   while (!s.empty() && is_ascii_space(s.back())) s.remove_suffix(1);
   return std::string(s);
@@ -28,58 +23,8 @@ std::string trimmed(const char* data, std::size_t size) {
 
 char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Collects libcsv's callbacks: one per field, one per record end.
-struct Collector {
-  std::vector<CsvRecord> records;
-  CsvRecord current;
-  // Set while the rest of a record that cannot be read is passed over: its
-  // fields are dropped and its end makes a refused record of this text.
-  std::optional<std::string_view> refusing;
-
-  static void on_field(void* data, std::size_t size, void* self) {
-    auto* c = static_cast<Collector*>(self);
-    if (c->refusing) return;
-    c->current.fields.push_back(trimmed(static_cast<const char*>(data), size));
-  }
-  static void on_record(int, void* self) {
-    auto* c = static_cast<Collector*>(self);
-    if (c->refusing) {
-      c->refuse_current(*c->refusing);
-      return;
-    }
-    for (std::size_t i = 0; i < c->current.fields.size(); ++i) {
-      if (!is_valid_utf8(c->current.fields[i])) {
-        c->current.fields.clear();
-        c->current.error = "invalid UTF-8 in field " + std::to_string(i);
-        break;
-      }
-    }
-    c->records.push_back(std::move(c->current));
-    c->current = CsvRecord{};
-  }
-  // The record being read cannot be read: what it gathered so far goes.
-  void refuse_current(std::string_view why) {
-    refusing.reset();
-    current = CsvRecord{};
-    records.push_back({{}, std::string(why)});
-  }
-};
-
-// Owns the parser's buffer.
-class Parser {
- public:
-  Parser() { csv_init(&p_, kStrict); }
-  ~Parser() { csv_free(&p_); }
-  Parser(const Parser&) = delete;
-  Parser& operator=(const Parser&) = delete;
-  csv_parser* get() { return &p_; }
-
- private:
-  csv_parser p_{};
-};
-
-// The offset just past the line that holds `at` (a CR LF counts as one
-// break), or the text's end.
+// The offset just past the line break at or after `at` (a CR LF counts as
+// one break), or the text's end.
 std::size_t next_line(std::string_view text, std::size_t at) {
   const auto brk = std::find_if(text.begin() + at, text.end(), is_line_break);
   if (brk == text.end()) return text.size();
@@ -87,57 +32,205 @@ std::size_t next_line(std::string_view text, std::size_t at) {
   return *brk == '\r' && after < text.size() && text[after] == '\n' ? after + 1 : after;
 }
 
+// What is wrong with a record, from the least to the worst.
+enum class Fault { kNone, kQuoteInside, kTextAfterQuote, kNeverClosed };
+
+// One record as read from its first byte.
+struct Parsed {
+  std::vector<std::string> fields;  // untrimmed
+  Fault fault = Fault::kNone;
+  bool blank = false;   // a line with nothing on it, or only spaces
+  std::size_t end = 0;  // where the next record starts
+};
+
+// How reading goes on after text that follows a closing quote. A strict
+// reader gives up on the line and starts the next record on the next line;
+// read on, the rest of the cell is unquoted text and the record ends where
+// its cells end. Where the two disagree, neither can be trusted.
+enum class AfterQuote { kNextLine, kReadOn };
+
+Parsed parse_record(std::string_view text, std::size_t pos, AfterQuote after_quote) {
+  enum class State { kCellStart, kUnquoted, kQuoted, kQuoteInQuoted };
+  Parsed out;
+  std::string cell;
+  bool quoted_any = false;
+  State state = State::kCellStart;
+  auto fault = [&](Fault f) { out.fault = std::max(out.fault, f); };
+  auto end_cell = [&] {
+    out.fields.push_back(std::move(cell));
+    cell.clear();
+    state = State::kCellStart;
+  };
+  auto end_record = [&](std::size_t at) {
+    end_cell();
+    out.end = next_line(text, at);
+    out.blank =
+        !quoted_any && out.fields.size() == 1 && std::ranges::all_of(out.fields[0], is_ascii_space);
+    return out;
+  };
+  for (std::size_t i = pos; i < text.size(); ++i) {
+    const char c = text[i];
+    switch (state) {
+      case State::kCellStart:
+        if (c == '"') {
+          state = State::kQuoted;
+          quoted_any = true;
+        } else if (c == ',') {
+          end_cell();
+        } else if (is_line_break(c)) {
+          return end_record(i);
+        } else {
+          cell += c;
+          state = State::kUnquoted;
+        }
+        break;
+      case State::kUnquoted:
+        if (c == ',') {
+          end_cell();
+        } else if (is_line_break(c)) {
+          return end_record(i);
+        } else {
+          // A quote after the first byte of a cell is kept as text, so the
+          // record ends where a strict reader ends it; the record is
+          // refused.
+          if (c == '"') fault(Fault::kQuoteInside);
+          cell += c;
+        }
+        break;
+      case State::kQuoted:
+        if (c == '"') {
+          state = State::kQuoteInQuoted;
+        } else {
+          cell += c;
+        }
+        break;
+      case State::kQuoteInQuoted:
+        if (c == '"') {
+          cell += c;
+          state = State::kQuoted;
+        } else if (c == ',') {
+          end_cell();
+        } else if (is_line_break(c)) {
+          return end_record(i);
+        } else {
+          fault(Fault::kTextAfterQuote);
+          if (after_quote == AfterQuote::kNextLine) {
+            out.end = next_line(text, i);
+            return out;
+          }
+          cell += c;
+          state = State::kUnquoted;
+        }
+        break;
+    }
+  }
+  if (state == State::kQuoted) {
+    fault(Fault::kNeverClosed);
+    out.end = text.size();
+    return out;
+  }
+  return end_record(text.size());
+}
+
+// The line number of offsets met in increasing order: line breaks are
+// counted once, from where the last call stopped.
+class LineCounter {
+ public:
+  explicit LineCounter(std::string_view text) : text_(text) {}
+  std::size_t line_at(std::size_t offset) {
+    for (; pos_ < offset; ++pos_) {
+      const char c = text_[pos_];
+      if (c == '\n' || (c == '\r' && (pos_ + 1 == text_.size() || text_[pos_ + 1] != '\n'))) {
+        ++line_;
+      }
+    }
+    return line_;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  std::size_t line_ = 1;
+};
+
+CsvRecord read_fields(std::vector<std::string>& fields) {
+  CsvRecord record;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (!is_valid_utf8(fields[i])) return {{}, "invalid UTF-8 in field " + std::to_string(i)};
+    record.fields.push_back(trimmed(fields[i]));
+  }
+  return record;
+}
+
+// The offset from which a strict reader and one that reads on after the
+// quote agree again on where records start, or nullopt when they never do
+// (a quote that one of them finds never closed takes the rest of the text).
+// `refused` is the strict reading of the record at `pos`, which has text
+// after a closing quote.
+std::optional<std::size_t> where_readers_agree(std::string_view text, std::size_t pos,
+                                               const Parsed& refused) {
+  const Parsed read_on_first = parse_record(text, pos, AfterQuote::kReadOn);
+  if (read_on_first.fault == Fault::kNeverClosed) return std::nullopt;
+  std::size_t strict = refused.end;
+  std::size_t read_on = read_on_first.end;
+  while (strict != read_on) {
+    // The reader behind reads its next record; it is before the text's end,
+    // as the other is further on.
+    const bool strict_behind = strict < read_on;
+    std::size_t& at = strict_behind ? strict : read_on;
+    const Parsed next =
+        parse_record(text, at, strict_behind ? AfterQuote::kNextLine : AfterQuote::kReadOn);
+    if (next.fault == Fault::kNeverClosed) return std::nullopt;
+    at = next.end;
+  }
+  return strict;
+}
+
 }  // namespace
+
+std::string unterminated_quote_text(std::size_t line) {
+  return "a quoted cell is never closed: a double quote opens it and no closing quote follows, "
+         "so reading stopped at line " +
+         std::to_string(line) + " and nothing from there on was read";
+}
 
 Result<CsvTable> read_csv_table(std::string_view text) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  Collector collector;
-  auto parser = std::make_unique<Parser>();
-  std::size_t pos = 0;
-  // libcsv is fed a line at a time, so that a byte it refuses is found where
-  // it stands.
-  while (pos < text.size()) {
-    const std::size_t line_end = next_line(text, pos);
-    pos += csv_parse(parser->get(), text.data() + pos, line_end - pos, &Collector::on_field,
-                     &Collector::on_record, &collector);
-    if (pos == line_end) continue;
-    if (csv_error(parser->get()) != CSV_EPARSE) {
-      return Error{std::string("CSV read error: ") + csv_strerror(csv_error(parser->get()))};
-    }
-    if (parser->get()->quoted == 0) {
-      // A quote inside a cell that did not open with one stays text, as in
-      // a size written 5": libcsv takes that byte without its strict rule.
-      csv_set_opts(parser->get(), 0);
-      pos += csv_parse(parser->get(), text.data() + pos, 1, &Collector::on_field,
-                       &Collector::on_record, &collector);
-      csv_set_opts(parser->get(), kStrict);
+  std::vector<CsvRecord> records;
+  LineCounter lines(text);
+  for (std::size_t pos = 0; pos < text.size();) {
+    Parsed parsed = parse_record(text, pos, AfterQuote::kNextLine);
+    if (parsed.blank) {
+      pos = parsed.end;
       continue;
     }
-    // Text after a closing quote: the record cannot be read. The rest of
-    // its cell is read as unquoted text (a fresh parser primed with one
-    // byte of an unquoted cell) and the record is passed over up to its end,
-    // so no line inside one of its quoted cells, before the quote or after
-    // it (an address over two lines), becomes a record of its own.
-    if (!collector.refusing) collector.refusing = kTextAfterQuoteText;
-    parser = std::make_unique<Parser>();
-    (void)csv_parse(parser->get(), "x", 1, &Collector::on_field, &Collector::on_record, &collector);
-  }
-  if (csv_fini(parser->get(), &Collector::on_field, &Collector::on_record, &collector) != 0) {
-    if (csv_error(parser->get()) != CSV_EPARSE) {
-      return Error{std::string("CSV read error: ") + csv_strerror(csv_error(parser->get()))};
+    if (parsed.fault == Fault::kNone || parsed.fault == Fault::kQuoteInside) {
+      records.push_back(parsed.fault == Fault::kNone
+                            ? read_fields(parsed.fields)
+                            : CsvRecord{{}, std::string(kQuoteInsideText)});
+      pos = parsed.end;
+      continue;
     }
-    // A quote that is never closed swallows the rest of the text: the record
-    // it opened in cannot be read, and nothing after it can be either; this
-    // is also where reading stops when it opens in a record passed over.
-    collector.refuse_current(kUnterminatedQuoteText);
+    // Text after a closing quote: the lines up to where the strict reading
+    // and the reading on agree again belong to this record, whichever way
+    // it was meant, so none of them becomes a record of its own.
+    const std::optional<std::size_t> agreed = parsed.fault == Fault::kTextAfterQuote
+                                                  ? where_readers_agree(text, pos, parsed)
+                                                  : std::nullopt;
+    if (!agreed) {
+      records.push_back({{}, unterminated_quote_text(lines.line_at(pos))});
+      break;
+    }
+    records.push_back({{}, std::string(kTextAfterQuoteText)});
+    pos = *agreed;
   }
   CsvTable table;
-  if (collector.records.empty()) return table;
-  CsvRecord& header = collector.records.front();
+  if (records.empty()) return table;
+  CsvRecord& header = records.front();
   if (header.error) return Error{"CSV header error: " + *header.error};
   table.header = std::move(header.fields);
-  table.records.assign(std::make_move_iterator(collector.records.begin() + 1),
-                       std::make_move_iterator(collector.records.end()));
+  table.records.assign(std::make_move_iterator(records.begin() + 1),
+                       std::make_move_iterator(records.end()));
   return table;
 }
 

@@ -1,16 +1,26 @@
-// Reading a CSV table held in memory, with libcsv doing the splitting:
-// comma-separated fields, double-quote quoting with "" for a quote inside,
-// records ended by LF, CR LF or a lone CR (also inside no quotes only),
-// blank lines skipped, records of any length. On top of libcsv this reader
-// skips a leading UTF-8 byte-order mark, trims the surrounding whitespace
-// of every field after unquoting, refuses a record that is not UTF-8 (that
-// record only), refuses a record in which text follows the closing quote of
-// a cell (that record only: the rest of that cell is read as unquoted text,
-// and reading goes on at the first line after the record's end, so no record
-// is ever made from lines inside one of its quoted cells), and refuses the
-// record in which a quote opens that is never closed (the last record then:
-// reading stops there, as the rest of the text is inside it). A quote inside
-// a cell that does not begin with one is text (5" stays 5").
+// Reading a CSV table held in memory: comma-separated fields, double-quote
+// quoting with "" for a quote inside, records ended by LF, CR LF or a lone
+// CR (inside no quotes), blank lines skipped, records of any length. A
+// leading UTF-8 byte-order mark is skipped, and the surrounding whitespace
+// of every field is trimmed after unquoting.
+//
+// Quoting is strict, so that no text inside a quoted cell ever becomes a
+// record or a field of another: a quote may open a cell only as its first
+// byte and must close before the comma or line break that ends the cell.
+// Any other quote refuses its record (that record only), where:
+//   - a quote inside a cell that does not start with one (5", or a space
+//     before the opening quote) is read as text, so the record ends where a
+//     strict RFC 4180 reader ends it;
+//   - after text that follows a closing quote, a strict reader starts again
+//     on the next line, while the text may as well have been meant as part
+//     of the cell; every line up to where both readings agree again on the
+//     start of a record belongs to the refused record;
+//   - a quote that opens and is never closed (in either reading) ends the
+//     reading: nothing from that record on is read, and its error names the
+//     line where reading stopped.
+// Every record read is thus one a strict reader (Python's csv with
+// strict=True, going on at the next line after an error) reads the same
+// way.
 //
 // Thread safety: pure function, safe from any thread.
 #pragma once
@@ -27,13 +37,18 @@
 
 namespace qs {
 
-inline constexpr std::string_view kUnterminatedQuoteText =
-    "a quoted field is never closed: a double quote opens here and no closing quote follows, so "
-    "this record and every line after it cannot be read";
+inline constexpr std::string_view kQuoteInsideText =
+    "a double quote stands inside a cell that does not start with one: a quote may open a cell "
+    "only as its first character (no space before it), and a quote within a quoted cell is "
+    "written twice (\"\")";
 
 inline constexpr std::string_view kTextAfterQuoteText =
     "text follows the closing quote of a cell: a double quote inside a quoted cell must be "
     "written twice (\"\"), and a cell that starts with one must end with one";
+
+// The error of the record whose quote is never closed, reading having
+// stopped at `line` (the record's first line; the file's first is 1).
+std::string unterminated_quote_text(std::size_t line);
 
 struct CsvRecord {
   std::vector<std::string> fields;  // trimmed

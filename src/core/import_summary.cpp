@@ -54,27 +54,14 @@ std::optional<std::string> plain_number(std::string_view s) {
     sign = std::string(1, s.front());
     s.remove_prefix(1);
   }
-  const size_t comma = s.rfind(',');
-  if (comma == std::string_view::npos) return sign + std::string(s);
-  const size_t period = s.rfind('.');
-  if (period == std::string_view::npos || period < comma) {
-    // The last comma is the decimal mark when one or two digits follow it,
-    // else a thousands separator.
-    const std::string_view after = s.substr(comma + 1);
-    const bool decimal = !after.empty() && after.size() <= 2 && all_digits(after);
-    const std::string_view whole = decimal ? s.substr(0, comma) : s;
-    const char separator = decimal ? '.' : ',';
-    if (decimal && whole.find(',') != std::string_view::npos) return std::nullopt;
-    auto digits = whole.find(separator) == std::string_view::npos && decimal
-                      ? std::optional<std::string>(std::string(whole))
-                      : ungrouped(whole, separator);
-    if (!digits) return std::nullopt;
-    return sign + *digits + (decimal ? "." + std::string(after) : "");
-  }
-  // "1,250.00": commas group the whole part.
-  auto digits = ungrouped(s.substr(0, period), ',');
+  const size_t period = s.find('.');
+  // Commas only group the whole part ("1,250.00", "1,250"): a decimal comma
+  // ("12,5") is not read.
+  const std::string_view whole = s.substr(0, period);
+  if (whole.find(',') == std::string_view::npos) return sign + std::string(s);
+  auto digits = ungrouped(whole, ',');
   if (!digits) return std::nullopt;
-  return sign + *digits + std::string(s.substr(period));
+  return sign + *digits + std::string(s.substr(whole.size()));
 }
 
 // The byte length of the first `chars` characters of valid UTF-8 `text`.

@@ -41,14 +41,14 @@ inline constexpr const char* kImportDiskFullText =
 //   - a plain number: "12.50", "-3", "+0.5", "1e2", ".5";
 //   - thousands grouped with commas: "1,250.00" and "1,250" are 1250 (the
 //     groups after the first have exactly three digits);
-//   - a decimal comma: "12,50" and "12,5" are 12.50 (one comma followed by
-//     one or two digits), also after groups of periods: "1.250,00" is 1250;
 //   - a three-letter currency code before or after, with or without a space:
 //     "AED 300", "300 AED", "aed300";
 //   - accounting negatives in parentheses: "(40.00)" is -40.
-// Nullopt for anything else, for the words for infinity and not-a-number,
-// and for cents outside 64 bits: those would otherwise be stored as 0 or
-// the largest integer and overflow every later total.
+// Nullopt for anything else (a decimal comma, "12,5", included: read, it
+// would make "1,250" the one form meaning 1250 or 1.25), for the words for
+// infinity and not-a-number, and for cents outside 64 bits: those would
+// otherwise be stored as 0 or the largest integer and overflow every later
+// total.
 std::optional<int64_t> parse_amount_cents(std::string_view text);
 
 // The longest name an import takes (a customer's, an item's, a code, a

@@ -34,10 +34,12 @@ Status refuse_live_database_file(const std::string& path, const std::string& liv
 // Fails with the system's error, or "stream did not contain valid UTF-8".
 Result<std::string> read_app_text_file(const std::string& path);
 
-// Writes `content` as the whole of `path`, creating or replacing the file
-// through "<path>.part" (core/durable_file.h): a write that fails leaves the
-// file as it was, and one that succeeded survives a power cut. Missing
-// folders are not made.
+// Writes `content` as the whole of `path`, creating the file or replacing
+// the folder entry there through a new temporary file and a rename
+// (core/durable_file.h): nothing that stands at the path (a link, a FIFO) is
+// written through, a write that fails leaves the file as it was, and one
+// that succeeded survives a power cut. A folder at the path fails with the
+// system's error. Missing folders are not made.
 Status write_text_to_path(const std::string& path, std::string_view content);
 Status write_app_text_file(const std::string& path, std::string_view content);
 Status write_text_file(const std::string& path, std::string_view content);

@@ -55,6 +55,15 @@ class FailingSteps : public FileSteps {
   Step failing_;
 };
 
+// The temporary files of durable writes left in `folder`.
+int temporaries_in(const fs::path& folder) {
+  int found = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    found += entry.path().filename().string().ends_with(kPartSuffix) ? 1 : 0;
+  }
+  return found;
+}
+
 // The steps FailingSteps fails as a full disk does, with ENOSPC.
 bool fails_for_room(Step step) { return step == Step::kCreate || step == Step::kWrite; }
 
@@ -108,8 +117,7 @@ TEST_F(DurableWriteTest, ExportsAndShellWritesFailingBeforeTheRenameKeepTheOldFi
     EXPECT_FALSE(shell::write_text_file(page_file.string(), "new report").ok());
     EXPECT_EQ(read_bytes(exported), "older export");
     EXPECT_EQ(read_bytes(page_file), "older report");
-    EXPECT_FALSE(fs::exists(part_path(exported)));
-    EXPECT_FALSE(fs::exists(part_path(page_file)));
+    EXPECT_EQ(temporaries_in(dir_.path()), 0);
   }
   ASSERT_TRUE(export_backup_file(db_path(), name, exported.string()).ok());
   EXPECT_TRUE(read_bytes(exported) == read_bytes(backups() / name));

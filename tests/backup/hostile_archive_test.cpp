@@ -115,6 +115,7 @@ TEST(HostileArchive, RefusedBeforeTheyCanExhaustMemoryOrTheDisk) {
   for (const ZipMethod method : {ZipMethod::kStored, ZipMethod::kDeflate, ZipMethod::kBzip2,
                                  ZipMethod::kLzma, ZipMethod::kXz, ZipMethod::kZstd}) {
     SCOPED_TRACE(static_cast<int>(method));
+    fs::remove(out);
     const Status unpacked =
         unzip_entry_to_file(make_zip(db, {.method = method}), "laundry.db", out);
     ASSERT_TRUE(unpacked.ok()) << unpacked.error().text;
@@ -123,6 +124,7 @@ TEST(HostileArchive, RefusedBeforeTheyCanExhaustMemoryOrTheDisk) {
   // A damaged LZMA or XZ entry is told apart from a hostile one.
   for (const ZipMethod method : {ZipMethod::kLzma, ZipMethod::kXz}) {
     std::string archive = make_zip(db, {.method = method, .corrupt_crc = true});
+    fs::remove(out);
     const Status unpacked = unzip_entry_to_file(archive, "laundry.db", out);
     ASSERT_FALSE(unpacked.ok());
     EXPECT_TRUE(unpacked.error().text.starts_with(backup::kDamagedArchivePrefix))

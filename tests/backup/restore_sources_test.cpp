@@ -75,7 +75,7 @@ TEST_F(RestoreSourcesTest, ShopsOfEarlierSchemaStepsRestore) {
     const fs::path picked = dir_.path() / c.file;
     write_bytes(picked, read_bytes(fixture));
     {
-      const std::string unpacked = (dir_.path() / "unpacked.db").string();
+      const std::string unpacked = (dir_.path() / (std::string(c.file) + ".db")).string();
       ASSERT_TRUE(unpack_backup_to_file(picked.string(), unpacked).ok()) << c.file;
       auto old = db::Connection::open(unpacked);
       ASSERT_EQ(db::query_int(*old, "PRAGMA user_version").value(), c.step) << c.file;

@@ -64,22 +64,25 @@ TEST_F(PricingImportTest, RecordsCellsAndMessages) {
       "SH1,Shirt,Clothes,12.5,0,\n"
       "\n"
       ",NoCode,Clothes,1\n"
-      "TR1,Trouser,,-3,,\"1,5\"\r"
+      "TR1,Trouser,,-3,,\"1.5\"\r"
       "CO1,Coat\n"
       "JK1,Jacket,clothes,0.285,,\n"
       "JK2,Jacket 2,Clothes,1e3,+2,  7  \n"
       "BAD,Bad,Clothes,1,abc,nan\n"
-      "SH1,Shirt Again,Clothes,,,20\n";
+      "SH1,Shirt Again,Clothes,,,20\n"
+      "DC1,Comma,Clothes,\"12,5\",,\n";
   const std::string messages =
       "Row 2: Skipped due to empty code or name.\n"
       "Row 3: Price \"-3\" for \"Wash\" is below zero and was not stored.\n"
-      "Row 7: Price \"abc\" for \"iron\" is not an amount; write it like 12.50.";
+      "Row 7: Price \"abc\" for \"iron\" is not an amount; write it like 12.50.\n"
+      "Row 9: Price \"12,5\" for \"Wash\" is not an amount; write it like 12.50.";
   EXPECT_EQ(import(csv),
-            R"({"total_rows":8,"success_count":6,"skip_count":1,"error_count":1,)"
+            R"({"total_rows":9,"success_count":6,"skip_count":1,"error_count":2,)"
             R"("error_details":["Row 2: Skipped due to empty code or name.",)"
             R"("Row 3: Price \"-3\" for \"Wash\" is below zero and was not stored.",)"
-            R"("Row 7: Price \"abc\" for \"iron\" is not an amount; write it like 12.50."]})");
-  // The second Wash column wins, and reads a decimal comma; a negative
+            R"("Row 7: Price \"abc\" for \"iron\" is not an amount; write it like 12.50.",)"
+            R"("Row 9: Price \"12,5\" for \"Wash\" is not an amount; write it like 12.50."]})");
+  // The second Wash column wins; a decimal comma is not an amount; a negative
   // price sets nothing but is noted, while the record's other prices stand;
   // the stored code keeps its letter case; a record too
   // short for the category is put into "Others"; a record with a cell that
@@ -112,7 +115,7 @@ TEST_F(PricingImportTest, RefusalsWriteNothing) {
   // A header whose quote never closes, or a service name past the limit,
   // creates no service and no column.
   EXPECT_EQ(import("Item Code,Item Name,\"Wash,Iron\r\nC1,Shirt,5,6\r\nC2,Coat,7,8\r\n"),
-            "CSV header error: " + std::string(kUnterminatedQuoteText));
+            "CSV header error: " + unterminated_quote_text(1));
   const std::string long_header(kMaxImportedNameChars + 1, 'W');
   EXPECT_EQ(import("Code,Name," + long_header + "\nA,Alpha,1\n"),
             "The column \"" + long_header.substr(0, 40) +
@@ -130,7 +133,7 @@ TEST_F(PricingImportTest, RecordsThatCannotBeReadAreReportedAndWriteNothing) {
        {"operatorId", 1}});
   EXPECT_EQ(summary["error_details"],
             Json::array({"Row 2: Item name is longer than 200 characters.",
-                         "Row 3: Failed to read record: " + std::string(kUnterminatedQuoteText)}));
+                         "Row 3: Failed to read record: " + unterminated_quote_text(4)}));
   EXPECT_EQ(summary["success_count"], 1);
   EXPECT_EQ(items(), "A:Alpha[-](Wash=100,) ");
 }

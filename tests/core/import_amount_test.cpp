@@ -22,9 +22,6 @@ TEST(ImportAmount, SpreadsheetFormsReadAsCents) {
       {"1,250", 125000},
       {"12,345,678.9", 1234567890},
       {"-1,250.00", -125000},
-      {"12,50", 1250},
-      {"12,5", 1250},
-      {"1.250,00", 125000},
       {"AED 300", 30000},
       {"300 AED", 30000},
       {"aed300", 30000},
@@ -38,6 +35,12 @@ TEST(ImportAmount, SpreadsheetFormsReadAsCents) {
       {"Infinity", std::nullopt},
       {"1e30", std::nullopt},
       {"12,5,0", std::nullopt},
+      // A decimal comma is not read: "1,250" would then be the one form
+      // that means either 1250 or 1.25.
+      {"12,50", std::nullopt},
+      {"12,5", std::nullopt},
+      {"1.250,00", std::nullopt},
+      {"0,5", std::nullopt},
       {"1,25,000", std::nullopt},
       {"1,2345", std::nullopt},
       {"1.250.00", std::nullopt},

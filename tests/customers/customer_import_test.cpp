@@ -100,7 +100,7 @@ TEST_F(CustomerImportTest, RecordsThatCannotBeUsedAreReportedByRowAndWriteNothin
   EXPECT_EQ(import("Name,Mobile\r\nAli,0501\r\n\"Bob,0502\r\nCy,0503\r\n"),
             R"({"total_rows":2,"success_count":1,"skip_count":0,"error_count":1,)"
             R"("error_details":["Row 3: Error — Failed to read record: )" +
-                std::string(kUnterminatedQuoteText) + R"("]})");
+                unterminated_quote_text(3) + R"("]})");
   EXPECT_EQ(count("customers WHERE is_system = 0"), 1);
 
   const std::string longest(kMaxImportedNameChars, 'x');
@@ -146,9 +146,9 @@ TEST(CsvReader, DialectRules) {
   ASSERT_TRUE(open_quote.ok());
   ASSERT_EQ(open_quote->records.size(), 2u);
   EXPECT_EQ(open_quote->records[0].fields, std::vector<std::string>{"ok"});
-  EXPECT_EQ(open_quote->records[1].error, kUnterminatedQuoteText);
+  EXPECT_EQ(open_quote->records[1].error, unterminated_quote_text(3));
   EXPECT_EQ(read_csv_table("a,\"b\nc").error().text,
-            "CSV header error: " + std::string(kUnterminatedQuoteText));
+            "CSV header error: " + unterminated_quote_text(1));
 }
 
 }  // namespace

@@ -73,9 +73,9 @@ TEST_F(StrayQuoteTest, TheSpoiledRecordIsReportedAndNoOtherIsLost) {
        "Bob"},
       {"a refused record's later quote never closes: reading stops at its row",
        "Name,Mobile,Address\nAnn,m-1,\n\"Bob\"x,m-2,\"Flat 1\nCat,m-3,Street\n",
-       {"Row 3: Error \u2014 " + unread + std::string(kUnterminatedQuoteText)},
+       {"Row 3: Error \u2014 " + unread + unterminated_quote_text(3)},
        "Code,Name,Wash\nA,Ann,1\nB,\"Bob\"x,\"2\nC,Cat,3\n",
-       {"Row 2: " + unread + std::string(kUnterminatedQuoteText)},
+       {"Row 2: " + unread + unterminated_quote_text(3)},
        "Ann"},
       {"a quote closed lines later, in a cell past the header's columns",
        "Name,Mobile\nA,m-1,\"oops\nB,m-2\nC\",m-3\nD,m-4\n",
@@ -101,12 +101,12 @@ TEST_F(StrayQuoteTest, TheSpoiledRecordIsReportedAndNoOtherIsLost) {
        "Code,Name,Wash\nA,A,\"5\n6\"\nD,D,4\n",
        {"Row 1: " + unread + over_lines("\"Wash\" cell")},
        "D"},
-      {"an address may span lines; a quote inside an unquoted cell is text",
-       "Name,Mobile,Address\nSize 5\",m-1,\"Flat 1\nMarina\"\nD,m-4,\n",
-       {},
+      {"an address may span lines; a quote inside an unquoted cell refuses its record",
+       "Name,Mobile,Address\nSize 5\",m-1,\"Flat 1\nMarina\"\nD,m-4,\"Flat 1\nMarina\"\n",
+       {"Row 2: Error \u2014 " + unread + std::string(kQuoteInsideText)},
        "Code,Name,Wash\nA,Size 5\",1\nD,D,4\n",
-       {},
-       "Size 5\"|D"},
+       {"Row 1: " + unread + std::string(kQuoteInsideText)},
+       "D"},
   };
   int case_number = 0;
   for (const auto& c : cases) {
@@ -131,15 +131,17 @@ TEST_F(StrayQuoteTest, TheSpoiledRecordIsReportedAndNoOtherIsLost) {
 // The reader alone: which records a stray quote spoils, and where reading
 // goes on.
 TEST(CsvReader, StrayQuotes) {
-  const std::string bad = "!";   // stands for kTextAfterQuoteText below
-  const std::string open = "?";  // stands for kUnterminatedQuoteText
+  const std::string bad = "!";     // stands for kTextAfterQuoteText below
+  const std::string open = "?";    // stands for unterminated_quote_text(2)
+  const std::string inside = "~";  // stands for kQuoteInsideText
   const struct {
     std::string text;                  // after the header line "h"
     std::vector<std::string> records;  // fields joined with '|', or "!" for the refused
   } cases[] = {
       {"\"a\"x,b\nc,d\n", {bad, "c|d"}},
-      {"\"a\" ,b\nc\n", {"a|b", "c"}},
-      {"5\",b\"\"\nc\n", {"5\"|b\"\"", "c"}},
+      {"\"a\" ,b\nc\n", {bad, "c"}},
+      {"5\",b\"\"\nc\n", {inside, "c"}},
+      {" \"a\",b\nc\n", {inside, "c"}},
       {"A,\"oops\nB\n\"C\",m\nD\n", {bad, "D"}},
       {"\"a\"x,\"b\nc\",d\ne\n", {bad, "e"}},
       {"\"a\"x,\"b\"\"\nc\"\"\",d\r\ne\n", {bad, "e"}},
@@ -157,9 +159,10 @@ TEST(CsvReader, StrayQuotes) {
     for (const CsvRecord& record : table->records) {
       std::string fields;
       for (const std::string& f : record.fields) fields += (fields.empty() ? "" : "|") + f;
-      got.push_back(record.error == kTextAfterQuoteText      ? bad
-                    : record.error == kUnterminatedQuoteText ? open
-                                                             : record.error.value_or(fields));
+      got.push_back(record.error == kTextAfterQuoteText          ? bad
+                    : record.error == unterminated_quote_text(2) ? open
+                    : record.error == kQuoteInsideText           ? inside
+                                                                 : record.error.value_or(fields));
     }
     EXPECT_EQ(got, c.records);
   }

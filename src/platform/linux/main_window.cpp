@@ -1,10 +1,11 @@
 #include "platform/linux/main_window.h"
 
-#include <fstream>
+#include <filesystem>
 #include <utility>
 
 #include "app/assets.h"
 #include "app/bridge.h"
+#include "core/durable_file.h"
 #include "core/identity.h"
 #include "platform/linux/app_scheme.h"
 #include "platform/linux/dialogs.h"
@@ -161,9 +162,9 @@ void AppWindow::install_icon() {
   const auto folder = data_folder_ / "icons";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  std::ofstream out(folder / "quorvel-sudvance.png", std::ios::binary | std::ios::trunc);
-  out << logo.body;
-  if (out.good()) icon_folder_ = folder.string();
+  if (write_file_durably(folder / "quorvel-sudvance.png", logo.body) == 0) {
+    icon_folder_ = folder.string();
+  }
 }
 
 WebKitWebView* AppWindow::create_view(const std::string& extra_script) {

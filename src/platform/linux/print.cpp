@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <utility>
 
+#include "core/durable_file.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/user_folders.h"
 
@@ -93,10 +95,15 @@ void PagePrinter::remember(GtkPrintSettings* used) {
                           GTK_PRINT_SETTINGS_PAPER_WIDTH, GTK_PRINT_SETTINGS_PAPER_HEIGHT}) {
     gtk_print_settings_unset(remembered_.get(), key);
   }
-  GError* error = nullptr;
-  if (!gtk_print_settings_to_file(remembered_.get(), settings_file_.c_str(), &error)) {
-    g_warning("print settings not kept: %s", error != nullptr ? error->message : "?");
-    g_clear_error(&error);
+  // Written like every file of the program (core/durable_file.h), never
+  // through whatever stands at the name.
+  std::unique_ptr<GKeyFile, ReleaseWith<g_key_file_unref>> keys(g_key_file_new());
+  gtk_print_settings_to_key_file(remembered_.get(), keys.get(), nullptr);
+  gsize length = 0;
+  const GCharPtr text(g_key_file_to_data(keys.get(), &length, nullptr));
+  if (const int err = write_file_durably(settings_file_, std::string_view(text.get(), length));
+      err != 0) {
+    g_warning("print settings not kept: %s", g_strerror(err));
   }
 }
 
