@@ -9,7 +9,7 @@ APT_PACKAGES=(
   libsqlite3-dev sqlite3 nlohmann-json3-dev libsimdjson-dev libargon2-dev libssl-dev
   libzip-dev libarchive-dev zlib1g-dev libbz2-dev liblzma-dev libzstd-dev zip
   libcpp-httplib-dev libboost-dev libcurl4-openssl-dev
-  libbrotli-dev libcsv-dev
+  libbrotli-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 libglib2.0-bin
