@@ -167,15 +167,19 @@ Result<bool> checked_in_place(const fs::path& copy) {
     QS_ASSIGN_OR_RETURN(auto reader, open_reader(copy));
     return db::derived_tables_equal_to_fill(reader);
   });
-  {
+  const Status written = [&]() -> Status {
     QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
     QS_TRY(db::rebuild_derived_tables(conn, trigram_tables));
     QS_TRY(clear_foreign_counters_and_statistics(conn));
     QS_TRY(settle_counters(conn));
-    QS_TRY(tx.commit());
-  }
+    return tx.commit();
+  }();
+  // The readers' verdict first: a value beyond its column's domain can make
+  // the figures' sums fail ("integer overflow"), and the refusal that names
+  // the value says why.
   QS_ASSIGN_OR_RETURN(const bool sound, untouched_sound.get());
   if (!sound) return false;
+  QS_TRY(written);
   QS_ASSIGN_OR_RETURN(std::vector<std::string> kept, equal_to_fill.get());
   if (kept.size() != trigram_tables.size()) {
     kept.insert(kept.end(), figures.begin(), figures.end());

@@ -6,6 +6,8 @@
 
 #include "backup/rebuilt_database.h"
 #include "backup/restore_checks.h"
+#include "core/stored_values.h"
+#include "db/column_domains.h"
 
 namespace qs::backup {
 namespace {
@@ -14,13 +16,27 @@ bool is_flag(const std::string& column) {
   return column.starts_with("is_") || column.ends_with("_required") || column.ends_with("_enabled");
 }
 
-// SQLite's rules for a column's affinity from its declared type.
-ValueKind kind_of(std::string declared, const std::string& column) {
+// A flag whose NULL would grant what only a stored 1 grants: an account's
+// active flag lets it sign in, so a NULL there is stored as 0, as every
+// reader of the program takes it.
+bool fails_closed(const std::string& table, const std::string& column) {
+  return table == "users" && column == "is_active";
+}
+
+// SQLite's rules for a column's affinity from its declared type, narrowed
+// to the column's domain.
+ValueKind kind_of(std::string declared, const std::string& table, const std::string& column) {
   std::transform(declared.begin(), declared.end(), declared.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   auto holds = [&](const char* word) { return declared.find(word) != std::string::npos; };
-  if (holds("INT")) return is_flag(column) ? ValueKind::kFlag : ValueKind::kInteger;
-  if (holds("CHAR") || holds("CLOB") || holds("TEXT")) return ValueKind::kText;
+  const db::ColumnDomain domain = db::column_domain(table, column);
+  if (holds("INT")) {
+    if (domain == db::ColumnDomain::kAmount) return ValueKind::kAmount;
+    return is_flag(column) ? ValueKind::kFlag : ValueKind::kInteger;
+  }
+  if (holds("CHAR") || holds("CLOB") || holds("TEXT")) {
+    return domain == db::ColumnDomain::kDate ? ValueKind::kDate : ValueKind::kText;
+  }
   if (holds("BLOB") || declared.empty()) return ValueKind::kAny;
   return ValueKind::kNumber;  // REAL and NUMERIC affinity alike
 }
@@ -28,19 +44,26 @@ ValueKind kind_of(std::string declared, const std::string& column) {
 // A rule as the value_fault function reads it: the kind's letter, then "?"
 // (may be NULL), "!" (may not) or "d" (a NULL stands for the default).
 std::string rule_code(const ColumnRule& rule) {
-  static constexpr char kKinds[] = {'i', 'f', 'n', 't', 'a'};
+  static constexpr char kKinds[] = {'i', 'f', 'n', 't', 'a', 'm', 'D'};
   const char nulls = !rule.nullable ? '!' : rule.default_value.empty() ? '?' : 'd';
   return {kKinds[static_cast<int>(rule.kind)], nulls};
 }
 
 bool keeps(char kind, sqlite3_value* value) {
   switch (sqlite3_value_type(value)) {
-    case SQLITE_INTEGER:
-      return kind != 't' &&
-             (kind != 'f' || sqlite3_value_int64(value) == 0 || sqlite3_value_int64(value) == 1);
+    case SQLITE_INTEGER: {
+      const int64_t v = sqlite3_value_int64(value);
+      if (kind == 'f') return v == 0 || v == 1;
+      if (kind == 'm') return is_stored_amount(v);
+      return kind != 't' && kind != 'D';
+    }
     case SQLITE_FLOAT:
       return kind == 'n' || kind == 'a';
     case SQLITE_TEXT:
+      if (kind == 'D') {
+        return is_stored_date({reinterpret_cast<const char*>(sqlite3_value_text(value)),
+                               static_cast<size_t>(sqlite3_value_bytes(value))});
+      }
       return kind == 't' || kind == 'a';
     default:  // a blob
       return kind == 'a';
@@ -81,16 +104,22 @@ Status register_value_fault(const db::Connection& conn) {
   return Status::Ok();
 }
 
-// What a value of type `found` (SQLite's typeof) is, where `rule` is broken.
-std::string cause(const ColumnRule& rule, const std::string& found,
-                  std::optional<int64_t> integer) {
-  const bool number = rule.kind != ValueKind::kText && rule.kind != ValueKind::kAny;
+// What a value of type `found` (SQLite's typeof; its integer or text) is,
+// where `rule` is broken.
+std::string cause(const ColumnRule& rule, const std::string& found, std::optional<int64_t> integer,
+                  const std::optional<std::string>& text) {
+  const bool number = rule.kind != ValueKind::kText && rule.kind != ValueKind::kAny &&
+                      rule.kind != ValueKind::kDate;
   if (found == "null") return "no value where one is required";
   if (found == "blob")
     return std::string("binary data where ") + (number ? "a number" : "text") + " belongs";
-  if (!number) return "a number where text belongs";
+  if (!number) {
+    if (found == "text") return not_a_stored_date(text.value_or(""));
+    return "a number where text belongs";
+  }
   if (found == "text") return "text where a number belongs";
   if (found == "real") return "a fraction where a whole number belongs";
+  if (rule.kind == ValueKind::kAmount) return amount_beyond_bound(integer.value_or(0));
   return std::to_string(integer.value_or(0)) + " where 0 or 1 belongs";
 }
 
@@ -102,13 +131,15 @@ Status describe_refusal(const db::Connection& conn, const std::string& table,
   QS_ASSIGN_OR_RETURN(
       auto stmt, db::Statement::prepare(
                      conn, "SELECT typeof(" + c + "), CASE WHEN typeof(" + c +
-                               ") = 'integer' THEN " + c + " END FROM main." + quoted_name(table) +
+                               ") = 'integer' THEN " + c + " END, CASE WHEN typeof(" + c +
+                               ") = 'text' THEN " + c + " END FROM main." + quoted_name(table) +
                                " NOT INDEXED WHERE value_fault(?, " + c + ") >= 0 LIMIT 1"));
   QS_TRY(stmt.bind(1, rule_code(rule)));
   QS_TRY(stmt.step_row());
   QS_ASSIGN_OR_RETURN(const std::string found, stmt.get_text(0));
   QS_ASSIGN_OR_RETURN(const std::optional<int64_t> integer, stmt.get_optional_int(1));
-  return refused_value(table, rule.column, cause(rule, found, integer));
+  QS_ASSIGN_OR_RETURN(const std::optional<std::string> text, stmt.get_optional_text(2));
+  return refused_value(table, rule.column, cause(rule, found, integer, text));
 }
 
 }  // namespace
@@ -128,10 +159,10 @@ Result<TableRules> table_rules(const db::Connection& program, const std::string&
     QS_ASSIGN_OR_RETURN(const int64_t not_null, stmt.get_int(2));
     QS_ASSIGN_OR_RETURN(const std::optional<std::string> declared_default,
                         stmt.get_optional_text(3));
-    const ValueKind kind = kind_of(declared, column);
+    const ValueKind kind = kind_of(declared, table, column);
     std::string default_value;
     if (not_null == 0 && declared_default && *declared_default != "NULL") {
-      default_value = *declared_default;
+      default_value = fails_closed(table, column) ? "0" : *declared_default;
     }
     rules.columns.push_back({std::move(column), kind, not_null == 0, std::move(default_value)});
   }

@@ -4,14 +4,20 @@
 // holds integers, a REAL or NUMERIC one integers or reals, a TEXT one text,
 // a BLOB or untyped one anything), NULL stands only where the column allows
 // it, and a flag (an INTEGER column named is_…, …_required or …_enabled)
-// holds 0 or 1. SQLite itself holds a value only to its column's affinity,
-// which keeps text such as "lots" in an INTEGER column as it is.
+// holds 0 or 1, an amount, rate or quantity lies within the bound of
+// stored amounts and a date column holds a calendar date as the program
+// writes it (core/stored_values.h, db/column_domains.h), so that no sum or
+// date function the program runs over the rows leaves its range. SQLite
+// itself holds a value only to its column's affinity, which keeps text such
+// as "lots" in an INTEGER column as it is.
 //
 // A NULL in a column with a declared default is allowed but not kept: the
 // program's own writers always store a value there, and its SQL filters and
 // sums (`is_void = 0`, `grand_total - amount_paid`) would pass over a NULL
 // that its readers take as the default. The restore stores the default
-// instead (filled_value).
+// instead (filled_value); for a flag that grants something (an account's
+// `is_active`) it stores 0, as the readers take a NULL there: an account is
+// active only where it says so.
 //
 // Thread safety: the connections belong to the calling thread; the rules are
 // plain values.
@@ -25,14 +31,15 @@
 
 namespace qs::backup {
 
-enum class ValueKind { kInteger, kFlag, kNumber, kText, kAny };
+enum class ValueKind { kInteger, kFlag, kNumber, kText, kAny, kAmount, kDate };
 
 struct ColumnRule {
   std::string column;
   ValueKind kind = ValueKind::kAny;
   bool nullable = true;
-  // The declared default of a column that may be NULL, as SQL ("0",
-  // "'RECEIVED'"); empty when it has none.
+  // What a NULL of a column that may be NULL stands for, as SQL ("0",
+  // "'RECEIVED'"): its declared default, or 0 for a flag that grants
+  // something; empty when it has none.
   std::string default_value;
 };
 
@@ -53,7 +60,8 @@ std::string filled_value(const ColumnRule& rule);
 
 // Fails with refused_value naming the column and what it found ("text where
 // a number belongs", "a fraction where a whole number belongs", "2 where 0
-// or 1 belongs", …) for a row of main.<rules.table> of `conn` that breaks a
+// or 1 belongs", amount_beyond_bound's or not_a_stored_date's text, …) for a
+// row of main.<rules.table> of `conn` that breaks a
 // rule. Otherwise true, or false when a column with a declared default holds
 // a NULL somewhere (filled_value). One pass over the table, reading it alone
 // (NOT INDEXED), through an SQL function this registers on `conn` (for the

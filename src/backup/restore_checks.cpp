@@ -7,8 +7,10 @@
 #include "backup/restored_copy.h"
 #include "backup/schema_objects.h"
 #include "core/password.h"
+#include "core/utf8.h"
 #include "db/derived_tables.h"
 #include "db/query_value.h"
+#include "users/roles.h"
 
 namespace qs::backup {
 
@@ -82,13 +84,46 @@ Status check_accounts(const db::Connection& conn, const db::Connection& program)
           "a password hash this program cannot check (" + usable.error().text + ")");
     }
   }
-  // Roles compare without case; a NULL is_active is its default, active, as
+  // Each role by the one rule of roles; a NULL is_active is inactive, as
   // sign-in reads it and as the restore stores it.
-  QS_ASSIGN_OR_RETURN(const int64_t admins,
-                      db::query_int(conn,
-                                    "SELECT count(*) FROM main.users WHERE upper(role) = 'ADMIN' "
-                                    "AND coalesce(is_active, 1) = 1"));
-  if (admins == 0) return Error{kNoAdministratorText};
+  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn,
+                                                        "SELECT id, role, is_active IS 1 FROM "
+                                                        "main.users ORDER BY id"));
+  bool administrator = false;
+  for (;;) {
+    QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
+    if (!row) break;
+    QS_ASSIGN_OR_RETURN(const int64_t id, stmt.get_int(0));
+    QS_ASSIGN_OR_RETURN(const std::string role, stmt.get_text(1));
+    QS_ASSIGN_OR_RETURN(const bool active, stmt.get_bool(2));
+    const auto named = users::role_named(role);
+    if (!named) {
+      const bool showable = role.size() <= 64 && is_valid_utf8(role);
+      return refused_value("users", "role",
+                           "the row with id " + std::to_string(id) + " holds " +
+                               (showable ? "\"" + role + "\"" : std::string("a text")) +
+                               ", which is none of ADMIN, MANAGER, CASHIER or DRIVER");
+    }
+    administrator = administrator || (active && *named == users::kAdminRole);
+  }
+  if (!administrator) return Error{kNoAdministratorText};
+  return Status::Ok();
+}
+
+Status store_role_names(db::Connection& conn) {
+  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, "SELECT id, role FROM main.users"));
+  std::vector<std::pair<int64_t, std::string>> renamed;
+  for (;;) {
+    QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
+    if (!row) break;
+    QS_ASSIGN_OR_RETURN(const int64_t id, stmt.get_int(0));
+    QS_ASSIGN_OR_RETURN(const std::string role, stmt.get_text(1));
+    const auto named = users::role_named(role);
+    if (named && *named != role) renamed.emplace_back(id, std::string(*named));
+  }
+  for (const auto& [id, role] : renamed) {
+    QS_TRY(db::execute(conn, "UPDATE main.users SET role = ? WHERE id = ?", role, id));
+  }
   return Status::Ok();
 }
 

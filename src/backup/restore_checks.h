@@ -28,10 +28,16 @@ Status check_references(const db::Connection& conn, const std::string& table);
 // of `program`'s users table (column_values.h): fails with refused_value for
 // a column sign-in reads that breaks its rule, or for a password hash that
 // check_password_hash refuses (core/password.h: not one this program can
-// verify, or costlier than its bound), and with kNoAdministratorText when no
-// active administrator is left. Reads only columns that every schema step
-// has, so it judges a copy before its set-up. SQLite's text on failure.
+// verify, or costlier than its bound), for a role that names none of the
+// program's roles (users::role_named) naming the row's id, and with
+// kNoAdministratorText when no active administrator is left (an active flag
+// of 1 only). Reads only columns that every schema step has, so it judges a
+// copy before its set-up. SQLite's text on failure.
 Status check_accounts(const db::Connection& conn, const db::Connection& program);
+
+// Stores each account's role by its own name (users::role_named: "admin"
+// becomes "ADMIN"), after check_accounts passed. SQLite's text on failure.
+Status store_role_names(db::Connection& conn);
 
 // Fails with kNotCurrentShopPrefix + a sentence when the database's objects
 // or their texts are not exactly the program's; SQLite's text on failure.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/column_values.h"
 #include "backup/restore_checks.h"
 #include "backup/schema_objects.h"
 #include "core/utf8.h"
@@ -16,6 +17,7 @@
 #include "db/order_search_index.h"
 #include "db/query_value.h"
 #include "db/schema.h"
+#include "db/settings.h"
 
 namespace qs::backup {
 namespace {
@@ -138,6 +140,25 @@ bool looks_like_database(const fs::path& path) {
          std::string_view(magic.data(), magic.size()) == std::string_view("SQLite format 3\0", 16);
 }
 
+// The amounts and dates of the copy's columns that `program` holds to a
+// domain: a set-up that counts an older copy's figures fails on a value
+// beyond its domain with SQLite's bare "integer overflow", and the refusal
+// should name the value instead.
+Status check_domains(const db::Connection& conn, const db::Connection& program) {
+  QS_ASSIGN_OR_RETURN(const std::vector<std::string> tables, shop_tables(program));
+  for (const std::string& table : tables) {
+    QS_ASSIGN_OR_RETURN(TableRules rules, table_rules(program, table));
+    const Result<std::vector<std::string>> present = column_names(conn, table);
+    if (!present.ok()) continue;
+    std::erase_if(rules.columns, [&](const ColumnRule& rule) {
+      return (rule.kind != ValueKind::kAmount && rule.kind != ValueKind::kDate) ||
+             std::find(present->begin(), present->end(), rule.column) == present->end();
+    });
+    QS_TRY(check_values(conn, rules));
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
 Status prepare_restored_copy(const fs::path& copy) {
@@ -163,11 +184,18 @@ Status prepare_restored_copy(const fs::path& copy) {
   // shop's own accounts must let someone sign in.
   QS_TRY(check_accounts(conn, program));
   if (const Status upgraded = db::init_restored_database(conn); !upgraded.ok()) {
+    QS_TRY(check_domains(conn, program));
     return Error{std::string(kNotCurrentShopPrefix) + upgraded.error().text};
   }
   QS_ASSIGN_OR_RETURN(const Objects after, schema_objects(conn));
   QS_TRY(check_no_foreign_objects(after, program_objects, false));
-  return check_whole(conn, after, program, program_objects);
+  QS_TRY(check_whole(conn, after, program, program_objects));
+  QS_TRY(store_role_names(conn));
+  // The shop has an active administrator, so it is set up whatever its file
+  // says: the first-run set-up, which the page offers before anyone signs
+  // in, never runs over its accounts.
+  if (db::get_setting(conn, "setup_complete") == "true") return Status::Ok();
+  return db::update_setting(conn, "setup_complete", "true");
 }
 
 }  // namespace qs::backup

@@ -52,7 +52,9 @@ inline constexpr const char* kForeignObjectPrefix =
 // SQLite's text); and then has every table and
 // column of today's schema but the derived tables, no object the program
 // does not define, and every trigger, view and virtual table with the
-// program's own text (the same texts). The copy is changed in
+// program's own text (the same texts); last, each role is stored by its own
+// name (store_role_names) and "setup_complete" is set to "true" (the copy
+// has an active administrator). The copy is changed in
 // place whatever the outcome; nothing else is opened. Its rows are judged
 // by rebuild_restored_database (rebuilt_database.h).
 Status prepare_restored_copy(const std::filesystem::path& copy);

@@ -1,6 +1,7 @@
 #include "catalogue/catalogue_changes.h"
 
 #include "core/clock.h"
+#include "core/stored_values.h"
 
 namespace qs::catalogue {
 
@@ -67,6 +68,7 @@ Result<int64_t> save_item_with_pricing(db::Connection& conn, const ItemInput& it
   for (const ServicePriceInfo& p : prices) {
     // A negative price means "not offered": the item has no row for it.
     if (p.price_cents < 0) continue;
+    QS_TRY(check_stored_amount("item_service_prices", "price", p.price_cents));
     insert.reset();
     QS_TRY(insert.bind_all(id, p.service_id, p.price_cents, now, now));
     QS_TRY(insert.execute());

@@ -42,7 +42,9 @@ struct ItemInput {
 // Inserts the item (no id) or updates its code, name, category, picture and
 // description (id), then replaces all of its prices with the entries of
 // `prices` whose price_cents is 0 or more. Returns the item's id. An id that
-// names no item fails with "Query returned no rows".
+// names no item fails with "Query returned no rows"; a price beyond the bound
+// of stored amounts with check_stored_amount's text (core/stored_values.h),
+// within the caller's transaction.
 Result<int64_t> save_item_with_pricing(db::Connection& conn, const ItemInput& item,
                                        const std::vector<ServicePriceInfo>& prices);
 

@@ -8,6 +8,7 @@
 #include "catalogue/catalogue_changes.h"
 #include "core/clock.h"
 #include "core/csv_reader.h"
+#include "core/stored_values.h"
 #include "db/import_unit.h"
 #include "db/query_value.h"
 
@@ -60,6 +61,7 @@ Result<RecordPrices> read_prices(const CsvRecord& record,
                    " is not an amount; write it like 12.50."};
     }
     if (*cents >= 0) {
+      QS_TRY(check_stored_amount("item_service_prices", "price", *cents));
       out.prices.push_back({column.service_id, *cents});
     } else {
       out.notes.push_back("Price " + quoted_cell(cell) + " for " + quoted_cell(column.name) +

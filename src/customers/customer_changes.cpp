@@ -1,6 +1,7 @@
 #include "customers/customer_changes.h"
 
 #include "core/clock.h"
+#include "core/stored_values.h"
 #include "db/query_value.h"
 #include "db/sequences.h"
 
@@ -29,6 +30,7 @@ Result<NewCustomer> insert_customer(db::Connection& conn, const SaveCustomerInpu
 Status insert_opening_balance(db::Connection& conn, int64_t customer_id, int64_t amount_cents,
                               std::string_view notes, int64_t created_by, const std::string& today,
                               const std::string& now) {
+  QS_TRY(check_stored_amount("customer_account_transactions", "amount", amount_cents));
   QS_TRY(db::execute(conn,
                      "INSERT INTO customer_account_transactions (customer_id, transaction_type, "
                      "amount, reference, notes, transaction_date, created_by, created_at) VALUES "

@@ -84,7 +84,9 @@ Result<NewCustomer> insert_customer(db::Connection& conn, const SaveCustomerInpu
                                     const std::string& now);
 
 // Writes one OPENING_BALANCE account transaction of `amount_cents` dated
-// `today`, with the reference "Opening Balance" and the given notes.
+// `today`, with the reference "Opening Balance" and the given notes. Fails
+// with check_stored_amount's text (core/stored_values.h) for an amount
+// beyond the bound of stored amounts, writing nothing.
 Status insert_opening_balance(db::Connection& conn, int64_t customer_id, int64_t amount_cents,
                               std::string_view notes, int64_t created_by, const std::string& today,
                               const std::string& now);

@@ -6,7 +6,9 @@
 #include "db/filtered_query.h"
 #include "db/query_value.h"
 #include "db/rows.h"
+#include "core/stored_values.h"
 #include "users/accounts.h"
+#include "users/roles.h"
 
 namespace qs::expenses {
 
@@ -25,6 +27,8 @@ Result<int64_t> create_expense_category(db::Connection& conn, const std::string&
 
 Status create_expense(db::Connection& conn, const NewExpense& e) {
   if (e.amount < 1) return Error{kAmountNotPositiveText};
+  QS_TRY(check_stored_amount("expenses", "amount", e.amount));
+  QS_TRY(check_stored_date("expenses", "expense_date", e.expense_date));
   const std::string now = format_rfc3339_utc(now_utc());
   QS_TRY(db::execute(conn,
                      "INSERT INTO expenses (expense_date, category_id, description, amount, "
@@ -62,9 +66,7 @@ Status void_expense(db::Connection& conn, int64_t expense_id, int64_t voided_by,
   if (trimmed.empty()) return Error{kVoidReasonRequiredText};
   const Result<std::string> role = users::role_of(conn, voided_by);
   if (!role.ok()) return Error{kUserVerificationFailedText};
-  // Exactly "ADMIN": a role stored in another letter case is not an
-  // administrator's for expenses.
-  if (*role != "ADMIN") return Error{kNotAdministratorText};
+  if (!users::is_admin_role(*role)) return Error{kNotAdministratorText};
   const Result<int64_t> is_void =
       db::query_int(conn, "SELECT IFNULL(is_void, 0) FROM expenses WHERE id = ?1", expense_id);
   if (!is_void.ok()) return Error{kExpenseNotFoundText};

@@ -121,7 +121,9 @@ Result<std::vector<ExpenseCategory>> get_expense_categories(const db::Connection
 Result<int64_t> create_expense_category(db::Connection& conn, const std::string& name);
 
 // Records the expense (not void, created and updated now) with the audit row
-// CREATE_EXPENSE. Fails with kAmountNotPositiveText for an amount below 1
+// CREATE_EXPENSE. Fails with kAmountNotPositiveText for an amount below 1,
+// and with check_stored_amount's or check_stored_date's text
+// (core/stored_values.h) for an amount or a date beyond their domains,
 // before anything is written.
 Status create_expense(db::Connection& conn, const NewExpense& expense);
 
@@ -132,8 +134,8 @@ Result<std::vector<Expense>> list_expenses(const db::Connection& conn, const Exp
 // Voids the expense with the reason (without surrounding white space) and
 // writes the audit row VOID_EXPENSE. The checks run in this order, each with
 // its text: the reason is empty (kVoidReasonRequiredText); the acting user's
-// role cannot be read (kUserVerificationFailedText); the role is not exactly
-// "ADMIN" (kNotAdministratorText), so a non-administrator learns nothing of
+// role cannot be read (kUserVerificationFailedText); the role is not the
+// administrator's (users::is_admin_role; kNotAdministratorText), so a non-administrator learns nothing of
 // the expense; the expense cannot be read (kExpenseNotFoundText); it is void
 // already (kAlreadyVoidedText).
 Status void_expense(db::Connection& conn, int64_t expense_id, int64_t voided_by,

@@ -57,7 +57,7 @@ Result<std::optional<AccountState>> read_account_state(db::Connection& conn, int
   const uint64_t restores = backup::restores_done();
   QS_ASSIGN_OR_RETURN(auto stmt,
                       db::Statement::prepare(conn,
-                                             "SELECT IFNULL(is_active, 1), role, password_hash, "
+                                             "SELECT IFNULL(is_active, 0), role, password_hash, "
                                              "rights_changes "
                                              "FROM users WHERE id = ?"));
   QS_TRY(stmt.bind_all(user_id));

@@ -1,17 +1,20 @@
 #include "orders/drivers.h"
 
 #include "db/rows.h"
+#include "users/roles.h"
 
 namespace qs::orders {
 
 Result<std::vector<Driver>> get_drivers(db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(auto drivers,
-                      db::query_rows<Driver>(conn,
-                                             "SELECT id, name, role FROM users WHERE LOWER(role) = "
-                                             "'driver' AND is_active = 1 ORDER BY name ASC"));
-  if (!drivers.empty()) return drivers;
-  return db::query_rows<Driver>(
-      conn, "SELECT id, name, role FROM users WHERE is_active = 1 ORDER BY name ASC");
+  QS_ASSIGN_OR_RETURN(
+      auto active,
+      db::query_rows<Driver>(
+          conn, "SELECT id, name, role FROM users WHERE is_active = 1 ORDER BY name ASC"));
+  std::vector<Driver> drivers;
+  for (const Driver& user : active) {
+    if (users::role_named(user.role) == users::kDriverRole) drivers.push_back(user);
+  }
+  return drivers.empty() ? active : drivers;
 }
 
 }  // namespace qs::orders

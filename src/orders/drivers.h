@@ -23,8 +23,9 @@ constexpr auto describe_record(std::type_identity<Driver>) {
   return record<R>("Driver", field<&R::id>("id"), field<&R::name>("name"), field<&R::role>("role"));
 }
 
-// The active users whose role is "driver" in any letter case, by name; when
-// there is none, every active user of any role, by name.
+// The active users whose role is the driver's (users::role_named: "driver"
+// in any ASCII letter case), by name, with their stored role; when there is
+// none, every active user of any role, by name.
 Result<std::vector<Driver>> get_drivers(db::Connection& conn);
 
 }  // namespace qs::orders

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "core/checked_math.h"
+#include "core/stored_values.h"
 
 namespace qs::orders {
 namespace {
@@ -58,6 +60,23 @@ std::optional<OrderFinancials> compute(const OrderCalculationInput& in) {
 Result<OrderFinancials> calculate_financials(const OrderCalculationInput& input) {
   if (auto figures = compute(input)) return *figures;
   return Error{kAmountsTooLargeText};
+}
+
+Status check_stored_figures(const OrderCalculationInput& input, const OrderFinancials& figures) {
+  const std::pair<const char*, int64_t> stored[] = {
+      {"subtotal", figures.subtotal_cents},
+      {"priority_surcharge_pct", input.surcharge_value},
+      {"priority_surcharge_pct", input.surcharge_basis_points},
+      {"priority_surcharge_amount", figures.surcharge_cents},
+      {"discount_value", input.discount_value},
+      {"discount_amount", figures.discount_cents},
+      {"tax_rate", input.tax_rate_basis_points},
+      {"tax_amount", figures.tax_cents},
+      {"delivery_charge", figures.delivery_charge_cents},
+      {"grand_total", figures.grand_total_cents},
+  };
+  for (const auto& [column, value] : stored) QS_TRY(check_stored_amount("orders", column, value));
+  return Status::Ok();
 }
 
 }  // namespace qs::orders

@@ -77,4 +77,10 @@ constexpr auto describe_record(std::type_identity<OrderFinancials>) {
 // within range gives the exact figures of the steps.
 Result<OrderFinancials> calculate_financials(const OrderCalculationInput& input);
 
+// Holds what an order stores of `input` and `figures` (its rates, discount
+// value, delivery charge and every figure) to the bound of stored amounts;
+// fails with check_stored_amount's text (core/stored_values.h) naming the
+// first column beyond it.
+Status check_stored_figures(const OrderCalculationInput& input, const OrderFinancials& figures);
+
 }  // namespace qs::orders

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/clock.h"
+#include "core/stored_values.h"
 #include "db/audit_log.h"
 #include "db/query_value.h"
 #include "db/sequences.h"
@@ -73,6 +74,9 @@ Result<PosInitData> get_pos_init_data(db::Connection& conn) {
 Result<OrderCreated> create_order(db::Connection& conn, const orders::CreateOrderInput& input,
                                   std::optional<int64_t> client_preview_cents) {
   if (input.items.empty()) return Error{kRefusedText};
+  if (input.expected_delivery_date) {
+    QS_TRY(check_stored_date("orders", "expected_delivery_date", *input.expected_delivery_date));
+  }
   if (input.delivery_charge_cents < 0) return Error{kNegativeDeliveryChargeText};
   if (input.discount_value < 0) return Error{kNegativeDiscountText};
 
@@ -92,6 +96,7 @@ Result<OrderCreated> create_order(db::Connection& conn, const orders::CreateOrde
   calc.tax_rate_basis_points = pricing.tax_rate_basis_points;
   calc.tax_enabled = pricing.tax_enabled;
   QS_ASSIGN_OR_RETURN(const OrderFinancials fin, calculate_financials(calc));
+  QS_TRY(check_stored_figures(calc, fin));
 
   OrderCreated created;
   created.grand_total_cents = fin.grand_total_cents;

@@ -83,7 +83,9 @@ Result<PosInitData> get_pos_init_data(db::Connection& conn);
 // first payment below 1 or above the grand total with kRefusedText; a
 // negative unit price, delivery charge or discount value with the texts of
 // orders/order_lines.h; figures that leave 64 bits with the out-of-range
-// text. A later failure returns the database's text; the caller's rollback
+// text; an expected date, an amount, rate or quantity beyond its domain with
+// check_stored_date's or check_stored_amount's text (core/stored_values.h,
+// check_stored_figures). A later failure returns the database's text; the caller's rollback
 // takes everything back, the number included.
 Result<OrderCreated> create_order(db::Connection& conn, const orders::CreateOrderInput& input,
                                   std::optional<int64_t> client_preview_cents);

@@ -64,6 +64,7 @@ Status update_order_items(db::Connection& conn, int64_t order_id, int64_t user_i
   // Orders made before the surcharge type was kept are priced as rates.
   calc.surcharge_type = terms.surcharge_type.value_or("PERCENT");
   QS_ASSIGN_OR_RETURN(const OrderFinancials fin, calculate_financials(calc));
+  QS_TRY(check_stored_figures(calc, fin));
   const std::string_view payment_status =
       payment_status_after_item_edit(terms.amount_paid_cents, fin.grand_total_cents);
 

@@ -19,8 +19,10 @@ inline constexpr const char* kCancelledOrderEditText = "Cannot edit items on a c
 
 // Fails with "Query returned no rows" for an unknown order, with
 // kCancelledOrderEditText for a cancelled one, with kNegativeUnitPriceText
-// for a line priced below 0, with the out-of-range text for
-// figures that leave 64 bits, and with the database's text (a quantity below
+// for a line priced below 0, with check_stored_amount's text
+// (core/stored_values.h) for a quantity, price or figure beyond the bound of
+// stored amounts, with the out-of-range text for figures that leave 64
+// bits, and with the database's text (a quantity below
 // 1, for one); on every failure the order keeps its lines and totals.
 Status update_order_items(db::Connection& conn, int64_t order_id, int64_t user_id,
                           const std::vector<orders::OrderItemInput>& items);

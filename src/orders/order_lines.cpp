@@ -1,6 +1,7 @@
 #include "orders/order_lines.h"
 
 #include "core/money.h"
+#include "core/stored_values.h"
 
 namespace qs::orders {
 
@@ -9,7 +10,10 @@ Result<PricedLines> price_lines(const std::vector<orders::OrderItemInput>& items
   priced.line_totals.reserve(items.size());
   for (const auto& line : items) {
     if (line.unit_price_cents < 0) return Error{kNegativeUnitPriceText};
+    QS_TRY(check_stored_amount("order_items", "quantity", line.quantity));
+    QS_TRY(check_stored_amount("order_items", "unit_price", line.unit_price_cents));
     QS_ASSIGN_OR_RETURN(const int64_t total, mul_money(line.quantity, line.unit_price_cents));
+    QS_TRY(check_stored_amount("order_items", "line_total", total));
     QS_ASSIGN_OR_RETURN(priced.subtotal_cents, add_money(priced.subtotal_cents, total));
     priced.line_totals.push_back(total);
   }

@@ -25,7 +25,9 @@ inline constexpr const char* kNegativeDeliveryChargeText = "Delivery charge cann
 inline constexpr const char* kNegativeDiscountText = "Discount cannot be negative";
 
 // Multiplies and sums the lines; refuses a negative unit price with
-// kNegativeUnitPriceText and figures that leave 64 bits.
+// kNegativeUnitPriceText, a quantity, unit price or line total beyond the
+// bound of stored amounts with check_stored_amount's text
+// (core/stored_values.h), and figures that leave 64 bits.
 Result<PricedLines> price_lines(const std::vector<orders::OrderItemInput>& items);
 
 // Inserts one order_items row per line, in the given order.

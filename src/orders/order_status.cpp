@@ -7,6 +7,7 @@
 #include "db/database.h"
 #include "db/rows.h"
 #include "orders/order_create.h"
+#include "users/roles.h"
 
 namespace qs::orders {
 namespace {
@@ -64,7 +65,7 @@ Status update_order_status(db::Connection& conn, int64_t order_id, const std::st
   // unknown user is left to the history row's foreign key.
   if (new_status == "CANCELLED" && state.status != "CANCELLED" && state.amount_paid > 0) {
     auto role = read_role(conn, changed_by);
-    if (role.ok() && *role == "CASHIER") return Error{kRefusedText};
+    if (role.ok() && users::role_named(*role) == users::kCashierRole) return Error{kRefusedText};
   }
 
   const std::string now = format_rfc3339_utc(now_utc());
@@ -83,7 +84,9 @@ Status cancel_order(db::Connection& conn, int64_t order_id, int64_t user_id,
   QS_ASSIGN_OR_RETURN(const std::string role, read_role(conn, user_id));
   QS_ASSIGN_OR_RETURN(const OrderState state, read_order_state(conn, order_id));
   if (state.status == "COMPLETED" || state.status == "CANCELLED") return Error{kRefusedText};
-  if (role == "CASHIER" && state.amount_paid > 0) return Error{kRefusedText};
+  if (users::role_named(role) == users::kCashierRole && state.amount_paid > 0) {
+    return Error{kRefusedText};
+  }
 
   const std::string now = format_rfc3339_utc(now_utc());
   QS_TRY(db::execute(conn,

@@ -35,8 +35,8 @@ bool is_allowed_transition(std::string_view from, std::string_view to);
 
 // Sets the status and writes a history row and an ORDER_STATUS_CHANGED
 // audit row. Fails with "Query returned no rows" for an unknown order and
-// "Query is not read-only" for a refused move, including a CASHIER setting a
-// paid order to CANCELLED.
+// "Query is not read-only" for a refused move, including a CASHIER
+// (users::role_named) setting a paid order to CANCELLED.
 Status update_order_status(db::Connection& conn, int64_t order_id, const std::string& new_status,
                            int64_t changed_by, const std::optional<std::string>& notes);
 

@@ -1,6 +1,7 @@
 #include "orders/pickup_delivery.h"
 
 #include "core/clock.h"
+#include "core/stored_values.h"
 #include "db/audit_log.h"
 #include "db/database.h"
 #include "db/rows.h"
@@ -79,6 +80,7 @@ Status change_task_with_audit(db::Connection& conn, const char* update_sql, cons
 
 Status insert_pickup_delivery(db::Connection& conn, const orders::CreatePickupDeliveryInput& task,
                               std::string_view status, const std::string& now) {
+  QS_TRY(check_stored_date("pickup_delivery", "scheduled_date", task.scheduled_date));
   QS_TRY(db::execute(conn,
                      "INSERT INTO pickup_delivery (order_id, customer_id, type, scheduled_date, "
                      "time_slot_id, address, assigned_to, status, notes, created_at, updated_at) "
@@ -165,6 +167,7 @@ Status reschedule_pickup_delivery(db::Connection& conn, int64_t id,
                                   std::optional<int64_t> time_slot_id,
                                   const std::optional<std::string>& address,
                                   const std::optional<std::string>& notes, int64_t user_id) {
+  QS_TRY(check_stored_date("pickup_delivery", "scheduled_date", scheduled_date));
   const std::string now = format_rfc3339_utc(now_utc());
   const nlohmann::ordered_json details{{"pickup_delivery_id", id},
                                        {"rescheduled_to", scheduled_date},

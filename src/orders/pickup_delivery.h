@@ -81,7 +81,8 @@ Status create_pickup_delivery(db::Connection& conn, const orders::CreatePickupDe
 
 // Inserts `task` in `status`, created and updated at `now` (RFC 3339): the
 // one write of a new task, for the command above and for order creation.
-// Returns the database's text on failure.
+// Fails with check_stored_date's text (core/stored_values.h) for a date that
+// is not a stored date, writing nothing, else with the database's text.
 Status insert_pickup_delivery(db::Connection& conn, const orders::CreatePickupDeliveryInput& task,
                               std::string_view status, const std::string& now);
 
@@ -112,7 +113,8 @@ Status update_pickup_delivery_status(db::Connection& conn, int64_t id, const std
                                      int64_t user_id);
 
 // Overwrites date, slot, address and notes (absent values become NULL).
-// Writes a SCHEDULE_UPDATED audit row.
+// Writes a SCHEDULE_UPDATED audit row. A date that is not a stored date
+// fails with check_stored_date's text (core/stored_values.h).
 Status reschedule_pickup_delivery(db::Connection& conn, int64_t id,
                                   const std::string& scheduled_date,
                                   std::optional<int64_t> time_slot_id,

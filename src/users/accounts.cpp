@@ -4,6 +4,7 @@
 #include "core/password.h"
 #include "db/database.h"
 #include "db/rows.h"
+#include "users/roles.h"
 
 namespace qs::users {
 
@@ -15,28 +16,12 @@ Result<std::string> role_of(const db::Connection& conn, int64_t user_id) {
   return stmt.get_text(0);
 }
 
-bool is_admin_role(std::string_view role) {
-  std::string upper;
-  for (std::size_t i = 0; i < role.size(); ++i) {
-    const auto c = static_cast<unsigned char>(role[i]);
-    if (c == 0xC4 && i + 1 < role.size() && static_cast<unsigned char>(role[i + 1]) == 0xB1) {
-      upper += 'I';  // dotless i
-      ++i;
-    } else if (c < 0x80) {
-      upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    } else {
-      return false;
-    }
-  }
-  return upper == "ADMIN";
-}
-
 Result<std::vector<User>> list_users(db::Connection& conn) {
   QS_ASSIGN_OR_RETURN(
       auto stmt, db::Statement::prepare(conn,
                                         "SELECT id, name, username, mobile, email, role, "
-                                        "IFNULL(is_active, 1), IFNULL(is_system, 0) FROM users "
-                                        "ORDER BY name ASC"));
+                                        "is_active, IFNULL(is_system, 0) FROM users WHERE "
+                                        "is_active IS NOT NULL ORDER BY name ASC"));
   std::vector<User> users;
   while (true) {
     auto has_row = stmt.step();
@@ -48,18 +33,20 @@ Result<std::vector<User>> list_users(db::Connection& conn) {
 }
 
 Status create_user(db::Connection& conn, const CreateUserInput& input) {
+  QS_ASSIGN_OR_RETURN(const std::string role, stored_role(input.role));
   QS_ASSIGN_OR_RETURN(const std::string phc, hash_password(input.password_cleartext));
   const std::string now = format_rfc3339_utc(now_utc());
   QS_TRY(db::execute(conn,
                      "INSERT INTO users (name, username, password_hash, mobile, email, role, "
                      "is_active, is_system, created_at, updated_at)\n"
                      "VALUES (?, ?, ?, ?, ?, ?, 1, 0, ?, ?)",
-                     input.name, input.username, phc, input.mobile, input.email, input.role, now,
+                     input.name, input.username, phc, input.mobile, input.email, role, now,
                      now));
   return Status::Ok();
 }
 
 Status update_user(db::Connection& conn, const UpdateUserInput& input) {
+  QS_ASSIGN_OR_RETURN(const std::string role, stored_role(input.role));
   // The system-account check and the write form one unit.
   {
     QS_ASSIGN_OR_RETURN(
@@ -73,7 +60,7 @@ Status update_user(db::Connection& conn, const UpdateUserInput& input) {
   QS_TRY(db::execute(conn,
                      "UPDATE users SET name = ?, mobile = ?, email = ?, role = ?, is_active = ?, "
                      "updated_at = ? WHERE id = ?",
-                     input.name, input.mobile, input.email, input.role, input.is_active,
+                     input.name, input.mobile, input.email, role, input.is_active,
                      format_rfc3339_utc(now_utc()), input.id));
   return Status::Ok();
 }

@@ -1,7 +1,8 @@
 // Staff accounts in the `users` table. Accounts are never deleted: one leaves
 // service by being made inactive. Usernames are compared exactly, letter case
-// included. Roles are stored as sent ("ADMIN", "MANAGER", "CASHIER",
-// "DRIVER"); these functions test none.
+// included. A role is stored by its own name ("ADMIN", "MANAGER", "CASHIER",
+// "DRIVER"; roles.h), whatever letter case or spaces around it it is sent
+// with.
 //
 // Failures carry the database's text unless stated otherwise.
 //
@@ -75,24 +76,23 @@ constexpr auto describe_record(std::type_identity<UpdateUserInput>) {
 // unknown id.
 Result<std::string> role_of(const db::Connection& conn, int64_t user_id);
 
-// Whether `role` names the administrator role, letter case aside, as full
-// Unicode case mapping reads it (dotless i, U+0131, upper-cases to I).
-bool is_admin_role(std::string_view role);
-
 inline constexpr const char* kCannotDeactivateSystemText = "Cannot deactivate system accounts";
 
 // Every account, active or not, ordered by name bytewise ("Zoe" before
-// "adam"). A row that cannot be read is left out; a failure while stepping
-// ends the list with the rows read so far.
+// "adam"). A row that cannot be read is left out, and so is one whose active
+// flag is NULL: it is neither active nor inactive (sign-in takes it as
+// inactive). A failure while stepping ends the list with the rows read so far.
 Result<std::vector<User>> list_users(db::Connection& conn);
 
-// Adds an active, non-system account with the password hashed. Nothing is
-// validated. Fails with "UNIQUE constraint failed: users.username" when the
-// username is taken, or with the hashing library's text alone.
+// Adds an active, non-system account with the password hashed and the role
+// stored by its own name. Fails with stored_role's text (roles.h) for a text
+// that names no role, with "UNIQUE constraint failed: users.username" when
+// the username is taken, or with the hashing library's text alone.
 Status create_user(db::Connection& conn, const CreateUserInput& input);
 
-// Changes name, mobile, email, role and active flag; never the username or
-// password. Fails with "Query returned no rows" for an unknown id and with
+// Changes name, mobile, email, role (stored by its own name) and active flag;
+// never the username or password. Fails with stored_role's text for a text
+// that names no role, with "Query returned no rows" for an unknown id and with
 // kCannotDeactivateSystemText when a system account would be made inactive
 // (nothing is written then).
 Status update_user(db::Connection& conn, const UpdateUserInput& input);

@@ -3,6 +3,7 @@
 #include "core/password.h"
 #include "db/database.h"
 #include "db/rows.h"
+#include "users/roles.h"
 
 namespace qs::users {
 namespace {
@@ -27,7 +28,7 @@ Result<LoginResult> login(db::Connection& conn, std::string_view username,
   QS_ASSIGN_OR_RETURN(auto stmt,
                       db::Statement::prepare(conn,
                                              "SELECT id, username, role, name, mobile, "
-                                             "password_hash, IFNULL(is_active, 1) FROM users WHERE "
+                                             "password_hash, IFNULL(is_active, 0) FROM users WHERE "
                                              "username "
                                              "= ?1;"));
   QS_TRY(stmt.bind_all(username));
@@ -48,6 +49,8 @@ Result<LoginResult> login(db::Connection& conn, std::string_view username,
 
   LoginResult result;
   QS_TRY(db::read_row(stmt, result));
+  // The page compares roles by their stored names.
+  if (const auto role = role_named(result.role)) result.role = std::string(*role);
   return result;
 }
 

@@ -20,7 +20,7 @@ namespace qs::users {
 struct LoginResult {
   int64_t id = 0;
   std::string username;  // as stored
-  std::string role;
+  std::string role;  // the role's own name (roles.h) where it names one
   std::string name;
   std::optional<std::string> phone;  // the account's mobile
 };
@@ -35,7 +35,7 @@ inline constexpr const char* kDeactivatedText = "This account has been deactivat
 
 // Fails with kInvalidLoginText for an unknown username (exact match, letter
 // case included) or a password that does not verify; with kDeactivatedText
-// for an inactive account, whatever the password; with "Password hash
+// for an inactive account (its active flag 0 or NULL), whatever the password; with "Password hash
 // parsing error: <fault>" when the stored hash is not PHC text; and with the
 // database's text otherwise. The Argon2 cost is paid only for an existing,
 // active account.

@@ -47,6 +47,11 @@ struct Refusal {
 
 class RestoreTest : public BackupTest {
  protected:
+  // A shop with an administrator is set up, as every restore leaves it.
+  void SetUp() override {
+    BackupTest::SetUp();
+    exec("UPDATE settings SET value = 'true' WHERE key = 'setup_complete'");
+  }
   void add_marker(const std::string& name) {
     exec("INSERT INTO expense_categories (name) VALUES ('" + name + "')");
   }

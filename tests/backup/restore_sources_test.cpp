@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "backup/rebuilt_database.h"
 #include "backup/restore.h"
 #include "backup/schema_objects.h"
 #include "db/maintained_figures.h"
@@ -111,6 +112,26 @@ TEST_F(RestoreSourcesTest, ShopsOfEarlierSchemaStepsRestore) {
     auto program = program_schema();
     EXPECT_TRUE(schema_objects(*live).value() == schema_objects(*program).value()) << c.file;
   }
+}
+
+// An older shop whose amounts lie beyond their domain fails its set-up's
+// count of the figures; the refusal names the value, not SQLite's bare
+// "integer overflow".
+TEST_F(RestoreSourcesTest, AnOlderShopWithAmountsBeyondTheirDomainIsRefusedNamingTheColumn) {
+  const fs::path fixture = fs::path(QS_SOURCE_DIR) / "tests" / "data" / "shop_schema_step_6.zip";
+  const std::string unpacked = (dir_.path() / "older.db").string();
+  ASSERT_TRUE(unpack_backup_to_file(fixture.string(), unpacked).ok());
+  {
+    auto old = db::Connection::open(unpacked);
+    ASSERT_TRUE(old.ok());
+    ASSERT_TRUE(db::execute_sql(*old, "UPDATE orders SET grand_total = 9223372036854775807").ok());
+  }
+  const Status restored = restore_from_file_path(db_path(), unpacked);
+  ASSERT_FALSE(restored.ok());
+  EXPECT_EQ(restored.error().text,
+            std::string(kRefusedRowPrefix) +
+                "table \"orders\", column \"grand_total\": 9223372036854775807 is beyond the "
+                "bound of -1000000000000 to 1000000000000");
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "db/query_value.h"
 #include "db/sequences.h"
 #include "restore_fixture.h"
+#include "support/doors.h"
+#include "users/first_run.h"
 #include "users/login.h"
 
 namespace qs::backup {
@@ -270,6 +272,99 @@ TEST_F(RestoredRowsTest, TheNextStartAddsNoAccountToARestoredShop) {
   }
 }
 
+// A restored shop has an active administrator (or it would be refused), so
+// it is set up whatever its file says: the set-up, which runs before anyone
+// signs in, can never replace its administrator's password.
+TEST_F(RestoredRowsTest, ARestoredShopIsSetUpWhateverItsFileSays) {
+  const std::string hash = hash_password("owner's own").value();
+  for (const std::string setting :
+       {"UPDATE settings SET value = 'false' WHERE key = 'setup_complete'",
+        "UPDATE settings SET value = NULL WHERE key = 'setup_complete'",
+        "DELETE FROM settings WHERE key = 'setup_complete'"}) {
+    for (const std::string way : {"in-place", "rebuilt"}) {
+      SCOPED_TRACE(setting + " " + way);
+      const std::string path = shop_with(
+          way + "-set-up.db", setting + "; UPDATE users SET password_hash = '" + hash + "'" +
+                                  (way == "rebuilt" ? "; PRAGMA application_id = 7" : ""));
+      const Status restored = restore_from_file_path(db_path(), path);
+      ASSERT_TRUE(restored.ok()) << restored.error().text;
+      auto live = db::Connection::open(db_path());
+      ASSERT_TRUE(live.ok());
+      EXPECT_EQ(users::is_first_run(*live).value(), false);
+      const Status set_up = users::complete_setup(*live, {}, "Mallory", "taken");
+      ASSERT_FALSE(set_up.ok());
+      EXPECT_EQ(set_up.error().text, users::kSetupAlreadyCompleteText);
+      EXPECT_TRUE(users::login(*live, "admin", "owner's own").ok());
+    }
+  }
+}
+
+// One rule decides a role for the restore, sign-in and the network door: a
+// case or space variant of a role's name is that role and is stored by its
+// name; any other text (a letter beyond ASCII among them) refuses the file,
+// naming the row. An account "keeper" keeps the file administrable.
+TEST_F(RestoredRowsTest, EachSpellingOfARoleIsOneRoleForTheRestoreSignInAndTheDoor) {
+  const std::string hash = hash_password("owner's own").value();
+  const struct {
+    const char* spelling;
+    const char* role;  // as stored and signed in; nullptr: the file is refused
+  } cases[] = {
+      {"ADMIN", "ADMIN"},      {"admin", "ADMIN"},         {"Admin", "ADMIN"},
+      {" admin ", "ADMIN"},    {"\tADMIN", "ADMIN"},       {"cashier", "CASHIER"},
+      {"Manager ", "MANAGER"}, {"driver", "DRIVER"},       {"adm\u0131n", nullptr},
+      {"ADM\u0130N", nullptr}, {"\uff21DMIN", nullptr},    {"\u00a0ADMIN", nullptr},
+      {"AD MIN", nullptr},     {"ADMINISTRATOR", nullptr}, {"", nullptr},
+  };
+  const std::string keeper =
+      "INSERT INTO users (name, username, "
+      "password_hash, role, is_active, created_at, "
+      "updated_at) SELECT 'Keeper', 'keeper', password_hash, 'ADMIN', 1, 't', 't' FROM users "
+      "WHERE id = 1; ";
+  // Every file is made before any restore; refusals first, as an accepted
+  // restore saves the live database's backup.
+  std::vector<Refusal> refusals;
+  std::vector<std::pair<std::string, const char*>> accepted;  // file, role stored
+  for (const auto& c : cases) {
+    for (const std::string way : {"in-place", "rebuilt"}) {
+      const std::string name = std::string("role-") + std::to_string(&c - cases) + "-" + way;
+      const std::string path = shop_with(name + ".db", "");
+      script(path, "UPDATE users SET password_hash = '" + hash + "', role = '" + c.spelling +
+                       "'; " + keeper + (way == "rebuilt" ? "PRAGMA application_id = 7" : ""));
+      if (c.role != nullptr) {
+        accepted.emplace_back(path, c.role);
+        continue;
+      }
+      refusals.push_back({name + ".db", read_bytes(path),
+                          std::string(kRefusedRowPrefix) +
+                              "table \"users\", column \"role\": the row with id 1 holds \"" +
+                              c.spelling +
+                              "\", which is none of ADMIN, MANAGER, CASHIER or DRIVER"});
+    }
+  }
+  expect_refused(refusals);
+  for (const auto& [path, role] : accepted) {
+    SCOPED_TRACE(path);
+    const Status restored = restore_from_file_path(db_path(), path);
+    ASSERT_TRUE(restored.ok()) << restored.error().text;
+    auto live = db::Connection::open(db_path());
+    ASSERT_TRUE(live.ok());
+    EXPECT_EQ(db::query_text(*live, "SELECT role FROM users WHERE id = 1").value(), role);
+    const auto signed_in = users::login(*live, "admin", "owner's own");
+    ASSERT_TRUE(signed_in.ok()) << signed_in.error().text;
+    EXPECT_EQ(signed_in->role, role);
+  }
+  // The door reads a session's role by the same rule, whatever its spelling.
+  const testing::Doors doors(db_path());
+  for (const auto& c : cases) {
+    const bool admin = c.role != nullptr && std::string(c.role) == "ADMIN";
+    EXPECT_EQ(
+        doors.net("list_users", testing::OrderedJson::object(), testing::signed_in(1, c.spelling))
+            .status,
+        admin ? 200 : 403)
+        << c.spelling;
+  }
+}
+
 TEST_F(RestoredRowsTest, RowsTheProgramsConstraintsRefuseRefuseTheRestoreNamingTheTable) {
   auto bytes_of = [&](const std::string& name, const std::string& sql) {
     return read_bytes(shop_with(name, sql));
@@ -307,7 +402,7 @@ TEST_F(RestoredRowsTest, RowsTheProgramsConstraintsRefuseRefuseTheRestoreNamingT
        refused + "table \"order_items\": a row refers to a missing row of \"orders\""},
       {"nobody-active.db", bytes_of("nobody-active.db", "UPDATE users SET is_active = 0"),
        kNoAdministratorText},
-      {"no-administrator.db", bytes_of("no-administrator.db", "UPDATE users SET role = 'STAFF'"),
+      {"no-administrator.db", bytes_of("no-administrator.db", "UPDATE users SET role = 'CASHIER'"),
        kNoAdministratorText},
       {"utf16le.db", encoded_as("utf16le.db", "UTF-16le"),
        std::string(kNotCurrentShopPrefix) + "its text is stored as UTF-16le" + encoding_refused},

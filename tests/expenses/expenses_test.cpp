@@ -119,6 +119,7 @@ TEST_F(ExpensesTest, ListFiltersAndOrder) {
 TEST_F(ExpensesTest, VoidChecksInOrder) {
   const int64_t manager = add_user("mgr", "MANAGER");
   const int64_t lower = add_user("low", "admin");
+  const int64_t dotless = add_user("dot", "adm\u0131n");
   const int64_t cashier = add_user("cash", "CASHIER");
   const int64_t id = record("2026-03-01", 1, 2500);
   struct Case {
@@ -128,7 +129,7 @@ TEST_F(ExpensesTest, VoidChecksInOrder) {
       {void_args(999, 999, " \t\u00a0"), "Void reason is required and cannot be empty."},
       {void_args(id, 999, "typo"), "User verification failed."},
       {void_args(id, manager, "typo"), "Permission denied: Only Administrators can void expenses."},
-      {void_args(id, lower, "typo"), "Permission denied: Only Administrators can void expenses."},
+      {void_args(id, dotless, "typo"), "Permission denied: Only Administrators can void expenses."},
       // A non-administrator learns nothing of the expense.
       {void_args(999, cashier, "typo"),
        "Permission denied: Only Administrators can void expenses."},
@@ -156,6 +157,9 @@ TEST_F(ExpensesTest, VoidChecksInOrder) {
   EXPECT_EQ(scalar("SELECT updated_at || ' ' || void_reason FROM expenses"),
             before + " duplicate bill");
   EXPECT_EQ(count("audit_logs"), 2);
+  // A role in other letter case is the administrator's (users/roles.h).
+  const int64_t second = record("2026-03-02", 1, 100);
+  EXPECT_TRUE(call("void_expense", void_args(second, lower, "typo")).is_null());
 }
 
 TEST_F(ExpensesTest, VoidOverTheNetworkActsAsTheSignedInAdministrator) {

@@ -103,7 +103,8 @@ TEST_F(OrderCreateTest, RefusalsWriteNothingAndKeepTheNumber) {
   // Figures beyond 64 bits are refused before anything is written.
   Json huge = order_input(customer_, Json::array({line(4, INT64_MAX / 2)}));
   EXPECT_EQ(refuse("create_order", {{"input", huge}}),
-            "The order amounts are too large to calculate");
+            "This value cannot be stored: table \"order_items\", column \"unit_price\": "
+            "4611686018427387903 is beyond the bound of -1000000000000 to 1000000000000");
 
   for (const char* table :
        {"orders", "order_items", "order_status_history", "payments", "pickup_delivery"}) {
@@ -156,13 +157,13 @@ TEST_F(OrderCreateTest, PickupAndDeliveryTasksGoWithTheOrder) {
   input["pickup_required"] = true;
   input["delivery_required"] = true;
   create(input);
-  input["expected_delivery_date"] = "next week";
+  input["expected_delivery_date"] = "2026-03-09";
   create(input);
   EXPECT_EQ(scalar("SELECT group_concat(type || ' ' || scheduled_date || ' ' || status || ' ' || "
                    "COALESCE(time_slot_id, 'none'), '; ') FROM (SELECT * FROM pickup_delivery "
                    "ORDER BY id)"),
             "PICKUP 2026-03-01 COMPLETED none; DELIVERY 2026-03-03 SCHEDULED none; "
-            "PICKUP 2026-03-01 COMPLETED none; DELIVERY next week SCHEDULED none");
+            "PICKUP 2026-03-01 COMPLETED none; DELIVERY 2026-03-09 SCHEDULED none");
 }
 
 TEST_F(OrderCreateTest, PreviewMismatchIsReportedNotRefused) {

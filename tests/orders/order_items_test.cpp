@@ -102,7 +102,9 @@ TEST_F(OrderItemsTest, RefusalsKeepTheOldLines) {
   args["items"] = Json::array({line(1, -1)});
   EXPECT_EQ(refuse("update_order_items", args), "Unit price cannot be negative");
   args["items"] = Json::array({line(INT64_MAX, 2)});
-  EXPECT_EQ(refuse("update_order_items", args), "The order amounts are too large to calculate");
+  EXPECT_EQ(refuse("update_order_items", args),
+            "This value cannot be stored: table \"order_items\", column \"quantity\": "
+            "9223372036854775807 is beyond the bound of -1000000000000 to 1000000000000");
   args["orderId"] = 999;
   EXPECT_EQ(refuse("update_order_items", args), "Query returned no rows");
   EXPECT_EQ(money(order), before);

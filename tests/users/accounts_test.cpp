@@ -79,23 +79,25 @@ TEST_F(AccountsTest, UsernamesAreUniqueButCaseSensitive) {
   EXPECT_EQ(names, (std::vector<std::string>{"Administrator", "Zoe", "adam"}));
 }
 
-// A NULL flag reads as its column's default; a value of another kind makes
-// the row unreadable, and the row is left out.
-TEST_F(AccountsTest, ListUsersSkipsRowsThatCannotBeRead) {
-  ASSERT_TRUE(create_user(this->conn(), cashier("Broken", "broken", "x")).ok());
-  ASSERT_TRUE(create_user(this->conn(), cashier("Unset", "unset", "x")).ok());
+// A NULL active flag reads as inactive, so the account is left out of the
+// list, as is a row whose flag holds a value of another kind; a NULL
+// system flag reads as its default.
+TEST_F(AccountsTest, ListUsersSkipsRowsThatCannotBeReadOrAreNotActiveOrInactive) {
+  for (const char* name : {"broken", "unset", "plain"}) {
+    ASSERT_TRUE(create_user(this->conn(), cashier(name, name, "x")).ok());
+  }
   auto& conn = this->conn();
   ASSERT_TRUE(
       db::execute_sql(conn, "UPDATE users SET is_active = 'yes' WHERE username = 'broken'").ok());
-  ASSERT_TRUE(db::execute_sql(conn,
-                              "UPDATE users SET is_active = NULL, is_system = NULL WHERE "
-                              "username = 'unset'")
-                  .ok());
+  ASSERT_TRUE(
+      db::execute_sql(conn, "UPDATE users SET is_active = NULL WHERE username = 'unset'").ok());
+  ASSERT_TRUE(
+      db::execute_sql(conn, "UPDATE users SET is_system = NULL WHERE username = 'plain'").ok());
   auto users = list_users(this->conn());
   ASSERT_TRUE(users.ok());
   ASSERT_EQ(users->size(), 2u);
   EXPECT_EQ(users->front().username, "admin");
-  EXPECT_EQ(users->back().username, "unset");
+  EXPECT_EQ(users->back().username, "plain");
   EXPECT_TRUE(users->back().is_active);
   EXPECT_FALSE(users->back().is_system);
 }

@@ -39,7 +39,12 @@ TEST_F(LoginTest, Refusals) {
                               "INSERT INTO users (name, username, password_hash, role, is_active, "
                               "created_at, updated_at) VALUES "
                               "('Gone', 'gone', 'not-a-hash', 'CASHIER', 0, 't', 't'), "
-                              "('Odd', 'odd', 'plain text', 'CASHIER', 1, 't', 't')")
+                              "('Odd', 'odd', 'plain text', 'CASHIER', 1, 't', 't')").ok());
+  // An active flag that is NULL lets nobody in, whatever the password.
+  ASSERT_TRUE(db::execute_sql(conn,
+                              "INSERT INTO users (name, username, password_hash, role, is_active, "
+                              "created_at, updated_at) SELECT 'Unset', 'unset', password_hash, "
+                              "'ADMIN', NULL, 't', 't' FROM users WHERE username = 'cara'")
                   .ok());
   struct Case {
     const char* username;
@@ -52,6 +57,7 @@ TEST_F(LoginTest, Refusals) {
            Case{"cara ", "right pw", "Invalid username or password"},
            Case{"nobody", "right pw", "Invalid username or password"},
            Case{"gone", "anything", "This account has been deactivated"},
+           Case{"unset", "right pw", "This account has been deactivated"},
        }) {
     auto result = login(this->conn(), c.username, c.password);
     ASSERT_FALSE(result.ok()) << c.username;

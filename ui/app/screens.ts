@@ -17,6 +17,7 @@ import {
   Zap,
   type LucideIcon,
 } from 'lucide-react';
+import { roleNamed } from '../shared/helpers/roles';
 
 /**
  * The screen registry: every screen of the signed-in layout, one entry each.
@@ -192,9 +193,10 @@ export const SCREENS: readonly ScreenEntry[] = [
   },
 ];
 
-/** Whether a user of `role` may open the screen. */
+/** Whether a user of `role` (as roleNamed reads it) may open the screen. */
 export function screenAllowed(screen: ScreenEntry, role: string | undefined): boolean {
-  return !screen.roles || (role !== undefined && screen.roles.includes(role));
+  const named = roleNamed(role);
+  return !screen.roles || (named !== null && screen.roles.includes(named));
 }
 
 /** The screen of an id, or undefined. */

@@ -1,5 +1,6 @@
 import type { CommandArgs } from '../shared/api/commands';
 import type { PickupDeliveryRow, TimeSlot, User } from '../shared/api/records';
+import { roleNamed } from '../shared/helpers/roles';
 
 /** A slot with this display order was made on the fly for one chosen time; the pickers hide it. */
 export const CUSTOM_SLOT_ORDER = 99;
@@ -86,9 +87,9 @@ export function listAllArgs(filters: ScheduleFilters): CommandArgs<'list_all_pic
   };
 }
 
-/** The driver accounts of the registry: the role must be exactly "DRIVER". */
+/** The driver accounts of the registry: those whose role is the driver's (roleNamed). */
 export function driverAccounts(users: readonly User[]): User[] {
-  return users.filter((u) => u.role === 'DRIVER');
+  return users.filter((u) => roleNamed(u.role) === 'DRIVER');
 }
 
 /** The round badge's letters: the first two letters of the name. */

@@ -4,6 +4,7 @@ import { callCommand } from '../shared/api/callCommand';
 import type { OrderDetail, OrderPaymentEntry, PickupDeliveryRow } from '../shared/api/records';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
 import { openExternalUrl } from '../shared/helpers/openExternalUrl';
+import { isAdminRole } from '../shared/helpers/roles';
 import { useLatestRequest } from '../shared/helpers/useLatestRequest';
 import { receiptCompany } from '../shared/print/company';
 import { printThermalReceipt } from '../shared/print/printForms';
@@ -134,7 +135,7 @@ export function OrderDetails({ orderId, onClose, onOrderUpdated }: { orderId: nu
   else if (!order) body = <p className="p-6 text-center text-sm text-red-700"><bdi>Failed to load order.</bdi></p>;
   else {
     const outstanding = outstandingCents(order);
-    const isAdmin = user?.role.toUpperCase() === 'ADMIN';
+    const isAdmin = isAdminRole(user?.role);
     body = (
       <>
         <div className="flex-1 space-y-3 overflow-y-auto p-4 text-sm">

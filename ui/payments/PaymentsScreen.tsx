@@ -5,6 +5,7 @@ import { errorText } from '../shared/api/errorText';
 import type { PaymentListPage, PaymentListRow } from '../shared/api/records';
 import { exportCsv } from '../shared/helpers/exportCsv';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
+import { isAdminRole } from '../shared/helpers/roles';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
 import { usePagedList } from '../shared/helpers/usePagedList';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
@@ -15,7 +16,6 @@ import { VirtualList, VirtualTable, type TableColumn } from '../shared/ui/Virtua
 import {
   filterPayments,
   filtersSet,
-  isAdminRole,
   listPaymentsArgs,
   localTimeOfDay,
   METHOD_OPTIONS,

@@ -73,11 +73,6 @@ export function paymentExportRows(rows: readonly PaymentListRow[]): CsvCell[][] 
   ]);
 }
 
-/** Whether the role may void payments: ADMIN in any letter case. */
-export function isAdminRole(role: string | null | undefined): boolean {
-  return (role ?? '').toUpperCase() === 'ADMIN';
-}
-
 /** The hour and minute of a UTC timestamp in the viewer's local time ("09:05"); empty when unreadable. */
 export function localTimeOfDay(timestamp: string): string {
   const date = new Date(timestamp);

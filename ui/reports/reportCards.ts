@@ -11,6 +11,7 @@ import {
   Wallet,
   type LucideIcon,
 } from 'lucide-react';
+import { isAdminRole } from '../shared/helpers/roles';
 
 export type ReportId =
   | 'sales'
@@ -50,7 +51,7 @@ export const REPORT_CARDS: readonly ReportCard[] = [
 
 /** The cards a user of `role` sees: the expense and profit-and-loss cards are the administrator's. */
 export function visibleCards(role: string | undefined): ReportCard[] {
-  return REPORT_CARDS.filter((card) => !card.adminOnly || role === 'ADMIN');
+  return REPORT_CARDS.filter((card) => !card.adminOnly || isAdminRole(role));
 }
 
 /** The first and last day of the month of `today` (local), as date texts. */

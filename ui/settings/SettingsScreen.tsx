@@ -3,6 +3,7 @@ import { Loader2, Save } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import { errorText } from '../shared/api/errorText';
 import { readFileAsDataUrl } from '../shared/helpers/readFileAsDataUrl';
+import { isAdminRole } from '../shared/helpers/roles';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
 import { toPngDataUrl } from '../shared/helpers/toPngDataUrl';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
@@ -36,7 +37,7 @@ const TABS = [
 /** The shop's configuration: company, billing, staff and logs (and later backup and network) tabs. */
 export function SettingsScreen() {
   const t = useLanguageStore((s) => s.t);
-  const isAdmin = useAuthStore((s) => s.user?.role === 'ADMIN');
+  const isAdmin = useAuthStore((s) => isAdminRole(s.user?.role));
   const savedSymbol = useCompanyStore((s) => s.currencySymbol) || 'AED';
   const wide = !useIsMobile(1024);
 

@@ -1,5 +1,6 @@
 import { useState, type FormEvent } from 'react';
 import { KeyRound, Pencil, UserPlus } from 'lucide-react';
+import { roleNamed } from '../shared/helpers/roles';
 import { Dialog } from '../shared/ui/Dialog';
 import { Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import { ROLE_OPTIONS } from './options';
@@ -92,7 +93,7 @@ export function StaffTab({ users, saveAccount, resetPassword }: Props) {
                 <td className="px-2 py-2 text-ink">{user.name}</td>
                 <td className="px-2 py-2 text-ink-soft">{user.username}</td>
                 <td className="px-2 py-2">
-                  <span className={`rounded px-2 py-0.5 text-[10px] font-bold ${ROLE_BADGE[user.role] ?? 'bg-gray-100 text-gray-700'}`}>{user.role}</span>
+                  <span className={`rounded px-2 py-0.5 text-[10px] font-bold ${ROLE_BADGE[roleNamed(user.role) ?? ''] ?? 'bg-gray-100 text-gray-700'}`}>{user.role}</span>
                 </td>
                 <td className="px-2 py-2 text-ink-soft">
                   <bdi>{user.mobile || user.email || '-'}</bdi>

@@ -35,7 +35,7 @@ describe('prefetch after sign-in', () => {
   const ownersOnly = vi.fn();
   const screens: ScreenEntry[] = [
     { ...SCREENS[0], id: 'open', prefetch: open },
-    { ...SCREENS[0], id: 'owners', roles: ['OWNER'], prefetch: ownersOnly },
+    { ...SCREENS[0], id: 'owners', roles: ['MANAGER'], prefetch: ownersOnly },
   ];
   beforeEach(() => {
     open.mockReset();
@@ -63,7 +63,7 @@ describe('prefetch after sign-in', () => {
     expect(open).not.toHaveBeenCalled();
     signIn(2);
     await wait(PREFETCH_DELAY_MS / 2);
-    signIn(3, 'OWNER');
+    signIn(3, 'MANAGER');
     await wait(PREFETCH_DELAY_MS / 2);
     expect(open).not.toHaveBeenCalled();
     await wait(PREFETCH_DELAY_MS * 2);

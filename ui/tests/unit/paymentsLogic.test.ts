@@ -9,7 +9,6 @@ import {
 import {
   filterPayments,
   filtersSet,
-  isAdminRole,
   listPaymentsArgs,
   NO_FILTERS,
   paymentExportRows,
@@ -67,14 +66,6 @@ describe('payment register filters', () => {
       ['ORD-000001', 'Walk-in', '2024-05-01', '12.50', 'CHEQUE', '', 'Asha', 'VOIDED', 'Typed twice'],
     ]);
   });
-
-  it.each([
-    ['ADMIN', true],
-    ['admin', true],
-    ['MANAGER', false],
-    ['CASHIER', false],
-    [undefined, false],
-  ])('role %s may void: %s', (role, may) => expect(isAdminRole(role)).toBe(may));
 });
 
 describe('outstanding balances', () => {

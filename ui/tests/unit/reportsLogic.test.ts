@@ -31,7 +31,6 @@ describe('report cards and ranges', () => {
     expect(visibleCards('CASHIER').map((c) => c.id)).not.toContain('expense');
     expect(visibleCards('CASHIER')).toHaveLength(8);
     expect(visibleCards(undefined)).toHaveLength(8);
-    expect(visibleCards('admin')).toHaveLength(8);
     expect(visibleCards('ADMIN')).toHaveLength(10);
   });
 

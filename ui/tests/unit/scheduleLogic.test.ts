@@ -68,9 +68,9 @@ describe('today and all logistics', () => {
     });
   });
 
-  it('lists only accounts whose role is exactly DRIVER in the registry', () => {
+  it('lists only accounts whose role is the driver role in the registry', () => {
     const user = (id: number, role: string) => ({ id, role }) as User;
-    expect(driverAccounts([user(1, 'ADMIN'), user(2, 'DRIVER'), user(3, 'Driver')]).map((u) => u.id)).toEqual([2]);
+    expect(driverAccounts([user(1, 'ADMIN'), user(2, 'DRIVER'), user(3, 'Driver')]).map((u) => u.id)).toEqual([2, 3]);
   });
 
   it('shows the slot with its times, or nothing for a task without one', () => {

@@ -195,3 +195,17 @@ describe('SettingsScreen network tab', () => {
     confirm.mockRestore();
   });
 });
+
+describe('SettingsScreen tabs', () => {
+  it.each([
+    ['ADMIN', true],
+    ['Admin', true],
+    [' admin ', true],
+    ['adm\u0131n', false],
+    ['MANAGER', false],
+  ])('shows the administrator tabs to a user whose role is %j: %s', async (role, shown) => {
+    await act(async () => useAuthStore.setState({ user: { id: 1, username: 'owner', role, name: 'O', phone: null } }));
+    const tabs = [...container.querySelectorAll('[data-tab]')].map((tab) => tab.getAttribute('data-tab'));
+    expect(tabs).toEqual(shown ? ['company', 'billing', 'staff', 'backup', 'logs', 'network'] : ['company', 'billing']);
+  });
+});

@@ -1,0 +1,48 @@
+// The domains of the amounts and dates a shop stores, held by the commands
+// that enter them and by the restore alike, so that no sum, difference or
+// date function the program runs over a shop's rows leaves its range.
+//
+// Thread safety: pure functions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace qs {
+
+// The largest magnitude of any stored amount (minor units), rate (basis
+// points) or quantity. A sum of 9 million such values, and the difference
+// of two such sums, stays in 64 bits.
+inline constexpr int64_t kMaxStoredAmount = 1'000'000'000'000;
+
+// The first and last year of a stored date.
+inline constexpr int kFirstStoredYear = 1900;
+inline constexpr int kLastStoredYear = 9999;
+
+// Whether |value| <= kMaxStoredAmount.
+bool is_stored_amount(int64_t value);
+
+// Whether `text` is a calendar date "YYYY-MM-DD" (the form the program
+// writes: local_date, clock.h) from kFirstStoredYear to kLastStoredYear.
+bool is_stored_date(std::string_view text);
+
+// "<value> is beyond the bound of -1000000000000 to 1000000000000".
+std::string amount_beyond_bound(int64_t value);
+
+// "<text> is not a date from 1900-01-01 to 9999-12-31 written YYYY-MM-DD"
+// (`text` quoted when it is short, valid UTF-8, else "a text").
+std::string not_a_stored_date(std::string_view text);
+
+// Fails with kValueRefusedPrefix + "table "<table>", column "<column>": " +
+// amount_beyond_bound(value) when `value` is not a stored amount.
+inline constexpr const char* kValueRefusedPrefix = "This value cannot be stored: ";
+Status check_stored_amount(std::string_view table, std::string_view column, int64_t value);
+
+// Fails with kValueRefusedPrefix + "table "<table>", column "<column>": " +
+// not_a_stored_date(text) when `text` is not a stored date.
+Status check_stored_date(std::string_view table, std::string_view column, std::string_view text);
+
+}  // namespace qs

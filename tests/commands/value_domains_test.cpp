@@ -1,0 +1,213 @@
+// Every amount and every date a shop stores lies within its domain: the
+// commands that enter them and the restore refuse anything beyond it,
+// naming the table, the column and the bound, and every command that reads
+// the shop answers with each of them at either end of its domain.
+#include <string>
+#include <vector>
+
+#include "backup/rebuilt_database.h"
+#include "commands/shop_rows_fixture.h"
+#include "core/stored_values.h"
+
+namespace qs::testing {
+namespace {
+
+struct DomainColumn {
+  const char* table;
+  const char* column;
+  const char* low;  // the smallest value its constraints and domain allow
+};
+
+// Every amount, rate and quantity column, and every date column.
+constexpr DomainColumn kAmountColumns[] = {
+    {"customer_account_transactions", "amount", "-1000000000000"},
+    {"item_service_prices", "price", "0"},
+    {"orders", "subtotal", "-1000000000000"},
+    {"orders", "priority_surcharge_pct", "-1000000000000"},
+    {"orders", "priority_surcharge_amount", "-1000000000000"},
+    {"orders", "discount_value", "-1000000000000"},
+    {"orders", "discount_amount", "-1000000000000"},
+    {"orders", "tax_rate", "-1000000000000"},
+    {"orders", "tax_amount", "-1000000000000"},
+    {"orders", "delivery_charge", "-1000000000000"},
+    {"orders", "grand_total", "-1000000000000"},
+    {"orders", "amount_paid", "-1000000000000"},
+    {"order_items", "quantity", "1"},
+    {"order_items", "unit_price", "-1000000000000"},
+    {"order_items", "line_total", "-1000000000000"},
+    {"payments", "amount", "1"},
+    {"expenses", "amount", "1"},
+};
+constexpr DomainColumn kDateColumns[] = {
+    {"orders", "order_date", "1900-01-01"},
+    {"orders", "expected_delivery_date", "1900-01-01"},
+    {"payments", "payment_date", "1900-01-01"},
+    {"expenses", "expense_date", "1900-01-01"},
+    {"customer_account_transactions", "transaction_date", "1900-01-01"},
+    {"pickup_delivery", "scheduled_date", "1900-01-01"},
+};
+
+class ValueDomainsTest : public ShopRowsTest {
+ protected:
+  // The readers that fail, with their answers.
+  std::vector<std::string> failing_readers() {
+    std::vector<std::string> failing;
+    for (const auto& [cmd, args] : readers()) {
+      const DoorAnswer answer = invoke(cmd, args);
+      if (!answer.ok()) failing.push_back(cmd + " " + args.dump() + ": " + answer.body);
+    }
+    return failing;
+  }
+};
+
+TEST_F(ValueDomainsTest, EveryReaderAnswersWithEachAmountAndDateAtEitherEndOfItsDomain) {
+  // Every account of a restored shop must be one someone can sign in with.
+  sql("UPDATE users SET password_hash = (SELECT password_hash FROM users WHERE id = 1)");
+  for (const bool high : {true, false}) {
+    SCOPED_TRACE(high ? "highest" : "lowest");
+    for (const DomainColumn& c : kAmountColumns) {
+      sql(std::string("UPDATE ") + c.table + " SET " + c.column + " = " +
+          (high ? "1000000000000" : c.low));
+    }
+    for (const DomainColumn& c : kDateColumns) {
+      sql(std::string("UPDATE ") + c.table + " SET " + c.column + " = '" +
+          (high ? "9999-12-31" : c.low) + "'");
+    }
+    EXPECT_EQ(failing_readers(), std::vector<std::string>{});
+    const Status restored = restore_copy();
+    ASSERT_TRUE(restored.ok()) << restored.error().text;
+    EXPECT_EQ(failing_readers(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(ValueDomainsTest, ARestoreRefusesEachAmountAndDateBeyondItsDomainNamingTheColumn) {
+  sql("UPDATE users SET password_hash = (SELECT password_hash FROM users WHERE id = 1)");
+  const std::string live = scalar("SELECT group_concat(grand_total) FROM orders");
+  struct Case {
+    std::string table;
+    std::string column;
+    std::string value;  // SQL
+    std::string cause;
+  };
+  std::vector<Case> cases = {
+      // An order with a payment, whose balance leaves 64 bits.
+      {"orders", "grand_total", "-9223372036854775807",
+       "-9223372036854775807 is beyond the bound of -1000000000000 to 1000000000000"},
+      {"orders", "amount_paid", "-9223372036854775808",
+       "-9223372036854775808 is beyond the bound of -1000000000000 to 1000000000000"},
+  };
+  // Each value on one of the two ways: in place, or rebuilt row by row.
+  for (const DomainColumn& c : kAmountColumns) {
+    for (const char* value : {"9223372036854775807", "1000000000001"}) {
+      cases.push_back(
+          {c.table, c.column, value,
+           std::string(value) + " is beyond the bound of -1000000000000 to 1000000000000"});
+    }
+  }
+  for (const DomainColumn& c : kDateColumns) {
+    for (const char* value : {"2026-13-01", "", "2026-01-01T25:61:61", "2026-02-30"}) {
+      cases.push_back({c.table, c.column, std::string("'") + value + "'",
+                       std::string("\"") + value +
+                           "\" is not a date from 1900-01-01 to 9999-12-31 written YYYY-MM-DD"});
+    }
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const bool rebuilt = i % 2 == 1;
+    SCOPED_TRACE(c.table + "." + c.column + " = " + c.value + (rebuilt ? " rebuilt" : ""));
+    const Status restored = restore_copy("UPDATE " + c.table + " SET " + c.column + " = " +
+                                         c.value + (rebuilt ? "; PRAGMA application_id = 7" : ""));
+    ASSERT_FALSE(restored.ok());
+    EXPECT_EQ(restored.error().text, std::string(backup::kRefusedRowPrefix) + "table \"" + c.table +
+                                         "\", column \"" + c.column + "\": " + c.cause);
+    EXPECT_EQ(scalar("SELECT group_concat(grand_total) FROM orders"), live);
+  }
+  EXPECT_EQ(failing_readers(), std::vector<std::string>{});
+}
+
+TEST_F(ValueDomainsTest, EntryCommandsRefuseAmountsAndDatesBeyondTheirDomains) {
+  const std::string beyond = " is beyond the bound of -1000000000000 to 1000000000000";
+  const std::string not_a_date = " is not a date from 1900-01-01 to 9999-12-31 written YYYY-MM-DD";
+  auto refusal = [](const char* table, const char* column, const std::string& cause) {
+    return std::string(kValueRefusedPrefix) + "table \"" + table + "\", column \"" + column +
+           "\": " + cause;
+  };
+  auto order = [&](int64_t quantity, int64_t price) {
+    return order_input(50, Json::array({line(quantity, price)}));
+  };
+  Json charged = order(1, 100);
+  charged["delivery_charge_cents"] = 1000000000001;
+  Json dated = order(1, 100);
+  dated["expected_delivery_date"] = "2026-13-01";
+  const Json expense = {
+      {"expenseDate", today()}, {"categoryId", 500}, {"amount", 100}, {"createdBy", 1}};
+  auto with = [](Json args, const char* key, const Json& value) {
+    args[key] = value;
+    return args;
+  };
+  const Json task = {{"order_id", 50},
+                     {"customer_id", 50},
+                     {"type", "PICKUP"},
+                     {"scheduled_date", "2026-01-01T25:61:61"}};
+  const struct {
+    const char* cmd;
+    Json args;
+    std::string refused;
+  } cases[] = {
+      {"create_order",
+       {{"input", order(1, 1000000000001)}},
+       refusal("order_items", "unit_price", "1000000000001" + beyond)},
+      {"create_order",
+       {{"input", order(1000000000001, 1)}},
+       refusal("order_items", "quantity", "1000000000001" + beyond)},
+      {"create_order",
+       {{"input", order(1000000, 10000000)}},
+       refusal("order_items", "line_total", "10000000000000" + beyond)},
+      {"create_order",
+       {{"input", charged}},
+       refusal("orders", "delivery_charge", "1000000000001" + beyond)},
+      {"create_order",
+       {{"input", dated}},
+       refusal("orders", "expected_delivery_date", "\"2026-13-01\"" + not_a_date)},
+      {"create_expense", with(expense, "amount", 1000000000001),
+       refusal("expenses", "amount", "1000000000001" + beyond)},
+      {"create_expense", with(expense, "expenseDate", "2026-02-30"),
+       refusal("expenses", "expense_date", "\"2026-02-30\"" + not_a_date)},
+      {"create_expense", with(expense, "expenseDate", ""),
+       refusal("expenses", "expense_date", "\"\"" + not_a_date)},
+      {"create_pickup_delivery",
+       {{"input", task}},
+       refusal("pickup_delivery", "scheduled_date", "\"2026-01-01T25:61:61\"" + not_a_date)},
+      {"reschedule_pickup_delivery",
+       {{"id", std::stoll(scalar("SELECT id FROM pickup_delivery LIMIT 1"))},
+        {"scheduledDate", "2026-13-01"},
+        {"userId", 1}},
+       refusal("pickup_delivery", "scheduled_date", "\"2026-13-01\"" + not_a_date)},
+      {"save_item_with_pricing",
+       {{"itemCode", "BIG-1"},
+        {"name", "Carpet"},
+        {"prices", Json::array({{{"service_id", 500},
+                                 {"service_name", "Null Steam"},
+                                 {"price_cents", 1000000000001}}})}},
+       refusal("item_service_prices", "price", "1000000000001" + beyond)},
+      {"save_customer",
+       {{"input",
+         {{"name", "Rich"}, {"mobile", "0509999999"}, {"opening_balance_cents", 1000000000001}}}},
+       refusal("customer_account_transactions", "amount", "1000000000001" + beyond)},
+  };
+  const std::string before = scalar(
+      "SELECT (SELECT count(*) FROM orders) || (SELECT count(*) FROM expenses) || (SELECT "
+      "count(*) FROM items) || (SELECT count(*) FROM customers) || (SELECT group_concat("
+      "scheduled_date) FROM pickup_delivery)");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.cmd) + " " + c.args.dump());
+    EXPECT_EQ(refuse(c.cmd, c.args), c.refused);
+  }
+  EXPECT_EQ(scalar("SELECT (SELECT count(*) FROM orders) || (SELECT count(*) FROM expenses) || "
+                   "(SELECT count(*) FROM items) || (SELECT count(*) FROM customers) || (SELECT "
+                   "group_concat(scheduled_date) FROM pickup_delivery)"),
+            before);
+}
+
+}  // namespace
+}  // namespace qs::testing
