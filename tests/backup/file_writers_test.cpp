@@ -68,6 +68,8 @@ class FileWritersTest : public BackupTest, public testing::Doors {
   void SetUp() override {
     BackupTest::SetUp();
     set_db_path(db_path());
+    // A shop that makes backups is set up, as every restore leaves it.
+    exec("UPDATE settings SET value = 'true' WHERE key = 'setup_complete'");
     exec("INSERT INTO expense_categories (name) VALUES ('the shop''s own row')");
     archive_ = nlohmann::json::parse(invoke("backup_now", {{"externalPath", ""}}).body);
     content_ = shop_data();

@@ -109,7 +109,9 @@ TEST(HostileArchive, RefusedBeforeTheyCanExhaustMemoryOrTheDisk) {
     ASSERT_FALSE(unpacked.ok());
     EXPECT_EQ(unpacked.error().text, c.refusal);
     // At most the database and the chunk that went past it were written.
-    if (fs::exists(out)) EXPECT_LE(fs::file_size(out), db.size() + 65536);
+    if (fs::exists(out)) {
+      EXPECT_LE(fs::file_size(out), db.size() + 65536);
+    }
   }
   // The same database in every method unpacks whole.
   for (const ZipMethod method : {ZipMethod::kStored, ZipMethod::kDeflate, ZipMethod::kBzip2,
