@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -98,6 +99,25 @@ class RawClient {
       all.append(buf, static_cast<std::size_t>(n));
     }
   }
+  // Everything the server sends until it closes the connection, taken at
+  // about `bytes_per_second` (a device on a slow network).
+  std::string read_to_end_at(std::size_t bytes_per_second) {
+    std::string all;
+    char buf[4096];
+    const auto began = std::chrono::steady_clock::now();
+    for (;;) {
+      const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - began);
+      const auto allowed = static_cast<std::size_t>(elapsed.count() * bytes_per_second);
+      if (allowed <= all.size()) {
+        // The pace of the reader, not a wait for the server.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      const ssize_t n = ::recv(fd_, buf, std::min(sizeof buf, allowed - all.size()), 0);
+      if (n <= 0) return all;
+      all.append(buf, static_cast<std::size_t>(n));
+    }
+  }
   // Reads until the server closes the connection, keeping nothing: the
   // bytes read.
   std::size_t count_to_end() {
@@ -135,6 +155,18 @@ class RawClient {
   int fd_;
   bool connected_ = false;
 };
+
+// Waits until `done` holds; false when it did not within two minutes (a
+// guard against a hang, never reached when the server does its job).
+template <class F>
+bool eventually(F done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 inline std::string ping_request(uint16_t port) {
   return "GET /api/v1/ping HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
