@@ -293,6 +293,24 @@ std::unique_ptr<httplib::Client> terminal(uint16_t port, int n) {
   return client;
 }
 
+// The administrator's sign-in, and the cashier's the floods sign in as: a
+// session is valid only from the address that opened it, and each account
+// holds a bounded number, so the floods do not sign in as the terminal's
+// administrator.
+constexpr const char* kAdminSignIn =
+    R"({"cmd":"login","args":{"username":"admin","password":"bench-admin"}})";
+constexpr const char* kCashierSignIn =
+    R"({"cmd":"login","args":{"username":"bench-cashier","password":"bench-cashier-pw"}})";
+
+// The token of `sign_in` (a login call), signed in from loopback address
+// number `address`.
+std::string token_from(uint16_t port, int address, const char* sign_in) {
+  auto client = terminal(port, address);
+  auto r = client->Post("/api/v1/invoke", sign_in, "application/json");
+  if (!r || r->status != 200) fail("a sign-in from a terminal's address failed");
+  return Json::parse(r->body)["session_token"];
+}
+
 // A non-blocking connection to the server from loopback address number
 // `address` (the connect goes on in the background); `receive_buffer`
 // above 0 shrinks its receive buffer to about that many bytes.
@@ -435,19 +453,23 @@ void print_calls(const char* what, const CallRun& run) {
               run.last_failure.c_str());
 }
 
-// `terminals` connections, each writing orders back to back for `run_for`.
-void busy_terminals(uint16_t port, const std::string& token, int terminals,
-                    std::chrono::seconds run_for) {
+// `terminals` connections, each writing orders back to back for `run_for`:
+// eight from each address, each address signed in as the administrator.
+void busy_terminals(uint16_t port, int terminals, std::chrono::seconds run_for) {
   std::atomic<bool> stop{false};
   std::vector<int64_t> answered(static_cast<std::size_t>(terminals), 0);
   std::vector<int64_t> failed(static_cast<std::size_t>(terminals), 0);
   std::vector<double> longest(static_cast<std::size_t>(terminals), 0);
   std::vector<std::vector<double>> all(static_cast<std::size_t>(terminals));
   std::vector<std::thread> threads;
-  const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
+  std::vector<httplib::Headers> auths;
+  for (int c = 0; c < terminals; c += 8) {
+    auths.push_back({{"Authorization", "Bearer " + token_from(port, 1 + c / 8, kAdminSignIn)}});
+  }
   for (int c = 0; c < terminals; ++c) {
     threads.emplace_back([&, c] {
-      auto client = terminal(port, 1 + c);
+      auto client = terminal(port, 1 + c / 8);
+      const httplib::Headers& auth = auths[static_cast<std::size_t>(c / 8)];
       auto& mine = all[static_cast<std::size_t>(c)];
       for (int i = 0; !stop; ++i) {
         const std::string body =
@@ -978,26 +1000,14 @@ std::vector<double> http10_keep_alive_pings(uint16_t port, int count) {
 std::pair<std::string, double> terminal_sign_in(uint16_t port) {
   auto client = terminal(port, 0);
   const auto started = Clock::now();
-  auto r = client->Post(
-      "/api/v1/invoke",
-      Json{{"cmd", "login"}, {"args", {{"username", "admin"}, {"password", "bench-admin"}}}}.dump(),
-      "application/json");
+  auto r = client->Post("/api/v1/invoke", kAdminSignIn, "application/json");
   return {r ? std::to_string(r->status) : httplib::to_string(r.error()),
           std::chrono::duration<double, std::milli>(Clock::now() - started).count()};
 }
 
-// The cashier the floods sign in as: a session is valid only from the
-// address that opened it, and each account holds a bounded number, so the
-// floods do not sign in as the terminal's administrator.
-constexpr const char* kCashierSignIn =
-    R"({"cmd":"login","args":{"username":"bench-cashier","password":"bench-cashier-pw"}})";
-
 // The cashier's token, signed in from loopback address number `address`.
 std::string cashier_token(uint16_t port, int address) {
-  auto client = terminal(port, address);
-  auto r = client->Post("/api/v1/invoke", kCashierSignIn, "application/json");
-  if (!r || r->status != 200) fail("the cashier's sign-in failed");
-  return Json::parse(r->body)["session_token"];
+  return token_from(port, address, kCashierSignIn);
 }
 
 // A reader taking the whole payment register at `bytes_per_second` beside
@@ -1138,17 +1148,7 @@ void attack_shop(const std::string& shop, const std::string& only,
   if (const auto started = server.start(0); !started.ok()) fail(started.error().text);
   const uint16_t port = *server.port();
   // The terminal signs in from its own address, 127.0.0.2.
-  std::string token;
-  {
-    auto client = terminal(port, 0);
-    auto r = client->Post(
-        "/api/v1/invoke",
-        Json{{"cmd", "login"}, {"args", {{"username", "admin"}, {"password", "bench-admin"}}}}
-            .dump(),
-        "application/json");
-    if (!r || r->status != 200) fail("sign-in on the shop failed");
-    token = Json::parse(r->body)["session_token"];
-  }
+  const std::string token = token_from(port, 0, kAdminSignIn);
 
   if (runs("memory")) {
     std::printf("memory while connections never read their answers (shop %s):\n", shop.c_str());
@@ -1399,16 +1399,19 @@ int main(int argc, char** argv) {
   }
 
   std::printf("a signed-in terminal's get_time_slots, %d calls 20 ms apart:\n", kTerminalCalls);
-  print_calls("alone", terminal_calls(port, token, kTerminalCalls));
+  // The terminal signs in from its own address, 127.0.0.2.
+  const std::string terminal_token = token_from(port, 0, kAdminSignIn);
+  print_calls("alone", terminal_calls(port, terminal_token, kTerminalCalls));
   {
     Holders holders(port, kSlowHolders, kIdleHolders);
     std::this_thread::sleep_for(std::chrono::seconds(1));  // let them connect
-    print_calls("beside 200 slow and 500 idle", terminal_calls(port, token, kTerminalCalls));
+    print_calls("beside 200 slow and 500 idle",
+                terminal_calls(port, terminal_token, kTerminalCalls));
     std::printf("  (connections the server closed and the holders opened again: %lld)\n",
                 static_cast<long long>(holders.reopened()));
   }
 
-  busy_terminals(port, token, kBusyTerminals, std::chrono::seconds(8));
+  busy_terminals(port, kBusyTerminals, std::chrono::seconds(8));
 
   const auto [unknown_ms, known_ms] = wrong_sign_in_ms(port, kSignIns);
   std::printf("a wrong sign-in, median of %d: unknown name %.1f ms  known name %.1f ms\n", kSignIns,
