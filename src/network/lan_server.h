@@ -44,7 +44,9 @@
 // answer stays where the budget counts it. Calls that wait for a thread of
 // their own (writes, sign-ins) are dropped when their turn comes if their
 // client has left meanwhile. Sign-ins run on a few threads of their own
-// with a bounded queue (429 beyond it), so a flood of them holds no lane.
+// with a bounded queue (429 beyond it), so a flood of them holds no lane;
+// those of addresses that signed in before go ahead of strangers' waiting
+// (sign_in_queue.h).
 //
 // An HTTP/1.0 request that asks to keep the connection is answered with
 // "Connection: keep-alive" and kept; one that does not is closed after its
