@@ -17,8 +17,12 @@
 //      never read them (list_orders for 200,000 rows, for 1,000 rows from
 //      200 connections, whole-register reports, and the payment register
 //      asked three times pipelined on each connection beside a counter
-//      writing orders), and how long the server still works for them once
-//      they have left;
+//      writing orders; eight connections to a signed-in address), and how
+//      long the server still works for them once they have left;
+//   6b. a reader taking the whole payment register at 1 MB/s beside eight
+//      counters taking theirs at full speed;
+//   6c. the terminal, a connection per call and its create_order, beside a
+//      signed-in cashier's 32 addresses x 32 busy connections;
 //   7. a signed-in terminal that opens a connection per call, beside 199
 //      addresses x 32 idle connections reopened as soon as they close, and
 //      beside 199 x 2 that their clients close and reopen without pause;
@@ -32,8 +36,8 @@
 //      idle connections from the terminal's own address;
 //  10. pings over HTTP/1.0 with "Connection: keep-alive", as `ab -k` sends
 //      them.
-// `--only memory|full-house|sign-ins|busy-strangers|keep-alive` after the
-// shop runs 6, 7, 8, 9 or 10 alone.
+// `--only memory|registers|cashier-flood|full-house|sign-ins|busy-strangers|
+// keep-alive` after the shop runs 6, 6b, 6c, 7, 8, 9 or 10 alone.
 // `--answer-budget-mib N` gives the server that budget of answer text
 // instead of its own, so that a smaller shop's registers exceed it as a
 // larger shop's would.
@@ -100,13 +104,25 @@ constexpr int kSignIns = 9;
   std::exit(1);
 }
 
+// What a refused or dropped request does to a throughput run: the LAN
+// server must answer every one; a reference server (a bare handler) that
+// drops one now and then has it counted, and the client goes on.
+enum class Refusal : uint8_t { kFails, kCounted };
+
+struct Throughput {
+  double per_second = 0;
+  int64_t dropped = 0;  // Refusal::kCounted only
+};
+
 // Requests per second that `connections` clients, each on its own
 // keep-alive connection, get answered with 200 in `kRunFor`.
-double requests_per_second(uint16_t port, const httplib::Headers& headers, const std::string& body,
-                           std::chrono::seconds run_for = kRunFor) {
+Throughput requests_per_second(uint16_t port, const httplib::Headers& headers,
+                               const std::string& body, Refusal refusal,
+                               std::chrono::seconds run_for = kRunFor) {
   std::atomic<bool> go{false};
   std::atomic<bool> stop{false};
   std::atomic<int64_t> answered{0};
+  std::atomic<int64_t> dropped{0};
   std::vector<std::thread> clients;
   for (int c = 0; c < kConnections; ++c) {
     clients.emplace_back([&] {
@@ -118,6 +134,10 @@ double requests_per_second(uint16_t port, const httplib::Headers& headers, const
       while (!stop) {
         auto r = client.Post("/api/v1/invoke", headers, body, "application/json");
         if (!r || r->status != 200) {
+          if (refusal == Refusal::kCounted) {
+            ++dropped;
+            continue;
+          }
           fail("a benchmark request was refused: " +
                (r ? std::to_string(r->status) + " " + r->body : httplib::to_string(r.error())));
         }
@@ -132,7 +152,7 @@ double requests_per_second(uint16_t port, const httplib::Headers& headers, const
   stop = true;
   for (auto& t : clients) t.join();
   const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  return static_cast<double>(answered) / seconds;
+  return {static_cast<double>(answered) / seconds, dropped};
 }
 
 std::string sign_in(uint16_t port, const std::string& username, const std::string& password) {
@@ -166,8 +186,10 @@ struct OrderRun {
   std::string last_refusal;
 };
 
-// Each of `terminals` clients creates kOrdersEach orders.
-OrderRun order_latencies(uint16_t port, const std::string& token, int terminals) {
+// Each of `terminals` clients creates kOrdersEach orders, from `from` (the
+// address the token's session signed in from).
+OrderRun order_latencies(uint16_t port, const std::string& token, int terminals,
+                         const std::string& from = "127.0.0.1") {
   std::mutex mu;
   OrderRun run;
   std::vector<std::thread> clients;
@@ -175,6 +197,7 @@ OrderRun order_latencies(uint16_t port, const std::string& token, int terminals)
   for (int c = 0; c < terminals; ++c) {
     clients.emplace_back([&, c] {
       httplib::Client client("127.0.0.1", port);
+      client.set_interface(from);
       client.set_keep_alive(true);
       client.set_tcp_nodelay(true);
       client.set_read_timeout(std::chrono::seconds(60));
@@ -268,6 +291,24 @@ std::unique_ptr<httplib::Client> terminal(uint16_t port, int n) {
   client->set_connection_timeout(std::chrono::seconds(10));
   client->set_read_timeout(std::chrono::seconds(10));
   return client;
+}
+
+// The administrator's sign-in, and the cashier's the floods sign in as: a
+// session is valid only from the address that opened it, and each account
+// holds a bounded number, so the floods do not sign in as the terminal's
+// administrator.
+constexpr const char* kAdminSignIn =
+    R"({"cmd":"login","args":{"username":"admin","password":"bench-admin"}})";
+constexpr const char* kCashierSignIn =
+    R"({"cmd":"login","args":{"username":"bench-cashier","password":"bench-cashier-pw"}})";
+
+// The token of `sign_in` (a login call), signed in from loopback address
+// number `address`.
+std::string token_from(uint16_t port, int address, const char* sign_in) {
+  auto client = terminal(port, address);
+  auto r = client->Post("/api/v1/invoke", sign_in, "application/json");
+  if (!r || r->status != 200) fail("a sign-in from a terminal's address failed");
+  return Json::parse(r->body)["session_token"];
 }
 
 // A non-blocking connection to the server from loopback address number
@@ -412,19 +453,23 @@ void print_calls(const char* what, const CallRun& run) {
               run.last_failure.c_str());
 }
 
-// `terminals` connections, each writing orders back to back for `run_for`.
-void busy_terminals(uint16_t port, const std::string& token, int terminals,
-                    std::chrono::seconds run_for) {
+// `terminals` connections, each writing orders back to back for `run_for`:
+// eight from each address, each address signed in as the administrator.
+void busy_terminals(uint16_t port, int terminals, std::chrono::seconds run_for) {
   std::atomic<bool> stop{false};
   std::vector<int64_t> answered(static_cast<std::size_t>(terminals), 0);
   std::vector<int64_t> failed(static_cast<std::size_t>(terminals), 0);
   std::vector<double> longest(static_cast<std::size_t>(terminals), 0);
   std::vector<std::vector<double>> all(static_cast<std::size_t>(terminals));
   std::vector<std::thread> threads;
-  const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
+  std::vector<httplib::Headers> auths;
+  for (int c = 0; c < terminals; c += 8) {
+    auths.push_back({{"Authorization", "Bearer " + token_from(port, 1 + c / 8, kAdminSignIn)}});
+  }
   for (int c = 0; c < terminals; ++c) {
     threads.emplace_back([&, c] {
-      auto client = terminal(port, 1 + c);
+      auto client = terminal(port, 1 + c / 8);
+      const httplib::Headers& auth = auths[static_cast<std::size_t>(c / 8)];
       auto& mine = all[static_cast<std::size_t>(c)];
       for (int i = 0; !stop; ++i) {
         const std::string body =
@@ -502,18 +547,19 @@ double resident_mb(const char* field = "VmRSS:") {
   return 0;
 }
 
-// `count` connections, each from an address of its own from `first_address`
-// on, that send `request` (one call or several pipelined) and never read
-// the answers; closed when it goes.
+// Connections that each send their request (one call or several
+// pipelined) and never read the answers: `requests[i]` from address
+// `addresses[i]`; closed when it goes.
 class UnreadAnswers {
  public:
-  UnreadAnswers(uint16_t port, int count, int first_address, const std::string& request) {
-    for (int i = 0; i < count; ++i) fds_.push_back(open_from(first_address + i % 200, port));
+  UnreadAnswers(uint16_t port, const std::vector<int>& addresses,
+                const std::vector<std::string>& requests) {
+    for (int address : addresses) fds_.push_back(open_from(address, port));
     // Sent once each connection is up.
-    for (int fd : fds_) {
-      pollfd up{.fd = fd, .events = POLLOUT};
+    for (std::size_t i = 0; i < fds_.size(); ++i) {
+      pollfd up{.fd = fds_[i], .events = POLLOUT};
       ::poll(&up, 1, 5000);
-      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+      ::send(fds_[i], requests[i].data(), requests[i].size(), MSG_NOSIGNAL);
     }
   }
   ~UnreadAnswers() {
@@ -954,13 +1000,122 @@ std::vector<double> http10_keep_alive_pings(uint16_t port, int count) {
 std::pair<std::string, double> terminal_sign_in(uint16_t port) {
   auto client = terminal(port, 0);
   const auto started = Clock::now();
-  auto r = client->Post(
-      "/api/v1/invoke",
-      Json{{"cmd", "login"}, {"args", {{"username", "admin"}, {"password", "bench-admin"}}}}.dump(),
-      "application/json");
+  auto r = client->Post("/api/v1/invoke", kAdminSignIn, "application/json");
   return {r ? std::to_string(r->status) : httplib::to_string(r.error()),
           std::chrono::duration<double, std::milli>(Clock::now() - started).count()};
 }
+
+// The cashier's token, signed in from loopback address number `address`.
+std::string cashier_token(uint16_t port, int address) {
+  return token_from(port, address, kCashierSignIn);
+}
+
+// A reader taking the whole payment register at `bytes_per_second` beside
+// `counters` counters taking theirs at full speed, each signed in from an
+// address of its own (from `first_address` on); prints what each got.
+void registers_side_by_side(uint16_t port, std::size_t bytes_per_second, int counters,
+                            int first_address) {
+  struct Got {
+    std::size_t bytes = 0;
+    bool whole = false;
+    double seconds = 0;
+  };
+  std::vector<Got> got(static_cast<std::size_t>(counters) + 1);
+  std::vector<std::thread> readers;
+  for (int r = 0; r <= counters; ++r) {
+    const int address = first_address + r;
+    const std::string token = cashier_token(port, address);
+    readers.emplace_back([&, r, address, token] {
+      const int fd = open_from(address, port, r == 0 ? 64 * 1024 : 0);
+      pollfd up{.fd = fd, .events = POLLOUT};
+      ::poll(&up, 1, 5000);
+      const int blocking = ::fcntl(fd, F_GETFL) & ~O_NONBLOCK;
+      ::fcntl(fd, F_SETFL, blocking);
+      std::string request = invoke_request(R"({"cmd":"list_payments","args":{}})", token);
+      request.insert(request.find("\r\n\r\n"), "\r\nConnection: close");
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+      const auto started = Clock::now();
+      std::string tail;
+      std::size_t all = 0;
+      char buf[64 * 1024];
+      for (;;) {
+        std::size_t want = sizeof buf;
+        if (r == 0) {
+          const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+          const auto allowed = static_cast<std::size_t>(elapsed * bytes_per_second);
+          if (allowed <= all) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+          }
+          want = std::min(want, allowed - all);
+        }
+        const ssize_t n = ::recv(fd, buf, want, 0);
+        if (n <= 0) break;
+        all += static_cast<std::size_t>(n);
+        tail.append(buf, static_cast<std::size_t>(n));
+        if (tail.size() > 64) tail.erase(0, tail.size() - 64);
+      }
+      ::close(fd);
+      got[static_cast<std::size_t>(r)] = {
+          all, tail.ends_with("\r\n0\r\n\r\n"),
+          std::chrono::duration<double>(Clock::now() - started).count()};
+    });
+  }
+  for (auto& t : readers) t.join();
+  int whole = 0;
+  for (std::size_t i = 1; i < got.size(); ++i) whole += got[i].whole ? 1 : 0;
+  double longest = 0;
+  for (std::size_t i = 1; i < got.size(); ++i) longest = std::max(longest, got[i].seconds);
+  std::printf(
+      "  a reader at %.1f MB/s: %s, %.1f MB in %.1f s; beside it %d counters: %d answered whole "
+      "(%.1f MB each), the longest in %.1f s\n",
+      static_cast<double>(bytes_per_second) / 1e6, got[0].whole ? "whole" : "CUT OFF",
+      static_cast<double>(got[0].bytes) / 1e6, got[0].seconds, counters, whole,
+      static_cast<double>(got[1].bytes) / 1e6, longest);
+}
+
+// A signed-in cashier's connection flood: from each of `addresses`
+// addresses (from `first_address` on) `per_address` keep-alive connections
+// calling with the cashier's token again and again, the first address the
+// one it signed in from, until destroyed.
+class CashierFlood {
+ public:
+  CashierFlood(uint16_t port, int first_address, int addresses, int per_address) {
+    const std::string token = cashier_token(port, first_address);
+    const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
+    for (int a = 0; a < addresses; ++a) {
+      threads_.emplace_back([this, port, auth, address = first_address + a, per_address] {
+        std::vector<std::unique_ptr<httplib::Client>> clients;
+        for (int c = 0; c < per_address; ++c) clients.push_back(terminal(port, address));
+        while (!stop_) {
+          for (auto& client : clients) {
+            if (stop_) break;
+            auto r = client->Post("/api/v1/invoke", auth, R"({"cmd":"get_time_slots"})",
+                                  "application/json");
+            ++(r && r->status == 200 ? answered_ : refused_);
+          }
+        }
+      });
+    }
+  }
+  ~CashierFlood() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+  CashierFlood(const CashierFlood&) = delete;
+  CashierFlood& operator=(const CashierFlood&) = delete;
+
+  std::string summary() const {
+    return std::to_string(answered_.load()) + " calls answered, " +
+           std::to_string(refused_.load()) + " refused or cut off";
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int64_t> answered_{0};
+  std::atomic<int64_t> refused_{0};
+  std::vector<std::thread> threads_;
+};
 
 // Attacks on a server over a seeded shop (a copy: sessions and the
 // administrator's password are written to it).
@@ -979,6 +1134,11 @@ void attack_shop(const std::string& shop, const std::string& only,
         R"({"cmd":"change_user_password","args":{"id":1,"newPasswordCleartext":"bench-admin"}})");
     if (set.kind != qs::commands::CallAnswer::Kind::kOk)
       fail("cannot set the password: " + set.body);
+    // Made once; a copy used before has it already.
+    qs::commands::serve_call(
+        context, qs::commands::Door::kPage,
+        R"({"cmd":"create_user","args":{"name":"Bench Cashier","username":"bench-cashier",)"
+        R"("passwordCleartext":"bench-cashier-pw","role":"CASHIER"}})");
   }
   options.address = "127.0.0.1";
   options.port = 0;
@@ -988,41 +1148,43 @@ void attack_shop(const std::string& shop, const std::string& only,
   if (const auto started = server.start(0); !started.ok()) fail(started.error().text);
   const uint16_t port = *server.port();
   // The terminal signs in from its own address, 127.0.0.2.
-  std::string token;
-  {
-    auto client = terminal(port, 0);
-    auto r = client->Post(
-        "/api/v1/invoke",
-        Json{{"cmd", "login"}, {"args", {{"username", "admin"}, {"password", "bench-admin"}}}}
-            .dump(),
-        "application/json");
-    if (!r || r->status != 200) fail("sign-in on the shop failed");
-    token = Json::parse(r->body)["session_token"];
-  }
+  const std::string token = token_from(port, 0, kAdminSignIn);
 
   if (runs("memory")) {
     std::printf("memory while connections never read their answers (shop %s):\n", shop.c_str());
-    const auto unread = [&](const std::string& requests, int count) {
-      return [&, requests, count] {
-        return std::make_unique<UnreadAnswers>(port, count, 1000, requests);
+    // `count` connections sending `body` `times` times, pipelined: eight
+    // from each address, each address signed in as the cashier (a session
+    // is valid only from its own address and holds eight connections).
+    const auto unread = [&](const char* body, int count, int times = 1) {
+      return [&, body, count, times] {
+        std::vector<int> addresses;
+        std::vector<std::string> requests;
+        std::vector<std::string> tokens;
+        for (int i = 0; i < count; ++i) {
+          const int address = 1000 + i / 8;
+          if (i % 8 == 0) tokens.push_back(cashier_token(port, address));
+          addresses.push_back(address);
+          std::string request;
+          for (int t = 0; t < times; ++t) request += invoke_request(body, tokens.back());
+          requests.push_back(std::move(request));
+        }
+        return std::make_unique<UnreadAnswers>(port, addresses, requests);
       };
     };
-    const auto one = [&](const char* body) { return invoke_request(body, token); };
     const qs::network::LanServerSlot& s = server;
     memory_under(s, "32 x list_orders limit 200000", std::chrono::seconds(15),
-                 unread(one(R"({"cmd":"list_orders","args":{"limit":200000,"offset":0}})"), 32));
+                 unread(R"({"cmd":"list_orders","args":{"limit":200000,"offset":0}})", 32));
     memory_under(s, "200 x list_orders limit 1000", std::chrono::seconds(15),
-                 unread(one(R"({"cmd":"list_orders","args":{"limit":1000,"offset":0}})"), 200));
+                 unread(R"({"cmd":"list_orders","args":{"limit":1000,"offset":0}})", 200));
     memory_under(s, "32 x get_report_orders (the whole register)", std::chrono::seconds(30),
-                 unread(one(R"({"cmd":"get_report_orders","args":{}})"), 32));
+                 unread(R"({"cmd":"get_report_orders","args":{}})", 32));
     memory_under(s, "32 x list_payments (the whole register)", std::chrono::seconds(30),
-                 unread(one(R"({"cmd":"list_payments","args":{}})"), 32));
+                 unread(R"({"cmd":"list_payments","args":{}})", 32));
     // Three calls pipelined on each connection, and a counter writing
     // orders meanwhile.
-    const std::string payments = one(R"({"cmd":"list_payments","args":{}})");
     memory_under(s, "32 x 3 list_payments pipelined", std::chrono::seconds(30),
-                 unread(payments + payments + payments, 32), [&] {
-                   const OrderRun run = order_latencies(port, token, 1);
+                 unread(R"({"cmd":"list_payments","args":{}})", 32, 3), [&] {
+                   const OrderRun run = order_latencies(port, token, 1, loopback_address(0));
                    const qs::bench::Timing t = qs::bench::summarize(run.ms);
                    std::printf(
                        "  a counter's create_order meanwhile, %d orders: median %.2f ms  p99 %.2f "
@@ -1031,8 +1193,26 @@ void attack_shop(const std::string& shop, const std::string& only,
                  });
   }
 
+  if (runs("registers")) {
+    std::printf("whole payment registers side by side:\n");
+    registers_side_by_side(port, 1000 * 1000, 8, 1100);
+  }
+
   std::printf("a signed-in terminal, a connection per call, 100 calls:\n");
   print_calls("alone", connection_per_call(port, token, 0, 100));
+  if (runs("cashier-flood")) {
+    // 32 x 32 connections: every place of the server.
+    CashierFlood flood(port, 1200, 32, 32);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    print_calls("beside a signed-in cashier's 32 x 32 busy connections",
+                connection_per_call(port, token, 0, 100));
+    const OrderRun run = order_latencies(port, token, 1, loopback_address(0));
+    const qs::bench::Timing t = qs::bench::summarize(run.ms);
+    std::printf(
+        "  its create_order meanwhile, %d orders: median %.2f ms  p99 %.2f ms  refused %d\n",
+        kOrdersEach, t.median_ms, t.p99_ms, run.refused);
+    std::printf("  the flood: %s\n", flood.summary().c_str());
+  }
   if (runs("full-house")) {
     Holders full_house(port, 0, 199 * 32, 1300, 32);
     std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -1086,18 +1266,20 @@ void attack_shop(const std::string& shop, const std::string& only,
     int signed_in = 0;
     std::vector<double> times;
     std::string last;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 100; ++i) {
       const auto [status, ms] = terminal_sign_in(port);
       signed_in += status == "200" ? 1 : 0;
       if (status != "200") last = status;
       times.push_back(ms);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     const qs::bench::Timing t = qs::bench::summarize(times);
     std::printf(
-        "after a restart, beside 199 x 4 wrong sign-ins: the terminal signed in %d of 20 "
-        "(median %.1f ms, max %.1f ms)%s%s\n",
-        signed_in, t.median_ms, t.max_ms, last.empty() ? "" : ", last refusal: ", last.c_str());
+        "after a restart, beside 199 x 4 wrong sign-ins: the terminal signed in %d of 100 "
+        "(median %.1f ms, p99 %.1f ms, max %.1f ms)%s%s\n",
+        signed_in, t.median_ms, t.p99_ms, t.max_ms,
+        last.empty() ? "" : ", last refusal: ", last.c_str());
+    std::printf("  the flood: %s\n", flood.summary().c_str());
   }
 }
 
@@ -1119,8 +1301,9 @@ int main(int argc, char** argv) {
   for (std::size_t i = 2; usage_ok && i + 1 < args.size(); i += 2) {
     if (args[i] == "--only") {
       only = args[i + 1];
-      usage_ok = only == "memory" || only == "full-house" || only == "sign-ins" ||
-                 only == "busy-strangers" || only == "keep-alive";
+      usage_ok = only == "memory" || only == "registers" || only == "full-house" ||
+                 only == "cashier-flood" || only == "sign-ins" || only == "busy-strangers" ||
+                 only == "keep-alive";
     } else if (args[i] == "--answer-budget-mib") {
       const int mib = std::atoi(args[i + 1].c_str());
       usage_ok = mib > 0;
@@ -1132,7 +1315,8 @@ int main(int argc, char** argv) {
   if (!usage_ok) {
     fail(
         "usage: lan_bench [--shop <a copy of a seeded shop's laundry.db> "
-        "[--only memory|full-house|sign-ins|busy-strangers|keep-alive] [--answer-budget-mib N]]");
+        "[--only memory|registers|full-house|cashier-flood|sign-ins|busy-strangers|keep-alive] "
+        "[--answer-budget-mib N]]");
   }
   if (!shop.empty()) {
     attack_shop(shop, only, options);
@@ -1171,7 +1355,8 @@ int main(int argc, char** argv) {
 
   const std::string light = R"({"cmd":"get_app_version"})";
   const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
-  const double theirs = requests_per_second(static_cast<uint16_t>(bare_port), {}, light);
+  const Throughput theirs =
+      requests_per_second(static_cast<uint16_t>(bare_port), {}, light, Refusal::kCounted);
   bare.stop();
   bare_thread.join();
   // Rounds alternate the two servers, so that both meet the same machine.
@@ -1182,19 +1367,25 @@ int main(int argc, char** argv) {
   {
     BareBeast bare_beast;
     for (int round = 0; round < 3; ++round) {
-      const double mine = requests_per_second(port, auth, light, std::chrono::seconds(2));
-      const double beast =
-          requests_per_second(bare_beast.port(), {}, light, std::chrono::seconds(2));
-      std::printf("  round %d: LAN server %8.0f  bare Boost.Beast %8.0f requests/s  ratio %.2f\n",
-                  round + 1, mine, beast, mine / beast);
-      ratios.push_back(mine / beast);
+      const double mine =
+          requests_per_second(port, auth, light, Refusal::kFails, std::chrono::seconds(2))
+              .per_second;
+      const Throughput beast = requests_per_second(bare_beast.port(), {}, light, Refusal::kCounted,
+                                                   std::chrono::seconds(2));
+      std::printf(
+          "  round %d: LAN server %8.0f  bare Boost.Beast %8.0f requests/s (%lld dropped)  "
+          "ratio %.2f\n",
+          round + 1, mine, beast.per_second, static_cast<long long>(beast.dropped),
+          mine / beast.per_second);
+      ratios.push_back(mine / beast.per_second);
       ours = std::max(ours, mine);
     }
   }
   std::sort(ratios.begin(), ratios.end());
   std::printf("  median ratio to bare Boost.Beast %.2f\n", ratios[ratios.size() / 2]);
-  std::printf("  bare cpp-httplib  %10.0f requests/s  (best round of ours / it: %.2f)\n", theirs,
-              ours / theirs);
+  std::printf(
+      "  bare cpp-httplib  %10.0f requests/s (%lld dropped)  (best round of ours / it: %.2f)\n",
+      theirs.per_second, static_cast<long long>(theirs.dropped), ours / theirs.per_second);
 
   for (int terminals : {1, kTerminals}) {
     const OrderRun run = order_latencies(port, token, terminals);
@@ -1208,16 +1399,19 @@ int main(int argc, char** argv) {
   }
 
   std::printf("a signed-in terminal's get_time_slots, %d calls 20 ms apart:\n", kTerminalCalls);
-  print_calls("alone", terminal_calls(port, token, kTerminalCalls));
+  // The terminal signs in from its own address, 127.0.0.2.
+  const std::string terminal_token = token_from(port, 0, kAdminSignIn);
+  print_calls("alone", terminal_calls(port, terminal_token, kTerminalCalls));
   {
     Holders holders(port, kSlowHolders, kIdleHolders);
     std::this_thread::sleep_for(std::chrono::seconds(1));  // let them connect
-    print_calls("beside 200 slow and 500 idle", terminal_calls(port, token, kTerminalCalls));
+    print_calls("beside 200 slow and 500 idle",
+                terminal_calls(port, terminal_token, kTerminalCalls));
     std::printf("  (connections the server closed and the holders opened again: %lld)\n",
                 static_cast<long long>(holders.reopened()));
   }
 
-  busy_terminals(port, token, kBusyTerminals, std::chrono::seconds(8));
+  busy_terminals(port, kBusyTerminals, std::chrono::seconds(8));
 
   const auto [unknown_ms, known_ms] = wrong_sign_in_ms(port, kSignIns);
   std::printf("a wrong sign-in, median of %d: unknown name %.1f ms  known name %.1f ms\n", kSignIns,

@@ -378,14 +378,15 @@ inline void check_books(db::Connection& conn, RaceFindings& f) {
             "ON o.customer_id = c.id")) {
     if (num(r[1]) > 0 || num(r[2]) > 0) summed[num(r[0])] = {num(r[1]), num(r[2])};
   }
-  auto listed = orders::get_outstanding(conn);
+  std::map<int64_t, std::pair<int64_t, int64_t>> shown;
+  const Status listed =
+      orders::for_each_outstanding(conn, [&](const orders::OutstandingCustomer& c) {
+        shown[c.customer_id] = {c.opening_balance_cents, c.order_outstanding_cents};
+        return Status::Ok();
+      });
   if (!listed.ok()) {
     f.faults.push_back("cannot list the balances: " + listed.error().text);
   } else {
-    std::map<int64_t, std::pair<int64_t, int64_t>> shown;
-    for (const auto& c : *listed) {
-      shown[c.customer_id] = {c.opening_balance_cents, c.order_outstanding_cents};
-    }
     for (const auto& [id, owed] : summed) {
       if (shown[id] != owed) {
         f.faults.push_back("customer " + std::to_string(id) + ": balance shown " +

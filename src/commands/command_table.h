@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cassert>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -118,9 +119,14 @@ struct CommandRow {
   std::span<const FieldSpec> (*args)() = nullptr;    // the arguments' fields
   void (*result_shape)(std::string& out) = nullptr;  // the answer's, as written (write_shape)
   // The answer lists a whole register (every order, payment, task or
-  // customer in a range): it grows with the shop, to hundreds of MB, so the
-  // LAN server runs such calls a few at a time.
+  // customer in a range): it grows with the shop, to hundreds of MB.
   bool whole_register = false;
+  // The body writes its answer as its statement steps (written_command),
+  // holding no row beyond the one it writes; otherwise the answer is built
+  // whole from the rows the body returns. The LAN server runs as many
+  // written whole registers at once as connections ask for them, and only a
+  // few built ones (network/large_calls.h).
+  bool written_as_read = false;
 };
 
 // The arguments of a command that takes none.
@@ -151,45 +157,92 @@ struct BodyResult<Status> {
 
 }  // namespace detail
 
-template <class Args, auto Body>
-CommandOutcome run_command(Call& call, const CommandRow& row, bool network, const JsonValue& json,
-                           JsonWriter::KeyOrder order) {
-  Args args{};
+// Reads a call's arguments into `args` and sets its acting user; the
+// outcome that refuses the call, if any.
+template <class Args>
+std::optional<CommandOutcome> read_arguments(Call& call, const CommandRow& row, bool network,
+                                             const JsonValue& json, Args& args) {
   if constexpr (!std::is_same_v<Args, NoArgs>) {
     constexpr auto& d = record_description<Args>;
     Status read = network ? read_record(json, d.name, d.fields, &args, ReadMode::kNetworkArguments)
                           : read_call_arguments(json, row.name, d.fields, &args);
     if (!read.ok()) {
       if (!(network && d.network_lenient)) {
-        return {CommandOutcome::Kind::kBadArguments, read.error().text};
+        return CommandOutcome{CommandOutcome::Kind::kBadArguments, read.error().text};
       }
       args = Args{};
     }
     if (!row.access.acting_user.empty() && call.acting_user()) {
       Status set =
           assign_int_field(d.fields, &args, row.access.acting_user, call.acting_user()->id);
-      if (!set.ok()) return {CommandOutcome::Kind::kFailed, set.error().text};
+      if (!set.ok()) return CommandOutcome{CommandOutcome::Kind::kFailed, set.error().text};
     }
   }
+  return std::nullopt;
+}
+
+// Commits the row's unit of work, if it opened one: the outcome that fails
+// the call when the commit fails.
+inline std::optional<CommandOutcome> commit_unit(std::optional<db::Transaction>& unit) {
+  if (!unit.has_value()) return std::nullopt;
+  if (Status done = unit->commit(); !done.ok()) {
+    return CommandOutcome{CommandOutcome::Kind::kFailed, done.error().text};
+  }
+  return std::nullopt;
+}
+
+// The outcome of a call whose answer is in `out`. With the call's answer
+// sink, the text went there as it was written, and the outcome's own text
+// stays empty; a sink that stopped taking knows the answer did not go
+// whole.
+inline CommandOutcome written_outcome(Call& call, JsonWriter& out) {
+  if (call.answer_sink() == nullptr) return {CommandOutcome::Kind::kOk, out.take()};
+  out.finish();
+  return {CommandOutcome::Kind::kOk, {}};
+}
+
+// Reads the call's arguments and opens the row's unit of work, then gives
+// both to `run`, whose outcome is the call's; or the outcome that refuses
+// the call or fails it first.
+template <class Args, class Run>
+CommandOutcome run_in_unit(Call& call, const CommandRow& row, bool network, const JsonValue& json,
+                           Run run) {
+  Args args{};
+  if (auto refused = read_arguments(call, row, network, json, args)) return std::move(*refused);
   auto unit = begin_unit_of_work(call, row.tx);
   if (!unit.ok()) return {CommandOutcome::Kind::kFailed, std::move(unit).error().text};
-  auto result = Body(call, std::move(args));
-  using R = detail::BodyResult<decltype(result)>;
-  if (!R::ok(result)) return {CommandOutcome::Kind::kFailed, R::error(result)};
-  if (unit->has_value()) {
-    if (Status done = (*unit)->commit(); !done.ok()) {
-      return {CommandOutcome::Kind::kFailed, done.error().text};
+  return run(std::move(args), *unit);
+}
+
+template <class Args, auto Body>
+CommandOutcome run_command(Call& call, const CommandRow& row, bool network, const JsonValue& json,
+                           JsonWriter::KeyOrder order) {
+  return run_in_unit<Args>(call, row, network, json, [&](Args args, auto& unit) {
+    auto result = Body(call, std::move(args));
+    using R = detail::BodyResult<decltype(result)>;
+    if (!R::ok(result)) return CommandOutcome{CommandOutcome::Kind::kFailed, R::error(result)};
+    if (auto failed = commit_unit(unit)) return std::move(*failed);
+    JsonWriter out(order, call.answer_sink());
+    R::write(out, result);
+    return written_outcome(call, out);
+  });
+}
+
+// Runs a body that writes its answer itself, Body(call, args, out), inside
+// the row's unit of work. With the call's answer sink, the text goes there
+// as it is written: a failure after some of it went leaves the answer cut
+// off (the sink's reader sees the call fail).
+template <class Args, auto Body>
+CommandOutcome run_written(Call& call, const CommandRow& row, bool network, const JsonValue& json,
+                           JsonWriter::KeyOrder order) {
+  return run_in_unit<Args>(call, row, network, json, [&](Args args, auto& unit) {
+    JsonWriter out(order, call.answer_sink());
+    if (Status written = Body(call, std::move(args), out); !written.ok()) {
+      return CommandOutcome{CommandOutcome::Kind::kFailed, written.error().text};
     }
-  }
-  // With a sink, the text goes there as it is written, and the outcome's
-  // own text stays empty.
-  JsonWriter out(order, call.answer_sink());
-  R::write(out, result);
-  if (call.answer_sink() != nullptr) {
-    out.finish();
-    return {CommandOutcome::Kind::kOk, {}};
-  }
-  return {CommandOutcome::Kind::kOk, out.take()};
+    if (auto failed = commit_unit(unit)) return std::move(*failed);
+    return written_outcome(call, out);
+  });
 }
 
 template <class Args, auto Body>
@@ -233,6 +286,35 @@ constexpr CommandRow page_command(std::string_view name, std::string_view state_
 constexpr CommandRow whole_register(CommandRow row) {
   row.whole_register = true;
   return row;
+}
+
+// What a written body hands each row of its register to: writes the row as
+// the next element of the array open in `out`. Fails once the answer's
+// reader has gone, which stops the walk over the rows.
+template <class Row>
+auto write_each(JsonWriter& out) {
+  return [&out](const Row& row) -> Status {
+    if (out.abandoned()) return Error{"The answer is no longer read"};
+    write_value(out, row);
+    return Status::Ok();
+  };
+}
+
+// A whole register served through both doors whose body writes its rows as
+// it reads them: Body(call, args, out) writes one value of type `Written`
+// (the answer's shape) into `out`.
+template <class Args, class Written, auto Body>
+constexpr CommandRow written_register(std::string_view name, std::string_view state_key, Tx tx,
+                                      Access access) {
+  return {.name = name,
+          .state_key = state_key,
+          .tx = tx,
+          .access = access,
+          .run = &run_written<Args, Body>,
+          .args = &args_fields<Args>,
+          .result_shape = [](std::string& out) { write_shape<Written>(out, ShapeUse::kWritten); },
+          .whole_register = true,
+          .written_as_read = true};
 }
 
 // The row whose name equals `name` byte for byte, or null.

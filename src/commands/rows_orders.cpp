@@ -193,9 +193,14 @@ Status void_payment(Call& call, VoidPaymentArgs a) {
   return orders::void_payment(call.conn(), a.payment_id, a.voided_by, a.reason);
 }
 
-Result<std::vector<orders::PaymentListRow>> list_payments(Call& call, ListPaymentsArgs a) {
-  return orders::list_payments(call.conn(), {std::move(a.search), std::move(a.payment_method),
-                                             std::move(a.start_date), std::move(a.end_date)});
+Status list_payments(Call& call, ListPaymentsArgs a, JsonWriter& out) {
+  out.begin_array();
+  QS_TRY(orders::for_each_payment(call.conn(),
+                                  {std::move(a.search), std::move(a.payment_method),
+                                   std::move(a.start_date), std::move(a.end_date)},
+                                  write_each<orders::PaymentListRow>(out)));
+  out.end_array();
+  return Status::Ok();
 }
 
 // The outstanding list's filter and sort and the window of one page.
@@ -215,8 +220,11 @@ Result<orders::PaymentListPage> list_payments_page(Call& call, ListPaymentsPageA
                                     a.limit, a.offset);
 }
 
-Result<std::vector<orders::OutstandingCustomer>> outstanding(Call& call, NoArgs) {
-  return orders::get_outstanding(call.conn());
+Status outstanding(Call& call, NoArgs, JsonWriter& out) {
+  out.begin_array();
+  QS_TRY(orders::for_each_outstanding(call.conn(), write_each<orders::OutstandingCustomer>(out)));
+  out.end_array();
+  return Status::Ok();
 }
 
 Result<orders::OutstandingPage> outstanding_page(Call& call, OutstandingPageArgs a) {
@@ -242,11 +250,12 @@ constexpr CommandRow kRows[] = {
     command<OrderIdArgs, order_payments>("get_order_payments", "dbPath", Tx::kRead, staff()),
     command<VoidPaymentArgs, void_payment>("void_payment", "dbPath", Tx::kWrite,
                                            admin().acting("voided_by")),
-    whole_register(
-        command<ListPaymentsArgs, list_payments>("list_payments", "dbPath", Tx::kRead, staff())),
+    written_register<ListPaymentsArgs, std::vector<orders::PaymentListRow>, list_payments>(
+        "list_payments", "dbPath", Tx::kRead, staff()),
     command<ListPaymentsPageArgs, list_payments_page>("list_payments_page", "dbPath", Tx::kRead,
                                                       staff()),
-    whole_register(command<NoArgs, outstanding>("get_outstanding", "dbPath", Tx::kRead, staff())),
+    written_register<NoArgs, std::vector<orders::OutstandingCustomer>, outstanding>(
+        "get_outstanding", "dbPath", Tx::kRead, staff()),
     command<OutstandingPageArgs, outstanding_page>("get_outstanding_page", "dbPath", Tx::kRead,
                                                    staff()),
 };

@@ -29,6 +29,7 @@ constexpr std::array<AddedIndex, kAddedIndexCount> kAddedIndexes = {{
      "CREATE INDEX IF NOT EXISTS idx_orders_active ON orders(id) WHERE status IN ('RECEIVED', "
      "'PROCESSING', 'READY') OR payment_status IN ('UNPAID', 'PARTIALLY_PAID')"},
     {6, "CREATE INDEX IF NOT EXISTS idx_orders_search ON orders(id, order_number, customer_id)"},
+    {11, "CREATE INDEX IF NOT EXISTS idx_payments_newest ON payments(payment_timestamp)"},
 }};
 
 }  // namespace

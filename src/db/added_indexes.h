@@ -12,12 +12,15 @@
 //     expected date, for the overdue queue.
 // Step 5, for the list that opens first:
 //   - idx_orders_active: the orders list's default "ACTIVE" view, newest
-//     first, without collecting and sorting every active order first (an
-//     index on the payment register's order was measured too: no gain).
+//     first, without collecting and sorting every active order first.
 // Step 6, for the orders search:
 //   - idx_orders_search: the order number and customer of every order,
 //     newest first, so a search walks a narrow index instead of every order
 //     row and reads a row only for a match.
+// Step 11, for the whole payment register:
+//   - idx_payments_newest: the payments in the register's order (latest
+//     timestamp, then highest id), so that the register is written as its
+//     rows are read, without a sort that would hold them all.
 // The partial indexes state their conditions in the queries' own words;
 // SQLite uses such an index only for a query whose WHERE repeats them.
 //
@@ -31,7 +34,7 @@
 
 namespace qs::db {
 
-inline constexpr int kAddedIndexCount = 6;
+inline constexpr int kAddedIndexCount = 7;
 
 // Creates, where missing, each index added by a step after `version` (0: all
 // of them); fails with SQLite's text.

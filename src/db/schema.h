@@ -30,7 +30,8 @@
 //      fill; users.rights_changes and its trigger (db/account_changes.h);
 //  10. the per-month payment and order figures and the per-customer
 //      balances of db/maintained_figures.h with their indexes, with every
-//      figure table and trigger made anew and counted again.
+//      figure table and trigger made anew and counted again;
+//  11. the payment register's index of db/added_indexes.h.
 //
 // Every function runs its statements one at a time on the caller's
 // connection, inside whatever transaction the caller holds, and stops at the
@@ -46,7 +47,7 @@ namespace qs::db {
 
 inline constexpr int kTableCount = 19;
 inline constexpr int kIndexCount = 31;
-inline constexpr int64_t kSchemaVersion = 10;
+inline constexpr int64_t kSchemaVersion = 11;
 
 // Creates every table, each followed by its indexes, with plain CREATE
 // statements: fails on the first object that exists already.

@@ -45,6 +45,8 @@ std::string_view session_end_text(SessionEnd end) {
       return "The shop's data was restored from a backup; sign in again";
     case SessionEnd::kServerRestarted:
       return "The server was restarted; sign in again";
+    case SessionEnd::kOtherAddress:
+      return "This session was opened on another computer; sign in here";
     case SessionEnd::kEnded:
       break;
   }

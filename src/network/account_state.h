@@ -44,6 +44,7 @@ enum class SessionEnd : uint8_t {
   kPasswordChanged,  // its password changed
   kRestored,         // the shop's data was restored from a backup
   kServerRestarted,  // the token was issued by an earlier run of the server
+  kOtherAddress,     // the session was opened from another address
   kEnded,            // signed out, idle too long, or ended by newer sessions
 };
 

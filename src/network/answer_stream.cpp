@@ -3,23 +3,14 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
 namespace qs::network {
 
-AnswerStream::AnswerStream(int fd, std::string head, bool chunked, Clock::time_point deadline,
-                           std::chrono::milliseconds stall_after,
-                           std::function<void(bool)> on_stall)
-    : fd_(fd),
-      head_(std::move(head)),
-      chunked_(chunked),
-      deadline_(deadline),
-      stall_after_(stall_after),
-      on_stall_(std::move(on_stall)) {}
-
-AnswerStream::~AnswerStream() { set_stalled(false); }
+AnswerStream::AnswerStream(int fd, std::string head, bool chunked,
+                           std::chrono::milliseconds no_progress_limit)
+    : fd_(fd), head_(std::move(head)), chunked_(chunked), no_progress_limit_(no_progress_limit) {}
 
 bool AnswerStream::take(std::string_view text) {
   if (broken_) return false;
@@ -43,7 +34,6 @@ bool AnswerStream::take(std::string_view text) {
 
 bool AnswerStream::end() {
   if (broken_ || !began_) return false;
-  set_stalled(false);
   if (!chunked_) return true;
   char last[] = "0\r\n\r\n";
   iovec part{last, sizeof last - 1};
@@ -62,6 +52,7 @@ bool AnswerStream::send_all(std::span<iovec> parts) {
       broken_ = true;
       return false;
     }
+    if (sent > 0) progress_ = Clock::now();
     auto left = static_cast<std::size_t>(sent);
     while (!parts.empty() && left >= parts.front().iov_len) {
       left -= parts.front().iov_len;
@@ -77,10 +68,11 @@ bool AnswerStream::send_all(std::span<iovec> parts) {
 
 bool AnswerStream::wait_for_room() {
   for (;;) {
+    // Room comes only when the client takes some of what the system holds.
+    const auto deadline = progress_ + no_progress_limit_;
     const auto now = Clock::now();
-    if (now >= deadline_) return false;
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - now);
-    if (!stalled_) wait = std::min(wait, stall_after_);
+    if (now >= deadline) return false;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     // A client that closed its end, or reset the connection, is gone: HTTP
     // clients wait for their answer with their sending side open.
     pollfd room{.fd = fd_, .events = POLLOUT | POLLRDHUP};
@@ -89,23 +81,10 @@ bool AnswerStream::wait_for_room() {
       if (errno == EINTR) continue;
       return false;
     }
-    if (ready == 0) {
-      // Nothing taken for stall_after_ (or the deadline came, seen above).
-      set_stalled(true);
-      continue;
-    }
+    if (ready == 0) continue;  // the deadline, seen above
     if ((room.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) return false;
-    if ((room.revents & POLLOUT) != 0) {
-      set_stalled(false);
-      return true;
-    }
+    if ((room.revents & POLLOUT) != 0) return true;
   }
-}
-
-void AnswerStream::set_stalled(bool stalled) {
-  if (stalled == stalled_) return;
-  stalled_ = stalled;
-  if (on_stall_) on_stall_(stalled);
 }
 
 }  // namespace qs::network

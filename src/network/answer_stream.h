@@ -4,9 +4,10 @@
 // (core/json_writer.h), and each goes out as one chunk of a chunked answer,
 // or as it is to an HTTP/1.0 client, whose connection then closes to end
 // the answer. While the connection's send buffer is full the writer waits,
-// so the text made ahead of the client is one piece. When the client leaves
-// or does not take the answer before the deadline, the stream refuses the
-// next piece and the writer stops.
+// so the text made ahead of the client is one piece. When the client leaves,
+// or takes nothing of the answer for a while, the stream refuses the next
+// piece and the writer stops; a client that keeps taking gets the whole
+// answer however long it takes.
 //
 // Thread safety: one thread uses a stream, while nothing else uses its
 // socket.
@@ -16,7 +17,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,12 +32,9 @@ class AnswerStream final : public JsonSink {
   // `fd`: the connection's non-blocking socket. `head`: the answer's status
   // line and headers, ending with the empty line; with `chunked` they must
   // say "Transfer-Encoding: chunked", otherwise "Connection: close".
-  // `on_stall(true)` is called once the client has taken nothing for
-  // `stall_after`, and `on_stall(false)` once it takes again or the stream
-  // ends.
-  AnswerStream(int fd, std::string head, bool chunked, Clock::time_point deadline,
-               std::chrono::milliseconds stall_after, std::function<void(bool)> on_stall);
-  ~AnswerStream() override;
+  // `no_progress_limit`: how long the client may take nothing of the answer.
+  AnswerStream(int fd, std::string head, bool chunked, std::chrono::milliseconds no_progress_limit);
+  ~AnswerStream() override = default;
   AnswerStream(const AnswerStream&) = delete;
   AnswerStream& operator=(const AnswerStream&) = delete;
 
@@ -55,20 +52,18 @@ class AnswerStream final : public JsonSink {
 
  private:
   bool send_all(std::span<iovec> parts);
-  // Waits until the socket has room; false when the client left or the
-  // deadline passed.
+  // Waits until the socket has room; false when the client left or has
+  // taken nothing for the limit.
   bool wait_for_room();
-  void set_stalled(bool stalled);
 
   const int fd_;
   std::string head_;
   const bool chunked_;
-  const Clock::time_point deadline_;
-  const std::chrono::milliseconds stall_after_;
-  const std::function<void(bool)> on_stall_;
+  const std::chrono::milliseconds no_progress_limit_;
+  // When the client last took some of the answer (or the stream began).
+  Clock::time_point progress_ = Clock::now();
   bool began_ = false;
   bool broken_ = false;
-  bool stalled_ = false;
   std::size_t text_bytes_ = 0;
 };
 

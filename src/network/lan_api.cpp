@@ -100,7 +100,8 @@ HttpAnswer method_not_allowed(const char* allow) {
 
 LanApi::LanApi(LanApiOptions options)
     : options_(std::move(options)),
-      sessions_(options_.session_idle_limit, options_.now),
+      sessions_(options_.session_idle_limit, options_.now, SessionStore::kMaxPerUser,
+                options_.server_runs),
       throttle_(options_.now),
       signed_in_addresses_(options_.signed_in_addresses
                                ? options_.signed_in_addresses
@@ -185,7 +186,7 @@ HttpAnswer LanApi::answer_call(const RequestHead& head, const InvokeRequest& req
   if (answer.status == 200) {
     HttpAnswer a = streamed_head(head);
     a.body = std::move(answer.body);
-    a.carried_session = answer.carried_session;
+    a.session = answer.session;
     return a;
   }
   return answer_refusal(head, std::move(answer));
@@ -210,9 +211,10 @@ HttpAnswer LanApi::answer_refusal(const RequestHead& head, CallResult answer) co
   return finish(head, std::move(a));
 }
 
-Result<LanApi::SessionLookup> LanApi::session_user(std::string_view token) {
+Result<LanApi::SessionLookup> LanApi::session_user(std::string_view token,
+                                                   const std::string& address) {
   SessionLookup found;
-  std::optional<SessionUser> session = sessions_.find(token, &found.ended);
+  std::optional<SessionUser> session = sessions_.find(token, address, &found.ended);
   if (!session) return found;
   QS_ASSIGN_OR_RETURN(db::Connection * conn, worker_context(options_.db_path).connection());
   QS_ASSIGN_OR_RETURN(const std::optional<AccountState> now,
@@ -220,6 +222,7 @@ Result<LanApi::SessionLookup> LanApi::session_user(std::string_view token) {
   found.ended = why_ended(session->account, now);
   if (found.ended == SessionEnd::kNone) {
     found.user = std::move(session->user);
+    found.session = session->id;
   } else {
     sessions_.end(token, found.ended);
   }
@@ -239,21 +242,22 @@ LanApi::CallResult LanApi::invoke(const InvokeRequest& request, const RequestHea
   // it runs without one and its account is not read: the next call that
   // uses the session's rights checks them.
   std::optional<commands::ActingUser> user;
+  uint64_t carried = 0;
   if (row != nullptr && row->served && row->access.session) {
-    Result<SessionLookup> session = session_user(token);
+    Result<SessionLookup> session = session_user(token, head.remote_address);
     if (!session.ok()) return {500, std::move(session).error().text};
     // A terminal whose session has ended is told why on its sign-in screen.
     if (!session->user && session->ended != SessionEnd::kNone) {
       return {401, std::string(session_end_text(session->ended))};
     }
     user = std::move(session->user);
+    carried = session->session;
     if (user) signed_in_addresses_->note(head.remote_address);
   }
-  const bool carried_session = user.has_value();
   CallAnswer answer = serve_as(options_.db_path, request, std::move(user), stream);
   return {.status = commands::http_status(answer.kind),
           .body = std::move(answer.body),
-          .carried_session = carried_session};
+          .session = carried};
 }
 
 std::optional<HttpAnswer> LanApi::begin_sign_in(const RequestHead& head) {
@@ -306,14 +310,16 @@ LanApi::CallResult LanApi::sign_in(const InvokeRequest& request, const std::stri
   if (!account.ok()) return {500, std::move(account).error().text};
   // Changed or removed between the sign-in and this read: sign in again.
   if (!*account) return {500, "The account changed while signing in; sign in again"};
-  auto token = sessions_.open({{id, user["role"].get<std::string>()}, std::move(**account)});
+  SessionUser session{{id, user["role"].get<std::string>()}, std::move(**account), address};
+  auto token = sessions_.open(std::move(session));
   if (!token.ok()) return {500, token.error().text};
   attempt.signed_in = true;
   signed_in_addresses_->note(address);
+  const uint64_t opened = SessionStore::id_of(*token);
   user["session_token"] = std::move(token).value();
   return {.status = 200,
           .body = user.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-          .carried_session = true};
+          .session = opened};
 }
 
 }  // namespace qs::network

@@ -57,6 +57,10 @@ struct LanApiOptions {
   // runs so that a restart does not forget the shop's counters; empty: this
   // run keeps its own.
   std::shared_ptr<SignedInAddresses> signed_in_addresses;
+  // The names of the server's runs, kept by the caller across runs so that
+  // a token of an earlier run is told the server restarted; empty: only
+  // this run's name is known.
+  std::shared_ptr<ServerRuns> server_runs;
   SteadyNow now;  // tests: replaces the steady clock of sessions and throttle
 };
 
@@ -79,9 +83,9 @@ struct HttpAnswer {
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
   bool close = false;  // the connection cannot carry another request
-  // The call carried a live session, or opened one: its connection is a
-  // counter's.
-  bool carried_session = false;
+  // The live session the call carried or opened (SessionUser::id), 0: none.
+  // Its connection is a counter's.
+  uint64_t session = 0;
 };
 
 // Why a request's body could not be read whole.
@@ -147,21 +151,22 @@ class LanApi {
     int status = 200;
     std::string body;         // JSON text on 200, otherwise the plain text shown
     int64_t retry_after = 0;  // seconds, on 429
-    bool carried_session = false;
+    uint64_t session = 0;
   };
 
   struct SessionLookup {
     std::optional<commands::ActingUser> user;
+    uint64_t session = 0;
     SessionEnd ended = SessionEnd::kNone;  // why there is no user, if a token came
   };
 
   CallResult invoke(const InvokeRequest& request, const RequestHead& head, JsonSink* stream);
   CallResult sign_in(const InvokeRequest& request, const std::string& address);
   HttpAnswer answer_refusal(const RequestHead& head, CallResult answer) const;
-  // The session's user while its account still grants what it did at
-  // sign-in; ends the session otherwise, and says why. Fails with SQLite's
-  // text when the account cannot be read.
-  Result<SessionLookup> session_user(std::string_view token);
+  // The session's user, called from `address`, while its account still
+  // grants what it did at sign-in; ends the session otherwise, and says
+  // why. Fails with SQLite's text when the account cannot be read.
+  Result<SessionLookup> session_user(std::string_view token, const std::string& address);
   bool origin_allowed(const std::string& origin) const;
   // The cross-origin headers every answer carries.
   HttpAnswer finish(const RequestHead& head, HttpAnswer answer) const;

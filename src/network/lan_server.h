@@ -19,31 +19,34 @@
 // connection takes the place of another (see place_order.h): the oldest of
 // an address that holds no session, whatever it is doing; for a new
 // connection of an address that holds one, else the oldest that never
-// carried a live session (of its own address when that is at its cap). A
-// connection that carried one keeps its place, so a counter's connections
-// get in while any stranger's, or any of its own address that never carried
-// a session, holds one. While places run short or connections pile up in
-// the system's queue, an address that holds no session and keeps opening
-// new connections is refused at once, so that a counter's new connection
-// never waits long behind its reopening ones.
+// carried a live session (of its own address when that is at its cap), and
+// last the oldest idle one of an address that holds more places than its
+// own. A session holds at most a few connections, and only from the
+// address that signed in, so no one session can take the places. While places run short or
+// connections pile up in the system's queue, an address that holds no session and keeps opening new
+// connections is refused at once, so that a counter's new connection never waits long behind its
+// reopening ones.
 //
 // Memory: an answer is held until its client takes it, the client leaves
-// or the write deadline drops it (the connection is then reset, so that
-// the system drops its unsent part too), and answers above a MiB are held
-// only within a budget for all connections together (503 beyond it).
-// Commands seen answering that much, and the whole registers, run one at a
-// time, and their answers are written as they are made (chunked), so that
-// only a piece of their text is held at once; the writing waits while the
-// client's connection is full and stops when the client leaves or the write
-// deadline passes. While such an answer's client takes none of it for a
-// while, or the answers held fill the budget, the others are refused with
-// 503 instead of waiting.
+// or takes nothing of it for the write deadline (the connection is then
+// reset, so that the system drops its unsent part too): a client that keeps
+// taking gets its whole answer however long it takes. Answers above a MiB
+// are held only within a budget for all connections together (503 beyond
+// it). The whole registers run on threads of their own, side by side, and
+// their answers are written as they are made (chunked), so that only a
+// piece of their text is held at once; the writing waits while the
+// client's connection is full. A register whose rows are written as its
+// statement steps holds nothing more than that piece, its statement and
+// its read snapshot, so many run at once; one built whole from its rows
+// first runs only a few at a time. Beyond those places, 503 with
+// Retry-After: no large call waits for another.
 // Each connection's send buffer in the system is bounded, so that an unread
 // answer stays where the budget counts it. Calls that wait for a thread of
-// their own (writes, sign-ins, whole registers) are dropped when their turn
-// comes if their client has left meanwhile. Sign-ins run on a few threads
-// of their own with a bounded queue (429 beyond it), so a flood of them
-// holds no lane.
+// their own (writes, sign-ins) are dropped when their turn comes if their
+// client has left meanwhile. Sign-ins run on a few threads of their own
+// with a bounded queue (429 beyond it), so a flood of them holds no lane;
+// those of addresses that signed in before go ahead of strangers' waiting
+// (sign_in_queue.h).
 //
 // An HTTP/1.0 request that asks to keep the connection is answered with
 // "Connection: keep-alive" and kept; one that does not is closed after its
@@ -89,6 +92,9 @@ struct LanServerOptions {
   // open files toward the hard limit to make room for them.
   std::size_t max_connections = 1024;
   std::size_t max_connections_per_address = 32;
+  // Connections that carried one session, wherever from: beyond them its
+  // oldest idle one (else its oldest) closes. A browser opens up to six.
+  std::size_t max_connections_per_session = 8;
   // While more than half the places are taken, or for a second after
   // connections piled up in the system's queue, an address from which no
   // one has signed in may open this many new connections a second (and
@@ -100,8 +106,9 @@ struct LanServerOptions {
   std::chrono::milliseconds head_deadline{5000};
   // From the end of the head to the end of the body (at most 2 MiB).
   std::chrono::milliseconds body_deadline{15000};
-  // An answer must be taken by the client within this time.
-  std::chrono::milliseconds write_deadline{60000};
+  // How long a client may take nothing of its answer; one that keeps
+  // taking gets it whole however long it takes.
+  std::chrono::milliseconds write_deadline{30000};
   // How long a keep-alive connection may wait for its next request; the
   // shorter time applies while more than half the connections are taken.
   std::chrono::milliseconds idle_limit{5000};
@@ -114,17 +121,13 @@ struct LanServerOptions {
   // before (within a week, in any run of the slot's server) may take, so
   // that a flood of strangers' sign-ins cannot lock a counter out.
   std::size_t sign_ins_kept_for_counters = 4;
-  // Calls of commands seen answering more than a MiB (whole registers) run
-  // this many at a time; beyond this many waiting, 503 at once. Their
-  // answers are written as they are made, but the rows they are made from
-  // are held until the answer has gone, so one at a time bounds the memory
-  // whatever the shop's size.
-  std::size_t large_answer_threads = 1;
-  std::size_t max_large_calls_waiting = 16;
-  // A large answer whose client has taken nothing for this long stalls its
-  // turn: the calls waiting for it, and new ones, get 503 instead of
-  // waiting until its write deadline.
-  std::chrono::milliseconds stalled_answer{1000};
+  // Whole registers written as their rows are read, at once: each holds a
+  // thread, its read snapshot and a piece of text (64 KiB) while its client
+  // takes it. Beyond them, 503 at once.
+  std::size_t max_written_registers = 64;
+  // Whole registers built from their rows held whole (the reports), at
+  // once: their rows grow with the shop. Beyond them, 503 at once.
+  std::size_t max_built_registers = 2;
   // Large answers' text held for all clients together; beyond it another
   // is refused with 503 (see network/server_limits.h).
   std::size_t answer_budget = std::size_t{128} << 20;
@@ -162,20 +165,20 @@ class LanServer {
   // Calls dropped without running because their client left while they
   // waited for their turn.
   uint64_t calls_dropped() const;
-  // The most calls of whole registers (and of commands seen answering above
-  // a MiB) that were in memory at once, from the start of their build until
-  // their answer was sent or dropped.
+  // The most calls of whole registers that were in memory at once, from the
+  // start of their build until their answer was sent or dropped.
   std::size_t large_answers_peak() const;
 
  private:
-  friend class Connection;  // each accepted connection, in lan_server.cpp
+  friend class Connection;  // each accepted connection (connection.h)
   struct State;
   explicit LanServer(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };
 
 // The process's one LAN server, as the page's commands see it. The
-// addresses that signed in are kept from one run to the next.
+// addresses that signed in, and the names of the runs (sessions.h), are
+// kept from one run to the next.
 //
 // Thread safety: every member may be called from any thread; one lock
 // guards the slot and is never held while waiting on a connection.

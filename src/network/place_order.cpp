@@ -3,7 +3,10 @@
 namespace qs::network {
 
 std::optional<int> eviction_rank(PlaceHolder holder, bool newcomer_signed_in) {
-  if (holder.carried_session) return std::nullopt;
+  if (holder.carried_session) {
+    if (newcomer_signed_in && holder.address_holds_more) return 2;
+    return std::nullopt;
+  }
   if (!holder.address_signed_in) return 0;
   if (newcomer_signed_in) return 1;
   return std::nullopt;

@@ -7,8 +7,13 @@
 // place in every one of those ways. Then, of an address that holds a
 // session (the same machine or router as a counter), its connections that
 // never carried a live session; only a new connection of such an address
-// may take their places. A connection that carried a live session never
-// goes. Among equals the oldest goes first.
+// may take their places. Last, for such a new connection, the connections
+// that carried a live session of an address that holds more places than
+// the newcomer's, so that the counters behind one router cannot take every
+// place from a counter elsewhere; otherwise a connection that carried a
+// live session keeps its place (a session holds only a few, lan_server.h).
+// Among equals, the address with the most places first, then an idle
+// connection before a busy one, then the oldest.
 //
 // Thread safety: a pure function.
 #pragma once
@@ -19,8 +24,9 @@ namespace qs::network {
 
 // A connection that holds a place, as the choice sees it.
 struct PlaceHolder {
-  bool address_signed_in = false;  // its address holds a session (signed_in_addresses.h)
-  bool carried_session = false;    // one of its calls carried a live session or opened one
+  bool address_signed_in = false;   // its address holds a session (signed_in_addresses.h)
+  bool carried_session = false;     // one of its calls carried a live session or opened one
+  bool address_holds_more = false;  // its address holds more places than the newcomer's
 };
 
 // How soon `holder` gives its place to a new connection whose address holds

@@ -1,17 +1,12 @@
-// The LAN server's bounds on what callers can make it hold: a queue that
-// takes only so many calls, the turns at building large answers, and the
-// budget of answer text held in memory until the clients take it.
+// The LAN server's bounds on what callers can make it hold: places that
+// take only so many calls, and the budget of answer text held in memory
+// until the clients take it.
 //
 // Thread safety: every member may be called from several threads at once.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
-#include <set>
-#include <string>
-#include <string_view>
 
 namespace qs::network {
 
@@ -30,33 +25,6 @@ class BoundedQueue {
   std::atomic<std::size_t> inside_{0};
 };
 
-// The turns at building large answers (whole registers): a call waits for
-// one, and holds it while its answer is written to its client as it is made
-// (network/answer_stream.h). While every turn is held by an answer whose
-// client takes none of it (stalled), the calls waiting are refused instead
-// of waiting for it.
-class LargeTurns {
- public:
-  explicit LargeTurns(std::size_t turns) : turns_(turns == 0 ? 1 : turns) {}
-
-  // Waits for a turn. False when every turn's answer stalls meanwhile (or
-  // already did); otherwise the caller must release() the turn.
-  bool take();
-  void release();
-  // The answer of a turn stalled (true), or its client takes it again
-  // (false); calls come in pairs, before the turn's release().
-  void set_stalled(bool stalled);
-  // True while every turn is held by a stalled answer.
-  bool stalled() const;
-
- private:
-  const std::size_t turns_;
-  mutable std::mutex mu_;
-  std::condition_variable changed_;
-  std::size_t held_ = 0;
-  std::size_t stalled_ = 0;
-};
-
 // Answers waiting to be taken by their clients. Each is counted from the
 // moment it is built until it has been written or dropped (at the write
 // deadline, or when the connection ends). An answer above kLargeAnswer is
@@ -65,11 +33,6 @@ class LargeTurns {
 // answered); otherwise the caller answers "busy" (503) in its place.
 // Smaller answers are always held: there are at most as many of them as
 // connections.
-//
-// Commands seen answering above kLargeAnswer are remembered, so that the
-// server can run their later calls one at a time, as it does those of the
-// rows marked whole_register: building such an answer takes a multiple of
-// its size.
 class AnswerBudget {
  public:
   static constexpr std::size_t kLargeAnswer = std::size_t{1} << 20;
@@ -93,18 +56,11 @@ class AnswerBudget {
   // was made from: a moment to hand memory back, too.
   void note_large_release() { large_released_ = true; }
 
-  // `command` answered `bytes`; `known` says whether it names a command of
-  // the table (only those are remembered).
-  void learn(std::string_view command, std::size_t bytes, bool known);
-  bool known_large(std::string_view command) const;
-
  private:
   const std::size_t budget_;
   std::atomic<std::size_t> held_{0};
   std::atomic<std::size_t> held_large_{0};
   std::atomic<bool> large_released_{false};
-  mutable std::mutex mu_;
-  std::set<std::string, std::less<>> large_commands_;
 };
 
 }  // namespace qs::network

@@ -16,6 +16,8 @@ constexpr std::size_t kTokenBytes = 32;
 // Three bytes are four base64 characters exactly.
 constexpr std::size_t kRunBytes = 3;
 constexpr std::size_t kRunChars = 4;
+// 32 bytes in base64url without padding.
+constexpr std::size_t kTokenChars = 43;
 
 // Base64url without padding: safe in a header and in browser storage as is.
 std::string base64url(const unsigned char* data, std::size_t size) {
@@ -37,18 +39,40 @@ uint64_t prefix_of(const std::array<unsigned char, 32>& digest) {
 
 }  // namespace
 
-SessionStore::SessionStore(std::chrono::seconds idle_limit, SteadyNow now, std::size_t max_per_user)
-    : idle_limit_(idle_limit), now_(std::move(now)), max_per_user_(max_per_user) {
+void ServerRuns::add(std::string name) {
+  const std::lock_guard<std::mutex> lock(mu_);
+  names_.push_back(std::move(name));
+  if (names_.size() > kMaxRuns) names_.pop_front();
+}
+
+bool ServerRuns::contains(std::string_view name) const {
+  const std::lock_guard<std::mutex> lock(mu_);
+  return std::ranges::find(names_, name) != names_.end();
+}
+
+SessionStore::SessionStore(std::chrono::seconds idle_limit, SteadyNow now, std::size_t max_per_user,
+                           std::shared_ptr<ServerRuns> runs)
+    : idle_limit_(idle_limit),
+      now_(std::move(now)),
+      max_per_user_(max_per_user),
+      runs_(std::move(runs)) {
   std::array<unsigned char, kRunBytes> run{};
   // Without the random source every token would fail anyway; the name then
   // only tells runs apart less well.
   if (RAND_bytes(run.data(), static_cast<int>(run.size())) != 1) run = {};
   run_prefix_ = base64url(run.data(), run.size());
+  if (runs_) runs_->add(run_prefix_);
 }
 
 bool SessionStore::issued_here(std::string_view token) const {
-  return token.size() > kRunChars && token.substr(0, kRunChars) == run_prefix_;
+  return token.size() == kTokenChars && token.substr(0, kRunChars) == run_prefix_;
 }
+
+bool SessionStore::issued_before(std::string_view token) const {
+  return token.size() == kTokenChars && runs_ && runs_->contains(token.substr(0, kRunChars));
+}
+
+uint64_t SessionStore::id_of(std::string_view token) { return prefix_of(digest_of(token)); }
 
 SessionStore::Digest SessionStore::digest_of(std::string_view token) {
   Digest digest{};
@@ -69,6 +93,7 @@ Result<std::string> SessionStore::open(SessionUser user) {
   OPENSSL_cleanse(raw.data(), raw.size());
   token.replace(0, kRunChars, run_prefix_);
   const auto at = now();
+  user.id = id_of(token);
   Session session{digest_of(token), std::move(user), at};
   const std::lock_guard<std::mutex> lock(mu_);
   drop_idle_locked(at);
@@ -88,16 +113,17 @@ Result<std::string> SessionStore::open(SessionUser user) {
   return token;
 }
 
-std::optional<SessionUser> SessionStore::find(std::string_view token, SessionEnd* why_not) {
+std::optional<SessionUser> SessionStore::find(std::string_view token, std::string_view address,
+                                              SessionEnd* why_not) {
   SessionEnd ignored;
   SessionEnd& why = why_not != nullptr ? *why_not : ignored;
   why = SessionEnd::kNone;
   if (token.empty()) return std::nullopt;
+  why = SessionEnd::kEnded;
   if (!issued_here(token)) {
-    why = SessionEnd::kServerRestarted;
+    if (issued_before(token)) why = SessionEnd::kServerRestarted;
     return std::nullopt;
   }
-  why = SessionEnd::kEnded;
   const Digest digest = digest_of(token);
   const auto at = now();
   const std::lock_guard<std::mutex> lock(mu_);
@@ -111,6 +137,10 @@ std::optional<SessionUser> SessionStore::find(std::string_view token, SessionEnd
     if (CRYPTO_memcmp(s.digest.data(), digest.data(), digest.size()) != 0) continue;
     if (at - s.last_used > idle_limit_) {
       sessions_.erase(it);
+      return std::nullopt;
+    }
+    if (s.user.address != address) {
+      why = SessionEnd::kOtherAddress;
       return std::nullopt;
     }
     s.last_used = at;

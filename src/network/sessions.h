@@ -4,10 +4,13 @@
 // role of those calls come from the session, never from their arguments.
 //
 // Tokens are 32 bytes written as base64url: 3 bytes that name the store
-// (one run of the server), then 29 random ones (OpenSSL's RAND_bytes), so
-// that a token of an earlier run can be told from one that never was. Only
-// their SHA-256 digests are kept, compared in constant time; a token is
-// never logged. A session that ended for a reason its user should hear
+// (one run of the server), then 29 random ones (OpenSSL's RAND_bytes). The
+// names of the earlier runs of the program's server are kept (ServerRuns),
+// so that a token of an earlier run can be told from one that never was.
+// Only their SHA-256 digests are kept, compared in constant time; a token
+// is never logged. A session is valid only from the address that opened
+// it: a token seen on the wire is of no use elsewhere, and another
+// computer signs in itself. A session that ended for a reason its user should hear
 // (its account changed, a restore) is remembered with that reason for a
 // while, so that the terminal's next call is told why. A session ends on sign-out, after
 // `idle_limit` without a call, when its account no longer grants what it granted at sign-in (the
@@ -26,6 +29,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,10 +43,26 @@ namespace qs::network {
 
 using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
 
-// Who a session acts for, and the account as it read at sign-in.
+// Who a session acts for, the account as it read at sign-in, and where.
 struct SessionUser {
   commands::ActingUser user;
   AccountState account;
+  std::string address;  // the address that signed in
+  uint64_t id = 0;      // SessionStore::id_of its token
+};
+
+// The names of the runs of the program's LAN server, each run's store
+// adding its own: a token named after one of them was issued by this
+// program. At most kMaxRuns are kept, the oldest going first.
+class ServerRuns {
+ public:
+  static constexpr std::size_t kMaxRuns = 1024;
+  void add(std::string name);
+  bool contains(std::string_view name) const;
+
+ private:
+  mutable std::mutex mu_;
+  std::deque<std::string> names_;
 };
 
 class SessionStore {
@@ -51,24 +71,33 @@ class SessionStore {
   // each signing in anew now and then.
   static constexpr std::size_t kMaxPerUser = 32;
 
-  // `now` replaces the steady clock in tests.
+  // `now` replaces the steady clock in tests; `runs`: the earlier runs'
+  // names, to which this store adds its own (null: none kept).
   explicit SessionStore(std::chrono::seconds idle_limit, SteadyNow now = {},
-                        std::size_t max_per_user = kMaxPerUser);
+                        std::size_t max_per_user = kMaxPerUser,
+                        std::shared_ptr<ServerRuns> runs = nullptr);
 
-  // Opens a session for `user`, ending the longest idle session of the same
-  // account when it already holds `max_per_user`; returns the token, or the
-  // error text when the system's random source fails.
+  // Opens a session for `user` from `user.address`, ending the longest idle
+  // session of the same account when it already holds `max_per_user`;
+  // returns the token, or the error text when the system's random source
+  // fails. The session's id is set here.
   Result<std::string> open(SessionUser user);
+  // The number that names the session of `token` (SessionUser::id) without
+  // telling its token: the first eight bytes of its digest.
+  static uint64_t id_of(std::string_view token);
 
   // Reasons remembered for sessions that ended.
   static constexpr std::size_t kMaxEndedKept = 4096;
 
-  // The user of a live session, marking it used; nothing when the token is
-  // unknown, ended or idle too long (the session then ends), and then
-  // `why_not` (when given) says which: kServerRestarted for a token of
-  // another run, the reason given to end() for one ended that way, kEnded
-  // otherwise (kNone for an empty token).
-  std::optional<SessionUser> find(std::string_view token, SessionEnd* why_not = nullptr);
+  // The user of a live session called from `address`, marking it used;
+  // nothing when the token is unknown, ended or idle too long (the session
+  // then ends) or comes from another address (the session goes on), and
+  // then `why_not` (when given) says which: kServerRestarted for a token of
+  // an earlier run, the reason given to end() for one ended that way,
+  // kOtherAddress for another address, kEnded otherwise (kNone for an empty
+  // token).
+  std::optional<SessionUser> find(std::string_view token, std::string_view address,
+                                  SessionEnd* why_not = nullptr);
 
   // Ends the session of `token`, if any (sign-out).
   void close(std::string_view token);
@@ -91,10 +120,13 @@ class SessionStore {
 
   // Whether `token` begins with this store's name.
   bool issued_here(std::string_view token) const;
+  // Whether `token` has the form of a token of an earlier run.
+  bool issued_before(std::string_view token) const;
 
   const std::chrono::seconds idle_limit_;
   const SteadyNow now_;
   const std::size_t max_per_user_;
+  const std::shared_ptr<ServerRuns> runs_;
   mutable std::mutex mu_;
   // Keyed by the digest's first eight bytes; the whole digest is compared
   // in constant time on a match.

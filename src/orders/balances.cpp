@@ -47,22 +47,27 @@ constexpr std::array<Sort, 8> kSorts = {{
     {"total_desc", "b.opening_cents + b.order_cents DESC", "idx_owing_total_desc"},
 }};
 
-Status sum_totals(std::vector<OutstandingCustomer>& rows) {
-  for (OutstandingCustomer& r : rows) {
-    QS_ASSIGN_OR_RETURN(r.total_outstanding_cents,
-                        add_money(r.opening_balance_cents, r.order_outstanding_cents));
-  }
+Status sum_total(OutstandingCustomer& r) {
+  QS_ASSIGN_OR_RETURN(r.total_outstanding_cents,
+                      add_money(r.opening_balance_cents, r.order_outstanding_cents));
   return Status::Ok();
 }
 
 }  // namespace
 
-Result<std::vector<OutstandingCustomer>> get_outstanding(db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(auto rows,
-                      db::query_rows<OutstandingCustomer>(
+Status for_each_outstanding(const db::Connection& conn,
+                            const std::function<Status(const OutstandingCustomer&)>& take) {
+  QS_ASSIGN_OR_RETURN(auto stmt,
+                      db::Statement::prepare(
                           conn, std::string(kOwingSql) + " ORDER BY " + std::string(kListOrder)));
-  QS_TRY(sum_totals(rows));
-  return rows;
+  OutstandingCustomer row;
+  for (;;) {
+    QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
+    if (!has_row) return Status::Ok();
+    QS_TRY(db::read_row(stmt, row));
+    QS_TRY(sum_total(row));
+    QS_TRY(take(row));
+  }
 }
 
 Result<OutstandingPage> get_outstanding_page(db::Connection& conn, const OutstandingFilter& filter,
@@ -122,7 +127,7 @@ Result<OutstandingPage> get_outstanding_page(db::Connection& conn, const Outstan
                          ", b.name ASC, b.customer_id ASC LIMIT " + std::to_string(limit) +
                          " OFFSET " + std::to_string(offset),
                      params));
-  QS_TRY(sum_totals(page.rows));
+  for (OutstandingCustomer& r : page.rows) QS_TRY(sum_total(r));
   return page;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,9 +34,12 @@ constexpr auto describe_record(std::type_identity<OutstandingCustomer>) {
                    field<&R::total_outstanding_cents>("total_outstanding_cents"));
 }
 
-// Every customer (walk-in and inactive included) whose opening balance or
-// order outstanding, each taken alone, is above 0; by name.
-Result<std::vector<OutstandingCustomer>> get_outstanding(db::Connection& conn);
+// Hands `take` every customer (walk-in and inactive included) whose opening
+// balance or order outstanding, each taken alone, is above 0, by name, as
+// the statement steps. Stops at the first failure, of `take`, of the
+// database or of a total too large, with its text.
+Status for_each_outstanding(const db::Connection& conn,
+                            const std::function<Status(const OutstandingCustomer&)>& take);
 
 // One page of the outstanding list: its rows, how many customers the filter
 // finds and the sums of their balances.

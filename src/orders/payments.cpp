@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,62 +26,10 @@
 namespace qs::orders {
 namespace {
 
-// A payment's place in the register: its timestamp's first 32 bytes as four
-// big-endian words (zeros past its end) and its length, then its id. For
-// timestamps of up to 32 bytes (every form the program writes), comparing
-// these orders exactly as comparing the texts (bytes as unsigned values, as
-// the column's BINARY collation does) and then the ids, so the sort does not
-// reach into the wide rows; longer ones that share 32 bytes are compared as
-// texts.
-struct RegisterKey {
-  uint64_t words[4] = {};
-  uint64_t length = 0;
-  int64_t id = 0;
-  uint32_t index = 0;  // the row's position before the sort
-
-  RegisterKey(const PaymentListRow& row, uint32_t at)
-      : length(row.payment_timestamp.size()), id(row.id), index(at) {
-    const std::string& text = row.payment_timestamp;
-    for (size_t i = 0; i < std::min<size_t>(text.size(), 32); ++i) {
-      words[i / 8] |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * (7 - i % 8));
-    }
-  }
-};
-
-// The place of each payment in the register newest first (ties: the later
-// payment first), by its position as read: places[i] is where the i-th row
-// read goes. `ids` gets the payments' ids in their places. Sorted here
-// rather than by ORDER BY: the database's sorter took most of the call,
-// while the rows themselves come out of the table in a fraction of it.
-// `long_times` holds the timestamps longer than 32 bytes, by position.
-std::vector<uint32_t> newest_first_places(
-    std::vector<RegisterKey> keys, const std::unordered_map<uint32_t, std::string>& long_times,
-    std::vector<int64_t>& ids) {
-  auto later = [&long_times](const RegisterKey& a, const RegisterKey& b) {
-    for (int w = 0; w < 4; ++w) {
-      if (a.words[w] != b.words[w]) return a.words[w] > b.words[w];
-    }
-    if (a.length > 32 && b.length > 32) {
-      const int by_time = long_times.at(a.index).compare(long_times.at(b.index));
-      if (by_time != 0) return by_time > 0;
-    } else if (a.length != b.length) {
-      return a.length > b.length;
-    }
-    return a.id > b.id;
-  };
-  std::sort(keys.begin(), keys.end(), later);
-  std::vector<uint32_t> places(keys.size());
-  ids.resize(keys.size());
-  for (uint32_t place = 0; place < keys.size(); ++place) {
-    places[keys[place].index] = place;
-    ids[place] = keys[place].id;
-  }
-  return places;
-}
-
 // Names by id from one table, each read the first time a row asks for it:
 // a filtered register shows a few customers of many, and a whole one meets
-// each of them again and again.
+// each of them again and again. At most kKept names are held, so that a
+// register written beside many others holds little.
 class NameLookup {
  public:
   // `sql` reads the name of the id bound as its one parameter.
@@ -94,6 +43,7 @@ class NameLookup {
   Result<std::optional<std::string_view>> find(int64_t id) {
     auto found = names_.find(id);
     if (found == names_.end()) {
+      if (names_.size() >= kKept) names_.clear();
       stmt_.reset();
       QS_TRY(stmt_.bind(1, id));
       QS_ASSIGN_OR_RETURN(const bool has_row, stmt_.step());
@@ -115,6 +65,8 @@ class NameLookup {
   }
 
  private:
+  static constexpr std::size_t kKept = 4096;
+
   explicit NameLookup(db::Statement stmt) : stmt_(std::move(stmt)) {}
 
   db::Statement stmt_;
@@ -458,8 +410,8 @@ Result<std::vector<PaymentRow>> get_order_payments(const db::Connection& conn, i
       order_id);
 }
 
-Result<std::vector<PaymentListRow>> list_payments(const db::Connection& conn,
-                                                  const PaymentListFilter& filter) {
+Status for_each_payment(const db::Connection& conn, const PaymentListFilter& filter,
+                        const std::function<Status(const PaymentListRow&)>& take) {
   // The names of customers and users are looked up by id rather than
   // joined: a payment's customer is a random row of its table, and the join
   // took a tenth of the call over the whole register. The rows carry empty
@@ -468,66 +420,33 @@ Result<std::vector<PaymentListRow>> list_payments(const db::Connection& conn,
                       NameLookup::prepare(conn, "SELECT name FROM customers WHERE id = ?"));
   QS_ASSIGN_OR_RETURN(auto users, NameLookup::prepare(conn, "SELECT name FROM users WHERE id = ?"));
   QS_ASSIGN_OR_RETURN(const RegisterWhere where, register_where(conn, filter));
+  // The payments come in the register's order from its index, whatever the
+  // filter: a sort would hold every row it orders.
   const std::string sql =
       "SELECT p.id, p.order_id, o.order_number, '' AS customer_name, "
       "p.payment_date, p.payment_timestamp, p.amount, p.payment_method, "
       "p.reference_number, p.notes, '' AS recorded_by_name, IFNULL(p.is_void, 0), '' AS "
       "voided_by_name, p.voided_at, p.void_reason, p.customer_id, p.recorded_by, "
-      "p.voided_by FROM payments p JOIN orders o ON p.order_id = o.id WHERE 1=1" +
-      where.sql();
+      "p.voided_by FROM payments p INDEXED BY idx_payments_newest CROSS JOIN orders o ON "
+      "p.order_id = o.id WHERE 1=1" +
+      where.sql() + " ORDER BY p.payment_timestamp DESC, p.id DESC";
   constexpr int kIds = static_cast<int>(record_description<PaymentListRow>.fields.size());
-  // The register's rows, as the join with customers leaves them, each read
-  // into `row` and given to `take`.
   PaymentListRow row;
-  const auto each_row = [&](const auto& take) -> Status {
-    QS_ASSIGN_OR_RETURN(auto stmt, prepare_bound(conn, sql, where.params()));
-    for (;;) {
-      QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
-      if (!has_row) return Status::Ok();
-      QS_ASSIGN_OR_RETURN(const int64_t customer_id, stmt.get_int(kIds));
-      QS_ASSIGN_OR_RETURN(const auto customer, customers.find(customer_id));
-      if (!customer) continue;  // as the join with customers left it out
-      QS_TRY(db::read_row(stmt, row));
-      row.customer_name = *customer;
-      QS_ASSIGN_OR_RETURN(const auto recorded_by, stmt.get_optional_int(kIds + 1));
-      QS_ASSIGN_OR_RETURN(row.recorded_by_name, users.name_or(recorded_by, "Unknown"));
-      QS_ASSIGN_OR_RETURN(const auto voided_by, stmt.get_optional_int(kIds + 2));
-      QS_ASSIGN_OR_RETURN(row.voided_by_name, users.name_or(voided_by, ""));
-      QS_TRY(take());
-    }
-  };
-  // The register is read twice, so that its wide rows and the keys they are
-  // sorted by are never held at once (together they took a tenth more than
-  // the rows, on a whole register of hundreds of MB): first the keys, which
-  // give each row its place, then the rows, each moved straight to its
-  // place. The caller's read transaction shows both reads one state; without
-  // one, a register that changed in between is refused.
-  const Error changed{"The payments changed while they were read; try again"};
-  std::vector<uint32_t> places;
-  std::vector<int64_t> ids;
-  {
-    QS_ASSIGN_OR_RETURN(const int64_t payments,
-                        db::query_int(conn, "SELECT COUNT(*) FROM payments"));
-    std::vector<RegisterKey> keys;
-    keys.reserve(static_cast<size_t>(payments));
-    std::unordered_map<uint32_t, std::string> long_times;
-    QS_TRY(each_row([&]() -> Status {
-      const auto at = static_cast<uint32_t>(keys.size());
-      keys.emplace_back(row, at);
-      if (row.payment_timestamp.size() > 32) long_times.emplace(at, row.payment_timestamp);
-      return Status::Ok();
-    }));
-    places = newest_first_places(std::move(keys), long_times, ids);
+  QS_ASSIGN_OR_RETURN(auto stmt, prepare_bound(conn, sql, where.params()));
+  for (;;) {
+    QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
+    if (!has_row) return Status::Ok();
+    QS_ASSIGN_OR_RETURN(const int64_t customer_id, stmt.get_int(kIds));
+    QS_ASSIGN_OR_RETURN(const auto customer, customers.find(customer_id));
+    if (!customer) continue;  // as the join with customers left it out
+    QS_TRY(db::read_row(stmt, row));
+    row.customer_name = *customer;
+    QS_ASSIGN_OR_RETURN(const auto recorded_by, stmt.get_optional_int(kIds + 1));
+    QS_ASSIGN_OR_RETURN(row.recorded_by_name, users.name_or(recorded_by, "Unknown"));
+    QS_ASSIGN_OR_RETURN(const auto voided_by, stmt.get_optional_int(kIds + 2));
+    QS_ASSIGN_OR_RETURN(row.voided_by_name, users.name_or(voided_by, ""));
+    QS_TRY(take(row));
   }
-  std::vector<PaymentListRow> rows(places.size());
-  std::size_t read = 0;
-  QS_TRY(each_row([&]() -> Status {
-    if (read == places.size() || ids[places[read]] != row.id) return changed;
-    rows[places[read++]] = std::move(row);
-    return Status::Ok();
-  }));
-  if (read != places.size()) return changed;
-  return rows;
 }
 
 Result<PaymentListPage> list_payments_page(const db::Connection& conn,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,17 +113,17 @@ Status void_payment(db::Connection& conn, int64_t payment_id, int64_t voided_by,
 // gives an empty list.
 Result<std::vector<PaymentRow>> get_order_payments(const db::Connection& conn, int64_t order_id);
 
-// Every payment under the filter, void ones included, newest first.
-// Returns the database's text on failure, never a partial list. Reads the
-// register twice, so the caller holds a read transaction (a command's unit
-// of work); without one, a register written between the two reads is
-// refused with "The payments changed while they were read; try again".
-Result<std::vector<PaymentListRow>> list_payments(const db::Connection& conn,
-                                                  const PaymentListFilter& filter);
+// Hands `take` every payment under the filter, void ones included, newest
+// first (latest payment_timestamp first, then highest id), as the
+// register's index gives them: nothing holds the register whole. Stops at
+// the first failure, of `take` or of the database, with its text. The
+// caller holds a read transaction when the rows must show one state.
+Status for_each_payment(const db::Connection& conn, const PaymentListFilter& filter,
+                        const std::function<Status(const PaymentListRow&)>& take);
 
 // `limit` payments from `offset` on of the same list, with its count and
 // valid sum. The page runs newest business date first, then newest
-// timestamp and highest id: list_payments' order wherever a later payment
+// timestamp and highest id: for_each_payment's order wherever a later payment
 // never carries an earlier date, and one the date index walks without
 // reading the rest of the register. Fails with check_page_window's texts
 // (list_page.h) for a bad window, else with the database's text.

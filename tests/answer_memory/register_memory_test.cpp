@@ -1,7 +1,7 @@
-// What a whole register's answer costs the LAN server on a seeded shop: the
-// rows it is made from, and beside them no more than a small part of its
-// text, whether the client reads it all, stops reading or leaves; and the
-// text a client receives is the register's JSON, byte for byte.
+// What a whole register's answer costs the LAN server on a seeded shop: a
+// small part of its text, its rows being written as they are read, whether
+// the client reads it all, stops reading or leaves; and the text a client
+// receives is the register's JSON, byte for byte.
 //
 // Memory is the heap this program holds through operator new (heap_count.h),
 // server and client alike: the client here keeps only counts.
@@ -12,7 +12,6 @@
 #include "db/database.h"
 #include "network/lan_fixture.h"
 #include "network/raw_client.h"
-#include "orders/payments.h"
 #include "shop_database.h"
 #include "support/patience.h"
 
@@ -54,33 +53,25 @@ class RegisterMemoryTest : public LanServerTest {
       bench::seed(*conn, bench::ShopSize{.orders = kOrders});
     }
     token_ = sign_in("admin", std::string(kInitialAdminPassword));
-    // The register's text as the network door writes it, and the heap that
-    // building its rows takes.
+    // The register's text as the network door writes it.
     commands::CallContext context(path());
     expected_ = commands::serve_call(context, commands::Door::kNetwork, kRegister).body;
-    auto conn = db::Connection::open(path());
-    ASSERT_TRUE(conn.ok());
-    const int64_t before = heap_live_bytes();
-    reset_heap_peak();
-    ASSERT_TRUE(orders::list_payments(*conn, {}).ok());
-    rows_bytes_ = heap_peak_bytes() - before;
     ASSERT_GT(expected_.size(), 2u << 20);
   }
 
-  // What the server may hold beside the rows: a small part of the answer.
-  int64_t beside_rows() const { return static_cast<int64_t>(expected_.size() / 4); }
+  // What the server may hold: a small part of the answer.
+  int64_t a_part() const { return static_cast<int64_t>(expected_.size() / 4); }
 
   std::string token_;
   std::string expected_;
-  int64_t rows_bytes_ = 0;
 };
 
 }  // namespace
 
 // A client that reads the whole register, and one that stops reading after
-// its first piece: the server holds the rows and a piece of the text, never
+// its first piece: the server holds a piece of the text, never the rows nor
 // the text whole.
-TEST_F(RegisterMemoryTest, AWholeRegisterTakesItsRowsAndAPieceOfItsText) {
+TEST_F(RegisterMemoryTest, AWholeRegisterTakesAPieceOfItsText) {
   const uint16_t port = server_->port();
   {
     const int64_t before = heap_live_bytes();
@@ -88,8 +79,7 @@ TEST_F(RegisterMemoryTest, AWholeRegisterTakesItsRowsAndAPieceOfItsText) {
     RawClient reader(port);
     reader.send(request(port, token_, "HTTP/1.1"));
     EXPECT_GT(reader.count_to_end(), expected_.size());
-    EXPECT_LT(heap_peak_bytes() - before, rows_bytes_ + beside_rows())
-        << "rows " << rows_bytes_ << ", answer " << expected_.size();
+    EXPECT_LT(heap_peak_bytes() - before, a_part()) << "answer " << expected_.size();
   }
   ASSERT_TRUE(eventually([&] { return server_->calls_in_progress() == 0; }));
   const int64_t before = heap_live_bytes();
@@ -100,11 +90,11 @@ TEST_F(RegisterMemoryTest, AWholeRegisterTakesItsRowsAndAPieceOfItsText) {
   stopped->send(request(port, token_, "HTTP/1.1"));
   EXPECT_TRUE(stopped->received_some());
   EXPECT_EQ(server_->calls_in_progress(), 1u);
-  EXPECT_LT(heap_peak_bytes() - before, rows_bytes_ + beside_rows());
-  // Once it leaves, the call stops and lets go of its rows.
+  EXPECT_LT(heap_peak_bytes() - before, a_part());
+  // Once it leaves, the call stops.
   stopped.reset();
   ASSERT_TRUE(eventually([&] { return server_->calls_in_progress() == 0; }));
-  EXPECT_LT(heap_live_bytes() - before, beside_rows());
+  EXPECT_LT(heap_live_bytes() - before, a_part());
 }
 
 // The register written as it is made reaches the client as the network

@@ -100,7 +100,8 @@ TEST_F(QueryCustomersTest, BalancesTooLargeToAddAreRefused) {
   auto details = customers::get_customer_details(conn(), id_of("Huge"));
   ASSERT_FALSE(details.ok());
   EXPECT_EQ(details.error().text, refusal);
-  auto owing = orders::get_outstanding(conn());
+  const Status owing =
+      orders::for_each_outstanding(conn(), [](const auto&) { return Status::Ok(); });
   ASSERT_FALSE(owing.ok());
   EXPECT_EQ(owing.error().text, refusal);
 }

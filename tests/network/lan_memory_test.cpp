@@ -1,7 +1,7 @@
 // What the LAN server holds for clients that ask for whole registers and
-// never read them: one such answer in memory at a time when it exceeds the
-// budget, nothing parked in the system's buffers beyond the socket's own
-// bound, and no queued call run for a client that has left.
+// never read them: only so many such answers at once, nothing parked in the
+// system's buffers beyond the socket's own bound, and no queued call run
+// for a client that has left.
 //
 // The answers are sized against a budget the tests set, on a shop seeded
 // with a few thousand payments.
@@ -17,6 +17,8 @@
 
 #include "db/database.h"
 #include "lan_fixture.h"
+#include "raw_client.h"
+#include "seeded_payments.h"
 #include "support/patience.h"
 
 namespace qs::testing {
@@ -53,6 +55,12 @@ class SilentClient {
     pollfd ready{.fd = fd_, .events = POLLIN};
     return ::poll(&ready, 1, 0) > 0;
   }
+  // What has arrived of the first answer, up to a few hundred bytes.
+  std::string first_bytes() {
+    char buf[512];
+    const ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+  }
   // Every byte the server sends until it ends the connection.
   std::size_t read_to_end() {
     std::size_t all = 0;
@@ -85,16 +93,8 @@ class LanMemoryTest : public LanServerTest {
  protected:
   void SetUp() override {
     LanServerTest::SetUp();
-    exec(
-        "INSERT INTO orders (order_number, customer_id, order_date, order_timestamp, "
-        "expected_delivery_date, priority, subtotal, grand_total, amount_paid, payment_status, "
-        "status, created_by, created_at, updated_at) VALUES ('ORD-1', 1, '2025-01-01', 't', "
-        "'2025-01-02', 'NORMAL', 100, 100, 100, 'PAID', 'RECEIVED', 1, 't', 't')");
-    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-         std::to_string(kPayments) +
-         ") INSERT INTO payments (order_id, customer_id, payment_date, payment_timestamp, amount, "
-         "payment_method, notes, recorded_by, created_at) SELECT 1, 1, '2025-01-01', "
-         "'2025-01-01T10:00:00+00:00', i, 'CASH', printf('%.300c', 'n'), 1, 't' FROM n");
+    exec(seeded_order_sql());
+    exec(seeded_payments_sql(kPayments));
   }
 
   // A client that asked for the register on a server with this write
@@ -114,17 +114,19 @@ class LanMemoryTest : public LanServerTest {
 }  // namespace
 
 // Clients that each ask for the whole register three times, pipelined, and
-// never read: while one answer above the budget waits for its client, no
-// other is built beside it, and the others are told the server is busy.
-TEST_F(LanMemoryTest, OneAnswerAboveTheBudgetIsInMemoryAtATime) {
+// never read: each answer is written as the register's rows are read, so
+// they run side by side up to the places for them, whatever the budget for
+// answers held whole; beyond those places a client is told to try again,
+// and when.
+TEST_F(LanMemoryTest, UnreadRegistersRunSideBySideUpToTheirPlaces) {
   tune_ = [](network::LanServerOptions& o) {
     o.answer_budget = 2 * kMiB;
+    o.max_written_registers = 4;
     o.write_deadline = std::chrono::minutes(10);
   };
   start_server(0);
   const uint16_t port = server_->port();
   const std::string token = sign_in("admin", std::string(kInitialAdminPassword));
-  // Alone, an answer above the budget is still served.
   const HttpAnswer whole = call("list_payments", Json::object(), token);
   ASSERT_EQ(whole.status, 200) << whole.body;
   ASSERT_GT(whole.body.size(), 2 * kMiB);
@@ -136,16 +138,25 @@ TEST_F(LanMemoryTest, OneAnswerAboveTheBudgetIsInMemoryAtATime) {
     clients.push_back(std::make_unique<SilentClient>(port));
     clients.back()->send(three);
   }
-  // One is being answered; every other has been told to try again.
   ASSERT_TRUE(eventually(
       [&] { return std::ranges::all_of(clients, [](const auto& c) { return c->answered(); }); }));
-  EXPECT_EQ(server_->large_answers_peak(), 1u);
+  int streamed = 0;
+  for (auto& c : clients) {
+    const std::string head = c->first_bytes();
+    if (head.starts_with("HTTP/1.1 200 ")) {
+      ++streamed;
+    } else {
+      EXPECT_TRUE(head.starts_with("HTTP/1.1 503 ")) << head;
+      EXPECT_NE(head.find("\r\nRetry-After: 2\r\n"), std::string::npos) << head;
+    }
+  }
+  EXPECT_EQ(streamed, 4);
+  EXPECT_EQ(server_->large_answers_peak(), 4u);
   // A counter's light call is still answered meanwhile.
   EXPECT_EQ(call("get_time_slots", nullptr, token).status, 200);
   // Once they leave, nothing they asked for is still held or run.
   clients.clear();
   EXPECT_TRUE(eventually([&] { return server_->calls_in_progress() == 0; }));
-  EXPECT_EQ(server_->large_answers_peak(), 1u);
   EXPECT_EQ(call("list_payments", Json::object(), token).body.size(), whole.body.size());
 }
 

@@ -1,6 +1,8 @@
 // Who keeps the LAN server's places when they run short, who keeps the
 // places on the sign-in threads, and how the connection is left after an
 // answer to each version of HTTP.
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -126,6 +128,107 @@ TEST_F(LanServerTest, ConnectionsThatCarriedASessionKeepTheirPlaces) {
   for (RawClient& k : kept) {
     ASSERT_TRUE(k.send(call));
     EXPECT_TRUE(k.read_answer().starts_with("HTTP/1.1 200 "));
+  }
+}
+
+// A session's call on a connection of its own: the request's text.
+std::string session_call(uint16_t port, const std::string& token) {
+  const std::string body = R"({"cmd":"get_time_slots"})";
+  std::string head = invoke_head(port, body.size());
+  head.insert(head.size() - 2, "Authorization: Bearer " + token + "\r\n");
+  return head + body;
+}
+
+// What a signed-in flood does with each connection once one call on it has
+// carried its token.
+struct SessionBehaviour {
+  const char* name;
+  int receive_buffer;  // 0: the system's
+  bool busy;           // calls again and again, on a thread of its own
+  bool unread;         // piles up calls whose answers it never reads
+};
+const SessionBehaviour kSessionBehaviours[] = {
+    {"idle", 0, false, false},
+    {"busy", 0, true, false},
+    {"unread", 4096, false, true},
+};
+
+// Who fills every place: `sessions[i]` signs in from `from[i]` and opens
+// `connections` connections from each of `used_from[i]`; `strangers` more
+// come from an address that never signed in.
+struct SessionFlood {
+  const char* name;
+  std::vector<const char*> signs_in_from;
+  std::vector<const char*> used_from;
+  int connections;
+  int strangers;
+};
+const SessionFlood kSessionFloods[] = {
+    // A token seen on the wire, used from other computers too.
+    {"one session from many addresses", {"127.0.0.5"}, {"127.0.0.5", "127.0.0.6"}, 10, 0},
+    // Counters behind two routers, each signed in twice.
+    {"many sessions from one address",
+     {"127.0.0.5", "127.0.0.5", "127.0.0.6", "127.0.0.6"},
+     {"127.0.0.5", "127.0.0.5", "127.0.0.6", "127.0.0.6"},
+     5,
+     0},
+    {"a stranger beside a session", {"127.0.0.5"}, {"127.0.0.5"}, 10, 10},
+};
+
+// Every place is taken by signed-in connections, idle, busy or unread: a
+// counter elsewhere, opening a connection per call, still gets every
+// answer, and a token is of no use from another address.
+TEST_F(LanServerTest, NoSessionTakesEveryPlaceFromACounter) {
+  tune_ = [](network::LanServerOptions& o) {
+    o.max_connections = 20;
+    o.max_connections_per_address = 10;
+    o.head_deadline = o.body_deadline = o.write_deadline = std::chrono::seconds(60);
+    o.idle_limit = o.busy_idle_limit = std::chrono::seconds(60);
+  };
+  for (const SessionFlood& flood : kSessionFloods) {
+    for (const SessionBehaviour& behaviour : kSessionBehaviours) {
+      SCOPED_TRACE(std::string(flood.name) + ", " + behaviour.name);
+      start_server(0);
+      const uint16_t port = server_->port();
+      const std::string counter = admin_token_from(port, "127.0.0.20");
+      std::vector<std::string> tokens;
+      for (const char* from : flood.signs_in_from) tokens.push_back(admin_token_from(port, from));
+      std::atomic<bool> stop{false};
+      std::vector<std::unique_ptr<RawClient>> held;
+      std::vector<std::thread> busy;
+      for (std::size_t s = 0; s < flood.used_from.size(); ++s) {
+        const std::string call = session_call(port, tokens[std::min(s, tokens.size() - 1)]);
+        for (int i = 0; i < flood.connections; ++i) {
+          held.push_back(
+              std::make_unique<RawClient>(port, flood.used_from[s], behaviour.receive_buffer));
+          RawClient& c = *held.back();
+          c.send(call);
+          c.read_answer();
+          if (behaviour.unread) c.send_while_taken(call, 100000);
+          if (behaviour.busy) {
+            busy.emplace_back([&c, &stop, call] {
+              while (!stop && c.send(call) && !c.read_answer().empty()) {
+              }
+            });
+          }
+        }
+      }
+      for (int i = 0; i < flood.strangers; ++i) {
+        held.push_back(std::make_unique<RawClient>(port, "127.0.0.2"));
+      }
+      for (int call = 0; call < 5; ++call) {
+        const std::string answer =
+            raw_call(port, "127.0.0.20", R"({"cmd":"get_time_slots"})", counter);
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << call << ": " << answer;
+      }
+      const std::string elsewhere =
+          raw_call(port, "127.0.0.7", R"({"cmd":"get_time_slots"})", tokens.front());
+      EXPECT_TRUE(elsewhere.starts_with("HTTP/1.1 401 ")) << elsewhere;
+      stop = true;
+      for (std::thread& t : busy) t.join();
+      held.clear();
+      server_.reset();
+    }
   }
 }
 

@@ -8,7 +8,7 @@
 
 #include "commands/command_table.h"
 #include "db/database.h"
-#include "lan_fixture.h"
+#include "raw_client.h"
 
 namespace qs::testing {
 namespace {
@@ -365,14 +365,40 @@ TEST_F(LanServerTest, SessionsEndAfterALongIdleTime) {
   EXPECT_EQ(ended.body, "Your session has ended; sign in again");
 }
 
-TEST_F(LanServerTest, SessionsEndWhenTheServerStops) {
-  const std::string token = sign_in("admin", std::string(kInitialAdminPassword));
-  const uint16_t port = server_->port();
-  server_.reset();
-  start_server(port);
-  const HttpAnswer ended = call("list_users", nullptr, token);
-  EXPECT_EQ(ended.status, 401);
-  EXPECT_EQ(ended.body, "The server was restarted; sign in again");
+// Sessions end when the server stops; only a token that an earlier run of
+// the program's server issued is told so, any other unknown one is told
+// its session ended.
+TEST_F(LanServerTest, OnlyATokenOfAnEarlierRunIsToldTheServerRestarted) {
+  network::LanServerOptions options;
+  options.address = "127.0.0.1";
+  options.api.db_path = path();
+  options.api.now = [this] { return now_.load(); };
+  network::LanServerSlot slot(options);
+  ASSERT_TRUE(slot.start(0).ok());
+  const std::string earlier = admin_token_from(*slot.port(), "127.0.0.1");
+  ASSERT_TRUE(slot.start(0).ok());
+  const std::string current = admin_token_from(*slot.port(), "127.0.0.1");
+  ASSERT_EQ(earlier.size(), 43u);
+  std::string altered = current;
+  altered.back() = altered.back() == 'A' ? 'B' : 'A';
+  const std::string restarted = "The server was restarted; sign in again";
+  const std::string ended = "Your session has ended; sign in again";
+  const struct {
+    const char* name;
+    std::string token;
+    const std::string& text;
+  } cases[] = {
+      {"of the earlier run", earlier, restarted},
+      {"made up", std::string(43, 'x'), ended},
+      {"made up in the form of this run's", altered, ended},
+      {"too short", "abc", ended},
+  };
+  for (const auto& c : cases) {
+    const std::string answer =
+        raw_call(*slot.port(), "127.0.0.1", R"({"cmd":"list_users"})", c.token);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 401 ")) << c.name << ": " << answer;
+    EXPECT_TRUE(answer.ends_with("\r\n\r\n" + c.text)) << c.name << ": " << answer;
+  }
 }
 
 // Deactivated and reactivated (or demoted and promoted back, or given a new

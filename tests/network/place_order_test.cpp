@@ -6,7 +6,7 @@
 namespace qs::network {
 namespace {
 
-TEST(PlaceOrderTest, StrangersGoFirstThenTheUnprovenOfACountersAddressNeverACounter) {
+TEST(PlaceOrderTest, StrangersGoFirstThenTheUnprovenOfACountersAddressThenCrowdedCounters) {
   constexpr std::optional<int> kNever;
   const struct {
     const char* holder;
@@ -14,11 +14,12 @@ TEST(PlaceOrderTest, StrangersGoFirstThenTheUnprovenOfACountersAddressNeverACoun
     std::optional<int> for_counter;   // the newcomer's address holds a session
     std::optional<int> for_stranger;  // it does not
   } cases[] = {
-      {"a stranger's", {false, false}, 0, 0},
-      {"an unproven one of a counter's address", {true, false}, 1, kNever},
-      {"a counter's", {true, true}, kNever, kNever},
+      {"a stranger's", {false, false, false}, 0, 0},
+      {"an unproven one of a counter's address", {true, false, false}, 1, kNever},
+      {"a counter's", {true, true, false}, kNever, kNever},
+      {"a counter's of an address with more places", {true, true, true}, 2, kNever},
       // Its address was forgotten since; the session it carried still counts.
-      {"one that carried a session", {false, true}, kNever, kNever},
+      {"one that carried a session", {false, true, false}, kNever, kNever},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(eviction_rank(c.place, true), c.for_counter) << c.holder;

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -95,6 +96,25 @@ class RawClient {
     char buf[4096];
     for (;;) {
       const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return all;
+      all.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  // Everything the server sends until it closes the connection, taken at
+  // about `bytes_per_second` (a device on a slow network).
+  std::string read_to_end_at(std::size_t bytes_per_second) {
+    std::string all;
+    char buf[4096];
+    const auto began = std::chrono::steady_clock::now();
+    for (;;) {
+      const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - began);
+      const auto allowed = static_cast<std::size_t>(elapsed.count() * bytes_per_second);
+      if (allowed <= all.size()) {
+        // The pace of the reader, not a wait for the server.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+      const ssize_t n = ::recv(fd_, buf, std::min(sizeof buf, allowed - all.size()), 0);
       if (n <= 0) return all;
       all.append(buf, static_cast<std::size_t>(n));
     }

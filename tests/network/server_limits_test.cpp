@@ -39,16 +39,6 @@ TEST(AnswerBudget, HoldsLargeAnswersOnlyWithinTheBudget) {
   EXPECT_TRUE(budget.full());  // exactly the budget
 }
 
-TEST(AnswerBudget, RemembersOnlyCommandsOfTheTableThatAnsweredLarge) {
-  AnswerBudget budget(10 * kMiB);
-  budget.learn("get_report_orders", kMiB, true);  // at the threshold: not large
-  EXPECT_FALSE(budget.known_large("get_report_orders"));
-  budget.learn("get_report_orders", kMiB + 1, true);
-  EXPECT_TRUE(budget.known_large("get_report_orders"));
-  budget.learn("no_such_command", 50 * kMiB, false);
-  EXPECT_FALSE(budget.known_large("no_such_command"));
-}
-
 TEST(BoundedQueue, TakesItsCapacityAndNoMore) {
   BoundedQueue queue(2);
   EXPECT_TRUE(queue.try_enter());

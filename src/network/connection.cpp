@@ -1,0 +1,483 @@
+#include "network/connection.h"
+
+#include <poll.h>
+
+#include <boost/asio/post.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+#include <exception>
+#include <sstream>
+#include <variant>
+
+#include "commands/command_table.h"
+#include "commands/door.h"
+#include "network/answer_stream.h"
+
+namespace qs::network {
+namespace {
+
+// The longest head a counter sends is a few hundred bytes.
+constexpr uint32_t kHeadLimit = 16 * 1024;
+// How long a closing connection waits for the client to stop sending.
+constexpr auto kLinger = std::chrono::milliseconds(2000);
+
+std::string text_of(boost::beast::string_view v) { return std::string(v.data(), v.size()); }
+
+}  // namespace
+
+Connection::~Connection() {
+  release_answer();
+  server_.forget(this, address_);
+}
+
+void Connection::start() {
+  asio::post(socket_.get_executor(), [self = shared_from_this()] { self->wait_for_request(); });
+}
+
+void Connection::on_stop() {
+  asio::post(socket_.get_executor(), [self = shared_from_this()] {
+    if (self->phase_ == Phase::kWaiting || self->phase_ == Phase::kReading) self->close();
+  });
+}
+
+void Connection::arm(std::chrono::milliseconds limit) {
+  timed_out_ = false;
+  deadline_ = (Clock::now() + limit).time_since_epoch().count();
+}
+
+void Connection::cut_off() {
+  asio::post(socket_.get_executor(), [self = shared_from_this()] {
+    if (!self->overdue(Clock::now())) return;
+    self->timed_out_ = true;
+    ErrorCode ignored;
+    self->socket_.cancel(ignored);
+  });
+}
+
+void Connection::wait_for_request() {
+  phase_ = Phase::kWaiting;
+  if (server_.stopped || evicting_) return close();
+  // A pipelined request may already be in the buffer. It takes its turn
+  // behind the other connections' (and the stack does not grow with each
+  // one).
+  if (buffer_.size() > 0) {
+    return asio::post(socket_.get_executor(), [self = shared_from_this()] {
+      if (self->phase_ == Phase::kWaiting) self->begin_request();
+    });
+  }
+  arm(server_.idle_limit());
+  idle_ = true;
+  socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const ErrorCode& ec) {
+    if (self->server_.stopped || (ec && !self->timed_out_)) return self->close();
+    // A request that arrived while this lane was busy is served, not cut
+    // off with the idle deadline.
+    ErrorCode ignored;
+    if (self->timed_out_ && self->socket_.available(ignored) == 0) return self->close();
+    self->begin_request();
+  });
+}
+
+void Connection::start_eviction() {
+  evicting_ = true;
+  asio::post(socket_.get_executor(), [self = shared_from_this()] {
+    if (self->phase_ != Phase::kServing) self->close();
+  });
+}
+
+void Connection::begin_request() {
+  phase_ = Phase::kReading;
+  idle_ = false;
+  head_only_ = false;
+  expects_continue_ = false;
+  parser_.emplace();
+  parser_->header_limit(kHeadLimit);
+  // The body's limit is set once the head has been read: a refusal that
+  // the head decides (415 before 413) comes first.
+  parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+  arm(server_.options.head_deadline);
+  read_head();
+}
+
+void Connection::read_head() {
+  ErrorCode ec;
+  http::read_header(socket_, buffer_, *parser_, ec);
+  if (ec != asio::error::would_block) return on_head(ec);
+  // Past the deadline: what had arrived was read just now.
+  if (timed_out_) return on_head(asio::error::timed_out);
+  socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const ErrorCode& ec) {
+    if (ec && !self->timed_out_) return self->on_head(ec);
+    self->read_head();
+  });
+}
+
+void Connection::on_head(const ErrorCode& ec) {
+  if (server_.stopped) return close();
+  if (ec) {
+    // A head that broke off or came too slowly gets no answer; one that
+    // is not HTTP, or too long, gets 400.
+    if (timed_out_ || ec == http::error::end_of_stream || ec == http::error::partial_message ||
+        ec == asio::error::eof || ec == asio::error::operation_aborted ||
+        ec == asio::error::timed_out || ec == asio::error::connection_reset) {
+      return close();
+    }
+    HttpAnswer bad;
+    bad.status = 400;
+    bad.close = true;
+    return send(std::move(bad));
+  }
+  const auto& req = parser_->get();
+  head_ = RequestHead{};
+  head_.method = text_of(req.method_string());
+  const std::string_view target(req.target().data(), req.target().size());
+  head_.path = std::string(target.substr(0, target.find('?')));
+  if (auto it = req.find(http::field::host); it != req.end()) head_.host = text_of(it->value());
+  head_.host_headers = req.count(http::field::host);
+  if (auto it = req.find(http::field::origin); it != req.end()) {
+    head_.origin = text_of(it->value());
+  }
+  head_.content_type = text_of(req[http::field::content_type]);
+  head_.authorization = text_of(req[http::field::authorization]);
+  head_.remote_address = address_;
+  head_only_ = req.method() == http::verb::head;
+  keep_alive_ = req.keep_alive();
+  http_10_ = req.version() == 10;
+
+  expects_continue_ = boost::beast::iequals(req[http::field::expect], "100-continue");
+
+  std::optional<HttpAnswer> answer = server_.api.answer_head(head_);
+  if (answer) return answer_after_body(std::move(*answer));
+  if (parser_->content_length() && *parser_->content_length() > commands::kMaxNetworkMessageBytes) {
+    return answer_after_body(server_.api.answer_body_fault(head_, BodyFault::kTooLarge));
+  }
+  parser_->body_limit(commands::kMaxNetworkMessageBytes);
+  if (expects_continue_) {
+    // A client that asks first waits for this before sending the body.
+    continue_ = std::make_unique<http::response<http::empty_body>>(http::status::continue_, 11);
+    arm(server_.options.body_deadline);
+    http::async_write(socket_, *continue_,
+                      [self = shared_from_this()](const ErrorCode& write_ec, std::size_t) {
+                        if (write_ec) return self->close();
+                        self->read_body(false);
+                      });
+    return;
+  }
+  read_body(true);
+}
+
+void Connection::answer_after_body(HttpAnswer answer) {
+  if (parser_->is_done()) return send(std::move(answer));
+  answer.close = true;
+  if (expects_continue_) return send(std::move(answer));
+  pending_ = std::move(answer);
+  arm(server_.options.body_deadline);
+  if (parser_->chunked()) {
+    parser_->body_limit(commands::kMaxNetworkMessageBytes);
+    http::async_read(socket_, buffer_, *parser_,
+                     [self = shared_from_this()](const ErrorCode& ec, std::size_t) {
+                       if (self->timed_out_ || self->server_.stopped) return self->close();
+                       static_cast<void>(ec);  // the answer is the same either way
+                       self->send(std::move(self->pending_));
+                     });
+    return;
+  }
+  to_drop_ =
+      std::min<uint64_t>(parser_->content_length().value_or(0), commands::kMaxNetworkMessageBytes);
+  drop_body();
+}
+
+void Connection::drop_body() {
+  const std::size_t buffered =
+      static_cast<std::size_t>(std::min<uint64_t>(buffer_.size(), to_drop_));
+  buffer_.consume(buffered);
+  to_drop_ -= buffered;
+  if (to_drop_ == 0) return send(std::move(pending_));
+  const std::size_t chunk = static_cast<std::size_t>(std::min<uint64_t>(to_drop_, 64 * 1024));
+  socket_.async_read_some(buffer_.prepare(chunk),
+                          [self = shared_from_this()](const ErrorCode& ec, std::size_t n) {
+                            if (ec || self->server_.stopped) return self->close();
+                            self->buffer_.commit(n);
+                            self->drop_body();
+                          });
+}
+
+void Connection::read_body(bool arm_deadline) {
+  if (arm_deadline) arm(server_.options.body_deadline);
+  ErrorCode ec;
+  http::read(socket_, buffer_, *parser_, ec);
+  if (ec != asio::error::would_block) return on_body(ec);
+  if (timed_out_) return on_body(asio::error::timed_out);
+  socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const ErrorCode& ec) {
+    if (ec && !self->timed_out_) return self->on_body(ec);
+    self->read_body(false);
+  });
+}
+
+void Connection::on_body(const ErrorCode& ec) {
+  if (server_.stopped) return close();
+  if (ec) {
+    const BodyFault fault = ec == http::error::body_limit ? BodyFault::kTooLarge
+                            : timed_out_                  ? BodyFault::kTooSlow
+                                                          : BodyFault::kBrokeOff;
+    return send(server_.api.answer_body_fault(head_, fault));
+  }
+  disarm();
+  phase_ = Phase::kServing;
+  ++server_.calls;
+  auto call = guarded<std::variant<InvokeRequest, HttpAnswer>>(
+      [&] { return server_.api.read_call(head_, parser_->get().body()); });
+  if (auto* refusal = std::get_if<HttpAnswer>(&call)) return send(std::move(*refusal));
+  InvokeRequest& request = std::get<InvokeRequest>(call);
+  if (LanApi::signs_in(request)) {
+    // A password check takes tens of milliseconds and much memory: sign-ins
+    // run on threads of their own, a bounded number waiting, so a flood of
+    // them never holds the lanes that serve signed-in counters.
+    BoundedQueue* queue = &server_.sign_ins;
+    if (!queue->try_enter()) {
+      queue = &server_.counters_sign_ins;
+      if (!trusted_ || !queue->try_enter()) return send(server_.api.crowded_sign_in(head_));
+    }
+    if (auto refusal = server_.api.begin_sign_in(head_)) {
+      queue->leave();
+      return send(std::move(*refusal));
+    }
+    return run_on(
+        [this](std::function<void()> call) {
+          // A counter's sign-in goes ahead of the strangers' waiting.
+          server_.sign_in_queue.post(trusted_, std::move(call));
+        },
+        std::move(request), queue, Work::kSignIn);
+  }
+  if (LanApi::writes(request)) {
+    // Writers take turns on the server's one writing thread, in the order
+    // their calls arrived; this lane goes on serving its other
+    // connections meanwhile. Waiting in SQLite's busy loop instead would
+    // let newcomers overtake, so under load one counter could wait past
+    // the busy timeout while the others keep writing.
+    return run_on(posting_to(server_.writer), std::move(request), nullptr, Work::kWrite);
+  }
+  const commands::CommandRow* row = commands::find_command(request.cmd);
+  if (row != nullptr && row->whole_register) {
+    // Whole registers run on threads of their own, side by side, so that
+    // none waits for another's client. Those built whole from their rows
+    // run only a few at once, and none while the answers waiting for
+    // their clients fill the budget; those written as their rows are
+    // read hold a piece of text each.
+    BoundedQueue& places =
+        row->written_as_read ? server_.written_registers : server_.built_registers;
+    if ((!row->written_as_read && server_.answers.full()) || !places.try_enter()) {
+      return send(server_.api.busy(head_));
+    }
+    return run_on(posting_to(server_.large_pool), std::move(request), &places, Work::kLarge);
+  }
+  // Any other call runs here, on the lane's thread.
+  ++lane_.in_call;
+  HttpAnswer answer = this->answer(request);
+  --lane_.in_call;
+  ++lane_.calls_done;
+  send(std::move(answer));
+}
+
+Connection::Post Connection::posting_to(asio::thread_pool& pool) {
+  return [&pool](std::function<void()> call) { asio::post(pool, std::move(call)); };
+}
+
+void Connection::run_on(const Post& post, InvokeRequest request, BoundedQueue* queue, Work work) {
+  post([self = shared_from_this(), request = std::move(request), queue, work] {
+    Turn turn = self->take_turn(request, work);
+    if (queue != nullptr) queue->leave();
+    asio::post(self->socket_.get_executor(),
+               [self, turn = std::move(turn)]() mutable { self->after_turn(std::move(turn)); });
+  });
+}
+
+Connection::Turn Connection::take_turn(const InvokeRequest& request, Work work) {
+  if (client_left()) return dropped(work);
+  if (work != Work::kLarge) return {Turn::Kind::kAnswer, keep(answer(request))};
+  server_.large_call_began();
+  large_turn_ = true;
+  return stream(request);
+}
+
+Connection::Turn Connection::dropped(Work work) {
+  if (work == Work::kSignIn) server_.api.drop_sign_in(head_);
+  ++server_.calls_dropped;
+  return {Turn::Kind::kDropped};
+}
+
+Connection::Turn Connection::stream(const InvokeRequest& request) {
+  const bool chunked = !http_10_;
+  const bool close_after = !keep_alive_ || !chunked || server_.stopped || evicting_;
+  http::response<http::empty_body> head;
+  set_head(head, server_.api.streamed_head(head_), close_after);
+  if (chunked) head.chunked(true);
+  std::ostringstream head_text;
+  head_text << head.base();
+  AnswerStream out(socket_.native_handle(), std::move(head_text).str(), chunked,
+                   server_.options.write_deadline);
+  HttpAnswer answer = this->answer(request, &out);
+  // Refused before any text was made: answered as usual.
+  if (!out.began()) return {Turn::Kind::kAnswer, keep(std::move(answer))};
+  // A call that failed once its answer had begun (out of memory while
+  // writing it) must not look whole to its client.
+  if (answer.status != 200 || !out.end()) return {Turn::Kind::kCutOff};
+  return {Turn::Kind::kStreamed, {}, close_after};
+}
+
+void Connection::after_turn(Turn turn) {
+  switch (turn.kind) {
+    case Turn::Kind::kDropped:
+      return drop_call();
+    case Turn::Kind::kAnswer:
+      return write(std::move(turn.answer));
+    case Turn::Kind::kStreamed:
+    case Turn::Kind::kCutOff:
+      phase_ = Phase::kWriting;
+      server_.answers.note_large_release();
+      return after_answer(turn.kind == Turn::Kind::kCutOff ? asio::error::broken_pipe : ErrorCode{},
+                          turn.close_after, /*from_worker=*/true);
+  }
+}
+
+bool Connection::client_left() {
+  pollfd end{.fd = socket_.native_handle(), .events = POLLRDHUP};
+  return ::poll(&end, 1, 0) > 0 && (end.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+void Connection::drop_call() {
+  --server_.calls;
+  close();
+}
+
+HttpAnswer Connection::answer(const InvokeRequest& request, JsonSink* stream) {
+  HttpAnswer answer =
+      guarded<HttpAnswer>([&] { return server_.api.answer_call(head_, request, stream); });
+  if (!trusted_ && server_.api.signed_in_from(address_)) trusted_ = true;
+  if (answer.session != 0 && answer.session != session_) {
+    session_ = answer.session;
+    server_.hold_session(this);
+  }
+  return answer;
+}
+
+template <class R, class F>
+R Connection::guarded(F&& f) {
+  try {
+    return f();
+  } catch (const std::exception& e) {
+    log_fault("a call failed", e.what());
+  } catch (...) {
+    log_fault("a call failed", "unknown fault");
+  }
+  return HttpAnswer{.status = 500,
+                    .content_type = "text/plain; charset=utf-8",
+                    .body = "The server could not answer this call",
+                    .close = true};
+}
+
+HttpAnswer Connection::keep(HttpAnswer answer) {
+  if (!server_.answers.hold(answer.body.size())) {
+    answer = server_.api.busy(head_);
+    server_.answers.hold_anyway(answer.body.size());
+  }
+  held_bytes_ = answer.body.size();
+  return answer;
+}
+
+void Connection::write(HttpAnswer answer) {
+  const bool from_worker = phase_ == Phase::kServing;
+  phase_ = Phase::kWriting;
+  const bool close_after = answer.close || !keep_alive_ || server_.stopped || evicting_;
+  response_ = {};
+  set_head(response_, answer, close_after);
+  // HEAD gets the length the body would have, and no body.
+  response_.content_length(answer.body.size());
+  if (!head_only_) response_.body() = std::move(answer.body);
+  arm(server_.options.write_deadline);
+  serializer_.emplace(response_);
+  ErrorCode ec;
+  http::write(socket_, *serializer_, ec);
+  if (ec != asio::error::would_block) return after_answer(ec, close_after, from_worker);
+  // The client is slow to take the answer: the rest goes out as it does.
+  write_rest(close_after, from_worker);
+}
+
+void Connection::write_rest(bool close_after, bool from_worker) {
+  http::async_write_some(socket_, *serializer_,
+                         [self = shared_from_this(), close_after, from_worker](const ErrorCode& ec,
+                                                                               std::size_t taken) {
+                           if (ec || self->serializer_->is_done()) {
+                             return self->after_answer(ec, close_after, from_worker);
+                           }
+                           if (taken > 0) self->arm(self->server_.options.write_deadline);
+                           self->write_rest(close_after, from_worker);
+                         });
+}
+
+template <class Body>
+void Connection::set_head(http::response<Body>& response, const HttpAnswer& answer,
+                          bool close_after) {
+  response.version(11);
+  response.result(static_cast<unsigned>(answer.status));
+  for (const auto& [name, value] : answer.headers) response.insert(name, value);
+  if (!answer.content_type.empty()) response.set(http::field::content_type, answer.content_type);
+  response.keep_alive(!close_after);
+  // An HTTP/1.0 client keeps the connection only when told so.
+  if (!close_after && http_10_) response.set(http::field::connection, "keep-alive");
+}
+
+void Connection::after_answer(const ErrorCode& ec, bool close_after, bool from_worker) {
+  serializer_.reset();
+  // The answer's text goes now, taken or not (the write deadline ends an
+  // unread one here too).
+  response_ = {};
+  release_answer();
+  if (from_worker) --server_.calls;
+  // An answer that did not go out whole (its client left, or did not take
+  // it in time): a reset makes the system drop what it still holds of it.
+  if (ec) return close(/*reset=*/true);
+  if (close_after || server_.stopped) return linger_close();
+  parser_.reset();
+  wait_for_request();
+}
+
+void Connection::linger_close() {
+  ErrorCode ignored;
+  socket_.shutdown(tcp::socket::shutdown_send, ignored);
+  arm(kLinger);
+  drop_rest();
+}
+
+void Connection::drop_rest() {
+  buffer_.clear();
+  socket_.async_read_some(buffer_.prepare(64 * 1024),
+                          [self = shared_from_this()](const ErrorCode& ec, std::size_t) {
+                            if (ec) return self->close();
+                            self->drop_rest();
+                          });
+}
+
+void Connection::release_answer() {
+  server_.answers.release(held_bytes_);
+  held_bytes_ = 0;
+  if (large_turn_) {
+    large_turn_ = false;
+    --server_.large_in_memory;
+  }
+}
+
+void Connection::close(bool reset) {
+  if (phase_ == Phase::kClosed) return;
+  phase_ = Phase::kClosed;
+  disarm();
+  ErrorCode ignored;
+  if (reset) {
+    socket_.set_option(asio::socket_base::linger(true, 0), ignored);
+  } else {
+    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+  }
+  socket_.close(ignored);
+}
+
+}  // namespace qs::network

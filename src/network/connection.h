@@ -1,0 +1,223 @@
+// One connection of the LAN server (see lan_server.h for the rules it
+// keeps): it reads a request's head and body within their deadlines, runs
+// the call on its lane's thread or hands it to the threads of its kind
+// (writes, sign-ins, whole registers), and writes the answer, a whole
+// register's as it is made.
+//
+// Thread safety: its steps run on its own strand; the members the server
+// calls from elsewhere say so.
+#pragma once
+
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <functional>
+#include <limits>
+#include <optional>
+
+#include "network/server_state.h"
+
+namespace qs::network {
+
+namespace http = boost::beast::http;
+
+// One accepted connection. Its steps run on its own strand; a step that
+// waits holds no thread. The object lives while an operation of it is
+// pending or its request is with a command worker (each holds a
+// shared_ptr), and leaves the server's list when it goes.
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(LanServer::State& server, Lane& lane, tcp::socket socket, std::string address)
+      : server_(server), lane_(lane), socket_(std::move(socket)), address_(std::move(address)) {}
+  ~Connection();
+
+  // Called once, off the connection's strand: the first step goes there.
+  void start();
+
+  // The server stops: an idle connection, or one whose request has not
+  // arrived whole, closes now; one whose request runs closes after its
+  // answer.
+  void on_stop();
+
+  // Called by the sweep: the step's deadline passed when `now` is past it.
+  bool overdue(Clock::time_point now) const { return now.time_since_epoch().count() > deadline_; }
+  // Called by the sweep once the deadline passed: ends the step.
+  void cut_off();
+
+  // Called by the server, under its lock, once, to close the connection
+  // to make room for another, whatever it is doing: a call that runs still
+  // sends its answer, then the connection closes.
+  void start_eviction();
+  bool evicted() const { return evicting_; }
+  // True when someone signed in from the connection's address, or it
+  // carried a live session.
+  bool trusted() const { return trusted_; }
+  void set_trusted() { trusted_ = true; }
+  // True once one of its calls carried a live session or opened one.
+  bool carried_session() const { return session_ != 0; }
+  // The session its last call that carried one carried (0: none).
+  uint64_t session() const { return session_; }
+  // True while it waits for its next request.
+  bool idle() const { return idle_; }
+  const std::string& address() const { return address_; }
+  // When it was accepted.
+  Clock::rep opened() const { return opened_; }
+
+ private:
+  enum class Phase : uint8_t { kWaiting, kReading, kServing, kWriting, kClosed };
+
+  // Sets the one deadline of the current step. The server's sweep cancels
+  // the step's socket operation once it has passed; the operation then ends
+  // with an error and sees `timed_out_`. A deadline is a number, not a
+  // timer: re-arming a timer for every step costs a handler per cancel.
+  void arm(std::chrono::milliseconds limit);
+  void disarm() { deadline_ = kNoDeadline; }
+  void wait_for_request();
+
+  void begin_request();
+
+  // Reads and writes go straight to the (non-blocking) socket while it has
+  // bytes or room, and wait for the socket only when it has none: a
+  // request that arrives whole is read, run and answered in one step, with
+  // no hand-off between threads.
+  void read_head();
+
+  void on_head(const ErrorCode& ec);
+
+  // Sends an answer that the head decided once the client has sent its body
+  // (at most the body limit of it), which is read and dropped: a client
+  // that is cut off while still sending may never read the answer.
+  // A client that asked "100-continue" sends no body until told to, so the
+  // refusal goes out at once and the connection closes after it.
+  void answer_after_body(HttpAnswer answer);
+
+  void drop_body();
+
+  void read_body(bool arm_deadline);
+
+  void on_body(const ErrorCode& ec);
+
+  // What a call waits for its turn on.
+  enum class Work : uint8_t { kSignIn, kWrite, kLarge };
+
+  // What a call's turn on a worker came to.
+  struct Turn {
+    enum class Kind : uint8_t {
+      kDropped,   // its client left before it ran
+      kAnswer,    // `answer`, held in the budget, is to be written
+      kStreamed,  // its answer was written as it was made
+      kCutOff,    // its answer was streamed but did not go out whole
+    };
+    Kind kind = Kind::kAnswer;
+    HttpAnswer answer;
+    bool close_after = false;  // kStreamed: the connection closes now
+  };
+
+  // What hands a call to threads that run it.
+  using Post = std::function<void(std::function<void()>)>;
+  static Post posting_to(asio::thread_pool& pool);
+
+  // Runs the call on the threads `post` hands it to and finishes it from
+  // this connection's strand; `queue` (if any) is left once the call has
+  // run.
+  void run_on(const Post& post, InvokeRequest request, BoundedQueue* queue, Work work);
+
+  // The call's turn has come on a worker. It is dropped unrun when the
+  // client has left meanwhile; a whole register writes its answer as it is
+  // made.
+  Turn take_turn(const InvokeRequest& request, Work work);
+
+  Turn dropped(Work work);
+
+  // Runs a large call with its answer written to the socket as it is made:
+  // chunked, or for an HTTP/1.0 client ended by closing the connection.
+  // Runs on a worker while nothing else uses the socket.
+  Turn stream(const InvokeRequest& request);
+
+  void after_turn(Turn turn);
+
+  // True when the client has closed its end of the connection or reset
+  // it. Called while the call is with a worker, when nothing else uses the
+  // socket. A client that only ended its sending half counts as gone too:
+  // HTTP clients do not do that and wait for the answer.
+  bool client_left();
+
+  // A call dropped unrun: its connection closes.
+  void drop_call();
+
+  // `stream`: see LanApi::answer_call.
+  HttpAnswer answer(const InvokeRequest& request, JsonSink* stream = nullptr);
+
+  // What `f` gives, or a 500 when it throws: a fault in one call never ends
+  // the server.
+  template <class R, class F>
+  static R guarded(F&& f);
+
+  void send(HttpAnswer answer) { write(keep(std::move(answer))); }
+
+  // Every answer held until the client takes it counts against the
+  // server's budget; a large one beyond it is refused instead of held.
+  HttpAnswer keep(HttpAnswer answer);
+
+  // Writes an answer that keep() has counted.
+  void write(HttpAnswer answer);
+
+  // Writes what is left of the answer piece by piece; the write deadline
+  // counts from the last piece the client took, so a slow client that keeps
+  // taking gets its whole answer.
+  void write_rest(bool close_after, bool from_worker);
+
+  // The status line and headers of `answer`; the caller sets its length or
+  // framing.
+  template <class Body>
+  void set_head(http::response<Body>& response, const HttpAnswer& answer, bool close_after);
+
+  void after_answer(const ErrorCode& ec, bool close_after, bool from_worker);
+
+  // Closes after an answer: what the client still sends is read and dropped
+  // for a moment first, since closing with unread bytes resets the
+  // connection, and a reset can destroy the answer before the client reads
+  // it.
+  void linger_close();
+  void drop_rest();
+
+  void release_answer();
+
+  // `reset`: with a reset, which also drops what the system still holds to
+  // send.
+  void close(bool reset = false);
+
+  LanServer::State& server_;
+  Lane& lane_;
+  tcp::socket socket_;
+  const std::string address_;
+  boost::beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  std::unique_ptr<http::response<http::empty_body>> continue_;
+  http::response<http::string_body> response_;
+  std::optional<http::response_serializer<http::string_body>> serializer_;
+  RequestHead head_;
+  HttpAnswer pending_;    // an answer waiting for the body to be dropped
+  uint64_t to_drop_ = 0;  // body bytes still to drop
+  Phase phase_ = Phase::kWaiting;
+  bool head_only_ = false;
+  bool expects_continue_ = false;
+  bool keep_alive_ = true;
+  bool http_10_ = false;  // the request's version is HTTP/1.0
+  bool timed_out_ = false;
+  static constexpr Clock::rep kNoDeadline = std::numeric_limits<Clock::rep>::max();
+  std::atomic<Clock::rep> deadline_{kNoDeadline};
+  const Clock::rep opened_ = Clock::now().time_since_epoch().count();
+  std::atomic<bool> evicting_{false};
+  std::atomic<bool> trusted_{false};
+  std::atomic<uint64_t> session_{0};
+  std::atomic<bool> idle_{false};
+  // Bytes of the answer being written, counted in the server's budget.
+  std::size_t held_bytes_ = 0;
+  // Counted in the server's large calls in memory.
+  bool large_turn_ = false;
+};
+
+}  // namespace qs::network

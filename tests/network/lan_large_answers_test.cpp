@@ -1,0 +1,102 @@
+// Whole registers answered side by side: a device that reads slowly gets
+// its whole answer however long it takes, and a client that takes nothing
+// of its answer holds up no one else's.
+#include <future>
+#include <vector>
+
+#include "raw_client.h"
+#include "seeded_payments.h"
+
+namespace qs::testing {
+namespace {
+
+// About 1.2 MB of register: six seconds for a device reading 200 KB a
+// second, three times the deadline the tests give the server.
+constexpr int kPayments = 1900;
+constexpr std::size_t kSlowReader = 200 * 1000;
+constexpr auto kNoProgressDeadline = std::chrono::seconds(2);
+
+class LanLargeAnswersTest : public LanServerTest {
+ protected:
+  void SetUp() override {
+    tune_ = [](network::LanServerOptions& o) { o.write_deadline = kNoProgressDeadline; };
+    LanServerTest::SetUp();
+    exec(seeded_order_sql());
+    exec(seeded_payments_sql(kPayments));
+    token_ = sign_in("admin", std::string(kInitialAdminPassword));
+  }
+
+  // The register asked for on a connection that closes after its answer.
+  std::string register_request() const {
+    const std::string body = R"({"cmd":"list_payments","args":{}})";
+    std::string head = invoke_head(server_->port(), body.size());
+    head.insert(head.size() - 2, "Authorization: Bearer " + token_ + "\r\nConnection: close\r\n");
+    return head + body;
+  }
+
+  // `n` readers taking the register at full speed, each on a connection
+  // of its own: their answers' texts.
+  std::vector<std::future<std::string>> full_speed_readers(int n) {
+    std::vector<std::future<std::string>> readers;
+    for (int i = 0; i < n; ++i) {
+      readers.push_back(std::async(std::launch::async, [this] {
+        RawClient reader(server_->port());
+        reader.send(register_request());
+        return reader.read_to_end();
+      }));
+    }
+    return readers;
+  }
+
+  std::string token_;
+};
+
+bool whole(const std::string& answer) {
+  return answer.starts_with("HTTP/1.1 200 ") && answer.ends_with("\r\n0\r\n\r\n");
+}
+
+}  // namespace
+
+// A reader taking 200 KB a second needs three times the server's deadline
+// for the register; since it keeps taking, it gets all of it, while two
+// readers at full speed get theirs beside it.
+TEST_F(LanLargeAnswersTest, ASlowReaderGetsTheWholeRegisterBesideOthers) {
+  RawClient slow(server_->port(), "127.0.0.1", 16 * 1024);
+  ASSERT_TRUE(slow.send(register_request()));
+  auto slow_answer =
+      std::async(std::launch::async, [&] { return slow.read_to_end_at(kSlowReader); });
+  auto others = full_speed_readers(2);
+  const std::string slow_text = slow_answer.get();
+  for (auto& other : others) {
+    const std::string text = other.get();
+    EXPECT_TRUE(whole(text)) << text.substr(0, 200);
+    EXPECT_EQ(text.size(), slow_text.size());
+  }
+  EXPECT_TRUE(whole(slow_text)) << slow_text.size() << " bytes";
+  EXPECT_GT(slow_text.size(), 1000 * 1000u);
+}
+
+// Clients that ask for the register and take none of it hold nothing up:
+// others' registers and light calls are answered whole meanwhile, and the
+// unread answers end once their clients have taken nothing for the
+// deadline.
+TEST_F(LanLargeAnswersTest, StalledReadersHoldUpNoOtherAnswer) {
+  std::vector<std::unique_ptr<RawClient>> stalled;
+  for (int i = 0; i < 3; ++i) {
+    stalled.push_back(std::make_unique<RawClient>(server_->port(), "127.0.0.1", 16 * 1024));
+    ASSERT_TRUE(stalled.back()->send(register_request()));
+  }
+  for (auto& s : stalled) ASSERT_TRUE(s->received_some());
+  auto others = full_speed_readers(3);
+  for (auto& other : others) {
+    const std::string text = other.get();
+    EXPECT_TRUE(whole(text)) << text.substr(0, 300);
+  }
+  EXPECT_EQ(call("get_time_slots", nullptr, token_).status, 200);
+  // The stalled ones are cut off once they have taken nothing for the
+  // deadline.
+  ASSERT_TRUE(eventually([&] { return server_->calls_in_progress() == 0; }));
+  for (auto& s : stalled) EXPECT_FALSE(whole(s->read_to_end()));
+}
+
+}  // namespace qs::testing
