@@ -1,12 +1,12 @@
 #include "expenses/expenses.h"
 
 #include "core/clock.h"
+#include "core/stored_values.h"
 #include "core/utf8.h"
 #include "db/audit_log.h"
 #include "db/filtered_query.h"
 #include "db/query_value.h"
 #include "db/rows.h"
-#include "core/stored_values.h"
 #include "users/accounts.h"
 #include "users/roles.h"
 

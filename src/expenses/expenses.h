@@ -135,9 +135,9 @@ Result<std::vector<Expense>> list_expenses(const db::Connection& conn, const Exp
 // writes the audit row VOID_EXPENSE. The checks run in this order, each with
 // its text: the reason is empty (kVoidReasonRequiredText); the acting user's
 // role cannot be read (kUserVerificationFailedText); the role is not the
-// administrator's (users::is_admin_role; kNotAdministratorText), so a non-administrator learns nothing of
-// the expense; the expense cannot be read (kExpenseNotFoundText); it is void
-// already (kAlreadyVoidedText).
+// administrator's (users::is_admin_role; kNotAdministratorText), so a non-administrator learns
+// nothing of the expense; the expense cannot be read (kExpenseNotFoundText); it is void already
+// (kAlreadyVoidedText).
 Status void_expense(db::Connection& conn, int64_t expense_id, int64_t voided_by,
                     const std::string& reason);
 

@@ -17,11 +17,11 @@ Result<std::string> role_of(const db::Connection& conn, int64_t user_id) {
 }
 
 Result<std::vector<User>> list_users(db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(
-      auto stmt, db::Statement::prepare(conn,
-                                        "SELECT id, name, username, mobile, email, role, "
-                                        "is_active, IFNULL(is_system, 0) FROM users WHERE "
-                                        "is_active IS NOT NULL ORDER BY name ASC"));
+  QS_ASSIGN_OR_RETURN(auto stmt,
+                      db::Statement::prepare(conn,
+                                             "SELECT id, name, username, mobile, email, role, "
+                                             "is_active, IFNULL(is_system, 0) FROM users WHERE "
+                                             "is_active IS NOT NULL ORDER BY name ASC"));
   std::vector<User> users;
   while (true) {
     auto has_row = stmt.step();
@@ -40,8 +40,7 @@ Status create_user(db::Connection& conn, const CreateUserInput& input) {
                      "INSERT INTO users (name, username, password_hash, mobile, email, role, "
                      "is_active, is_system, created_at, updated_at)\n"
                      "VALUES (?, ?, ?, ?, ?, ?, 1, 0, ?, ?)",
-                     input.name, input.username, phc, input.mobile, input.email, role, now,
-                     now));
+                     input.name, input.username, phc, input.mobile, input.email, role, now, now));
   return Status::Ok();
 }
 

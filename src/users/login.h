@@ -20,7 +20,7 @@ namespace qs::users {
 struct LoginResult {
   int64_t id = 0;
   std::string username;  // as stored
-  std::string role;  // the role's own name (roles.h) where it names one
+  std::string role;      // the role's own name (roles.h) where it names one
   std::string name;
   std::optional<std::string> phone;  // the account's mobile
 };

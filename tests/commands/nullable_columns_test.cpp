@@ -123,8 +123,9 @@ TEST_F(NullableColumnsTest, AUserWithANullActiveFlagIsNeitherListedNorSignedIn) 
   sql("UPDATE users SET password_hash = (SELECT password_hash FROM users WHERE id = 1), "
       "is_active = NULL, is_system = NULL WHERE id = 50");
   for (const Json& user : call("list_users")) EXPECT_NE(user["username"], "dan");
-  EXPECT_EQ(refuse("login", {{"username", "dan"}, {"password", std::string(kInitialAdminPassword)}}),
-            "This account has been deactivated");
+  EXPECT_EQ(
+      refuse("login", {{"username", "dan"}, {"password", std::string(kInitialAdminPassword)}}),
+      "This account has been deactivated");
   for (const Json& driver : call("get_drivers")) EXPECT_NE(driver["id"], 50);
 }
 

@@ -39,7 +39,8 @@ TEST_F(LoginTest, Refusals) {
                               "INSERT INTO users (name, username, password_hash, role, is_active, "
                               "created_at, updated_at) VALUES "
                               "('Gone', 'gone', 'not-a-hash', 'CASHIER', 0, 't', 't'), "
-                              "('Odd', 'odd', 'plain text', 'CASHIER', 1, 't', 't')").ok());
+                              "('Odd', 'odd', 'plain text', 'CASHIER', 1, 't', 't')")
+                  .ok());
   // An active flag that is NULL lets nobody in, whatever the password.
   ASSERT_TRUE(db::execute_sql(conn,
                               "INSERT INTO users (name, username, password_hash, role, is_active, "
