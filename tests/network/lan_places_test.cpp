@@ -223,7 +223,10 @@ TEST_F(LanServerTest, NoSessionTakesEveryPlaceFromACounter) {
       }
       const std::string elsewhere =
           raw_call(port, "127.0.0.7", R"({"cmd":"get_time_slots"})", tokens.front());
-      EXPECT_TRUE(elsewhere.starts_with("HTTP/1.1 401 ")) << elsewhere;
+      // With every place held by signed-in connections, the other address
+      // may be turned away before it is read; when it is read, the token is
+      // refused.
+      EXPECT_TRUE(elsewhere.empty() || elsewhere.starts_with("HTTP/1.1 401 ")) << elsewhere;
       stop = true;
       for (std::thread& t : busy) t.join();
       held.clear();
