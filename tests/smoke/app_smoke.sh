@@ -43,7 +43,7 @@ wait_for 120 drawn || fail "window looks blank ($(identify -format %k "$work/win
 # Without a window manager the minimize changes nothing on screen, so the
 # window stays viewable.
 "$xwin" close "$title"
-sleep 2
+wait_for 120 grep -q "close request: minimized" "$log" || fail "close without a tray host did not minimize"
 window_is viewable || fail "close without a tray host hid the window"
 kill -0 "$pid" || fail "program ended on a close with the setting true"
 
@@ -75,9 +75,11 @@ pid=""
 [ "$code" -eq 0 ] || fail "program ended with $code"
 
 # The page's browser storage is kept under the data folder for the next run.
+# WebKit's network process writes it when the program's connection to it
+# closes, so it may land a moment after the program has ended.
 storage=$XDG_DATA_HOME/com.quorvel.sudvance/webview/data/localstorage/app_local_0.localstorage
-rows=$(sqlite3 "$storage" "SELECT COUNT(*) FROM ItemTable" 2>/dev/null || echo 0)
-[ "$rows" -gt 0 ] || fail "no browser storage kept in $storage"
+stored() { [ "$(sqlite3 "$storage" "SELECT COUNT(*) FROM ItemTable" 2>/dev/null || echo 0)" -gt 0 ]; }
+wait_for 120 stored || fail "no browser storage kept in $storage"
 
 # SERVER stored: the LAN server starts with the program.
 port=$(python3 "$(dirname "$0")/../../scripts/free-port.py")

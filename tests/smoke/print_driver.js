@@ -3,16 +3,20 @@
 // with an expected date at the terminal and prints its receipt, its QR label
 // and its invoice; then prints the sales report and exports it as CSV, and
 // reprints the receipt from the order's drawer. It reports through files in
-// @OUT@: order.txt (number and total), done.txt or error.txt.
+// @OUT@: order.txt (number and total), done.txt or error.txt. Each print
+// waits for the one before it to be on disk whole: print_smoke.sh writes
+// printed-<n>.txt once it has seen n whole PDF files.
 (() => {
   if (window.top !== window) return;
   const out = '@OUT@';
   const bridge = () => window.__QS_BRIDGE__;
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   const write = (name, content) => bridge().invoke('write_app_text_file', { path: `${out}/${name}`, content });
-  async function waitFor(find, what, seconds = 60) {
+  // Far beyond what any machine needs: the wait ends at the event.
+  const patience = 120;
+  async function waitFor(find, what, seconds = patience) {
     for (let i = 0; i < seconds * 10; i++) {
-      const found = find();
+      const found = await find();
       if (found) return found;
       await sleep(100);
     }
@@ -25,8 +29,13 @@
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, text);
     input.dispatchEvent(new Event('input', { bubbles: true }));
   };
-  // Each print is handed to the file printer; give it time to finish.
-  const settle = () => sleep(4000);
+  const fileIn = (name) => bridge().invoke('read_app_text_file', { path: `${out}/${name}` }).then(() => true, () => false);
+  let prints = 0;
+  // Each print is handed to the file printer; the next waits until it is whole.
+  const settle = () => {
+    prints += 1;
+    return waitFor(() => fileIn(`printed-${prints}.txt`), `print ${prints} on disk`);
+  };
 
   async function run() {
     if (await bridge().invoke('is_first_run', {})) {
@@ -52,7 +61,7 @@
     }
     type(document.querySelector('input[aria-label="Expected Delivery Date"]'), '2030-01-15');
     button('Walk-in').click();
-    await sleep(200);
+    await waitFor(() => [...document.querySelectorAll('input')].some((i) => i.value === 'Walk-in Customer'), 'the walk-in customer');
     window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', ctrlKey: true }));
     const number = await waitFor(() => document.querySelector('[data-testid="order-number"]'), 'the saved order');
     const total = document.querySelector('[data-testid="order-total"]').textContent.replace(/[^\d.]/g, '');
@@ -66,8 +75,10 @@
     document.querySelector('[data-testid="print-label"]').click();
     await settle();
     document.querySelector('[data-testid="view-invoice"]').click();
-    await waitFor(() => document.querySelector('#invoice-print-pages .textLayer span'), 'the invoice pages');
-    await sleep(500);
+    await waitFor(
+      () => document.querySelector('#invoice-print-pages .textLayer span') && [...document.querySelectorAll('#invoice-print-pages img')].every((img) => img.complete),
+      'the invoice pages',
+    );
     document.querySelector('[data-testid="print-invoice"]').click();
     await settle();
     button('Close Preview')?.click();
@@ -79,7 +90,7 @@
     document.querySelector('[data-testid="print-report"]').click();
     await settle();
     document.querySelector('[data-testid="export-csv"]').click();
-    await sleep(1500);
+    await waitFor(() => fileIn('sales_report.csv'), 'the exported CSV');
 
     // The receipt again, from the order's drawer.
     document.querySelector('aside [data-screen="orders"]').click();

@@ -19,6 +19,26 @@ mkdir -p "$out" "$pictures"
 sed "s|@OUT@|$out|" "$(dirname "$0")/print_driver.js" >"$work/driver.js"
 QS_PROBE_PRINT_FOLDER=$out QS_PROBE_SAVE_FOLDER=$out "$probe" "$work/driver.js" >"$log" 2>&1 &
 pid=$!
+# Tells the page's driver how many prints are on disk whole (printed-<n>.txt),
+# so that it starts each print once the one before has been written.
+count_whole() {
+  local n=0 f
+  for f in "$out"/*.pdf; do
+    [ -e "$f" ] && pdfinfo "$f" >/dev/null 2>&1 && n=$((n + 1))
+  done
+  echo "$n"
+}
+(
+  seen=0
+  while [ -d "$out" ] && [ ! -e "$out/done.txt" ] && [ ! -e "$out/error.txt" ]; do
+    whole=$(count_whole)
+    while [ "$seen" -lt "$whole" ]; do
+      seen=$((seen + 1))
+      echo ok >"$out/printed-$seen.txt"
+    done
+    sleep 0.1
+  done
+) &
 
 wait_for 180 test -e "$out/done.txt" -o -e "$out/error.txt" || fail "the page did not finish printing"
 [ -e "$out/error.txt" ] && fail "the page's driver: $(cat "$out/error.txt")"

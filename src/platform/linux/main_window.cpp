@@ -12,6 +12,9 @@
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/start_splash.h"
 
+#undef G_LOG_DOMAIN
+#define G_LOG_DOMAIN "sudvance"
+
 namespace qs::platform {
 namespace {
 
@@ -125,7 +128,13 @@ void AppWindow::choose_files(const app::FileDialogRequest& request,
 
 bool AppWindow::close_requested() {
   emit_to_page("close-requested");
-  if (decide_close_(*this) == app::CloseOutcome::kProceed) return false;
+  const app::CloseOutcome outcome = decide_close_(*this);
+  // For whoever watches the program's debug output (its smoke test): what
+  // a close did, also where nothing changes on screen.
+  g_debug("close request: %s", outcome == app::CloseOutcome::kHidden      ? "hidden to the tray"
+                               : outcome == app::CloseOutcome::kMinimized ? "minimized"
+                                                                          : "closing");
+  if (outcome == app::CloseOutcome::kProceed) return false;
   // Hidden or minimized: the page drops its closing overlay.
   emit_to_page("hidden-to-tray");
   return true;
