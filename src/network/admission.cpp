@@ -68,6 +68,11 @@ void LanServer::State::on_accept(const ErrorCode& ec, tcp::socket socket, Lane& 
 }
 
 void LanServer::State::take(tcp::socket socket, Lane& lane) {
+  // Counted once the connection is placed or closed, whichever way it goes.
+  struct Counted {
+    std::atomic<uint64_t>& n;
+    ~Counted() { ++n; }
+  } counted{connections_taken};
   ErrorCode ignored;
   const auto peer = socket.remote_endpoint(ignored);
   if (ignored) return;  // gone already

@@ -123,6 +123,8 @@ std::size_t LanServer::calls_in_progress() const { return state_->calls; }
 
 uint64_t LanServer::calls_dropped() const { return state_->calls_dropped; }
 
+uint64_t LanServer::connections_taken() const { return state_->connections_taken; }
+
 std::size_t LanServer::large_answers_peak() const { return state_->large_in_memory_peak; }
 
 namespace {

@@ -162,6 +162,10 @@ class LanServer {
   // Calls whose body has arrived and whose answer is not yet written: the
   // ones a stop lets finish.
   std::size_t calls_in_progress() const;
+  // Connections taken from the listening socket so far, whether given a
+  // place or turned away: once it has grown past a client's connect, the
+  // server has decided on that connection.
+  uint64_t connections_taken() const;
   // Calls dropped without running because their client left while they
   // waited for their turn.
   uint64_t calls_dropped() const;

@@ -129,6 +129,7 @@ struct LanServer::State {
   std::atomic<std::size_t> running_threads{0};
   std::atomic<std::size_t> calls{0};
   std::atomic<uint64_t> calls_dropped{0};
+  std::atomic<uint64_t> connections_taken{0};  // counted as take() ends
   // Large calls from the start of their build until their answer has gone,
   // and the most there were at once.
   std::atomic<std::size_t> large_in_memory{0};

@@ -2,11 +2,13 @@
 // head and body, the cap per address, and a stop that lets calls in progress
 // answer while it closes idle connections and runs nothing new.
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
-#include "db/database.h"
 #include "lan_fixture.h"
 #include "raw_client.h"
 
@@ -81,31 +83,65 @@ TEST_F(LanServerTest, EachAddressMayHoldOnlySoManyConnections) {
   })) << "the freed place was never given again";
 }
 
-// The stop comes while a call waits for the database: the call still runs
-// and its client gets the whole answer; an idle connection closes at once,
-// and nothing new is served.
+// While shut, holds the readings of the server's clock made while a call is
+// in progress: the session check of a call whose body has come stays there
+// for as long as the test needs, and the accepting of connections, which
+// reads the clock before any call, goes on.
+struct ClockGate {
+  std::mutex mu;
+  std::condition_variable changed;
+  std::function<bool()> call_in_progress;  // read only while shut
+  bool shut = false;
+  int held = 0;
+  void pass() {
+    std::unique_lock<std::mutex> lock(mu);
+    if (!shut || !call_in_progress()) return;
+    ++held;
+    changed.wait(lock, [&] { return !shut; });
+    --held;
+  }
+  void set(bool s) {
+    const std::lock_guard<std::mutex> lock(mu);
+    shut = s;
+    changed.notify_all();
+  }
+  bool holds_one() {
+    const std::lock_guard<std::mutex> lock(mu);
+    return held > 0;
+  }
+};
+
+// The stop comes while a call is running: the call still finishes and its
+// client gets the whole answer; an idle connection closes at once, and
+// nothing new is served.
 TEST_F(LanServerTest, AStopLetsACallInProgressAnswerAndServesNothingMore) {
+  auto gate = std::make_shared<ClockGate>();  // outlives the server's threads
+  tune_ = [this, gate](network::LanServerOptions& o) {
+    o.api.now = [this, gate] {
+      gate->pass();
+      return now_.load();
+    };
+  };
+  start_server(0);
   const std::string token = sign_in("admin", std::string(kInitialAdminPassword));
   const uint16_t port = server_->port();
   RawClient idle(port);
   ASSERT_TRUE(idle.send(ping_request(port)));
   ASSERT_TRUE(idle.read_answer().starts_with("HTTP/1.1 200 "));
 
-  // Another program's write holds the database, so the call waits.
-  auto blocker = db::Connection::open(path());
-  ASSERT_TRUE(blocker.ok());
-  ASSERT_TRUE(db::execute_sql(*blocker, "BEGIN IMMEDIATE").ok());
+  gate->call_in_progress = [this] { return server_->calls_in_progress() > 0; };
+  gate->set(true);
   HttpAnswer answer;
   std::thread caller([&] {
     answer = call("update_setting", {{"key", "company_name"}, {"value", "Stopped Shop"}}, token);
   });
-  while (server_->calls_in_progress() == 0) std::this_thread::sleep_for(milliseconds(5));
+  ASSERT_TRUE(eventually([&] { return gate->holds_one(); }));
   server_->stop();
   EXPECT_EQ(idle.read_to_end(), "");
   PatientClient late("127.0.0.1", port);
   EXPECT_FALSE(late.Get("/api/v1/ping"));
 
-  ASSERT_TRUE(db::execute_sql(*blocker, "ROLLBACK").ok());
+  gate->set(false);
   caller.join();
   EXPECT_EQ(answer.status, 200) << answer.body;
   EXPECT_EQ(answer.body, "null");
@@ -189,9 +225,12 @@ TEST_F(LanServerTest, ACounterThatSignedInGetsAPlaceWhenAllAreTaken) {
   ASSERT_FALSE(token.empty());
 
   std::vector<std::unique_ptr<RawClient>> strangers;
+  const uint64_t taken = server_->connections_taken();
   for (int i = 0; i < 6; ++i) {
     strangers.push_back(std::make_unique<RawClient>(port, i % 2 ? "127.0.0.2" : "127.0.0.3"));
-    std::this_thread::sleep_for(milliseconds(20));
+    // Taken in this order.
+    ASSERT_TRUE(eventually(
+        [&] { return server_->connections_taken() > taken + static_cast<uint64_t>(i); }));
   }
   for (int call = 0; call < 10; ++call) {
     const std::string answer = raw_call(port, "127.0.0.5", R"({"cmd":"get_time_slots"})", token);

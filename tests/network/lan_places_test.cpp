@@ -14,8 +14,6 @@
 namespace qs::testing {
 namespace {
 
-using std::chrono::milliseconds;
-
 // What a stranger does with a connection it holds.
 struct StrangerBehaviour {
   const char* name;
@@ -70,16 +68,17 @@ TEST_F(LanServerTest, BusyStrangersGiveTheirPlacesToASignedInCounter) {
       const std::string token = admin_token_from(port, "127.0.0.5");
       ASSERT_FALSE(token.empty());
       std::vector<std::unique_ptr<RawClient>> strangers;
+      const uint64_t taken = server_->connections_taken();
       const int count = place.addresses[0] == place.addresses[1] ? 4 : 8;
       for (int i = 0; i < count; ++i) {
         strangers.push_back(
             std::make_unique<RawClient>(port, place.addresses[i % 2], behaviour.receive_buffer));
         ASSERT_TRUE(strangers.back()->connected());
         behaviour.act(*strangers.back(), port);
-        // Accepted in this order.
-        std::this_thread::sleep_for(milliseconds(20));
+        // Taken in this order.
+        ASSERT_TRUE(eventually(
+            [&] { return server_->connections_taken() > taken + static_cast<uint64_t>(i); }));
       }
-      std::this_thread::sleep_for(milliseconds(100));
       for (int call = 0; call < 5; ++call) {
         const std::string answer =
             raw_call(port, "127.0.0.5", R"({"cmd":"get_time_slots"})", token);
@@ -117,9 +116,11 @@ TEST_F(LanServerTest, ConnectionsThatCarriedASessionKeepTheirPlaces) {
     ASSERT_TRUE(k.read_answer().starts_with("HTTP/1.1 200 "));
   }
   std::vector<std::unique_ptr<RawClient>> others;
+  const uint64_t taken = server_->connections_taken();
   for (int i = 0; i < 6; ++i) {
     others.push_back(std::make_unique<RawClient>(port, "127.0.0.5"));
-    std::this_thread::sleep_for(milliseconds(20));
+    ASSERT_TRUE(eventually(
+        [&] { return server_->connections_taken() > taken + static_cast<uint64_t>(i); }));
   }
   // Each took the place of the oldest one before it.
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(others[i]->refuses()) << i;
