@@ -3,11 +3,13 @@
 // naming the table, the column and the bound, and every command that reads
 // the shop answers with each of them at either end of its domain.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backup/rebuilt_database.h"
 #include "commands/shop_rows_fixture.h"
 #include "core/stored_values.h"
+#include "db/column_domains.h"
 
 namespace qs::testing {
 namespace {
@@ -138,8 +140,8 @@ TEST_F(ValueDomainsTest, ARestoreRefusesEachAmountDateAndTimeBeyondItsDomainNami
                            "\" is not a date from 1900-01-01 to 9999-12-31 written YYYY-MM-DD"});
     }
   }
-  // Each form that is not a time the program writes, on a few of the
-  // timestamp columns each, every such column once.
+  // Each form that is not a time the program writes, on one of a few
+  // timestamp columns (a NULL-able one among them).
   const char* const not_times[] = {"",
                                    "2026-13-01T25:61:61",
                                    "x",
@@ -151,10 +153,15 @@ TEST_F(ValueDomainsTest, ARestoreRefusesEachAmountDateAndTimeBeyondItsDomainNami
                                    "2026-03-01",
                                    "1899-12-31 23:59:59",
                                    "2026-03-01T09:15:02+04:00"};
-  const std::vector<Column> stamped = timestamp_columns();
-  for (size_t i = 0; i < stamped.size(); ++i) {
-    const std::string value = not_times[i % std::size(not_times)];
-    cases.push_back({stamped[i].table, stamped[i].name, "'" + value + "'",
+  const std::pair<std::string, std::string> stamped[] = {{"payments", "payment_timestamp"},
+                                                         {"orders", "cancelled_at"},
+                                                         {"users", "created_at"},
+                                                         {"settings", "updated_at"},
+                                                         {"order_status_history", "changed_at"}};
+  for (size_t i = 0; i < std::size(not_times); ++i) {
+    const auto& [table, column] = stamped[i % std::size(stamped)];
+    const std::string value = not_times[i];
+    cases.push_back({table, column, "'" + value + "'",
                      "\"" + value +
                          "\" is not a time from 1900-01-01 to 9999-12-31 written "
                          "YYYY-MM-DDTHH:MM:SS+00:00 or YYYY-MM-DD HH:MM:SS"});
@@ -171,6 +178,15 @@ TEST_F(ValueDomainsTest, ARestoreRefusesEachAmountDateAndTimeBeyondItsDomainNami
     EXPECT_EQ(scalar(shown), live);
   }
   EXPECT_EQ(failing_readers(), std::vector<std::string>{});
+}
+
+// The restore holds every column named as a time (…_at, …_timestamp) to the
+// domain of timestamps, as it holds the few of the table above.
+TEST_F(ValueDomainsTest, EveryColumnNamedAsATimeIsHeldToTheDomainOfTimestamps) {
+  for (const Column& c : timestamp_columns()) {
+    EXPECT_EQ(db::column_domain(c.table, c.name), db::ColumnDomain::kTimestamp)
+        << c.table << "." << c.name;
+  }
 }
 
 // An order's payments run oldest first and the register newest first by
