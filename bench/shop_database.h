@@ -129,22 +129,29 @@ inline Statement prepare(const Connection& conn, const char* sql) {
   return check(Statement::prepare(conn, sql), sql);
 }
 
+// A time on business date `date`, as the program's clock writes it.
+inline std::string time_on(const std::string& date, const char* clock) {
+  return date + "T" + clock + "+00:00";
+}
+
 // Seeds customers and orders with realistic proportions: 1-5 lines per order,
 // a payment on 70 %, a second payment on 10 %, a task on 30 % (a driver on
 // half of them), an expected delivery date two days on, two history rows on
-// half of them; and five expenses a day, one in twenty void.
+// half of them; and five expenses a day, one in twenty void. Every row is
+// stamped with a time of its day, as the program stamps it.
 inline void seed(Connection& conn, const ShopSize& size) {
   const int64_t customers = size.customers();
   const int64_t days = size.days();
   std::mt19937 rng(42);
   auto tx = check(qs::db::Transaction::begin(conn), "begin");
+  const std::string opened = time_on(size.date_of(0), "08:00:00");
   auto customer = prepare(conn,
                           "INSERT INTO customers (customer_code, name, mobile, created_at, "
-                          "updated_at) VALUES (?, ?, ?, 't', 't')");
+                          "updated_at) VALUES (?, ?, ?, ?4, ?4)");
   for (int64_t i = 1; i <= customers; ++i) {
     customer.reset();
     check(customer.bind_all("CUST-" + std::to_string(100000 + i), "Customer " + std::to_string(i),
-                            "05" + std::to_string(10000000 + i * 37)),
+                            "05" + std::to_string(10000000 + i * 37), opened),
           "bind");
     check(customer.execute(), "customer");
   }
@@ -152,29 +159,29 @@ inline void seed(Connection& conn, const ShopSize& size) {
   const std::string driver_hash = check(qs::hash_password("driver"), "hash");
   check(qs::db::execute(conn,
                         "INSERT INTO users (name, username, password_hash, role, created_at, "
-                        "updated_at) VALUES ('Driver', 'driver', ?, 'DRIVER', 't', 't')",
-                        driver_hash),
+                        "updated_at) VALUES ('Driver', 'driver', ?1, 'DRIVER', ?2, ?2)",
+                        driver_hash, opened),
         "driver");
   const int64_t driver = conn.last_insert_rowid();
   auto order = prepare(conn,
                        "INSERT INTO orders (order_number, customer_id, order_date, "
                        "order_timestamp, expected_delivery_date, priority, subtotal, grand_total, "
                        "amount_paid, payment_status, status, created_by, created_at, updated_at) "
-                       "VALUES (?, ?, ?, 't', ?, 'NORMAL', ?, ?, ?, ?, ?, 1, 't', 't')");
+                       "VALUES (?1, ?2, ?3, ?10, ?4, 'NORMAL', ?5, ?6, ?7, ?8, ?9, 1, ?10, ?10)");
   auto line = prepare(conn,
                       "INSERT INTO order_items (order_id, item_name, service_name, quantity, "
-                      "unit_price, line_total, created_at) VALUES (?, ?, ?, ?, ?, ?, 't')");
+                      "unit_price, line_total, created_at) VALUES (?, ?, ?, ?, ?, ?, ?)");
   auto history = prepare(conn,
                          "INSERT INTO order_status_history (order_id, previous_status, "
-                         "new_status, changed_by, changed_at) VALUES (?, ?, ?, 1, 't')");
+                         "new_status, changed_by, changed_at) VALUES (?, ?, ?, 1, ?)");
   auto payment = prepare(conn,
                          "INSERT INTO payments (order_id, customer_id, payment_date, "
                          "payment_timestamp, amount, payment_method, recorded_by, created_at) "
-                         "VALUES (?, ?, ?, ?, ?, 'CASH', 1, 't')");
+                         "VALUES (?1, ?2, ?3, ?4, ?5, 'CASH', 1, ?4)");
   auto task = prepare(conn,
                       "INSERT INTO pickup_delivery (order_id, customer_id, type, scheduled_date, "
-                      "assigned_to, status, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, "
-                      "'t', 't')");
+                      "assigned_to, status, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, "
+                      "?6, ?7, ?7)");
   const char* statuses[] = {"RECEIVED",  "PROCESSING", "READY",    "COMPLETED",
                             "COMPLETED", "COMPLETED",  "CANCELLED"};
   const char* items[] = {"Shirt", "Trousers", "Suit", "Dress", "Bedsheet", "Curtain", "Jacket"};
@@ -184,6 +191,7 @@ inline void seed(Connection& conn, const ShopSize& size) {
     const int lines = 1 + rng() % 5;
     const int64_t day = (id - 1) * days / size.orders;
     const std::string date = size.date_of(day);
+    const std::string taken = time_on(date, "09:00:00");
     int64_t subtotal = 0;
     struct Line {
       const char* item;
@@ -204,28 +212,28 @@ inline void seed(Connection& conn, const ShopSize& size) {
     order.reset();
     check(order.bind_all("ORD-" + std::to_string(100000 + id), cust, date, size.date_of(day + 2),
                          subtotal, subtotal, amount_paid, paid ? "PAID" : "UNPAID",
-                         statuses[rng() % 7]),
+                         statuses[rng() % 7], taken),
           "bind");
     check(order.execute(), "order");
     for (const Line& l : order_lines) {
       line.reset();
-      check(line.bind_all(id, l.item, l.service, l.quantity, l.price, l.quantity * l.price),
+      check(line.bind_all(id, l.item, l.service, l.quantity, l.price, l.quantity * l.price, taken),
             "bind");
       check(line.execute(), "line");
     }
     history.reset();
-    check(history.bind_all(id, std::nullopt, "RECEIVED"), "bind");
+    check(history.bind_all(id, std::nullopt, "RECEIVED", taken), "bind");
     check(history.execute(), "history");
     if (id % 2 == 0) {
       history.reset();
-      check(history.bind_all(id, "RECEIVED", "READY"), "bind");
+      check(history.bind_all(id, "RECEIVED", "READY", time_on(date, "17:00:00")), "bind");
       check(history.execute(), "history");
     }
     auto pay = [&](int64_t amount, int n) {
       payment.reset();
-      check(payment.bind_all(id, cust, date, date + "T10:0" + std::to_string(n) + ":00+00:00",
-                             amount),
-            "bind");
+      check(
+          payment.bind_all(id, cust, date, time_on(date, n == 0 ? "10:00:00" : "10:01:00"), amount),
+          "bind");
       check(payment.execute(), "payment");
     };
     if (paid) pay(first_amount, 0);
@@ -235,21 +243,22 @@ inline void seed(Connection& conn, const ShopSize& size) {
       const bool assigned = rng() % 2 == 0;
       check(task.bind_all(id, cust, rng() % 2 ? "DELIVERY" : "PICKUP", size.date_of(day + 1),
                           assigned ? std::optional<int64_t>(driver) : std::nullopt,
-                          assigned ? "ASSIGNED" : "SCHEDULED"),
+                          assigned ? "ASSIGNED" : "SCHEDULED", taken),
             "bind");
       check(task.execute(), "task");
     }
   }
   auto expense = prepare(conn,
                          "INSERT INTO expenses (expense_date, category_id, description, amount, "
-                         "payment_method, is_void, created_by, created_at, updated_at) VALUES (?, "
-                         "?, 'Bench expense', ?, 'CASH', ?, 1, 't', 't')");
+                         "payment_method, is_void, created_by, created_at, updated_at) VALUES (?1, "
+                         "?2, 'Bench expense', ?3, 'CASH', ?4, 1, ?5, ?5)");
   for (int64_t day = 0; day < days; ++day) {
     for (int e = 0; e < kExpensesPerDay; ++e) {
       expense.reset();
       check(expense.bind_all(size.date_of(day), static_cast<int64_t>(1 + rng() % 7),
                              static_cast<int64_t>(1000 + rng() % 50000),
-                             static_cast<int64_t>(rng() % 20 == 0)),
+                             static_cast<int64_t>(rng() % 20 == 0),
+                             time_on(size.date_of(day), "12:00:00")),
             "bind");
       check(expense.execute(), "expense");
     }

@@ -35,7 +35,8 @@ ValueKind kind_of(std::string declared, const std::string& table, const std::str
     return is_flag(column) ? ValueKind::kFlag : ValueKind::kInteger;
   }
   if (holds("CHAR") || holds("CLOB") || holds("TEXT")) {
-    return domain == db::ColumnDomain::kDate ? ValueKind::kDate : ValueKind::kText;
+    if (domain == db::ColumnDomain::kDate) return ValueKind::kDate;
+    return domain == db::ColumnDomain::kTimestamp ? ValueKind::kTimestamp : ValueKind::kText;
   }
   if (holds("BLOB") || declared.empty()) return ValueKind::kAny;
   return ValueKind::kNumber;  // REAL and NUMERIC affinity alike
@@ -44,7 +45,7 @@ ValueKind kind_of(std::string declared, const std::string& table, const std::str
 // A rule as the value_fault function reads it: the kind's letter, then "?"
 // (may be NULL), "!" (may not) or "d" (a NULL stands for the default).
 std::string rule_code(const ColumnRule& rule) {
-  static constexpr char kKinds[] = {'i', 'f', 'n', 't', 'a', 'm', 'D'};
+  static constexpr char kKinds[] = {'i', 'f', 'n', 't', 'a', 'm', 'D', 'T'};
   const char nulls = !rule.nullable ? '!' : rule.default_value.empty() ? '?' : 'd';
   return {kKinds[static_cast<int>(rule.kind)], nulls};
 }
@@ -55,16 +56,17 @@ bool keeps(char kind, sqlite3_value* value) {
       const int64_t v = sqlite3_value_int64(value);
       if (kind == 'f') return v == 0 || v == 1;
       if (kind == 'm') return is_stored_amount(v);
-      return kind != 't' && kind != 'D';
+      return kind != 't' && kind != 'D' && kind != 'T';
     }
     case SQLITE_FLOAT:
       return kind == 'n' || kind == 'a';
-    case SQLITE_TEXT:
-      if (kind == 'D') {
-        return is_stored_date({reinterpret_cast<const char*>(sqlite3_value_text(value)),
-                               static_cast<size_t>(sqlite3_value_bytes(value))});
-      }
+    case SQLITE_TEXT: {
+      const std::string_view text{reinterpret_cast<const char*>(sqlite3_value_text(value)),
+                                  static_cast<size_t>(sqlite3_value_bytes(value))};
+      if (kind == 'D') return is_stored_date(text);
+      if (kind == 'T') return is_stored_timestamp(text);
       return kind == 't' || kind == 'a';
+    }
     default:  // a blob
       return kind == 'a';
   }
@@ -109,13 +111,14 @@ Status register_value_fault(const db::Connection& conn) {
 std::string cause(const ColumnRule& rule, const std::string& found, std::optional<int64_t> integer,
                   const std::optional<std::string>& text) {
   const bool number = rule.kind != ValueKind::kText && rule.kind != ValueKind::kAny &&
-                      rule.kind != ValueKind::kDate;
+                      rule.kind != ValueKind::kDate && rule.kind != ValueKind::kTimestamp;
   if (found == "null") return "no value where one is required";
   if (found == "blob")
     return std::string("binary data where ") + (number ? "a number" : "text") + " belongs";
   if (!number) {
-    if (found == "text") return not_a_stored_date(text.value_or(""));
-    return "a number where text belongs";
+    if (found != "text") return "a number where text belongs";
+    if (rule.kind == ValueKind::kTimestamp) return not_a_stored_timestamp(text.value_or(""));
+    return not_a_stored_date(text.value_or(""));
   }
   if (found == "text") return "text where a number belongs";
   if (found == "real") return "a fraction where a whole number belongs";

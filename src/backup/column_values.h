@@ -5,9 +5,10 @@
 // a BLOB or untyped one anything), NULL stands only where the column allows
 // it, and a flag (an INTEGER column named is_…, …_required or …_enabled)
 // holds 0 or 1, an amount, rate or quantity lies within the bound of
-// stored amounts and a date column holds a calendar date as the program
-// writes it (core/stored_values.h, db/column_domains.h), so that no sum or
-// date function the program runs over the rows leaves its range. SQLite
+// stored amounts, a date column holds a calendar date and a timestamp
+// column a time as the program writes them (core/stored_values.h,
+// db/column_domains.h), so that no sum or date function the program runs
+// over the rows leaves its range and timestamps sort as their times. SQLite
 // itself holds a value only to its column's affinity, which keeps text such
 // as "lots" in an INTEGER column as it is.
 //
@@ -31,7 +32,7 @@
 
 namespace qs::backup {
 
-enum class ValueKind { kInteger, kFlag, kNumber, kText, kAny, kAmount, kDate };
+enum class ValueKind { kInteger, kFlag, kNumber, kText, kAny, kAmount, kDate, kTimestamp };
 
 struct ColumnRule {
   std::string column;
@@ -60,7 +61,8 @@ std::string filled_value(const ColumnRule& rule);
 
 // Fails with refused_value naming the column and what it found ("text where
 // a number belongs", "a fraction where a whole number belongs", "2 where 0
-// or 1 belongs", amount_beyond_bound's or not_a_stored_date's text, …) for a
+// or 1 belongs", amount_beyond_bound's, not_a_stored_date's or
+// not_a_stored_timestamp's text, …) for a
 // row of main.<rules.table> of `conn` that breaks a
 // rule. Otherwise true, or false when a column with a declared default holds
 // a NULL somewhere (filled_value). One pass over the table, reading it alone

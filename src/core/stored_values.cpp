@@ -11,6 +11,28 @@ std::string column_named(std::string_view table, std::string_view column) {
   return "table \"" + std::string(table) + "\", column \"" + std::string(column) + "\": ";
 }
 
+// The number the digits text[from, from + count) write (at most 9 of them),
+// or -1 when one of them is not a digit.
+int digits(std::string_view text, size_t from, size_t count) {
+  int number = 0;
+  for (size_t i = from; i < from + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    number = number * 10 + (text[i] - '0');
+  }
+  return number;
+}
+
+// `text` quoted when it is short, valid UTF-8, else "a text".
+std::string shown(std::string_view text) {
+  const bool showable = text.size() <= 64 && is_valid_utf8(text);
+  return showable ? "\"" + std::string(text) + "\"" : std::string("a text");
+}
+
+std::string stored_years() {
+  return " from " + std::to_string(kFirstStoredYear) + "-01-01 to " +
+         std::to_string(kLastStoredYear) + "-12-31 written ";
+}
+
 }  // namespace
 
 bool is_stored_amount(int64_t value) {
@@ -19,20 +41,33 @@ bool is_stored_amount(int64_t value) {
 
 bool is_stored_date(std::string_view text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  int parts[3] = {0, 0, 0};
-  int part = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i == 4 || i == 7) {
-      ++part;
-      continue;
-    }
-    if (text[i] < '0' || text[i] > '9') return false;
-    parts[part] = parts[part] * 10 + (text[i] - '0');
+  const int year = digits(text, 0, 4);
+  const int month = digits(text, 5, 2);
+  const int day = digits(text, 8, 2);
+  if (year < kFirstStoredYear || year > kLastStoredYear || month < 0 || day < 0) return false;
+  return std::chrono::year_month_day{std::chrono::year{year},
+                                     std::chrono::month{static_cast<unsigned>(month)},
+                                     std::chrono::day{static_cast<unsigned>(day)}}
+      .ok();
+}
+
+bool is_stored_timestamp(std::string_view text) {
+  if (text.size() < 19 || !is_stored_date(text.substr(0, 10))) return false;
+  if (text[13] != ':' || text[16] != ':') return false;
+  const int hours = digits(text, 11, 2);
+  const int minutes = digits(text, 14, 2);
+  const int seconds = digits(text, 17, 2);
+  if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59 || seconds < 0 || seconds > 59) {
+    return false;
   }
-  const std::chrono::year_month_day date{std::chrono::year{parts[0]},
-                                         std::chrono::month{static_cast<unsigned>(parts[1])},
-                                         std::chrono::day{static_cast<unsigned>(parts[2])}};
-  return date.ok() && parts[0] >= kFirstStoredYear && parts[0] <= kLastStoredYear;
+  if (text[10] == ' ') return text.size() == 19;
+  constexpr std::string_view kUtc = "+00:00";
+  if (text[10] != 'T' || text.size() < 19 + kUtc.size() || !text.ends_with(kUtc)) return false;
+  const std::string_view fraction = text.substr(19, text.size() - 19 - kUtc.size());
+  if (fraction.empty()) return true;
+  const size_t places = fraction.size() - 1;
+  return fraction[0] == '.' && (places == 3 || places == 6 || places == 9) &&
+         digits(fraction, 1, places) >= 0;
 }
 
 std::string amount_beyond_bound(int64_t value) {
@@ -41,10 +76,12 @@ std::string amount_beyond_bound(int64_t value) {
 }
 
 std::string not_a_stored_date(std::string_view text) {
-  const bool showable = text.size() <= 64 && is_valid_utf8(text);
-  return (showable ? "\"" + std::string(text) + "\"" : std::string("a text")) +
-         " is not a date from " + std::to_string(kFirstStoredYear) + "-01-01 to " +
-         std::to_string(kLastStoredYear) + "-12-31 written YYYY-MM-DD";
+  return shown(text) + " is not a date" + stored_years() + "YYYY-MM-DD";
+}
+
+std::string not_a_stored_timestamp(std::string_view text) {
+  return shown(text) + " is not a time" + stored_years() +
+         "YYYY-MM-DDTHH:MM:SS+00:00 or YYYY-MM-DD HH:MM:SS";
 }
 
 Status check_stored_amount(std::string_view table, std::string_view column, int64_t value) {

@@ -1,6 +1,7 @@
-// The domains of the amounts and dates a shop stores, held by the commands
-// that enter them and by the restore alike, so that no sum, difference or
-// date function the program runs over a shop's rows leaves its range.
+// The domains of the amounts, dates and timestamps a shop stores, held by
+// the commands that enter them and by the restore alike, so that no sum,
+// difference or date function the program runs over a shop's rows leaves
+// its range, and timestamps sort by their text as by their time.
 //
 // Thread safety: pure functions.
 #pragma once
@@ -18,7 +19,7 @@ namespace qs {
 // of two such sums, stays in 64 bits.
 inline constexpr int64_t kMaxStoredAmount = 1'000'000'000'000;
 
-// The first and last year of a stored date.
+// The first and last year of a stored date or timestamp.
 inline constexpr int kFirstStoredYear = 1900;
 inline constexpr int kLastStoredYear = 9999;
 
@@ -29,12 +30,25 @@ bool is_stored_amount(int64_t value);
 // writes: local_date, clock.h) from kFirstStoredYear to kLastStoredYear.
 bool is_stored_date(std::string_view text);
 
+// Whether `text` is a timestamp in one of the two forms the program writes:
+// RFC 3339 in UTC as format_rfc3339_utc (clock.h) writes it,
+// "YYYY-MM-DDTHH:MM:SS+00:00" with an optional fraction of 3, 6 or 9
+// digits after the seconds, or SQLite's datetime('now') text
+// "YYYY-MM-DD HH:MM:SS" (the first-run set-up's rows); its date a stored
+// date, hours 00-23, minutes and seconds 00-59.
+bool is_stored_timestamp(std::string_view text);
+
 // "<value> is beyond the bound of -1000000000000 to 1000000000000".
 std::string amount_beyond_bound(int64_t value);
 
 // "<text> is not a date from 1900-01-01 to 9999-12-31 written YYYY-MM-DD"
 // (`text` quoted when it is short, valid UTF-8, else "a text").
 std::string not_a_stored_date(std::string_view text);
+
+// "<text> is not a time from 1900-01-01 to 9999-12-31 written
+// YYYY-MM-DDTHH:MM:SS+00:00 or YYYY-MM-DD HH:MM:SS" (`text` shown as by
+// not_a_stored_date).
+std::string not_a_stored_timestamp(std::string_view text);
 
 // Fails with kValueRefusedPrefix + "table "<table>", column "<column>": " +
 // amount_beyond_bound(value) when `value` is not a stored amount.

@@ -40,6 +40,46 @@ constexpr std::array<Column, 6> kDateColumns = {{
     {"pickup_delivery", "scheduled_date"},
 }};
 
+// Every time the program stamps a row with: written by its clock
+// (format_rfc3339_utc) or, in the first-run set-up, by SQLite's
+// datetime('now'), and read in order (a payment's time sorts the register
+// and an order's payments). The ones that may be NULL (cancelled_at,
+// completed_at, voided_at) stand for "not yet" there.
+constexpr std::array<Column, 32> kTimestampColumns = {{
+    {"settings", "updated_at"},
+    {"number_sequences", "updated_at"},
+    {"users", "created_at"},
+    {"users", "updated_at"},
+    {"customers", "created_at"},
+    {"customers", "updated_at"},
+    {"customer_account_transactions", "created_at"},
+    {"item_categories", "created_at"},
+    {"item_categories", "updated_at"},
+    {"items", "created_at"},
+    {"items", "updated_at"},
+    {"services", "created_at"},
+    {"services", "updated_at"},
+    {"item_service_prices", "created_at"},
+    {"item_service_prices", "updated_at"},
+    {"orders", "order_timestamp"},
+    {"orders", "cancelled_at"},
+    {"orders", "created_at"},
+    {"orders", "updated_at"},
+    {"order_items", "created_at"},
+    {"order_status_history", "changed_at"},
+    {"payments", "payment_timestamp"},
+    {"payments", "voided_at"},
+    {"payments", "created_at"},
+    {"pickup_delivery", "completed_at"},
+    {"pickup_delivery", "created_at"},
+    {"pickup_delivery", "updated_at"},
+    {"expenses", "voided_at"},
+    {"expenses", "created_at"},
+    {"expenses", "updated_at"},
+    {"import_logs", "imported_at"},
+    {"audit_logs", "created_at"},
+}};
+
 }  // namespace
 
 ColumnDomain column_domain(std::string_view table, std::string_view column) {
@@ -49,6 +89,9 @@ ColumnDomain column_domain(std::string_view table, std::string_view column) {
   }
   for (const Column& c : kDateColumns) {
     if (c == wanted) return ColumnDomain::kDate;
+  }
+  for (const Column& c : kTimestampColumns) {
+    if (c == wanted) return ColumnDomain::kTimestamp;
   }
   return ColumnDomain::kNone;
 }

@@ -13,6 +13,7 @@
 #include "db/database.h"
 #include "db/maintained_figures.h"
 #include "support/initialized_database.h"
+#include "support/row_time.h"
 
 namespace qs::testing {
 
@@ -33,8 +34,8 @@ inline constexpr const char* kOrderColumns =
     "amount_paid, payment_status, status, created_by, created_at, updated_at";
 
 inline std::string order_values(const std::string& number) {
-  return "'" + number +
-         "', 1, '2026-01-02', 't', 900, 900, 100, 'PARTIALLY_PAID', 'READY', 1, 't', 't'";
+  return "'" + number + "', 1, '2026-01-02', " + kRowTime +
+         ", 900, 900, 100, 'PARTIALLY_PAID', 'READY', 1, " + kRowTime + ", " + kRowTime;
 }
 
 // A file the restore must refuse, and the text it refuses it with: exact,

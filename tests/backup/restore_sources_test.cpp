@@ -12,6 +12,7 @@
 #include "db/query_value.h"
 #include "db/sequences.h"
 #include "restore_fixture.h"
+#include "support/row_time.h"
 
 namespace qs::backup {
 namespace {
@@ -36,7 +37,8 @@ TEST_F(RestoreSourcesTest, DatabaseCopiedWithItsLogRestoresTheCommitsInTheLog) {
   for (int i = 1; i <= 5; ++i) {
     ASSERT_TRUE(db::execute(*running,
                             "INSERT INTO customers (customer_code, name, mobile, created_at, "
-                            "updated_at) VALUES (?, 'In the log', '050', 't', 't')",
+                            "updated_at) VALUES (?, 'In the log', '050', " +
+                                testing::kRowTime + ", " + testing::kRowTime + ")",
                             "LOG-" + std::to_string(i))
                     .ok());
   }

@@ -15,6 +15,7 @@
 #include "orders/payments.h"
 #include "restore_fixture.h"
 #include "support/initialized_database.h"
+#include "support/row_time.h"
 #include "users/login.h"
 #include "zip_fixture.h"
 
@@ -219,15 +220,13 @@ TEST_F(RestoreTest, OlderBackupGetsItsFiguresCountedFromItsOrders) {
                          "'payment_month_totals', 'order_month_figures', 'customer_balances', "
                          "'order_total_figures')"),
             47u + 4 + 7 * 3);
-  exec(
-      "INSERT INTO orders (order_number, customer_id, order_date, order_timestamp, subtotal, "
-      "grand_total, amount_paid, payment_status, status, created_by, created_at, updated_at) "
-      "VALUES ('ORD-1', 1, '2026-01-02', 't', 900, 900, 100, 'PARTIALLY_PAID', 'READY', 1, 't', "
-      "'t')",
-      older);
+  exec("INSERT INTO orders (" + std::string(testing::kOrderColumns) + ") VALUES (" +
+           testing::order_values("ORD-1") + ")",
+       older);
   exec(
       "INSERT INTO order_items (order_id, item_name, service_name, quantity, unit_price, "
-      "line_total, created_at) VALUES (1, 'Shirt', 'Wash', 2, 450, 900, 't')",
+      "line_total, created_at) VALUES (1, 'Shirt', 'Wash', 2, 450, 900, " +
+          testing::kRowTime + ")",
       older);
   exec("PRAGMA user_version = 5", older);
 
@@ -267,24 +266,27 @@ TEST_F(RestoreTest, OlderBackupGetsItsRegisterFiguresAndIndexesFilled) {
             5 * 3 + 3 + 1u);
   exec(
       "INSERT INTO customers (customer_code, name, mobile, created_at, updated_at) VALUES "
-      "('C-2', 'Customer 12', '0502', 't', 't')",
+      "('C-2', 'Customer 12', '0502', " +
+          testing::kRowTime + ", " + testing::kRowTime + ")",
       older);
   for (int n = 1; n <= 3; ++n) {
     const std::string id = std::to_string(n);
     exec(
         "INSERT INTO orders (order_number, customer_id, order_date, order_timestamp, subtotal, "
         "grand_total, amount_paid, status, created_by, created_at, updated_at) VALUES ('ORD-" +
-            id + "', 2, '2026-01-0" + id + "', 't', 900, 900, 300, 'READY', 1, 't', 't')",
+            id + "', 2, '2026-01-0" + id + "', " + testing::kRowTime +
+            ", 900, 900, 300, 'READY', 1, " + testing::kRowTime + ", " + testing::kRowTime + ")",
         older);
     exec(
         "INSERT INTO order_items (order_id, item_name, service_name, quantity, unit_price, "
         "line_total, created_at) VALUES (" +
-            id + ", 'Shirt', 'Wash', 2, 450, 900, 't')",
+            id + ", 'Shirt', 'Wash', 2, 450, 900, " + testing::kRowTime + ")",
         older);
     exec(
         "INSERT INTO payments (order_id, customer_id, payment_date, payment_timestamp, amount, "
         "payment_method, reference_number, created_at) VALUES (" +
-            id + ", 2, '2026-01-0" + id + "', 't', 300, 'CARD', 'TXN-" + id + "', 't')",
+            id + ", 2, '2026-01-0" + id + "', " + testing::kRowTime + ", 300, 'CARD', 'TXN-" + id +
+            "', " + testing::kRowTime + ")",
         older);
   }
   exec("PRAGMA user_version = 8", older);
@@ -419,7 +421,8 @@ TEST_F(RestoreTest, HostileFilesLeaveTheLiveDatabaseAndItsLogByteIdentical) {
                             ") VALUES (" + testing::order_values("ORD-000001") +
                             "); INSERT INTO payments (order_id, customer_id, payment_date, "
                             "payment_timestamp, amount, payment_method, created_at) VALUES (1, "
-                            "1, '2026-01-02', 't', 100, 'CASH', 't'); ";
+                            "1, '2026-01-02', " +
+                            testing::kRowTime + ", 100, 'CASH', " + testing::kRowTime + "); ";
   const std::string max = "9223372036854775807";
   const struct {
     const char* name;
@@ -465,7 +468,8 @@ TEST_F(RestoreTest, HostileFilesLeaveTheLiveDatabaseAndItsLogByteIdentical) {
       {"customer-id-at-end",
        "INSERT INTO customers (id, customer_code, name, mobile, created_at, updated_at) VALUES "
        "(" +
-           max + ", 'C-LAST', 'Last', '0500', 't', 't')",
+           max + ", 'C-LAST', 'Last', '0500', " + testing::kRowTime + ", " + testing::kRowTime +
+           ")",
        refused + "table \"customers\", column \"id\": the ids are at the end of their range, "
                  "so no further row can be added"},
   };

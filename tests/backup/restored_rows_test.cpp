@@ -18,6 +18,7 @@
 #include "db/sequences.h"
 #include "restore_fixture.h"
 #include "support/doors.h"
+#include "support/row_time.h"
 #include "users/first_run.h"
 #include "users/login.h"
 
@@ -25,6 +26,7 @@ namespace qs::backup {
 namespace {
 
 using testing::kOrderColumns;
+using testing::kRowTime;
 using testing::order_values;
 using testing::read_bytes;
 using testing::Refusal;
@@ -99,8 +101,8 @@ TEST_F(RestoredRowsTest, FilesWithTheirOwnSchemaRestoreUnderTheProgramsSchema) {
        "SELECT count(*) = 2 FROM orders WHERE status = 'READY'"},
       {"hidden-items-default",
        rewritten("items", "is_active INTEGER DEFAULT 1", "is_active INTEGER DEFAULT 0"),
-       "INSERT INTO items (item_code, name, created_at, updated_at) VALUES ('NEW-1', 'New', 't', "
-       "'t')",
+       "INSERT INTO items (item_code, name, created_at, updated_at) VALUES ('NEW-1', 'New', " +
+           kRowTime + ", " + kRowTime + ")",
        "SELECT is_active FROM items WHERE item_code = 'NEW-1'"},
       // The two indexes' texts swapped: each holds the other's entries, which
       // quick_check does not compare with the table.
@@ -166,8 +168,8 @@ TEST_F(RestoredRowsTest, FilesWithTheProgramsOwnSchemaAreHeldToItsConstraints) {
       {"negative-payment-behind-the-check",
        {rewritten("payments", "CHECK(amount > 0)", "CHECK(amount > -1000)"),
         "INSERT INTO payments (id, order_id, customer_id, payment_date, payment_timestamp, "
-        "amount, payment_method, created_at) VALUES (1, 1, 1, '2026-01-02', 't', -500, 'CASH', "
-        "'t')",
+        "amount, payment_method, created_at) VALUES (1, 1, 1, '2026-01-02', " +
+            kRowTime + ", -500, 'CASH', " + kRowTime + ")",
         rewritten("payments", "CHECK(amount > -1000)", "CHECK(amount > 0)")},
        std::string(kDamagedDatabasePrefix) + "CHECK constraint failed in payments",
        ""},
@@ -231,9 +233,9 @@ TEST_F(RestoredRowsTest, CountersBehindTheRowsInUseAreRaisedOnBothPaths) {
         "INSERT OR IGNORE INTO orders (" + std::string(kOrderColumns) + ") VALUES (" +
             order_values("ORD-000007") +
             "); INSERT OR IGNORE INTO customers (customer_code, name, mobile, created_at, "
-            "updated_at) "
-            "VALUES ('CUST-000012', 'Ann', '0501', 't', 't'); UPDATE number_sequences SET "
-            "current_value = 0; UPDATE sqlite_sequence SET seq = 0" +
+            "updated_at) VALUES ('CUST-000012', 'Ann', '0501', " +
+            kRowTime + ", " + kRowTime +
+            "); UPDATE number_sequences SET current_value = 0; UPDATE sqlite_sequence SET seq = 0" +
             (way == "rebuilt" ? "; PRAGMA application_id = 7" : ""));
     const Status restored = restore_from_file_path(db_path(), path);
     ASSERT_TRUE(restored.ok()) << way << ": " << restored.error().text;
@@ -318,8 +320,8 @@ TEST_F(RestoredRowsTest, EachSpellingOfARoleIsOneRoleForTheRestoreSignInAndTheDo
   const std::string keeper =
       "INSERT INTO users (name, username, "
       "password_hash, role, is_active, created_at, "
-      "updated_at) SELECT 'Keeper', 'keeper', password_hash, 'ADMIN', 1, 't', 't' FROM users "
-      "WHERE id = 1; ";
+      "updated_at) SELECT 'Keeper', 'keeper', password_hash, 'ADMIN', 1, " +
+      kRowTime + ", " + kRowTime + " FROM users WHERE id = 1; ";
   // Every file is made before any restore; refusals first, as an accepted
   // restore saves the live database's backup.
   std::vector<Refusal> refusals;
@@ -392,13 +394,15 @@ TEST_F(RestoredRowsTest, RowsTheProgramsConstraintsRefuseRefuseTheRestoreNamingT
                 loosened("payments") +
                     "INSERT INTO payments (id, order_id, customer_id, payment_date, "
                     "payment_timestamp, amount, payment_method, created_at) VALUES (1, 1, 1, "
-                    "'2026-01-02', 't', -500, 'CASH', 't')"),
+                    "'2026-01-02', " +
+                    kRowTime + ", -500, 'CASH', " + kRowTime + ")"),
        refused + "table \"payments\": CHECK constraint failed*"},
       {"orphan-line.db",
        bytes_of("orphan-line.db",
                 "PRAGMA foreign_keys = OFF; INSERT INTO order_items (order_id, item_name, "
                 "service_name, quantity, unit_price, line_total, created_at) VALUES (999, "
-                "'Shirt', 'Wash', 1, 100, 100, 't')"),
+                "'Shirt', 'Wash', 1, 100, 100, " +
+                    kRowTime + ")"),
        refused + "table \"order_items\": a row refers to a missing row of \"orders\""},
       {"nobody-active.db", bytes_of("nobody-active.db", "UPDATE users SET is_active = 0"),
        kNoAdministratorText},

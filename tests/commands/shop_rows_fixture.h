@@ -12,6 +12,7 @@
 #include "backup/restore.h"
 #include "orders/orders_fixture.h"
 #include "support/fake_machine_identity.h"
+#include "support/row_time.h"
 
 namespace qs::testing {
 
@@ -30,28 +31,34 @@ class ShopRowsTest : public OrdersTest {
     // holding a value, so that setting it to NULL changes what is read.
     sql("INSERT INTO users (id, name, mobile, email, username, password_hash, role, is_active, "
         "is_system, created_at, updated_at) VALUES (50, 'Dan', '0500', 'd@x', 'dan', 'x', "
-        "'DRIVER', 1, 0, 't', 't')");
+        "'DRIVER', 1, 0, " +
+        kRowTime + ", " + kRowTime + ")");
     sql("INSERT INTO customers (id, customer_code, name, mobile, alternate_mobile, email, "
         "address, area, building, flat_villa, customer_type, notes, is_system, is_active, "
         "created_at, updated_at) VALUES (50, 'CUST-000050', 'Ann', '0501', '0502', 'a@x', "
-        "'Street 1', 'Marina', 'Tower', 'Flat 2', 'Regular', 'likes starch', 0, 1, 't', 't')");
+        "'Street 1', 'Marina', 'Tower', 'Flat 2', 'Regular', 'likes starch', 0, 1, " +
+        kRowTime + ", " + kRowTime + ")");
     sql("INSERT INTO customer_account_transactions (customer_id, transaction_type, amount, "
         "reference, notes, transaction_date, created_by, created_at) VALUES (50, "
         "'OPENING_BALANCE', 2500, 'Opening Balance', 'CSV Import', " +
-        day + ", 1, 't')");
+        day + ", 1, " + kRowTime + ")");
     sql("INSERT INTO item_categories (id, name, description, display_order, is_active, "
-        "created_at, updated_at) VALUES (500, 'Null Suits', 'formal', 1, 1, 't', 't')");
+        "created_at, updated_at) VALUES (500, 'Null Suits', 'formal', 1, 1, " +
+        kRowTime + ", " + kRowTime + ")");
     sql("INSERT INTO services (id, name, description, display_order, is_active, created_at, "
-        "updated_at) VALUES (500, 'Null Steam', 'hot', 1, 1, 't', 't')");
+        "updated_at) VALUES (500, 'Null Steam', 'hot', 1, 1, " +
+        kRowTime + ", " + kRowTime + ")");
     sql("INSERT INTO items (id, item_code, name, category_id, image_path, description, "
         "display_order, is_active, created_at, updated_at) VALUES (500, 'NUL-1', 'Suit', 500, "
-        "'suit.webp', 'two piece', 1, 1, 't', 't')");
+        "'suit.webp', 'two piece', 1, 1, " +
+        kRowTime + ", " + kRowTime + ")");
     sql("INSERT INTO item_service_prices (item_id, service_id, price, is_active, created_at, "
-        "updated_at) VALUES (500, 500, 1500, 1, 't', 't')");
+        "updated_at) VALUES (500, 500, 1500, 1, " +
+        kRowTime + ", " + kRowTime + ")");
     sql("INSERT INTO time_slots (id, slot_name, start_time, end_time, display_order, is_active) "
         "VALUES (500, 'Noon', '12:00', '13:00', 9, 1)");
-    for (const char* order : {"50, 'ORD-000050', 'RECEIVED', NULL, NULL, NULL",
-                              "51, 'ORD-000051', 'CANCELLED', 'lost', 1, 't'"}) {
+    for (const std::string& order : {std::string("50, 'ORD-000050', 'RECEIVED', NULL, NULL, NULL"),
+                                     "51, 'ORD-000051', 'CANCELLED', 'lost', 1, " + kRowTime}) {
       sql("INSERT INTO orders (id, order_number, status, cancelled_reason, cancelled_by, "
           "cancelled_at, customer_id, order_date, order_timestamp, expected_delivery_date, "
           "priority, pickup_required, delivery_required, order_notes, garment_instructions, "
@@ -59,56 +66,72 @@ class ShopRowsTest : public OrdersTest {
           "discount_value, discount_amount, tax_enabled, tax_rate, tax_amount, delivery_charge, "
           "grand_total, amount_paid, payment_status, created_by, created_at, updated_at, "
           "surcharge_type) VALUES (" +
-          std::string(order) + ", 50, " + day + ", '" + today() + "T09:00:00Z', " + day +
+          order + ", 50, " + day + ", '" + today() + "T09:00:00+00:00', " + day +
           ", 'EXPRESS', 1, 1, 'ring first', 'no bleach', 3000, 2500, 750, 'PERCENT', 1000, 375, "
-          "1, 500, 169, 100, 3544, 1000, 'PARTIAL', 1, 't', 't', 'PERCENT')");
+          "1, 500, 169, 100, 3544, 1000, 'PARTIAL', 1, " +
+          kRowTime + ", " + kRowTime + ", 'PERCENT')");
     }
     sql("INSERT INTO order_items (order_id, item_id, item_name, service_id, service_name, "
         "quantity, unit_price, line_total, created_at) VALUES (50, 500, 'Suit', 500, 'Steam', 2, "
-        "1500, 3000, 't'), (51, 500, 'Suit', 500, 'Steam', 2, 1500, 3000, 't')");
+        "1500, 3000, " +
+        kRowTime + "), (51, 500, 'Suit', 500, 'Steam', 2, 1500, 3000, " + kRowTime + ")");
     sql("INSERT INTO order_status_history (order_id, previous_status, new_status, changed_by, "
-        "notes, changed_at) VALUES (50, 'RECEIVED', 'RECEIVED', 1, 'checked', 't')");
-    for (const char* voided : {"0, NULL, NULL, NULL", "1, 1, 't', 'typo'"}) {
+        "notes, changed_at) VALUES (50, 'RECEIVED', 'RECEIVED', 1, 'checked', " +
+        kRowTime + ")");
+    for (const std::string& voided :
+         {std::string("0, NULL, NULL, NULL"), "1, 1, " + kRowTime + ", 'typo'"}) {
       sql("INSERT INTO payments (order_id, customer_id, payment_date, payment_timestamp, amount, "
           "payment_method, reference_number, notes, recorded_by, is_void, voided_by, voided_at, "
           "void_reason, created_at) VALUES (50, 50, " +
-          day + ", '" + today() + "T09:00:00Z', 1000, 'CASH', 'R-1', 'till 2', 1, " + voided +
-          ", 't')");
+          day + ", '" + today() + "T09:00:00+00:00', 1000, 'CASH', 'R-1', 'till 2', 1, " + voided +
+          ", " + kRowTime + ")");
     }
     sql("INSERT INTO pickup_delivery (order_id, customer_id, type, scheduled_date, time_slot_id, "
         "address, assigned_to, status, notes, completed_at, signature_path, coordinates, "
         "created_at, updated_at) VALUES (50, 50, 'DELIVERY', " +
-        day +
-        ", 500, 'Street 1', 50, 'ASSIGNED', 'gate 3', 't', 'sig.png', '25.1,55.2', 't', 't')");
+        day + ", 500, 'Street 1', 50, 'ASSIGNED', 'gate 3', " + kRowTime +
+        ", 'sig.png', '25.1,55.2', " + kRowTime + ", " + kRowTime + ")");
     sql("INSERT INTO expense_categories (id, name, is_active) VALUES (500, 'Null Sundries', 1)");
-    for (const char* voided : {"0, NULL, NULL, NULL", "1, 1, 't', 'typo'"}) {
+    for (const std::string& voided :
+         {std::string("0, NULL, NULL, NULL"), "1, 1, " + kRowTime + ", 'typo'"}) {
       sql("INSERT INTO expenses (expense_date, category_id, description, amount, payment_method, "
           "reference, notes, is_void, voided_by, voided_at, void_reason, created_by, created_at, "
           "updated_at) VALUES (" +
-          day + ", 500, 'March', 9000, 'CASH', 'E-1', 'landlord', " + voided + ", 1, 't', 't')");
+          day + ", 500, 'March', 9000, 'CASH', 'E-1', 'landlord', " + voided + ", 1, " + kRowTime +
+          ", " + kRowTime + ")");
     }
     sql("INSERT INTO import_logs (import_type, filename, total_rows, success_count, skip_count, "
         "error_count, error_details, imported_by, imported_at) VALUES ('PRICING', 'a.csv', 1, 1, "
-        "0, 0, '', 1, 't')");
+        "0, 0, '', 1, " +
+        kRowTime + ")");
     sql("INSERT INTO audit_logs (action, entity_type, entity_id, user_id, details, created_at) "
-        "VALUES ('UPDATE', 'order', 50, 1, '{}', 't')");
+        "VALUES ('UPDATE', 'order', 50, 1, '{}', " +
+        kRowTime + ")");
   }
 
-  // Every column of the program's tables that the schema lets be NULL.
-  std::vector<Column> nullable_columns() {
+  // Every column of the program's tables for which `condition` holds (SQL
+  // over the column's pragma_table_info row, named c).
+  std::vector<Column> columns_where(const std::string& condition) {
     auto conn = open();
     auto stmt = db::Statement::prepare(
         conn,
         "SELECT m.name, c.name, coalesce(c.dflt_value, '') FROM sqlite_schema AS m, "
         "pragma_table_info(m.name) AS c WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite%' AND "
-        "c.\"notnull\" = 0 AND NOT (c.pk = 1 AND c.type = 'INTEGER') ORDER BY m.name, c.cid");
+        "(" +
+            condition + ") ORDER BY m.name, c.cid");
     EXPECT_TRUE(stmt.ok());
     std::vector<Column> columns;
     while (stmt.ok() && stmt->step().value()) {
       columns.push_back(
           {stmt->get_text(0).value(), stmt->get_text(1).value(), stmt->get_text(2).value()});
     }
+    EXPECT_FALSE(columns.empty()) << condition;
     return columns;
+  }
+
+  // Every column of the program's tables that the schema lets be NULL.
+  std::vector<Column> nullable_columns() {
+    return columns_where("c.\"notnull\" = 0 AND NOT (c.pk = 1 AND c.type = 'INTEGER')");
   }
 
   // The commands that read the shop, with arguments that reach the rows

@@ -1,13 +1,15 @@
-// Every amount and every date a shop stores lies within its domain: the
+// Every amount, date and timestamp a shop stores lies within its domain: the
 // commands that enter them and the restore refuse anything beyond it,
 // naming the table, the column and the bound, and every command that reads
 // the shop answers with each of them at either end of its domain.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backup/rebuilt_database.h"
 #include "commands/shop_rows_fixture.h"
 #include "core/stored_values.h"
+#include "db/column_domains.h"
 
 namespace qs::testing {
 namespace {
@@ -47,8 +49,29 @@ constexpr DomainColumn kDateColumns[] = {
     {"pickup_delivery", "scheduled_date", "1900-01-01"},
 };
 
+// The ends of the timestamps' domain, each in one of the two forms the
+// program writes: SQLite's datetime('now') and its clock's RFC 3339.
+constexpr const char* kFirstTime = "1900-01-01 00:00:00";
+constexpr const char* kLastTime = "9999-12-31T23:59:59.999999999+00:00";
+
 class ValueDomainsTest : public ShopRowsTest {
  protected:
+  // Every column the program stamps a row's time into, found by its name
+  // (…_at, …_timestamp) in the schema rather than by the program's list.
+  std::vector<Column> timestamp_columns() {
+    return columns_where(
+        "c.name LIKE '%\\_at' ESCAPE '\\' OR c.name LIKE '%\\_timestamp' ESCAPE '\\'");
+  }
+
+  // The ids of order 50's payments as `cmd` lists them.
+  std::vector<int64_t> payment_ids(const std::string& cmd, const Json& args) {
+    std::vector<int64_t> ids;
+    for (const Json& row : call(cmd, args)) {
+      if (row.at("order_id") == 50) ids.push_back(row.at("id"));
+    }
+    return ids;
+  }
+
   // The readers that fail, with their answers.
   std::vector<std::string> failing_readers() {
     std::vector<std::string> failing;
@@ -60,7 +83,7 @@ class ValueDomainsTest : public ShopRowsTest {
   }
 };
 
-TEST_F(ValueDomainsTest, EveryReaderAnswersWithEachAmountAndDateAtEitherEndOfItsDomain) {
+TEST_F(ValueDomainsTest, EveryReaderAnswersWithEachAmountDateAndTimeAtEitherEndOfItsDomain) {
   // Every account of a restored shop must be one someone can sign in with.
   sql("UPDATE users SET password_hash = (SELECT password_hash FROM users WHERE id = 1)");
   for (const bool high : {true, false}) {
@@ -73,6 +96,9 @@ TEST_F(ValueDomainsTest, EveryReaderAnswersWithEachAmountAndDateAtEitherEndOfIts
       sql(std::string("UPDATE ") + c.table + " SET " + c.column + " = '" +
           (high ? "9999-12-31" : c.low) + "'");
     }
+    for (const Column& c : timestamp_columns()) {
+      sql("UPDATE " + c.table + " SET " + c.name + " = '" + (high ? kLastTime : kFirstTime) + "'");
+    }
     EXPECT_EQ(failing_readers(), std::vector<std::string>{});
     const Status restored = restore_copy();
     ASSERT_TRUE(restored.ok()) << restored.error().text;
@@ -80,9 +106,12 @@ TEST_F(ValueDomainsTest, EveryReaderAnswersWithEachAmountAndDateAtEitherEndOfIts
   }
 }
 
-TEST_F(ValueDomainsTest, ARestoreRefusesEachAmountAndDateBeyondItsDomainNamingTheColumn) {
+TEST_F(ValueDomainsTest, ARestoreRefusesEachAmountDateAndTimeBeyondItsDomainNamingTheColumn) {
   sql("UPDATE users SET password_hash = (SELECT password_hash FROM users WHERE id = 1)");
-  const std::string live = scalar("SELECT group_concat(grand_total) FROM orders");
+  const std::string shown =
+      "SELECT (SELECT group_concat(grand_total) FROM orders) || (SELECT "
+      "group_concat(payment_timestamp) FROM payments)";
+  const std::string live = scalar(shown);
   struct Case {
     std::string table;
     std::string column;
@@ -111,6 +140,32 @@ TEST_F(ValueDomainsTest, ARestoreRefusesEachAmountAndDateBeyondItsDomainNamingTh
                            "\" is not a date from 1900-01-01 to 9999-12-31 written YYYY-MM-DD"});
     }
   }
+  // Each form that is not a time the program writes, on one of a few
+  // timestamp columns (a NULL-able one among them).
+  const char* const not_times[] = {"",
+                                   "2026-13-01T25:61:61",
+                                   "x",
+                                   "t",
+                                   "2026-03-01T09:15:02Z",
+                                   "2026-02-30 10:00:00",
+                                   "2026-03-01T24:00:00+00:00",
+                                   "2026-03-01T09:15:02.12+00:00",
+                                   "2026-03-01",
+                                   "1899-12-31 23:59:59",
+                                   "2026-03-01T09:15:02+04:00"};
+  const std::pair<std::string, std::string> stamped[] = {{"payments", "payment_timestamp"},
+                                                         {"orders", "cancelled_at"},
+                                                         {"users", "created_at"},
+                                                         {"settings", "updated_at"},
+                                                         {"order_status_history", "changed_at"}};
+  for (size_t i = 0; i < std::size(not_times); ++i) {
+    const auto& [table, column] = stamped[i % std::size(stamped)];
+    const std::string value = not_times[i];
+    cases.push_back({table, column, "'" + value + "'",
+                     "\"" + value +
+                         "\" is not a time from 1900-01-01 to 9999-12-31 written "
+                         "YYYY-MM-DDTHH:MM:SS+00:00 or YYYY-MM-DD HH:MM:SS"});
+  }
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     const bool rebuilt = i % 2 == 1;
@@ -120,9 +175,36 @@ TEST_F(ValueDomainsTest, ARestoreRefusesEachAmountAndDateBeyondItsDomainNamingTh
     ASSERT_FALSE(restored.ok());
     EXPECT_EQ(restored.error().text, std::string(backup::kRefusedRowPrefix) + "table \"" + c.table +
                                          "\", column \"" + c.column + "\": " + c.cause);
-    EXPECT_EQ(scalar("SELECT group_concat(grand_total) FROM orders"), live);
+    EXPECT_EQ(scalar(shown), live);
   }
   EXPECT_EQ(failing_readers(), std::vector<std::string>{});
+}
+
+// The restore holds every column named as a time (…_at, …_timestamp) to the
+// domain of timestamps, as it holds the few of the table above.
+TEST_F(ValueDomainsTest, EveryColumnNamedAsATimeIsHeldToTheDomainOfTimestamps) {
+  for (const Column& c : timestamp_columns()) {
+    EXPECT_EQ(db::column_domain(c.table, c.name), db::ColumnDomain::kTimestamp)
+        << c.table << "." << c.name;
+  }
+}
+
+// An order's payments run oldest first and the register newest first by
+// their stamped times, in either genuine form of a restored shop: a
+// fraction of a second orders them too.
+TEST_F(ValueDomainsTest, ARestoredShopsPaymentsRunInTheOrderOfTheirTimes) {
+  sql("UPDATE users SET password_hash = (SELECT password_hash FROM users WHERE id = 1)");
+  const std::string first = scalar("SELECT min(id) FROM payments WHERE order_id = 50");
+  const std::string second = scalar("SELECT max(id) FROM payments WHERE order_id = 50");
+  const Status restored = restore_copy(
+      "UPDATE payments SET payment_timestamp = CASE id WHEN " + first + " THEN '" + today() +
+      "T10:00:00.000000001+00:00' ELSE '" + today() + "T10:00:00+00:00' END; UPDATE users SET " +
+      "created_at = '" + today() + " 08:00:00', updated_at = created_at");
+  ASSERT_TRUE(restored.ok()) << restored.error().text;
+  const std::vector<int64_t> oldest_first = {std::stoll(second), std::stoll(first)};
+  EXPECT_EQ(payment_ids("get_order_payments", {{"orderId", 50}}), oldest_first);
+  const std::vector<int64_t> newest_first = {std::stoll(first), std::stoll(second)};
+  EXPECT_EQ(payment_ids("list_payments", Json::object()), newest_first);
 }
 
 TEST_F(ValueDomainsTest, EntryCommandsRefuseAmountsAndDatesBeyondTheirDomains) {
