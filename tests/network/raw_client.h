@@ -50,6 +50,8 @@ class RawClient {
   RawClient& operator=(const RawClient&) = delete;
 
   bool connected() const { return connected_; }
+  // The socket, for polling several clients at once.
+  int fd() const { return fd_; }
   // False once the server has closed the connection.
   bool send(std::string_view bytes) {
     return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
