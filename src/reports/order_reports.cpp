@@ -100,8 +100,8 @@ Status for_each_report_order(const db::Connection& conn, const ReportRange& rang
                              const db::RowTake<OrdersReportRow>& take) {
   // Without a status the date index gives the orders in the report's
   // order. With one, SQLite reads that status's orders by their own index
-  // and sorts them all, which a common status (nearly every order is
-  // completed) would have held in memory whole.
+  // and sorts them all, which for a common status (most orders end
+  // completed) would hold most of the shop's orders.
   int64_t found = 0;
   QS_TRY(read_totals(conn, day_figures("COALESCE(SUM(orders_count), 0)", range, status), {&found}));
   return db::for_each_filtered_row<OrdersReportRow>(
