@@ -15,10 +15,10 @@
 // instead, on a server over that shop:
 //   6. the process's memory while connections ask for large answers and
 //      never read them (list_orders for 200,000 rows, for 1,000 rows from
-//      200 connections, whole-register reports, and the payment register
-//      asked three times pipelined on each connection beside a counter
-//      writing orders; eight connections to a signed-in address), and how
-//      long the server still works for them once they have left;
+//      200 connections, whole reports and the task list, and the payment
+//      register asked three times pipelined on each connection beside a
+//      counter writing orders; eight connections to a signed-in address),
+//      and how long the server still works for them once they have left;
 //   6b. a reader taking the whole payment register at 1 MB/s beside eight
 //      counters taking theirs at full speed;
 //   6c. the terminal, a connection per call and its create_order, beside a
@@ -1178,6 +1178,10 @@ void attack_shop(const std::string& shop, const std::string& only,
                  unread(R"({"cmd":"list_orders","args":{"limit":1000,"offset":0}})", 200));
     memory_under(s, "32 x get_report_orders (the whole register)", std::chrono::seconds(30),
                  unread(R"({"cmd":"get_report_orders","args":{}})", 32));
+    memory_under(s, "32 x get_report_sales (the whole register)", std::chrono::seconds(30),
+                 unread(R"({"cmd":"get_report_sales","args":{}})", 32));
+    memory_under(s, "32 x list_all_pickup_delivery (every task)", std::chrono::seconds(30),
+                 unread(R"({"cmd":"list_all_pickup_delivery","args":{}})", 32));
     memory_under(s, "32 x list_payments (the whole register)", std::chrono::seconds(30),
                  unread(R"({"cmd":"list_payments","args":{}})", 32));
     // Three calls pipelined on each connection, and a counter writing

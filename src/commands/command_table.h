@@ -13,7 +13,7 @@
 //     lowest role, and which argument names the acting user (replaced by the
 //     session's user on the network);
 //   - whether it is served over the network, and whether its answer lists a
-//     whole register (whole_register()).
+//     whole register, written as its rows are read (row_register()).
 //
 //   struct FooArgs { int64_t order_id = 0; int64_t user_id = 0; };
 //   constexpr auto describe_record(std::type_identity<FooArgs>) {
@@ -34,12 +34,14 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "commands/invoke.h"
 #include "core/json_value.h"
 #include "core/record.h"
 #include "core/result.h"
 #include "db/database.h"
+#include "db/rows.h"
 
 namespace qs::commands {
 
@@ -119,14 +121,11 @@ struct CommandRow {
   std::span<const FieldSpec> (*args)() = nullptr;    // the arguments' fields
   void (*result_shape)(std::string& out) = nullptr;  // the answer's, as written (write_shape)
   // The answer lists a whole register (every order, payment, task or
-  // customer in a range): it grows with the shop, to hundreds of MB.
+  // customer in a range): it grows with the shop, to hundreds of MB, so the
+  // body writes it as its statement steps (row_register), holding no row
+  // beyond the one it writes. The LAN server runs such calls on threads of
+  // their own, side by side, each writing to its client as it goes.
   bool whole_register = false;
-  // The body writes its answer as its statement steps (written_command),
-  // holding no row beyond the one it writes; otherwise the answer is built
-  // whole from the rows the body returns. The LAN server runs as many
-  // written whole registers at once as connections ask for them, and only a
-  // few built ones (network/large_calls.h).
-  bool written_as_read = false;
 };
 
 // The arguments of a command that takes none.
@@ -282,39 +281,39 @@ constexpr CommandRow page_command(std::string_view name, std::string_view state_
   return row;
 }
 
-// `row`, marked as answering a whole register.
-constexpr CommandRow whole_register(CommandRow row) {
-  row.whole_register = true;
-  return row;
+// Writes the register that ForEach(call, args, take) walks as one JSON
+// array, each row as it comes: `take` writes the row as the array's next
+// element, and fails once the answer's reader has gone, which stops the
+// walk.
+template <class Args, class Row, auto ForEach>
+Status write_rows(Call& call, Args args, JsonWriter& out) {
+  out.begin_array();
+  QS_TRY(ForEach(call, std::move(args), db::RowTake<Row>([&out](const Row& row) -> Status {
+                   if (out.abandoned()) return Error{"The answer is no longer read"};
+                   write_value(out, row);
+                   return Status::Ok();
+                 })));
+  out.end_array();
+  return Status::Ok();
 }
 
-// What a written body hands each row of its register to: writes the row as
-// the next element of the array open in `out`. Fails once the answer's
-// reader has gone, which stops the walk over the rows.
-template <class Row>
-auto write_each(JsonWriter& out) {
-  return [&out](const Row& row) -> Status {
-    if (out.abandoned()) return Error{"The answer is no longer read"};
-    write_value(out, row);
-    return Status::Ok();
-  };
-}
-
-// A whole register served through both doors whose body writes its rows as
-// it reads them: Body(call, args, out) writes one value of type `Written`
-// (the answer's shape) into `out`.
-template <class Args, class Written, auto Body>
-constexpr CommandRow written_register(std::string_view name, std::string_view state_key, Tx tx,
-                                      Access access) {
+// A whole register served through both doors, whose rows
+// ForEach(call, args, take) hands over as its statement steps: the answer
+// is the array of them (the same text as a Result<std::vector<Row>> body's),
+// written as they come inside the row's unit of work, so every row is read
+// from one state of the database and none is held.
+template <class Args, class Row, auto ForEach>
+constexpr CommandRow row_register(std::string_view name, std::string_view state_key, Tx tx,
+                                  Access access) {
   return {.name = name,
           .state_key = state_key,
           .tx = tx,
           .access = access,
-          .run = &run_written<Args, Body>,
+          .run = &run_written<Args, &write_rows<Args, Row, ForEach>>,
           .args = &args_fields<Args>,
-          .result_shape = [](std::string& out) { write_shape<Written>(out, ShapeUse::kWritten); },
-          .whole_register = true,
-          .written_as_read = true};
+          .result_shape =
+              [](std::string& out) { write_shape<std::vector<Row>>(out, ShapeUse::kWritten); },
+          .whole_register = true};
 }
 
 // The row whose name equals `name` byte for byte, or null.

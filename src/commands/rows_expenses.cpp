@@ -36,8 +36,9 @@ Status create_expense(Call& call, expenses::NewExpense a) {
   return expenses::create_expense(call.conn(), a);
 }
 
-Result<std::vector<expenses::Expense>> list_expenses(Call& call, expenses::ExpenseFilter a) {
-  return expenses::list_expenses(call.conn(), a);
+Status list_expenses(Call& call, expenses::ExpenseFilter a,
+                     const db::RowTake<expenses::Expense>& take) {
+  return expenses::for_each_expense(call.conn(), a, take);
 }
 
 Status void_expense(Call& call, VoidExpenseArgs a) {
@@ -50,8 +51,8 @@ constexpr CommandRow kRows[] = {
                                                staff()),
     command<expenses::NewExpense, create_expense>("create_expense", "dbState", Tx::kWrite,
                                                   staff().acting("created_by")),
-    whole_register(command<expenses::ExpenseFilter, list_expenses>("list_expenses", "dbState",
-                                                                   Tx::kRead, staff())),
+    row_register<expenses::ExpenseFilter, expenses::Expense, list_expenses>(
+        "list_expenses", "dbState", Tx::kRead, staff()),
     command<VoidExpenseArgs, void_expense>("void_expense", "dbState", Tx::kWrite,
                                            admin().acting("voided_by")),
 };

@@ -193,14 +193,12 @@ Status void_payment(Call& call, VoidPaymentArgs a) {
   return orders::void_payment(call.conn(), a.payment_id, a.voided_by, a.reason);
 }
 
-Status list_payments(Call& call, ListPaymentsArgs a, JsonWriter& out) {
-  out.begin_array();
-  QS_TRY(orders::for_each_payment(call.conn(),
+Status list_payments(Call& call, ListPaymentsArgs a,
+                     const db::RowTake<orders::PaymentListRow>& take) {
+  return orders::for_each_payment(call.conn(),
                                   {std::move(a.search), std::move(a.payment_method),
                                    std::move(a.start_date), std::move(a.end_date)},
-                                  write_each<orders::PaymentListRow>(out)));
-  out.end_array();
-  return Status::Ok();
+                                  take);
 }
 
 // The outstanding list's filter and sort and the window of one page.
@@ -220,11 +218,8 @@ Result<orders::PaymentListPage> list_payments_page(Call& call, ListPaymentsPageA
                                     a.limit, a.offset);
 }
 
-Status outstanding(Call& call, NoArgs, JsonWriter& out) {
-  out.begin_array();
-  QS_TRY(orders::for_each_outstanding(call.conn(), write_each<orders::OutstandingCustomer>(out)));
-  out.end_array();
-  return Status::Ok();
+Status outstanding(Call& call, NoArgs, const db::RowTake<orders::OutstandingCustomer>& take) {
+  return orders::for_each_outstanding(call.conn(), take);
 }
 
 Result<orders::OutstandingPage> outstanding_page(Call& call, OutstandingPageArgs a) {
@@ -250,12 +245,12 @@ constexpr CommandRow kRows[] = {
     command<OrderIdArgs, order_payments>("get_order_payments", "dbPath", Tx::kRead, staff()),
     command<VoidPaymentArgs, void_payment>("void_payment", "dbPath", Tx::kWrite,
                                            admin().acting("voided_by")),
-    written_register<ListPaymentsArgs, std::vector<orders::PaymentListRow>, list_payments>(
-        "list_payments", "dbPath", Tx::kRead, staff()),
+    row_register<ListPaymentsArgs, orders::PaymentListRow, list_payments>("list_payments", "dbPath",
+                                                                          Tx::kRead, staff()),
     command<ListPaymentsPageArgs, list_payments_page>("list_payments_page", "dbPath", Tx::kRead,
                                                       staff()),
-    written_register<NoArgs, std::vector<orders::OutstandingCustomer>, outstanding>(
-        "get_outstanding", "dbPath", Tx::kRead, staff()),
+    row_register<NoArgs, orders::OutstandingCustomer, outstanding>("get_outstanding", "dbPath",
+                                                                   Tx::kRead, staff()),
     command<OutstandingPageArgs, outstanding_page>("get_outstanding_page", "dbPath", Tx::kRead,
                                                    staff()),
 };

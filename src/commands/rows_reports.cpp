@@ -64,8 +64,8 @@ Result<reports::DashboardKpis> dashboard(Call& call, DashboardArgs a) {
   return reports::get_dashboard_kpis(call.conn(), a.period);
 }
 
-Result<std::vector<reports::SalesReportRow>> sales(Call& call, ReportRange a) {
-  return reports::get_report_sales(call.conn(), a);
+Status sales(Call& call, ReportRange a, const db::RowTake<reports::SalesReportRow>& take) {
+  return reports::for_each_sale(call.conn(), a, take);
 }
 
 Result<reports::SalesReportPage> sales_page(Call& call, RangePageArgs a) {
@@ -73,8 +73,9 @@ Result<reports::SalesReportPage> sales_page(Call& call, RangePageArgs a) {
       call.conn(), {std::move(a.start_date), std::move(a.end_date)}, a.limit, a.offset);
 }
 
-Result<std::vector<reports::CollectionsReportRow>> collections(Call& call, ReportRange a) {
-  return reports::get_report_collections(call.conn(), a);
+Status collections(Call& call, ReportRange a,
+                   const db::RowTake<reports::CollectionsReportRow>& take) {
+  return reports::for_each_collection(call.conn(), a, take);
 }
 
 Result<reports::CollectionsReportPage> collections_page(Call& call, RangePageArgs a) {
@@ -82,9 +83,10 @@ Result<reports::CollectionsReportPage> collections_page(Call& call, RangePageArg
       call.conn(), {std::move(a.start_date), std::move(a.end_date)}, a.limit, a.offset);
 }
 
-Result<std::vector<reports::OrdersReportRow>> orders_report(Call& call, OrdersReportArgs a) {
-  return reports::get_report_orders(call.conn(), {std::move(a.start_date), std::move(a.end_date)},
-                                    a.status);
+Status orders_report(Call& call, OrdersReportArgs a,
+                     const db::RowTake<reports::OrdersReportRow>& take) {
+  return reports::for_each_report_order(
+      call.conn(), {std::move(a.start_date), std::move(a.end_date)}, a.status, take);
 }
 
 Result<reports::OrdersReportPage> orders_page(Call& call, OrdersPageArgs a) {
@@ -92,24 +94,26 @@ Result<reports::OrdersReportPage> orders_page(Call& call, OrdersPageArgs a) {
       call.conn(), {std::move(a.start_date), std::move(a.end_date)}, a.status, a.limit, a.offset);
 }
 
-Result<std::vector<reports::OutstandingReportRow>> outstanding(Call& call, NoArgs) {
-  return reports::get_report_outstanding(call.conn());
+Status outstanding(Call& call, NoArgs, const db::RowTake<reports::OutstandingReportRow>& take) {
+  return reports::for_each_owing_customer(call.conn(), take);
 }
 
-Result<std::vector<reports::CustomerActivityRow>> customer_activity(Call& call, NoArgs) {
-  return reports::get_report_customer_activity(call.conn());
+Status customer_activity(Call& call, NoArgs,
+                         const db::RowTake<reports::CustomerActivityRow>& take) {
+  return reports::for_each_customer_activity(call.conn(), take);
 }
 
-Result<std::vector<reports::StatementRow>> customer_statement(Call& call, StatementArgs a) {
-  return reports::get_report_customer_statement(call.conn(), a.customer_id);
+Status customer_statement(Call& call, StatementArgs a,
+                          const db::RowTake<reports::StatementRow>& take) {
+  return reports::for_each_statement_row(call.conn(), a.customer_id, take);
 }
 
 Result<std::vector<reports::ItemPopularityRow>> item_popularity(Call& call, ReportRange a) {
   return reports::get_report_item_popularity(call.conn(), a);
 }
 
-Result<std::vector<reports::LogisticsReportRow>> logistics(Call& call, ReportRange a) {
-  return reports::get_report_logistics(call.conn(), a);
+Status logistics(Call& call, ReportRange a, const db::RowTake<reports::LogisticsReportRow>& take) {
+  return reports::for_each_logistics_task(call.conn(), a, take);
 }
 
 Result<reports::LogisticsReportPage> logistics_page(Call& call, RangePageArgs a) {
@@ -117,8 +121,9 @@ Result<reports::LogisticsReportPage> logistics_page(Call& call, RangePageArgs a)
       call.conn(), {std::move(a.start_date), std::move(a.end_date)}, a.limit, a.offset);
 }
 
-Result<std::vector<reports::ExpenseReportRow>> expense_report(Call& call, ReportRange a) {
-  return reports::get_report_expense(call.conn(), a);
+Status expense_report(Call& call, ReportRange a,
+                      const db::RowTake<reports::ExpenseReportRow>& take) {
+  return reports::for_each_expense_row(call.conn(), a, take);
 }
 
 Result<reports::ProfitLoss> profit_loss(Call& call, ReportRange a) {
@@ -130,29 +135,30 @@ Result<reports::ProfitLoss> profit_loss(Call& call, ReportRange a) {
 // more as it scrolls) are open to whoever may read the whole report.
 constexpr CommandRow kRows[] = {
     command<DashboardArgs, dashboard>("get_dashboard_kpis", "dbState", Tx::kRead, staff()),
-    whole_register(command<ReportRange, sales>("get_report_sales", "dbState", Tx::kRead, staff())),
+    row_register<ReportRange, reports::SalesReportRow, sales>("get_report_sales", "dbState",
+                                                              Tx::kRead, staff()),
     command<RangePageArgs, sales_page>("get_report_sales_page", "dbState", Tx::kRead, staff()),
-    whole_register(
-        command<ReportRange, collections>("get_report_collections", "dbState", Tx::kRead, staff())),
+    row_register<ReportRange, reports::CollectionsReportRow, collections>(
+        "get_report_collections", "dbState", Tx::kRead, staff()),
     command<RangePageArgs, collections_page>("get_report_collections_page", "dbState", Tx::kRead,
                                              staff()),
-    whole_register(command<OrdersReportArgs, orders_report>("get_report_orders", "dbState",
-                                                            Tx::kRead, staff())),
+    row_register<OrdersReportArgs, reports::OrdersReportRow, orders_report>(
+        "get_report_orders", "dbState", Tx::kRead, staff()),
     command<OrdersPageArgs, orders_page>("get_report_orders_page", "dbState", Tx::kRead, staff()),
-    whole_register(
-        command<NoArgs, outstanding>("get_report_outstanding", "dbState", Tx::kRead, staff())),
-    whole_register(command<NoArgs, customer_activity>("get_report_customer_activity", "dbState",
-                                                      Tx::kRead, staff())),
-    whole_register(command<StatementArgs, customer_statement>("get_report_customer_statement",
-                                                              "dbState", Tx::kRead, staff())),
+    row_register<NoArgs, reports::OutstandingReportRow, outstanding>("get_report_outstanding",
+                                                                     "dbState", Tx::kRead, staff()),
+    row_register<NoArgs, reports::CustomerActivityRow, customer_activity>(
+        "get_report_customer_activity", "dbState", Tx::kRead, staff()),
+    row_register<StatementArgs, reports::StatementRow, customer_statement>(
+        "get_report_customer_statement", "dbState", Tx::kRead, staff()),
     command<ReportRange, item_popularity>("get_report_item_popularity", "dbState", Tx::kRead,
                                           staff()),
-    whole_register(
-        command<ReportRange, logistics>("get_report_logistics", "dbState", Tx::kRead, staff())),
+    row_register<ReportRange, reports::LogisticsReportRow, logistics>(
+        "get_report_logistics", "dbState", Tx::kRead, staff()),
     command<RangePageArgs, logistics_page>("get_report_logistics_page", "dbState", Tx::kRead,
                                            staff()),
-    whole_register(
-        command<ReportRange, expense_report>("get_report_expense", "dbState", Tx::kRead, admin())),
+    row_register<ReportRange, reports::ExpenseReportRow, expense_report>(
+        "get_report_expense", "dbState", Tx::kRead, admin()),
     command<ReportRange, profit_loss>("get_report_profit_loss", "dbState", Tx::kRead, admin()),
 };
 

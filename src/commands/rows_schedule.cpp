@@ -146,10 +146,12 @@ Result<std::vector<orders::PickupDeliveryRow>> today_tasks(Call& call, NoArgs) {
   return orders::list_today_pickup_delivery(call.conn());
 }
 
-Result<std::vector<orders::PickupDeliveryRow>> all_tasks(Call& call, TaskListArgs a) {
-  return orders::list_all_pickup_delivery(
-      call.conn(), {std::move(a.start_date), std::move(a.end_date), std::move(a.type_filter),
-                    std::move(a.status_filter), a.order_id});
+Status all_tasks(Call& call, TaskListArgs a, const db::RowTake<orders::PickupDeliveryRow>& take) {
+  return orders::for_each_pickup_delivery(
+      call.conn(),
+      {std::move(a.start_date), std::move(a.end_date), std::move(a.type_filter),
+       std::move(a.status_filter), a.order_id},
+      take);
 }
 
 Result<orders::PickupDeliveryPage> task_page(Call& call, TaskPageArgs a) {
@@ -197,8 +199,8 @@ constexpr CommandRow kRows[] = {
     command<AssignDriverArgs, assign_driver>("assign_pickup_delivery_driver", "db", Tx::kWrite,
                                              staff().acting("user_id")),
     command<NoArgs, today_tasks>("list_today_pickup_delivery", "db", Tx::kRead, staff()),
-    whole_register(
-        command<TaskListArgs, all_tasks>("list_all_pickup_delivery", "db", Tx::kRead, staff())),
+    row_register<TaskListArgs, orders::PickupDeliveryRow, all_tasks>("list_all_pickup_delivery",
+                                                                     "db", Tx::kRead, staff()),
     command<TaskPageArgs, task_page>("list_all_pickup_delivery_page", "db", Tx::kRead, staff()),
     command<RescheduleArgs, reschedule>("reschedule_pickup_delivery", "db", Tx::kWrite,
                                         staff().acting("user_id")),

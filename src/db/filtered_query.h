@@ -53,6 +53,14 @@ Result<std::vector<R>> query_filtered_rows(const Connection& conn, const Filtere
   return collect_rows<R>(stmt);
 }
 
+// Hands `take` every row of the query as it steps (for_each_row).
+template <DescribedRecord R>
+Status for_each_filtered_row(const Connection& conn, const FilteredQuery& query,
+                             const RowTake<R>& take) {
+  QS_ASSIGN_OR_RETURN(auto stmt, query.prepare(conn));
+  return for_each_row<R>(stmt, take);
+}
+
 // Column 0 of the query's first row as an integer (a SUM or COUNT).
 Result<int64_t> query_filtered_int(const Connection& conn, const FilteredQuery& query);
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,6 +91,26 @@ Result<std::vector<R>> collect_rows(Statement& stmt, size_t expected = 0) {
   }
 }
 
+// What a reader that walks a list hands each row to, in turn; a failure
+// stops the walk with its text.
+template <class R>
+using RowTake = std::function<Status(const R&)>;
+
+// Hands `take` each remaining row of `stmt` as the statement steps, read
+// strictly into one record that is reused: nothing holds the rows. Stops
+// at the first failure (of the step, the column reader or `take`) with its
+// text.
+template <DescribedRecord R>
+Status for_each_row(Statement& stmt, const RowTake<R>& take) {
+  R row{};
+  for (;;) {
+    QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
+    if (!has_row) return Status::Ok();
+    QS_TRY(read_row(stmt, row));
+    QS_TRY(take(row));
+  }
+}
+
 // Reads the remaining rows of `stmt`, leaving out each row whose columns do
 // not read as the record's fields (a NULL in a text column, a text in an
 // integer column); a failure to step still fails.
@@ -114,15 +135,23 @@ Result<std::vector<R>> query_rows(const Connection& conn, std::string_view sql,
   return collect_rows<R>(stmt);
 }
 
-// The same with parameters bound from a list of texts (filters built at run
-// time); `expected` as for collect_rows.
+// `sql` prepared with `params` bound in order (filters built at run time).
+// Returns SQLite's text on failure.
+inline Result<Statement> prepare_bound(const Connection& conn, std::string_view sql,
+                                       const std::vector<std::string>& params) {
+  QS_ASSIGN_OR_RETURN(auto stmt, Statement::prepare(conn, sql));
+  int index = 0;
+  for (const std::string& p : params) QS_TRY(stmt.bind(++index, p));
+  return stmt;
+}
+
+// Runs `sql` with parameters bound from a list of texts and reads every
+// row; `expected` as for collect_rows.
 template <DescribedRecord R>
 Result<std::vector<R>> query_rows_bound(const Connection& conn, std::string_view sql,
                                         const std::vector<std::string>& params,
                                         size_t expected = 0) {
-  QS_ASSIGN_OR_RETURN(auto stmt, Statement::prepare(conn, sql));
-  int index = 0;
-  for (const std::string& p : params) QS_TRY(stmt.bind(++index, p));
+  QS_ASSIGN_OR_RETURN(auto stmt, prepare_bound(conn, sql, params));
   return collect_rows<R>(stmt, expected);
 }
 

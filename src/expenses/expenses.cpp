@@ -43,8 +43,8 @@ Status create_expense(db::Connection& conn, const NewExpense& e) {
                                   now);
 }
 
-Result<std::vector<Expense>> list_expenses(const db::Connection& conn,
-                                           const ExpenseFilter& filter) {
+Status for_each_expense(const db::Connection& conn, const ExpenseFilter& filter,
+                        const db::RowTake<Expense>& take) {
   db::FilteredQuery q(
       "SELECT e.id, e.expense_date, e.category_id, ec.name, e.description, e.amount, "
       "e.payment_method, e.reference, e.notes, IFNULL(e.is_void, 0), e.voided_by, vu.name, "
@@ -57,7 +57,7 @@ Result<std::vector<Expense>> list_expenses(const db::Connection& conn,
   q.text_filter(" AND e.expense_date <= ?", filter.end_date);
   q.int_filter(" AND e.category_id = ?", filter.category_id);
   q.append(" ORDER BY e.expense_date DESC, e.id DESC");
-  return db::query_filtered_rows<Expense>(conn, q);
+  return db::for_each_filtered_row<Expense>(conn, q, take);
 }
 
 Status void_expense(db::Connection& conn, int64_t expense_id, int64_t voided_by,

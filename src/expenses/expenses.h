@@ -19,6 +19,7 @@
 #include "core/record.h"
 #include "core/result.h"
 #include "db/database.h"
+#include "db/rows.h"
 
 namespace qs::expenses {
 
@@ -127,9 +128,13 @@ Result<int64_t> create_expense_category(db::Connection& conn, const std::string&
 // before anything is written.
 Status create_expense(db::Connection& conn, const NewExpense& expense);
 
-// Every expense, void ones included, dated within the filter's dates (both
-// inclusive) and of its category, newest date first, then the higher id.
-Result<std::vector<Expense>> list_expenses(const db::Connection& conn, const ExpenseFilter& filter);
+// Hands `take` every expense, void ones included, dated within the
+// filter's dates (both inclusive) and of its category, newest date first,
+// then the higher id, as its statement steps: without a category the date
+// index gives them in that order, one category's are sorted. Stops at the
+// first failure, of `take` or of the reading, with its text.
+Status for_each_expense(const db::Connection& conn, const ExpenseFilter& filter,
+                        const db::RowTake<Expense>& take);
 
 // Voids the expense with the reason (without surrounding white space) and
 // writes the audit row VOID_EXPENSE. The checks run in this order, each with

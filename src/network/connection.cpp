@@ -260,16 +260,11 @@ void Connection::on_body(const ErrorCode& ec) {
   const commands::CommandRow* row = commands::find_command(request.cmd);
   if (row != nullptr && row->whole_register) {
     // Whole registers run on threads of their own, side by side, so that
-    // none waits for another's client. Those built whole from their rows
-    // run only a few at once, and none while the answers waiting for
-    // their clients fill the budget; those written as their rows are
-    // read hold a piece of text each.
-    BoundedQueue& places =
-        row->written_as_read ? server_.written_registers : server_.built_registers;
-    if ((!row->written_as_read && server_.answers.full()) || !places.try_enter()) {
-      return send(server_.api.busy(head_));
-    }
-    return run_on(posting_to(server_.large_pool), std::move(request), &places, Work::kLarge);
+    // none waits for another's client; each is written as its rows are
+    // read, holding a piece of text.
+    if (!server_.registers.try_enter()) return send(server_.api.busy(head_));
+    return run_on(posting_to(server_.large_pool), std::move(request), &server_.registers,
+                  Work::kLarge);
   }
   // Any other call runs here, on the lane's thread.
   ++lane_.in_call;

@@ -33,13 +33,10 @@
 // taking gets its whole answer however long it takes. Answers above a MiB
 // are held only within a budget for all connections together (503 beyond
 // it). The whole registers run on threads of their own, side by side, and
-// their answers are written as they are made (chunked), so that only a
-// piece of their text is held at once; the writing waits while the
-// client's connection is full. A register whose rows are written as its
-// statement steps holds nothing more than that piece, its statement and
-// its read snapshot, so many run at once; one built whole from its rows
-// first runs only a few at a time. Beyond those places, 503 with
-// Retry-After: no large call waits for another.
+// their rows are written as their statement steps (chunked), so that each
+// holds a piece of its text, its statement and its read snapshot; the
+// writing waits while the client's connection is full. Beyond their
+// places, 503 with Retry-After: no large call waits for another.
 // Each connection's send buffer in the system is bounded, so that an unread
 // answer stays where the budget counts it. Calls that wait for a thread of
 // their own (writes, sign-ins) are dropped when their turn comes if their
@@ -121,13 +118,10 @@ struct LanServerOptions {
   // before (within a week, in any run of the slot's server) may take, so
   // that a flood of strangers' sign-ins cannot lock a counter out.
   std::size_t sign_ins_kept_for_counters = 4;
-  // Whole registers written as their rows are read, at once: each holds a
-  // thread, its read snapshot and a piece of text (64 KiB) while its client
-  // takes it. Beyond them, 503 at once.
-  std::size_t max_written_registers = 64;
-  // Whole registers built from their rows held whole (the reports), at
-  // once: their rows grow with the shop. Beyond them, 503 at once.
-  std::size_t max_built_registers = 2;
+  // Whole registers at once, each written as its rows are read: each holds
+  // a thread, its read snapshot and a piece of text (64 KiB) while its
+  // client takes it. Beyond them, 503 at once.
+  std::size_t max_registers = 64;
   // Large answers' text held for all clients together; beyond it another
   // is refused with 503 (see network/server_limits.h).
   std::size_t answer_budget = std::size_t{128} << 20;

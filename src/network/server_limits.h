@@ -45,10 +45,6 @@ class AnswerBudget {
   void hold_anyway(std::size_t bytes) { held_ += bytes; }
   void release(std::size_t bytes);
   std::size_t held() const { return held_; }
-  // True while the large answers held leave no room for another: no large
-  // answer is worth building then. One larger than the budget fills it
-  // alone.
-  bool full() const { return held_large_ >= budget_; }
   // True once since the last call when a large answer was released: the
   // moment to hand freed memory back to the system.
   bool take_large_release() { return large_released_.exchange(false); }

@@ -93,10 +93,8 @@ struct LanServer::State {
         sign_ins(options.sign_in_threads + options.max_sign_ins_waiting),
         counters_sign_ins(options.sign_ins_kept_for_counters),
         // A thread for every whole register let in: none waits for another.
-        large_pool(
-            std::max<std::size_t>(1, options.max_written_registers + options.max_built_registers)),
-        written_registers(options.max_written_registers),
-        built_registers(options.max_built_registers),
+        large_pool(std::max<std::size_t>(1, options.max_registers)),
+        registers(options.max_registers),
         answers(options.answer_budget),
         connection_rate(options.new_connections_per_second, options.new_connections_at_once) {}
 
@@ -119,8 +117,7 @@ struct LanServer::State {
   BoundedQueue sign_ins;           // sign-ins running or waiting for it
   BoundedQueue counters_sign_ins;  // beyond those: signed-in addresses' only
   asio::thread_pool large_pool;    // runs the whole registers
-  BoundedQueue written_registers;  // see CommandRow::written_as_read
-  BoundedQueue built_registers;
+  BoundedQueue registers;          // see CommandRow::whole_register
   AnswerBudget answers;
   ConnectionRate connection_rate;     // the acceptor's strand's own
   Clock::time_point backed_up_until;  // the acceptor's: see kBackedUp

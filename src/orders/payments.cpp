@@ -73,13 +73,6 @@ class NameLookup {
   std::unordered_map<int64_t, std::optional<std::string>> names_;
 };
 
-Result<db::Statement> prepare_bound(const db::Connection& conn, const std::string& sql,
-                                    const std::vector<std::string>& params) {
-  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
-  for (int i = 0; i < static_cast<int>(params.size()); ++i) QS_TRY(stmt.bind(i + 1, params[i]));
-  return stmt;
-}
-
 // A register search reads at most this many rows of an index's candidates
 // (customers, orders or payments) before it gives way to a pass over the
 // register.
@@ -131,7 +124,7 @@ Result<std::optional<RegisterMatches>> register_matches(const db::Connection& co
   // past kMostSearchCandidates.
   auto gather = [&](std::vector<int64_t>& ids, std::string_view sql,
                     const std::vector<std::string>& values) -> Result<bool> {
-    QS_ASSIGN_OR_RETURN(auto stmt, prepare_bound(conn, std::string(sql), values));
+    QS_ASSIGN_OR_RETURN(auto stmt, db::prepare_bound(conn, std::string(sql), values));
     return db::append_ids(stmt, ids, kMostSearchCandidates);
   };
   std::vector<int64_t> customers;
@@ -160,12 +153,13 @@ Result<std::optional<RegisterMatches>> register_matches(const db::Connection& co
   others = db::ascending(std::move(others));
   matches.other_count = static_cast<int64_t>(others.size());
   matches.others = db::json_id_array(others);
-  QS_ASSIGN_OR_RETURN(auto figures, prepare_bound(conn,
-                                                  "SELECT COALESCE(SUM(payments_count), 0), "
-                                                  "COALESCE(SUM(valid_cents), 0) FROM "
-                                                  "customer_payment_figures WHERE customer_id IN "
-                                                  "(SELECT value FROM json_each(?))",
-                                                  {matches.customers}));
+  QS_ASSIGN_OR_RETURN(auto figures,
+                      db::prepare_bound(conn,
+                                        "SELECT COALESCE(SUM(payments_count), 0), "
+                                        "COALESCE(SUM(valid_cents), 0) FROM "
+                                        "customer_payment_figures WHERE customer_id IN "
+                                        "(SELECT value FROM json_each(?))",
+                                        {matches.customers}));
   QS_TRY(figures.step_row());
   QS_ASSIGN_OR_RETURN(matches.customer_payments, figures.get_int(0));
   QS_ASSIGN_OR_RETURN(matches.customer_valid_cents, figures.get_int(1));
@@ -432,7 +426,7 @@ Status for_each_payment(const db::Connection& conn, const PaymentListFilter& fil
       where.sql() + " ORDER BY p.payment_timestamp DESC, p.id DESC";
   constexpr int kIds = static_cast<int>(record_description<PaymentListRow>.fields.size());
   PaymentListRow row;
-  QS_ASSIGN_OR_RETURN(auto stmt, prepare_bound(conn, sql, where.params()));
+  QS_ASSIGN_OR_RETURN(auto stmt, db::prepare_bound(conn, sql, where.params()));
   for (;;) {
     QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
     if (!has_row) return Status::Ok();
@@ -484,18 +478,18 @@ Result<PaymentListPage> list_payments_page(const db::Connection& conn,
     } else if (where.matches && !where.narrowed_further()) {
       page.total = where.matches->customer_payments;
       page.total_cents = where.matches->customer_valid_cents;
-      return prepare_bound(conn,
-                           "SELECT COUNT(*), COALESCE(SUM(CASE WHEN p.is_void = 0 THEN "
-                           "p.amount END), 0) FROM payments p WHERE p.id IN (SELECT value "
-                           "FROM json_each(?))",
-                           {where.matches->others});
+      return db::prepare_bound(conn,
+                               "SELECT COUNT(*), COALESCE(SUM(CASE WHEN p.is_void = 0 THEN "
+                               "p.amount END), 0) FROM payments p WHERE p.id IN (SELECT value "
+                               "FROM json_each(?))",
+                               {where.matches->others});
     } else {
-      return prepare_bound(conn,
-                           std::string("SELECT COUNT(*), COALESCE(SUM(CASE WHEN p.is_void = 0 "
-                                       "THEN p.amount END), 0) FROM payments p") +
-                               (where.matches ? "" : " JOIN orders o ON p.order_id = o.id") +
-                               " WHERE 1=1" + where.sql(),
-                           where.params());
+      return db::prepare_bound(conn,
+                               std::string("SELECT COUNT(*), COALESCE(SUM(CASE WHEN p.is_void = 0 "
+                                           "THEN p.amount END), 0) FROM payments p") +
+                                   (where.matches ? "" : " JOIN orders o ON p.order_id = o.id") +
+                                   " WHERE 1=1" + where.sql(),
+                               where.params());
     }
   };
   QS_ASSIGN_OR_RETURN(auto totals, prepare_totals());
@@ -524,11 +518,12 @@ Result<PaymentListPage> list_payments_page(const db::Connection& conn,
     // Few enough to read by id: the matching customers' payments with the
     // others, under the filter's other conditions.
     std::vector<int64_t> ids;
-    QS_ASSIGN_OR_RETURN(auto theirs, prepare_bound(conn,
-                                                   "SELECT id FROM payments WHERE customer_id IN "
-                                                   "(SELECT value FROM json_each(?)) UNION ALL "
-                                                   "SELECT value FROM json_each(?)",
-                                                   where.search_params));
+    QS_ASSIGN_OR_RETURN(auto theirs,
+                        db::prepare_bound(conn,
+                                          "SELECT id FROM payments WHERE customer_id IN "
+                                          "(SELECT value FROM json_each(?)) UNION ALL "
+                                          "SELECT value FROM json_each(?)",
+                                          where.search_params));
     QS_TRY(db::append_ids(theirs, ids, 2 * kMostReadById));
     paged_sql = " AND p.id IN (SELECT value FROM json_each(?))" + where.others_sql;
     paged_params = where.others_params;
@@ -540,7 +535,7 @@ Result<PaymentListPage> list_payments_page(const db::Connection& conn,
   // and sort the whole register for a page.
   QS_ASSIGN_OR_RETURN(
       auto stmt,
-      prepare_bound(
+      db::prepare_bound(
           conn,
           std::string(
               "SELECT p.id, p.order_id, o.order_number, c.name, p.payment_date, "

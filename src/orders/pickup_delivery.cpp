@@ -22,11 +22,15 @@ constexpr const char* kTaskJoins =
     "pd.customer_id = c.id LEFT JOIN time_slots ts ON pd.time_slot_id = ts.id LEFT JOIN users u "
     "ON pd.assigned_to = u.id WHERE 1=1 ";
 
+// The tasks' query with `filter` after "WHERE 1=1".
+std::string task_sql(const std::string& filter) {
+  return std::string(kTaskColumns) + kTaskJoins + filter;
+}
+
 Result<std::vector<PickupDeliveryRow>> query_pickup_delivery_rows(
     const db::Connection& conn, const std::string& filter, const std::vector<std::string>& params,
     size_t expected = 0) {
-  return db::query_rows_bound<PickupDeliveryRow>(
-      conn, std::string(kTaskColumns) + kTaskJoins + filter, params, expected);
+  return db::query_rows_bound<PickupDeliveryRow>(conn, task_sql(filter), params, expected);
 }
 
 // The list's filter as " AND ..." pieces with their values in binding order.
@@ -103,10 +107,12 @@ Result<std::vector<PickupDeliveryRow>> list_today_pickup_delivery(db::Connection
       {local_date_today()});
 }
 
-Result<std::vector<PickupDeliveryRow>> list_all_pickup_delivery(
-    db::Connection& conn, const PickupDeliveryFilter& filter) {
+Status for_each_pickup_delivery(const db::Connection& conn, const PickupDeliveryFilter& filter,
+                                const db::RowTake<PickupDeliveryRow>& take) {
   const TaskWhere where = task_where(filter);
-  return query_pickup_delivery_rows(conn, where.sql + kTaskOrder, where.params);
+  QS_ASSIGN_OR_RETURN(auto stmt,
+                      db::prepare_bound(conn, task_sql(where.sql + kTaskOrder), where.params));
+  return db::for_each_row<PickupDeliveryRow>(stmt, take);
 }
 
 Result<PickupDeliveryPage> list_all_pickup_delivery_page(db::Connection& conn,
@@ -121,13 +127,12 @@ Result<PickupDeliveryPage> list_all_pickup_delivery_page(db::Connection& conn,
   // (db/maintained_figures.h): counting every task ever scheduled would grow
   // with the shop's history.
   QS_ASSIGN_OR_RETURN(
-      auto count, db::Statement::prepare(
-                      conn, where.sql.empty()
-                                ? "SELECT COALESCE(SUM(tasks_count), 0) FROM task_totals"
-                                : "SELECT COUNT(*) FROM pickup_delivery pd WHERE 1=1" + where.sql));
-  for (int i = 0; i < static_cast<int>(where.params.size()); ++i) {
-    QS_TRY(count.bind(i + 1, where.params[i]));
-  }
+      auto count,
+      db::prepare_bound(conn,
+                        where.sql.empty()
+                            ? "SELECT COALESCE(SUM(tasks_count), 0) FROM task_totals"
+                            : "SELECT COUNT(*) FROM pickup_delivery pd WHERE 1=1" + where.sql,
+                        where.params));
   QS_TRY(count.step_row());
   QS_ASSIGN_OR_RETURN(page.total, count.get_int(0));
   // Bound as texts like the filter's values; the casts make them numbers.

@@ -13,6 +13,7 @@
 #include "core/record.h"
 #include "core/result.h"
 #include "db/database.h"
+#include "db/rows.h"
 #include "orders/order_inputs.h"
 
 namespace qs::orders {
@@ -89,9 +90,12 @@ Status insert_pickup_delivery(db::Connection& conn, const orders::CreatePickupDe
 // Today's tasks, those without a slot first, then by slot order and id.
 Result<std::vector<PickupDeliveryRow>> list_today_pickup_delivery(db::Connection& conn);
 
-// Tasks under the filter, newest date first, then highest id first.
-Result<std::vector<PickupDeliveryRow>> list_all_pickup_delivery(db::Connection& conn,
-                                                                const PickupDeliveryFilter& filter);
+// Hands `take` the tasks under the filter, newest date first, then highest
+// id first, as its statement steps: the date index gives them in that
+// order, one order's tasks are sorted. Stops at the first failure, of
+// `take` or of the reading, with its text.
+Status for_each_pickup_delivery(const db::Connection& conn, const PickupDeliveryFilter& filter,
+                                const db::RowTake<PickupDeliveryRow>& take);
 
 // `limit` tasks from `offset` on of the same list, in the same order, with
 // how many the filter finds. Fails with check_page_window's texts

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "core/record.h"
 #include "core/result.h"
 #include "db/database.h"
+#include "db/rows.h"
 
 namespace qs::reports {
 
@@ -70,23 +70,30 @@ constexpr auto describe_record(std::type_identity<StatementRow>) {
                    field<&R::credit>("credit"), field<&R::running_balance>("running_balance"));
 }
 
+// Each hands `take` its report's rows as its statements step, holding no
+// more than SQLite's sort of one row per customer (or of one customer's
+// orders and payments), and stops at the first failure, of `take` or of
+// the reading, with its text.
+
 // Per customer, over their orders that are not cancelled and owe more than
 // they were paid: the count and the sums, largest balance first (equal
 // balances in the engine's order). The walk-in customer included.
-Result<std::vector<OutstandingReportRow>> get_report_outstanding(const db::Connection& conn);
+Status for_each_owing_customer(const db::Connection& conn,
+                               const db::RowTake<OutstandingReportRow>& take);
 
 // Every customer (inactive and system ones too) with the count, spend,
 // average (truncated toward zero; 0 without orders) and last order date of
 // their orders that are not cancelled; largest spend first.
-Result<std::vector<CustomerActivityRow>> get_report_customer_activity(const db::Connection& conn);
+Status for_each_customer_activity(const db::Connection& conn,
+                                  const db::RowTake<CustomerActivityRow>& take);
 
 // The customer's orders that are not cancelled (debits) and the payments that
 // are not void on any of their orders (credits, by the payment's calendar
 // date), in date order; on one date the orders come first (by id), then the
 // payments (by stored date text, then id). Each row carries the balance
-// after it. An unknown customer gives an empty list. Fails with
+// after it. An unknown customer gives no rows. Fails with
 // kAmountsTooLargeText when the balance leaves the 64-bit range.
-Result<std::vector<StatementRow>> get_report_customer_statement(const db::Connection& conn,
-                                                                int64_t customer_id);
+Status for_each_statement_row(const db::Connection& conn, int64_t customer_id,
+                              const db::RowTake<StatementRow>& take);
 
 }  // namespace qs::reports

@@ -20,9 +20,9 @@ db::FilteredQuery logistics_query(const ReportRange& range) {
 
 }  // namespace
 
-Result<std::vector<LogisticsReportRow>> get_report_logistics(const db::Connection& conn,
-                                                             const ReportRange& range) {
-  return db::query_filtered_rows<LogisticsReportRow>(conn, logistics_query(range));
+Status for_each_logistics_task(const db::Connection& conn, const ReportRange& range,
+                               const db::RowTake<LogisticsReportRow>& take) {
+  return db::for_each_filtered_row<LogisticsReportRow>(conn, logistics_query(range), take);
 }
 
 Result<LogisticsReportPage> get_report_logistics_page(const db::Connection& conn,

@@ -13,6 +13,7 @@
 #include "core/record.h"
 #include "core/result.h"
 #include "db/database.h"
+#include "db/rows.h"
 #include "reports/report_range.h"
 
 namespace qs::reports {
@@ -46,10 +47,12 @@ constexpr auto describe_record(std::type_identity<LogisticsReportPage>) {
   return record<R>("LogisticsReportPage", field<&R::rows>("rows"), field<&R::total>("total"));
 }
 
-// Tasks of every type and status scheduled in the range, newest scheduled
-// date first, then the higher id.
-Result<std::vector<LogisticsReportRow>> get_report_logistics(const db::Connection& conn,
-                                                             const ReportRange& range);
+// Hands `take` the tasks of every type and status scheduled in the range,
+// newest scheduled date first, then the higher id, as the date index gives
+// them: nothing holds the report whole. Stops at the first failure, of
+// `take` or of the reading, with its text.
+Status for_each_logistics_task(const db::Connection& conn, const ReportRange& range,
+                               const db::RowTake<LogisticsReportRow>& take);
 
 // `limit` rows from `offset` on of the same list, with its count. Fails with
 // check_page_window's texts (orders/list_page.h) for a bad window, else as

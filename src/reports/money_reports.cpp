@@ -9,9 +9,6 @@
 namespace qs::reports {
 namespace {
 
-// The most payments a collections page sorts; see get_report_collections_page.
-constexpr int64_t kSortedCollectionsMax = 50000;
-
 db::FilteredQuery collections_query(const ReportRange& range, std::string_view from) {
   db::FilteredQuery q(
       "SELECT p.id, p.payment_date, p.payment_method, o.order_number, c.name, "
@@ -24,23 +21,13 @@ db::FilteredQuery collections_query(const ReportRange& range, std::string_view f
   return q;
 }
 
-}  // namespace
-
-Result<std::vector<CollectionsReportRow>> get_report_collections(const db::Connection& conn,
-                                                                 const ReportRange& range) {
-  return db::query_filtered_rows<CollectionsReportRow>(conn,
-                                                       collections_query(range, "payments p"));
-}
-
-Result<CollectionsReportPage> get_report_collections_page(const db::Connection& conn,
-                                                          const ReportRange& range, int64_t limit,
-                                                          int64_t offset) {
-  CollectionsReportPage page;
-  // Foreign keys hold every payment to an existing order and customer, so
-  // the figures are those kept per stored payment date and method, and per
-  // month of its calendar date (db/maintained_figures.h), whose calendar
-  // date is taken as the rows'. A month row of payments without one is
-  // held by no bound.
+// How many payments of the range are not void, and their sum. Foreign keys
+// hold every payment to an existing order and customer, so the figures are
+// those kept per stored payment date and method, and per month of its
+// calendar date (db/maintained_figures.h), whose calendar date is taken as
+// the rows'. A month row of payments without one is held by no bound.
+Status read_collections_totals(const db::Connection& conn, const ReportRange& range, int64_t* count,
+                               int64_t* cents) {
   constexpr db::DayAndMonthFigures kCalendarFigures = {"p",
                                                        "payment_day_totals",
                                                        "DATE(p.payment_date)",
@@ -52,29 +39,49 @@ Result<CollectionsReportPage> get_report_collections_page(const db::Connection& 
       "SELECT COALESCE(SUM(valid_count), 0), COALESCE(SUM(valid_cents), 0) FROM (",
       "valid_count, valid_cents", range.start_date, range.end_date, [](db::FilteredQuery&) {});
   totals.append(")");
-  QS_TRY(read_totals(conn, totals, {&page.total, &page.total_cents}));
-  // SQLite reads a range's payments by the calendar-date index and sorts
-  // them all for a page, which grows with the range. Walking the date index
-  // newest first stops at the window and costs at most one pass over that
-  // index: at 1,000,000 orders a pass takes about as long as sorting
-  // kSortedCollectionsMax payments, so a larger range walks.
-  const bool walk = is_all_time(range) || page.total > kSortedCollectionsMax;
-  db::FilteredQuery q =
-      collections_query(range, walk ? "payments p INDEXED BY idx_payments_date" : "payments p");
+  return read_totals(conn, totals, {count, cents});
+}
+
+// The collections of a range of `count` payments. SQLite reads a range's
+// payments by the calendar-date index and sorts them all, which grows with
+// the range. Walking the stored date's index newest first needs no sort and
+// costs at most one pass over that index, so a larger range walks.
+db::FilteredQuery collections_of(const ReportRange& range, int64_t count) {
+  const bool walk = is_all_time(range) || count > kMostRowsSorted;
+  return collections_query(range, walk ? "payments p INDEXED BY idx_payments_date" : "payments p");
+}
+
+}  // namespace
+
+Status for_each_collection(const db::Connection& conn, const ReportRange& range,
+                           const db::RowTake<CollectionsReportRow>& take) {
+  int64_t count = 0;
+  int64_t cents = 0;
+  QS_TRY(read_collections_totals(conn, range, &count, &cents));
+  return db::for_each_filtered_row<CollectionsReportRow>(conn, collections_of(range, count), take);
+}
+
+Result<CollectionsReportPage> get_report_collections_page(const db::Connection& conn,
+                                                          const ReportRange& range, int64_t limit,
+                                                          int64_t offset) {
+  CollectionsReportPage page;
+  QS_TRY(read_collections_totals(conn, range, &page.total, &page.total_cents));
+  // A page of the walk stops at its window.
+  db::FilteredQuery q = collections_of(range, page.total);
   QS_TRY(add_page_window(q, limit, offset));
   QS_ASSIGN_OR_RETURN(page.rows, db::query_filtered_rows<CollectionsReportRow>(conn, q));
   return page;
 }
 
-Result<std::vector<ExpenseReportRow>> get_report_expense(const db::Connection& conn,
-                                                         const ReportRange& range) {
+Status for_each_expense_row(const db::Connection& conn, const ReportRange& range,
+                            const db::RowTake<ExpenseReportRow>& take) {
   db::FilteredQuery q(
       "SELECT e.id, e.expense_date, ec.name, e.description, e.amount, e.payment_method, "
       "e.reference, IFNULL(e.is_void, 0) "
       "FROM expenses e JOIN expense_categories ec ON e.category_id = ec.id WHERE 1=1");
   add_range_filters(q, "e.expense_date", range);
   q.append(" ORDER BY e.expense_date DESC, e.id DESC");
-  return db::query_filtered_rows<ExpenseReportRow>(conn, q);
+  return db::for_each_filtered_row<ExpenseReportRow>(conn, q, take);
 }
 
 Result<ProfitLoss> get_report_profit_loss(const db::Connection& conn, const ReportRange& range) {

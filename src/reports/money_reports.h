@@ -12,6 +12,7 @@
 #include "core/record.h"
 #include "core/result.h"
 #include "db/database.h"
+#include "db/rows.h"
 #include "reports/report_range.h"
 
 namespace qs::reports {
@@ -79,11 +80,15 @@ constexpr auto describe_record(std::type_identity<ProfitLoss>) {
                    field<&R::net_profit>("net_profit"));
 }
 
-// Payments that are not void, on orders of any status, whose calendar date
-// (SQLite's DATE() of the stored text) is in the range; the customer is the
-// order's. Newest stored date text first, then the higher id.
-Result<std::vector<CollectionsReportRow>> get_report_collections(const db::Connection& conn,
-                                                                 const ReportRange& range);
+// Hands `take` the payments that are not void, on orders of any status,
+// whose calendar date (SQLite's DATE() of the stored text) is in the range;
+// the customer is the order's. Newest stored date text first, then the
+// higher id: a range of more than kMostRowsSorted payments as the stored
+// date's index gives them, a smaller one sorted. Nothing holds the report
+// whole. Stops at the first failure, of `take` or of the reading, with its
+// text.
+Status for_each_collection(const db::Connection& conn, const ReportRange& range,
+                           const db::RowTake<CollectionsReportRow>& take);
 
 // `limit` rows from `offset` on of the same list, with its count and sum.
 // Fails with check_page_window's texts (orders/list_page.h) for a bad
@@ -92,10 +97,12 @@ Result<CollectionsReportPage> get_report_collections_page(const db::Connection& 
                                                           const ReportRange& range, int64_t limit,
                                                           int64_t offset);
 
-// Expenses with a category (void ones included) dated in the range, newest
-// date first, then the higher id. Expenses without a category are left out.
-Result<std::vector<ExpenseReportRow>> get_report_expense(const db::Connection& conn,
-                                                         const ReportRange& range);
+// Hands `take` the expenses with a category (void ones included) dated in
+// the range, newest date first, then the higher id, as the date index gives
+// them. Expenses without a category are left out. Stops as
+// for_each_collection does.
+Status for_each_expense_row(const db::Connection& conn, const ReportRange& range,
+                            const db::RowTake<ExpenseReportRow>& take);
 
 // The grand totals of the range's orders that are not cancelled, the amounts
 // of the range's expenses that are not void (with a category or without),

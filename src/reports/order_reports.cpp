@@ -27,12 +27,19 @@ void add_status_filter(db::FilteredQuery& q, const std::optional<std::string>& s
   if (status != "ALL") q.text_filter(" AND o.status = ?", status);
 }
 
-db::FilteredQuery orders_query(const ReportRange& range, const std::optional<std::string>& status) {
+// `from`: the orders as "orders o", read by whichever index SQLite picks,
+// or walked by the date index.
+constexpr std::string_view kOrdersPicked = "orders o";
+constexpr std::string_view kOrdersByDate = "orders o INDEXED BY idx_orders_date";
+
+db::FilteredQuery orders_query(const ReportRange& range, const std::optional<std::string>& status,
+                               std::string_view from = kOrdersPicked) {
   db::FilteredQuery q(
       "SELECT o.id, o.order_number, c.name, o.order_date, o.expected_delivery_date, "
       "IFNULL(o.status, 'RECEIVED'), "
       "(SELECT COALESCE(SUM(quantity), 0) FROM order_items WHERE order_id = o.id) AS total_items "
-      "FROM orders o JOIN customers c ON o.customer_id = c.id WHERE 1=1");
+      "FROM " +
+      std::string(from) + " JOIN customers c ON o.customer_id = c.id WHERE 1=1");
   add_range_filters(q, "o.order_date", range);
   add_status_filter(q, status);
   q.append(" ORDER BY o.order_date DESC, o.id DESC");
@@ -65,9 +72,9 @@ db::FilteredQuery day_figures(std::string_view sums, const ReportRange& range,
 
 }  // namespace
 
-Result<std::vector<SalesReportRow>> get_report_sales(const db::Connection& conn,
-                                                     const ReportRange& range) {
-  return db::query_filtered_rows<SalesReportRow>(conn, sales_query(range));
+Status for_each_sale(const db::Connection& conn, const ReportRange& range,
+                     const db::RowTake<SalesReportRow>& take) {
+  return db::for_each_filtered_row<SalesReportRow>(conn, sales_query(range), take);
 }
 
 Result<SalesReportPage> get_report_sales_page(const db::Connection& conn, const ReportRange& range,
@@ -88,10 +95,18 @@ Result<SalesReportPage> get_report_sales_page(const db::Connection& conn, const 
   return page;
 }
 
-Result<std::vector<OrdersReportRow>> get_report_orders(const db::Connection& conn,
-                                                       const ReportRange& range,
-                                                       const std::optional<std::string>& status) {
-  return db::query_filtered_rows<OrdersReportRow>(conn, orders_query(range, status));
+Status for_each_report_order(const db::Connection& conn, const ReportRange& range,
+                             const std::optional<std::string>& status,
+                             const db::RowTake<OrdersReportRow>& take) {
+  // Without a status the date index gives the orders in the report's
+  // order. With one, SQLite reads that status's orders by their own index
+  // and sorts them all, which for a common status (most orders end
+  // completed) would hold most of the shop's orders.
+  int64_t found = 0;
+  QS_TRY(read_totals(conn, day_figures("COALESCE(SUM(orders_count), 0)", range, status), {&found}));
+  return db::for_each_filtered_row<OrdersReportRow>(
+      conn, orders_query(range, status, found > kMostRowsSorted ? kOrdersByDate : kOrdersPicked),
+      take);
 }
 
 Result<OrdersReportPage> get_report_orders_page(const db::Connection& conn,

@@ -15,6 +15,7 @@
 #include "core/record.h"
 #include "core/result.h"
 #include "db/database.h"
+#include "db/rows.h"
 #include "reports/report_range.h"
 
 namespace qs::reports {
@@ -112,10 +113,12 @@ constexpr auto describe_record(std::type_identity<OrdersReportPage>) {
                    field<&R::total_items>("total_items"));
 }
 
-// Orders of every status (cancelled ones too) whose order date is in the
-// range, newest date first, then the higher id first.
-Result<std::vector<SalesReportRow>> get_report_sales(const db::Connection& conn,
-                                                     const ReportRange& range);
+// Hands `take` the orders of every status (cancelled ones too) whose order
+// date is in the range, newest date first, then the higher id first, as
+// the date index gives them: nothing holds the report whole. Stops at the
+// first failure, of `take` or of the reading, with its text.
+Status for_each_sale(const db::Connection& conn, const ReportRange& range,
+                     const db::RowTake<SalesReportRow>& take);
 
 // `limit` rows from `offset` on of the same list, with its count and sums.
 // Fails with check_page_window's texts (orders/list_page.h) for a bad
@@ -123,11 +126,14 @@ Result<std::vector<SalesReportRow>> get_report_sales(const db::Connection& conn,
 Result<SalesReportPage> get_report_sales_page(const db::Connection& conn, const ReportRange& range,
                                               int64_t limit, int64_t offset);
 
-// Orders in the range, like the sales report, of the given status unless the
-// status is absent, empty or exactly "ALL" ("all" looks for the status "all").
-Result<std::vector<OrdersReportRow>> get_report_orders(const db::Connection& conn,
-                                                       const ReportRange& range,
-                                                       const std::optional<std::string>& status);
+// Hands `take` the orders in the range, like the sales report, of the
+// given status unless the status is absent, empty or exactly "ALL" ("all"
+// looks for the status "all"); as for_each_sale does. A status held by
+// more than kMostRowsSorted orders of the range is found on the walk of
+// the date index, a rarer one by its own index and sorted.
+Status for_each_report_order(const db::Connection& conn, const ReportRange& range,
+                             const std::optional<std::string>& status,
+                             const db::RowTake<OrdersReportRow>& take);
 
 // `limit` rows from `offset` on of the same list, with its count and item
 // quantity. Fails as get_report_sales_page does.

@@ -15,6 +15,13 @@
 
 namespace qs::reports {
 
+// The most rows a report lets SQLite gather and sort for one call (it holds
+// them in memory until the last is sorted); where a report's filters find
+// more, it walks an index that gives its order instead, which costs a pass
+// over that index: at 1,000,000 orders a pass takes about as long as
+// sorting this many rows.
+inline constexpr int64_t kMostRowsSorted = 50000;
+
 // Appends " LIMIT ? OFFSET ?" with the window bound. Fails, leaving the
 // query as it was, with check_page_window's texts (orders/list_page.h).
 Status add_page_window(db::FilteredQuery& query, int64_t limit, int64_t offset);

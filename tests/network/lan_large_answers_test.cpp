@@ -1,6 +1,6 @@
 // Whole registers answered side by side: a device that reads slowly gets
-// its whole answer however long it takes, and a client that takes nothing
-// of its answer holds up no one else's.
+// its whole answer however long it takes, beside others taking theirs.
+// (Clients that take nothing of theirs: lan_whole_lists_test.cpp.)
 #include <future>
 #include <vector>
 
@@ -51,10 +51,6 @@ class LanLargeAnswersTest : public LanServerTest {
   std::string token_;
 };
 
-bool whole(const std::string& answer) {
-  return answer.starts_with("HTTP/1.1 200 ") && answer.ends_with("\r\n0\r\n\r\n");
-}
-
 }  // namespace
 
 // A reader taking 200 KB a second needs three times the server's deadline
@@ -69,34 +65,11 @@ TEST_F(LanLargeAnswersTest, ASlowReaderGetsTheWholeRegisterBesideOthers) {
   const std::string slow_text = slow_answer.get();
   for (auto& other : others) {
     const std::string text = other.get();
-    EXPECT_TRUE(whole(text)) << text.substr(0, 200);
+    EXPECT_TRUE(whole_chunked(text)) << text.substr(0, 200);
     EXPECT_EQ(text.size(), slow_text.size());
   }
-  EXPECT_TRUE(whole(slow_text)) << slow_text.size() << " bytes";
+  EXPECT_TRUE(whole_chunked(slow_text)) << slow_text.size() << " bytes";
   EXPECT_GT(slow_text.size(), 1000 * 1000u);
-}
-
-// Clients that ask for the register and take none of it hold nothing up:
-// others' registers and light calls are answered whole meanwhile, and the
-// unread answers end once their clients have taken nothing for the
-// deadline.
-TEST_F(LanLargeAnswersTest, StalledReadersHoldUpNoOtherAnswer) {
-  std::vector<std::unique_ptr<RawClient>> stalled;
-  for (int i = 0; i < 3; ++i) {
-    stalled.push_back(std::make_unique<RawClient>(server_->port(), "127.0.0.1", 16 * 1024));
-    ASSERT_TRUE(stalled.back()->send(register_request()));
-  }
-  for (auto& s : stalled) ASSERT_TRUE(s->received_some());
-  auto others = full_speed_readers(3);
-  for (auto& other : others) {
-    const std::string text = other.get();
-    EXPECT_TRUE(whole(text)) << text.substr(0, 300);
-  }
-  EXPECT_EQ(call("get_time_slots", nullptr, token_).status, 200);
-  // The stalled ones are cut off once they have taken nothing for the
-  // deadline.
-  ASSERT_TRUE(eventually([&] { return server_->calls_in_progress() == 0; }));
-  for (auto& s : stalled) EXPECT_FALSE(whole(s->read_to_end()));
 }
 
 }  // namespace qs::testing

@@ -121,7 +121,7 @@ class LanMemoryTest : public LanServerTest {
 TEST_F(LanMemoryTest, UnreadRegistersRunSideBySideUpToTheirPlaces) {
   tune_ = [](network::LanServerOptions& o) {
     o.answer_budget = 2 * kMiB;
-    o.max_written_registers = 4;
+    o.max_registers = 4;
     o.write_deadline = std::chrono::minutes(10);
   };
   start_server(0);

@@ -50,6 +50,8 @@ class RawClient {
   RawClient& operator=(const RawClient&) = delete;
 
   bool connected() const { return connected_; }
+  // The socket, for polling several clients at once.
+  int fd() const { return fd_; }
   // False once the server has closed the connection.
   bool send(std::string_view bytes) {
     return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
@@ -128,6 +130,12 @@ class RawClient {
       all += static_cast<std::size_t>(n);
     return all;
   }
+  // True when an answer begins to arrive (within kPatience); none of it is
+  // taken.
+  bool answer_arrives() {
+    pollfd ready{.fd = fd_, .events = POLLIN};
+    return ::poll(&ready, 1, patience_ms()) > 0;
+  }
   // True when some bytes arrived (within the read limit).
   bool received_some() {
     char buf[4096];
@@ -160,6 +168,24 @@ class RawClient {
   int fd_;
   bool connected_ = false;
 };
+
+// The text of a chunked answer's body, marked where it was cut off.
+inline std::string unchunked(std::string_view chunks) {
+  std::string body;
+  for (;;) {
+    const auto line_end = chunks.find("\r\n");
+    if (line_end == std::string_view::npos) return body + "<cut off>";
+    const std::size_t size = std::stoul(std::string(chunks.substr(0, line_end)), nullptr, 16);
+    if (size == 0) return chunks.substr(line_end) == "\r\n\r\n" ? body : body + "<trailing>";
+    body += chunks.substr(line_end + 2, size);
+    chunks.remove_prefix(line_end + 2 + size + 2);
+  }
+}
+
+// True for an answer that is a 200 written in chunks, ended.
+inline bool whole_chunked(const std::string& answer) {
+  return answer.starts_with("HTTP/1.1 200 ") && answer.ends_with("\r\n0\r\n\r\n");
+}
 
 inline std::string ping_request(uint16_t port) {
   return "GET /api/v1/ping HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";

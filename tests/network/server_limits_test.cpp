@@ -12,7 +12,6 @@ TEST(AnswerBudget, HoldsLargeAnswersOnlyWithinTheBudget) {
   AnswerBudget budget(10 * kMiB);
   EXPECT_TRUE(budget.hold(4 * kMiB));
   EXPECT_TRUE(budget.hold(5 * kMiB));
-  EXPECT_FALSE(budget.full());          // room for one more MiB
   EXPECT_FALSE(budget.hold(2 * kMiB));  // 11 MiB: beyond
   // Small answers are always held (at most one per connection).
   EXPECT_TRUE(budget.hold(kMiB));
@@ -30,13 +29,11 @@ TEST(AnswerBudget, HoldsLargeAnswersOnlyWithinTheBudget) {
   EXPECT_EQ(budget.held(), 0u);
   // Alone, an answer larger than the whole budget is still held, once.
   EXPECT_TRUE(budget.hold(30 * kMiB));
-  EXPECT_TRUE(budget.full());  // no large answer is worth building beside it
   EXPECT_FALSE(budget.hold(2 * kMiB));
   budget.release(30 * kMiB);
-  EXPECT_FALSE(budget.full());
   EXPECT_TRUE(budget.hold(2 * kMiB));
-  EXPECT_TRUE(budget.hold(8 * kMiB));
-  EXPECT_TRUE(budget.full());  // exactly the budget
+  EXPECT_TRUE(budget.hold(8 * kMiB));  // exactly the budget
+  EXPECT_FALSE(budget.hold(2 * kMiB));
 }
 
 TEST(BoundedQueue, TakesItsCapacityAndNoMore) {

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/shim_vfs.h"
+
 namespace qs::testing {
 
 class FullDiskVfs {
@@ -33,6 +35,9 @@ class FullDiskVfs {
 
   // "file:<path>?vfs=qs_full_disk".
   static std::string uri(const std::string& path);
+
+ private:
+  ShimVfs shim_;
 };
 
 }  // namespace qs::testing

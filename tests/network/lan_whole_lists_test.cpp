@@ -1,0 +1,103 @@
+// Every whole list (the registers and reports written as their rows are
+// read) on a shop where each answers two megabytes or more: a write made while
+// a list is being written leaves its answer as the database stood when it
+// began, and clients that take nothing of theirs hold up no other list.
+#include <future>
+#include <memory>
+#include <vector>
+
+#include "commands/door.h"
+#include "raw_client.h"
+#include "whole_lists.h"
+
+namespace qs::testing {
+namespace {
+
+constexpr auto kNoProgressDeadline = std::chrono::seconds(2);
+
+class LanWholeListsTest : public LanServerTest {
+ protected:
+  void SetUp() override {
+    tune_ = [](network::LanServerOptions& o) { o.write_deadline = kNoProgressDeadline; };
+    LanServerTest::SetUp();
+    for (const std::string& sql : whole_lists_shop_sql()) exec(sql);
+    token_ = sign_in("admin", std::string(kInitialAdminPassword));
+  }
+
+  // The list asked for on a connection that closes after its answer.
+  std::string request(const WholeListCall& list) const {
+    std::string head = invoke_head(server_->port(), list.body.size());
+    head.insert(head.size() - 2, "Authorization: Bearer " + token_ + "\r\nConnection: close\r\n");
+    return head + list.body;
+  }
+
+  // The list's text as the network door writes it whole, as the database
+  // stands.
+  std::string expected(const WholeListCall& list) const {
+    commands::CallContext context(path());
+    return commands::serve_call(context, commands::Door::kNetwork, list.body).body;
+  }
+
+  std::string token_;
+};
+
+}  // namespace
+
+// A client takes nothing of a list once it has begun to arrive; meanwhile a
+// write changes every row of every list. The list goes on from the state it
+// began with: the client gets it whole and unchanged, and the next call
+// sees the change.
+TEST_F(LanWholeListsTest, AWriteDuringAListLeavesItAsItBegan) {
+  tune_ = [](network::LanServerOptions& o) { o.write_deadline = std::chrono::minutes(10); };
+  start_server(0);
+  token_ = sign_in("admin", std::string(kInitialAdminPassword));
+  for (const WholeListCall& list : whole_list_calls()) {
+    SCOPED_TRACE(list.cmd);
+    const std::string before = expected(list);
+    RawClient reader(server_->port(), "127.0.0.1", 16 * 1024);
+    ASSERT_TRUE(reader.send(request(list)));
+    ASSERT_TRUE(reader.answer_arrives());
+    exec("BEGIN IMMEDIATE");
+    for (const std::string& sql : whole_lists_change_sql()) exec(sql);
+    exec("COMMIT");
+    // The list is still being written: its client has taken little of it.
+    EXPECT_EQ(server_->calls_in_progress(), 1u);
+    const std::string answer = reader.read_to_end();
+    ASSERT_TRUE(whole_chunked(answer)) << answer.size() << " bytes";
+    EXPECT_TRUE(unchunked(std::string_view(answer).substr(answer.find("\r\n\r\n") + 4)) == before);
+    EXPECT_NE(expected(list), before);
+  }
+}
+
+// Clients that ask for each list and take none of it hold nothing up:
+// every list is answered whole to others meanwhile, and light calls too;
+// the unread answers end once their clients have taken nothing for the
+// deadline.
+TEST_F(LanWholeListsTest, StalledReadersHoldUpNoOtherList) {
+  const std::vector<WholeListCall> lists = whole_list_calls();
+  std::vector<std::unique_ptr<RawClient>> stalled;
+  for (const WholeListCall& list : lists) {
+    stalled.push_back(std::make_unique<RawClient>(server_->port(), "127.0.0.1", 16 * 1024));
+    ASSERT_TRUE(stalled.back()->send(request(list)));
+  }
+  for (auto& s : stalled) ASSERT_TRUE(s->answer_arrives());
+  std::vector<std::future<std::string>> readers;
+  for (const WholeListCall& list : lists) {
+    readers.push_back(std::async(std::launch::async, [this, &list] {
+      RawClient reader(server_->port());
+      reader.send(request(list));
+      return reader.read_to_end();
+    }));
+  }
+  for (std::size_t i = 0; i < readers.size(); ++i) {
+    const std::string text = readers[i].get();
+    EXPECT_TRUE(whole_chunked(text)) << lists[i].cmd << ": " << text.substr(0, 300);
+  }
+  EXPECT_EQ(call("get_time_slots", nullptr, token_).status, 200);
+  // The stalled ones are cut off once they have taken nothing for the
+  // deadline.
+  ASSERT_TRUE(eventually([&] { return server_->calls_in_progress() == 0; }));
+  for (auto& s : stalled) EXPECT_FALSE(whole_chunked(s->read_to_end()));
+}
+
+}  // namespace qs::testing
