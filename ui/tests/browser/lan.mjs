@@ -147,7 +147,12 @@ try {
   });
 
   await step('the client signs in with the server\'s account', async () => {
-    await clientPage.getByTestId('sign-out').click();
+    // Its local session means nothing to the server: the page's next call
+    // there is answered 401 and ends it, which may come before this step.
+    // Sign out only if the frame is still there, in one step in the page.
+    const login = clientPage.getByTestId('login-screen');
+    await login.or(clientPage.getByTestId('sign-out')).first().waitFor();
+    await clientPage.evaluate(() => document.querySelector('[data-testid="sign-out"]')?.click());
     await signIn(clientPage, 'admin', 'client-pass-1');
     // The server's refusal, shown as client terminals show errors.
     await clientPage.getByRole('alert').getByText('Error: Invalid username or password', { exact: true }).waitFor();
