@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 if [ -z "${QS_BENCH_INNER:-}" ]; then
-  exec env QS_BENCH_INNER=1 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" \
+  exec env QS_BENCH_INNER=1 dbus-run-session -- bash tests/smoke/on_display.sh \
     bash "$0" "$build"
 fi
 

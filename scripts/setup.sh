@@ -13,7 +13,7 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 libglib2.0-bin
-  xvfb xauth dbus dbus-x11 chromium poppler-utils imagemagick libx11-dev curl psmisc librsvg2-bin webp
+  xvfb dbus dbus-x11 chromium poppler-utils imagemagick libx11-dev curl psmisc librsvg2-bin webp
   nodejs npm clang-format
   # The page's eight languages and the language picker's flags need these
   # scripts' fonts; a bare Debian shows boxes without them.

@@ -21,8 +21,7 @@ done <<'TABLE'
 python3 python3
 sqlite3 sqlite3
 chromium chromium
-xvfb-run xvfb
-xauth xauth
+Xvfb xvfb
 dbus-run-session dbus
 gdbus libglib2.0-bin
 pdftoppm poppler-utils

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Smoke test of the real program on a virtual display (run it through
-# `dbus-run-session -- xvfb-run -a`): the first start creates the database in
+# `dbus-run-session -- on_display.sh`): the first start creates the database in
 # a fresh XDG_DATA_HOME and shows the page, whose first bridge call is
 # answered; with no tray host on the session bus a close keeps the window
 # (minimized: a hidden one could not come back) and the program; with a tray

@@ -5,7 +5,7 @@
 # (keys in the writer's order, a report row's columns included). Then a
 # 20,000-row list_orders is timed through the window and through the test
 # host; the figures are printed, never judged. Run it through
-# `dbus-run-session -- xvfb-run -a`.
+# `dbus-run-session -- on_display.sh`.
 #
 #   bridge_answers.sh <qs_shell_probe> <qs_test_host> <seed_shop_database>
 set -euo pipefail
@@ -19,7 +19,9 @@ host_pid=""
 trap '[ -z "$host_pid" ] || kill "$host_pid" 2>/dev/null || true; cleanup' EXIT
 mkdir -p "$work/out"
 folder=$XDG_DATA_HOME/com.quorvel.sudvance
-"$seed" "$folder" >"$work/seed.log" || fail "seeding: $(cat "$work/seed.log")"
+# A shop of as many orders as the large answer's rows, its last days in
+# December 2025 (the sales report's month).
+"$seed" "$folder" --orders "$rows" >"$work/seed.log" || fail "seeding: $(cat "$work/seed.log")"
 
 "$host" 0 "$folder" >"$work/host.log" 2>&1 &
 host_pid=$!

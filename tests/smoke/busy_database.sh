@@ -2,7 +2,7 @@
 # While another program holds the database's write lock, a command of the
 # page waits for it on the command worker, and the window goes on: it
 # answers the shell's own messages and repaints. The write lands once the
-# lock is released. Run through `dbus-run-session -- xvfb-run -a`.
+# lock is released. Run through `dbus-run-session -- on_display.sh`.
 #
 #   busy_database.sh <qs_shell_probe> <x_close_window helper>
 set -euo pipefail

@@ -8,7 +8,7 @@
 # picture of each page are kept.
 #
 #   print_smoke.sh <qs_shell_probe> <pictures folder>
-# Run it as: dbus-run-session -- xvfb-run -a bash print_smoke.sh ...
+# Run it as: dbus-run-session -- on_display.sh bash print_smoke.sh ...
 set -uo pipefail
 probe=$1
 pictures=$2

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The first start on a database of an older schema: the window shows the
 # splash at once and says that the shop's database is being updated
-# while the upgrade runs (made slow by the probe), a command the page asks
-# meanwhile is answered once the upgrade is done, and the file then has the
-# current schema. Run through `dbus-run-session -- xvfb-run -a`.
+# while the upgrade runs (held by the probe until the test releases it), a
+# command the page asks meanwhile is answered once the upgrade is done, and
+# the file then has the current schema. Run through `dbus-run-session -- on_display.sh`.
 #
 #   start_upgrade.sh <qs_shell_probe> <x_close_window helper>
 set -euo pipefail
@@ -18,7 +18,7 @@ sqlite3 "$db" "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT, updated_
   INSERT INTO settings VALUES ('company_name', 'Old Shop', '2024-01-01T00:00:00+00:00');"
 step() { sqlite3 "$db" "PRAGMA user_version"; }
 
-QS_PROBE_SLOW_UPGRADE_SECONDS=60 "$probe" "$(dirname "$0")/start_upgrade_probe.js" >"$log" 2>&1 &
+QS_PROBE_HOLD_UPGRADE_UNTIL=$work/release "$probe" "$(dirname "$0")/start_upgrade_probe.js" >"$log" 2>&1 &
 pid=$!
 window_is() { [ "$("$xwin" state "$title" 2>/dev/null)" = "$1" ]; }
 wait_for 120 window_is viewable || fail "window not shown"
@@ -26,7 +26,7 @@ wait_for 120 window_is viewable || fail "window not shown"
 # The colour of one pixel of the last shot, e.g. "srgb(249,247,244)": near
 # the right edge below the title bar (the splash's background) or in the
 # probe's corner.
-shoot() { timeout 10 import -window "$title" "$work/shot.png" 2>/dev/null; }
+shoot() { timeout 120 import -window "$title" "$work/shot.png" 2>/dev/null; }
 pixel() {  # pixel <gravity> <x> <y>
   convert "$work/shot.png" -gravity "$1" -crop "1x1+$2+$3" -format '%[pixel:p{0,0}]' info:
 }
@@ -63,6 +63,7 @@ wait_for 120 splash_or_page || fail "neither the splash nor the page was drawn (
 wait_for 120 corner_is "srgb(255,0,255)" ||
   fail "the splash did not say that the database is being updated (corner $(corner))"
 [ "$(step)" = 0 ] || fail "the upgrade ended before the splash was checked"
+touch "$work/release"
 wait_for 120 corner_is "srgb(0,255,0)" ||
   fail "the command asked during the start was not answered (corner $(corner))"
 [ "$(step)" -gt 0 ] || fail "the file was not upgraded"

@@ -1,6 +1,6 @@
 // Added to the app's page by start_upgrade.sh (through qs_shell_probe),
-// which starts the program on a database of an older schema and makes its
-// upgrade slow. The page marks the window's top left corner:
+// which starts the program on a database of an older schema and holds its
+// upgrade until it has seen the splash. The page marks the window's top left corner:
 //   magenta  the splash says the shop's database is being updated;
 //   green    a command asked while the start still ran was then answered;
 //   red      that command failed.

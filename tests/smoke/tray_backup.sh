@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The tray's "Run Backup Now" in the real program on a virtual display (run
-# it through `dbus-run-session -- xvfb-run -a`): the item is clicked through
+# it through `dbus-run-session -- on_display.sh`): the item is clicked through
 # the menu the tray exports on the session bus, and a sealed backup archive
 # appears in the backups folder with `last_backup_at` recorded.
 #
@@ -19,17 +19,30 @@ menu=/org/ayatana/NotificationItem/com_quorvel_sudvance/Menu
 pid=$!
 wait_for 120 test -s "$folder/database/laundry.db" || fail "no database"
 
-# The connection that exports the tray's menu.
+# The program's connection that exports the tray's menu. Each of the
+# program's connections is asked for the menu once, all at once: a
+# connection that is not the menu's may never answer, and asking them one
+# after another would wait out the bus's reply timeout on each.
+mkdir "$work/menu"
 find_menu_owner() {
-  local names
-  names=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
-    org.freedesktop.DBus.ListNames | grep -o '":[0-9.]*"' | tr -d '"')
-  for name in $names; do
-    if layout=$(timeout 120 gdbus call --session --dest "$name" --object-path "$menu" \
-      --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' 2>/dev/null); then
-      owner=$name
-      return 0
-    fi
+  local name answer
+  for name in $(dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+    org.freedesktop.DBus.ListNames | grep -o '":[0-9.]*"' | tr -d '"'); do
+    [ -e "$work/menu/asked$name" ] && continue
+    [ "$(gdbus call --session --timeout 120 --dest org.freedesktop.DBus \
+      --object-path /org/freedesktop/DBus \
+      --method org.freedesktop.DBus.GetConnectionUnixProcessID "$name" 2>/dev/null)" = \
+      "(uint32 $pid,)" ] || continue
+    touch "$work/menu/asked$name"
+    (gdbus call --session --timeout 120 --dest "$name" --object-path "$menu" \
+      --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]' >"$work/menu/part$name" 2>/dev/null &&
+      mv "$work/menu/part$name" "$work/menu/layout$name") &
+  done
+  for answer in "$work"/menu/layout*; do
+    [ -e "$answer" ] || continue
+    owner=${answer#"$work"/menu/layout}
+    layout=$(cat "$answer")
+    return 0
   done
   return 1
 }
@@ -38,7 +51,7 @@ id=$(echo "$layout" | grep -o "([0-9]*, {[^}]*'label': <'Run Backup Now'>" | gre
 [ -n "$id" ] || fail "no \"Run Backup Now\" item in: $layout"
 ls "$folder/backups" 2>/dev/null | grep -q . && fail "a backup exists before the click"
 
-gdbus call --session --dest "$owner" --object-path "$menu" \
+gdbus call --session --timeout 120 --dest "$owner" --object-path "$menu" \
   --method com.canonical.dbusmenu.Event -- "$id" clicked '<0>' 0 >/dev/null
 has_archive() { ls "$folder/backups" 2>/dev/null | grep -qE '^backup_[0-9]{8}_[0-9]{6}\.zip$'; }
 wait_for 120 has_archive || fail "no backup archive after the click"

@@ -4,13 +4,15 @@
 // QS_PROBE_PRINT_FOLDER set, every print goes to a PDF file in that folder
 // without a dialog; with QS_PROBE_SAVE_FOLDER set, every save dialog
 // answers at once with the suggested name in that folder; with
-// QS_PROBE_SLOW_UPGRADE_SECONDS set, an upgrade of the database waits that
-// long after its first piece of work, so a test can watch the window while
-// it runs. Never installed.
+// QS_PROBE_HOLD_UPGRADE_UNTIL set to a file's path, an upgrade of the
+// database waits after its first piece of work until that file exists, so a
+// test can watch the window while it runs for as long as it needs. Never
+// installed.
 //
 //   qs_shell_probe <script file> [program arguments...]
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -38,14 +40,17 @@ int main(int argc, char** argv) {
   argv[1] = argv[0];  // the program's own arguments follow the script
   qs::app::map_large_blocks_apart();
   qs::platform::ShellHooks hooks;
-  const char* slow = std::getenv("QS_PROBE_SLOW_UPGRADE_SECONDS");
-  const std::chrono::seconds pause(slow ? std::atoi(slow) : 0);
+  const char* hold = std::getenv("QS_PROBE_HOLD_UPGRADE_UNTIL");
+  const std::string release = hold ? hold : "";
   std::optional<qs::app::PreparedDatabase> prepared;
-  hooks.prepare = [&prepared, pause](const qs::db::UpgradeProgress& progress) -> qs::Status {
+  hooks.prepare = [&prepared, release](const qs::db::UpgradeProgress& progress) -> qs::Status {
     QS_TRY(qs::load_install_values());
     QS_ASSIGN_OR_RETURN(prepared, qs::app::prepare_database([&](int done, int total) {
                           progress(done, total);
-                          if (done == 1) std::this_thread::sleep_for(pause);
+                          if (done != 1 || release.empty()) return;
+                          while (!std::filesystem::exists(release)) {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                          }
                         }));
     return {};
   };
