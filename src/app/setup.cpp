@@ -1,5 +1,7 @@
 #include "app/setup.h"
 
+#include <filesystem>
+
 #include "app/data_folder.h"
 #include "app/window_events.h"
 #include "backup/backup_paths.h"
@@ -14,8 +16,10 @@ Result<PreparedDatabase> prepare_database(const db::UpgradeProgress& progress) {
   PreparedDatabase prepared;
   prepared.path = database_path(folder).string();
   QS_TRY(ensure_database_folder(prepared.path));
-  // Plain copies of the shop that a killed backup or restore left behind.
+  // Plain copies of the shop that a killed backup, restore or write left
+  // behind.
   backup::remove_leftover_files(backup::backups_folder(prepared.path));
+  backup::remove_killed_writes(std::filesystem::path(prepared.path).parent_path());
   QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(prepared.path));
   QS_TRY(db::init_database(conn, progress));
   prepared.network = read_network_startup(conn);

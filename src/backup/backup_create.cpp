@@ -74,6 +74,10 @@ void copy_to_external_folder(const fs::path& archive, const std::optional<std::s
   if (folder->find_first_not_of(" \t\r\n\f\v") == std::string::npos) return;
   std::error_code ec;
   if (!fs::is_directory(*folder, ec)) return;
+  // What a copy killed halfway left there.
+  remove_abandoned_temporaries(*folder, [](std::string_view name) {
+    return name.starts_with("backup_") && name.ends_with(".zip");
+  });
   auto bytes = read_whole_file(archive);
   if (bytes.ok()) (void)write_file_durably(fs::path(*folder) / archive.filename(), *bytes);
 }

@@ -15,6 +15,8 @@
 #include "backup/local_time.h"
 #include "core/clock.h"
 #include "core/durable_file.h"
+#include "core/folder_entry.h"
+#include "core/live_database_file.h"
 #include "core/utf8.h"
 
 namespace qs::backup {
@@ -116,11 +118,15 @@ Status delete_backup(const std::string& db_path, std::string_view filename) {
 
 Status export_backup_file(const std::string& db_path, std::string_view filename,
                           const std::string& destination_path) {
+  FolderEntry destination;
+  const int opened = open_folder_entry(destination_path, destination);
+  if (opened == 0) QS_TRY(refuse_live_database_file(destination, db_path));
   const auto path = backup_file_path(db_path, filename);
   std::error_code ec;
   if (!path || !fs::exists(*path, ec)) return Error{"Source backup file does not exist"};
+  if (opened != 0) return Error{std::strerror(opened)};
   QS_ASSIGN_OR_RETURN(const std::string bytes, read_whole_file(*path));
-  if (const int err = write_file_durably(destination_path, bytes); err != 0) {
+  if (const int err = write_file_durably(destination, bytes); err != 0) {
     return Error{std::strerror(err)};
   }
   return Status::Ok();

@@ -43,8 +43,12 @@ Result<std::vector<BackupInfo>> list_backups(const std::string& db_path);
 Status delete_backup(const std::string& db_path, std::string_view filename);
 
 // Copies the named archive, still sealed, to `destination_path`, replacing
-// a file there through a durable write (core/durable_file.h). Fails with "Source backup file does
-// not exist" (also for a name that is not plain) or the operating system's text.
+// a file there through a durable write (core/durable_file.h) that keeps its
+// permission bits. The destination's folder is opened once, and the live
+// database and its side files there are refused through that open folder
+// (core/live_database_file.h): the copy's rename would swap them under the
+// running program. Fails with that refusal, "Source backup file does not
+// exist" (also for a name that is not plain) or the operating system's text.
 Status export_backup_file(const std::string& db_path, std::string_view filename,
                           const std::string& destination_path);
 

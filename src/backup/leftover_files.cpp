@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "core/durable_file.h"
 
@@ -40,6 +41,10 @@ void remove_leftover_files(const fs::path& folder) {
       fs::remove(entry.path(), ignored);
     }
   }
+}
+
+void remove_killed_writes(const fs::path& folder) {
+  remove_abandoned_temporaries(folder, [](std::string_view) { return true; });
 }
 
 }  // namespace qs::backup

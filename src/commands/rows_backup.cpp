@@ -7,7 +7,6 @@
 #include "backup/backup_list.h"
 #include "backup/restore.h"
 #include "commands/command_table.h"
-#include "shell/shell_files.h"
 
 namespace qs::commands {
 namespace {
@@ -74,10 +73,7 @@ Status restore_backup(Call& call, FilenameArgs a) {
   return backup::restore_backup(call.db_path(), a.filename);
 }
 
-// The copy replaces the destination by a rename: the live database or one of
-// its side files there would be swapped under the running program.
 Status export_backup_file(Call& call, ExportBackupArgs a) {
-  QS_TRY(shell::refuse_live_database_file(a.destination_path, call.db_path()));
   return backup::export_backup_file(call.db_path(), a.filename, a.destination_path);
 }
 

@@ -51,23 +51,19 @@ Result<std::string> get_tracking_base_url(Call&, NoArgs) {
 // The file commands take any path the page gives except the live database
 // and its side files.
 Result<std::string> read_app_text_file(Call& call, PathArgs args) {
-  QS_TRY(shell::refuse_live_database_file(args.path, call.db_path()));
-  return shell::read_app_text_file(args.path);
+  return shell::read_app_text_file(args.path, call.db_path());
 }
 
 Status write_app_text_file(Call& call, WriteTextArgs args) {
-  QS_TRY(shell::refuse_live_database_file(args.path, call.db_path()));
-  return shell::write_app_text_file(args.path, args.content);
+  return shell::write_app_text_file(args.path, args.content, call.db_path());
 }
 
 Status write_text_file(Call& call, WriteTextArgs args) {
-  QS_TRY(shell::refuse_live_database_file(args.path, call.db_path()));
-  return shell::write_text_file(args.path, args.content);
+  return shell::write_text_file(args.path, args.content, call.db_path());
 }
 
 Status write_binary_file(Call& call, WriteBinaryArgs args) {
-  QS_TRY(shell::refuse_live_database_file(args.path, call.db_path()));
-  return shell::write_binary_file(args.path, args.base64_data);
+  return shell::write_binary_file(args.path, args.base64_data, call.db_path());
 }
 
 // The window commands act on the calling window and never fail; without a

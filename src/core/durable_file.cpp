@@ -1,16 +1,23 @@
 #include "core/durable_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <optional>
+#include <set>
 
 namespace qs {
 namespace {
@@ -22,12 +29,15 @@ FileSteps& system_steps() {
 
 FileSteps* current_steps = &system_steps();
 
-// A name's bytes kept in a temporary's name: the random part and the
-// ending then still fit the system's 255 bytes.
+// A name's bytes kept in a temporary's name: the process number, the random
+// part and the ending then still fit the system's 255 bytes.
 constexpr size_t kKeptNameBytes = 200;
+constexpr size_t kRandomDigits = 16;
 // Names tried before giving up: each is 64 random bits, so a second try
 // means only that something was planted, or a file was left, at that name.
 constexpr int kNameTries = 16;
+// The permission bits a replaced file passes on.
+constexpr mode_t kPermissionBits = 0777;
 
 uint64_t random_bits() {
   uint64_t value = 0;
@@ -40,18 +50,116 @@ uint64_t random_bits() {
          (++counter * 0x9E3779B97F4A7C15ull);
 }
 
-// "<name>.<16 hex digits>.part" beside `path`.
-std::filesystem::path temporary_name(const std::filesystem::path& path) {
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(random_bits()));
-  const std::string name = path.filename().string().substr(0, kKeptNameBytes);
-  return path.parent_path() / (name + "." + hex + std::string(kPartSuffix));
+// The temporaries this process is writing now: a clean-up leaves them.
+class WritesInProgress {
+ public:
+  void add(const std::string& name) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    names_.insert(name);
+  }
+  void remove(const std::string& name) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    names_.erase(name);
+  }
+  bool contains(const std::string& name) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return names_.contains(name);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<std::string> names_;
+};
+
+WritesInProgress& writes_in_progress() {
+  static WritesInProgress writes;
+  return writes;
+}
+
+// "<name>.<process>.<16 hex digits>.part" for a file named `name`.
+std::string temporary_name(const std::string& name) {
+  char random[kRandomDigits + 1];
+  std::snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(random_bits()));
+  return name.substr(0, kKeptNameBytes) + "." + std::to_string(::getpid()) + "." + random +
+         std::string(kPartSuffix);
+}
+
+// What a temporary's name says: the file it was written for (its first
+// bytes) and the process that wrote it.
+struct TemporaryName {
+  std::string_view name;
+  pid_t writer = 0;
+};
+
+std::optional<TemporaryName> read_temporary_name(std::string_view file) {
+  if (!file.ends_with(kPartSuffix)) return std::nullopt;
+  file.remove_suffix(kPartSuffix.size());
+  if (file.size() < kRandomDigits + 1) return std::nullopt;
+  const std::string_view random = file.substr(file.size() - kRandomDigits);
+  if (random.find_first_not_of("0123456789abcdef") != std::string_view::npos) return std::nullopt;
+  file.remove_suffix(kRandomDigits);
+  if (!file.ends_with('.')) return std::nullopt;
+  file.remove_suffix(1);
+  const size_t dot = file.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  const std::string_view digits = file.substr(dot + 1);
+  TemporaryName read{file.substr(0, dot)};
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), read.writer);
+  if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size() ||
+      read.writer <= 0) {
+    return std::nullopt;
+  }
+  return read;
+}
+
+bool process_is_alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// Deletes `file` from `folder` when it is a regular file that a durable write
+// made for a name passing `of_name`, in a process that has ended (or in this
+// one, by a write that no longer runs). Nothing is opened: the file is only
+// looked at and unlinked.
+void remove_if_abandoned(int folder, const std::string& file,
+                         const std::function<bool(std::string_view)>& of_name) {
+  const auto temporary = read_temporary_name(file);
+  if (!temporary || !of_name(temporary->name)) return;
+  if (temporary->writer == ::getpid() ? writes_in_progress().contains(file)
+                                      : process_is_alive(temporary->writer)) {
+    return;
+  }
+  struct stat st {};
+  if (::fstatat(folder, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+    return;
+  }
+  (void)::unlinkat(folder, file.c_str(), 0);
+}
+
+void remove_abandoned_in(int folder, const std::function<bool(std::string_view)>& of_name) {
+  const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;
+  DIR* dir = ::fdopendir(listed);
+  if (dir == nullptr) {
+    ::close(listed);
+    return;
+  }
+  while (const dirent* entry = ::readdir(dir)) remove_if_abandoned(folder, entry->d_name, of_name);
+  ::closedir(dir);
+}
+
+// The permission bits for a file about to replace what stands at `entry`:
+// those of the regular file there, or none to keep for a new file.
+std::optional<mode_t> kept_mode(const FolderEntry& entry) {
+  struct stat st {};
+  if (::fstatat(entry.folder.get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(st.st_mode)) {
+    return std::nullopt;
+  }
+  return st.st_mode & kPermissionBits;
 }
 
 }  // namespace
 
-int FileSteps::create(const std::string& path, int& fd) {
-  fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+int FileSteps::create(int folder, const std::string& name, mode_t mode, int& fd) {
+  fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   return fd < 0 ? errno : 0;
 }
 
@@ -71,17 +179,11 @@ int FileSteps::sync(int fd) { return ::fsync(fd) != 0 ? errno : 0; }
 
 int FileSteps::close(int fd) { return ::close(fd) != 0 ? errno : 0; }
 
-int FileSteps::rename(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) != 0 ? errno : 0;
+int FileSteps::rename(int folder, const std::string& from, const std::string& to) {
+  return ::renameat(folder, from.c_str(), folder, to.c_str()) != 0 ? errno : 0;
 }
 
-int FileSteps::sync_folder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  const int err = ::fsync(fd) != 0 ? errno : 0;
-  ::close(fd);
-  return err;
-}
+int FileSteps::sync_folder(int folder) { return ::fsync(folder) != 0 ? errno : 0; }
 
 FileSteps& file_steps() { return *current_steps; }
 
@@ -92,36 +194,57 @@ ScopedFileSteps::ScopedFileSteps(FileSteps& steps) : previous_(current_steps) {
 ScopedFileSteps::~ScopedFileSteps() { current_steps = previous_; }
 
 int create_new_file(const std::filesystem::path& path, int& fd) {
-  return file_steps().create(path.string(), fd);
+  FolderEntry entry;
+  if (const int err = open_folder_entry(path, entry)) return err;
+  return file_steps().create(entry.folder.get(), entry.name, 0666, fd);
 }
 
 int write_file_durably(const std::filesystem::path& path, std::string_view bytes) {
+  FolderEntry entry;
+  if (const int err = open_folder_entry(path, entry)) return err;
+  return write_file_durably(entry, bytes);
+}
+
+int write_file_durably(const FolderEntry& entry, std::string_view bytes) {
+  const int folder = entry.folder.get();
+  const std::string kept_name = entry.name.substr(0, kKeptNameBytes);
+  remove_abandoned_in(folder, [&](std::string_view name) { return name == kept_name; });
+  // Made with the replaced file's bits (the umask can only narrow them) and
+  // then given them exactly, before any byte is written.
+  const std::optional<mode_t> mode = kept_mode(entry);
   FileSteps& steps = file_steps();
   std::string part;
   int fd = -1;
   int err = EEXIST;
   for (int tries = 0; err == EEXIST && tries < kNameTries; ++tries) {
-    part = temporary_name(path).string();
-    err = steps.create(part, fd);
+    part = temporary_name(entry.name);
+    writes_in_progress().add(part);
+    err = steps.create(folder, part, mode.value_or(0666), fd);
+    if (err != 0) writes_in_progress().remove(part);
   }
   // Nothing of this write stands at the name when the creation failed.
   if (err != 0) return err;
+  // A system without permission bits (a FAT stick) keeps the narrowed ones.
+  if (mode) (void)::fchmod(fd, *mode);
   err = steps.write(fd, bytes);
   if (err == 0) err = steps.sync(fd);
   // Closed whatever happened before; its own failure counts only when the
   // writes went well (a delayed write error shows here).
   const int closed = steps.close(fd);
   if (err == 0) err = closed;
-  // The rename replaces whatever entry stands at `path` (a link is
+  // The rename replaces whatever entry stands at the name (a link is
   // replaced, never followed).
-  if (err == 0) err = steps.rename(part, path.string());
-  if (err != 0) {
-    std::error_code ec;
-    std::filesystem::remove(part, ec);
-    return err;
-  }
-  const std::filesystem::path folder = path.parent_path();
-  return steps.sync_folder(folder.empty() ? "." : folder.string());
+  if (err == 0) err = steps.rename(folder, part, entry.name);
+  if (err != 0) (void)::unlinkat(folder, part.c_str(), 0);
+  writes_in_progress().remove(part);
+  if (err != 0) return err;
+  return steps.sync_folder(folder);
+}
+
+void remove_abandoned_temporaries(const std::filesystem::path& folder,
+                                  const std::function<bool(std::string_view name)>& of_name) {
+  const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.valid()) remove_abandoned_in(fd.get(), of_name);
 }
 
 Result<std::string> read_whole_file(const std::filesystem::path& path) {

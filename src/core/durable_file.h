@@ -4,12 +4,25 @@
 // disk, renamed over the target, and the folder is flushed so the rename
 // itself survives.
 //
+// The target's folder is opened once (core/folder_entry.h): the temporary's
+// creation, the rename and the folder's flush all act on that open folder,
+// so a symbolic link on the way to it that moves during the write changes
+// nothing of where the bytes land. A caller that checks a chosen path first
+// checks the same FolderEntry it then writes through.
+//
 // No existing path is ever opened for writing: the temporary is created
 // with O_CREAT|O_EXCL|O_NOFOLLOW under a name nobody could know in advance,
 // and the rename replaces the target's folder entry without following it.
 // A symbolic or hard link, a FIFO or another file standing at either name
 // therefore never receives the bytes; whatever stood at the target is
-// replaced by the new file (a folder there fails the rename).
+// replaced by the new file (a folder there fails the rename). A regular
+// file replaced keeps its permission bits; a new file gets 0666 less the
+// umask.
+//
+// A write holds a lock (flock) on its temporary while it works. Before it
+// makes its own, it deletes the temporaries of the same name that no write
+// holds: those a killed process left. remove_abandoned_temporaries does the
+// same for a whole folder.
 //
 // Every step goes through FileSteps, the seam tests replace to make any step
 // fail.
@@ -18,28 +31,34 @@
 // FileSteps is swapped only by tests, while no write runs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "core/folder_entry.h"
 #include "core/result.h"
 
 namespace qs {
 
-// The operating system's calls, one per step. Each returns 0 or the errno of
-// its failure.
+// The operating system's calls, one per step, each on an open folder or
+// file. Each returns 0 or the errno of its failure.
 class FileSteps {
  public:
   virtual ~FileSteps() = default;
-  // Creates `path` new for writing and sets `fd`; EEXIST when anything (a
-  // file, a link, a folder, a FIFO) already stands there.
-  virtual int create(const std::string& path, int& fd);
+  // Creates `name` in `folder` new for writing with `mode` (less the umask)
+  // and sets `fd`; EEXIST when anything (a file, a link, a folder, a FIFO)
+  // already stands there.
+  virtual int create(int folder, const std::string& name, mode_t mode, int& fd);
   // Writes all of `bytes`.
   virtual int write(int fd, std::string_view bytes);
   virtual int sync(int fd);
   virtual int close(int fd);
-  virtual int rename(const std::string& from, const std::string& to);
-  virtual int sync_folder(const std::string& folder);
+  // Renames `from` over `to`, both in `folder`.
+  virtual int rename(int folder, const std::string& from, const std::string& to);
+  virtual int sync_folder(int folder);
 };
 
 // The process's steps: the real calls unless a test put others in place.
@@ -61,11 +80,14 @@ class ScopedFileSteps {
 // cleanup finds those a killed process left.
 inline constexpr std::string_view kPartSuffix = ".part";
 
-// Writes `bytes` as the whole content of `path` (creating it, or replacing
+// Writes `bytes` as the whole content of `entry` (creating it, or replacing
 // the folder entry that stands there) and returns 0, or the errno of the
 // first failed step. A failure before the rename removes the temporary file
-// and leaves `path` as it was; a failure of the folder's flush comes after
-// the rename, so `path` holds the new bytes but may not survive a power cut.
+// and leaves the entry as it was; a failure of the folder's flush comes
+// after the rename, so the entry holds the new bytes but may not survive a
+// power cut.
+[[nodiscard]] int write_file_durably(const FolderEntry& entry, std::string_view bytes);
+// The same for `path`, whose folder is opened once for the write.
 [[nodiscard]] int write_file_durably(const std::filesystem::path& path, std::string_view bytes);
 
 // Opens `path` for writing as a new file, through the process's FileSteps
@@ -73,6 +95,13 @@ inline constexpr std::string_view kPartSuffix = ".part";
 // the errno (EEXIST when the name is taken). For files written as a stream
 // under a name of the program's own; the caller closes `fd`.
 [[nodiscard]] int create_new_file(const std::filesystem::path& path, int& fd);
+
+// Deletes from `folder` every temporary of a durable write
+// ("<name>.<16 hex digits>.part", a regular file) whose <name> passes
+// `of_name` and that no running write holds. Failures are ignored: the next
+// call tries again.
+void remove_abandoned_temporaries(const std::filesystem::path& folder,
+                                  const std::function<bool(std::string_view name)>& of_name);
 
 // The whole content of `path`, or the operating system's text. Files that
 // are copied whole (an archive to an export) are read with it.

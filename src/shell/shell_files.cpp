@@ -1,16 +1,18 @@
 #include "shell/shell_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <optional>
 
 #include "core/base64.h"
 #include "core/durable_file.h"
+#include "core/folder_entry.h"
 #include "core/identity.h"
+#include "core/live_database_file.h"
+#include "core/unique_fd.h"
 #include "core/utf8.h"
 
 namespace qs::shell {
@@ -20,51 +22,34 @@ Error os_error(int err) {
   return Error{std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"};
 }
 
-// Closes the descriptor on every return.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// `path` with its symlinks and "." / ".." resolved, a last link whose target
-// does not exist yet followed too (weakly_canonical stops at it, and a write
-// through it would create that target); nullopt when it cannot be resolved.
-std::optional<std::filesystem::path> resolved(std::filesystem::path path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  // The system's own bound on a chain of links.
-  for (int hops = 0; fs::is_symlink(path, ec); ++hops) {
-    if (hops == 40) return std::nullopt;
-    const fs::path target = fs::read_symlink(path, ec);
-    if (ec) return std::nullopt;
-    path = target.is_absolute() ? target : path.parent_path() / target;
-  }
-  auto canonical = fs::weakly_canonical(path, ec);
-  if (ec) return std::nullopt;
-  return canonical;
+// The chosen path's folder, opened once, unless the path is the live
+// database.
+Result<FolderEntry> chosen_file(const std::string& path, const std::string& live_database) {
+  FolderEntry entry;
+  if (const int err = open_folder_entry(path, entry)) return os_error(err);
+  QS_TRY(refuse_live_database_file(entry, live_database));
+  return entry;
 }
 
-// True when both name one file: the same inode when both exist, or the same
-// path once resolved when one does not yet.
-bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(a, b, ec) && !ec) return true;
-  const auto resolved_a = resolved(a);
-  const auto resolved_b = resolved(b);
-  return resolved_a && resolved_b && *resolved_a == *resolved_b;
+// "This file is 100.0 MiB, …": the size in MiB rounded up to a tenth, so
+// that a file just past the bound never reads as the bound itself.
+Error too_large(uint64_t bytes) {
+  const uint64_t tenths = (bytes * 10 + (uint64_t{1} << 20) - 1) >> 20;
+  return Error{"This file is " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) +
+               " MiB, more than the " + std::to_string(kMaxReadBytes >> 20) +
+               " MiB that can be read here. Choose a smaller file."};
 }
 
-Status write_bytes(const std::string& path, std::string_view bytes) {
-  if (const int err = write_file_durably(path, bytes); err != 0) return os_error(err);
+Status readable(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) return Error{kNotRegularFileText};
+  if (static_cast<uint64_t>(st.st_size) > kMaxReadBytes) {
+    return too_large(static_cast<uint64_t>(st.st_size));
+  }
+  return Status::Ok();
+}
+
+Status write_bytes(const FolderEntry& entry, std::string_view bytes) {
+  if (const int err = write_file_durably(entry, bytes); err != 0) return os_error(err);
   return {};
 }
 
@@ -72,17 +57,22 @@ Status write_bytes(const std::string& path, std::string_view bytes) {
 
 std::string get_app_version() { return kAppVersion; }
 
-Status refuse_live_database_file(const std::string& path, const std::string& live_database) {
-  if (live_database.empty()) return Status::Ok();
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-    if (same_file(path, live_database + suffix)) return Error{kLiveDatabaseFileText};
+Result<std::string> read_app_text_file(const std::string& path, const std::string& live_database) {
+  QS_ASSIGN_OR_RETURN(const FolderEntry chosen, chosen_file(path, live_database));
+  FolderEntry file;
+  if (const int err = follow_links(chosen, file)) return os_error(err);
+  // Looked at before it is opened: a FIFO or a device is never opened.
+  struct stat st {};
+  if (::fstatat(file.folder.get(), file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return os_error(errno);
   }
-  return Status::Ok();
-}
-
-Result<std::string> read_app_text_file(const std::string& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return os_error(errno);
+  QS_TRY(readable(st));
+  const UniqueFd fd(::openat(file.folder.get(), file.name.c_str(),
+                             O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return os_error(errno);
+  // What was opened, should the name have been replaced meanwhile.
+  if (::fstat(fd.get(), &st) != 0) return os_error(errno);
+  QS_TRY(readable(st));
   std::string text;
   char buffer[65536];
   for (;;) {
@@ -93,29 +83,37 @@ Result<std::string> read_app_text_file(const std::string& path) {
     }
     if (n == 0) break;
     text.append(buffer, static_cast<size_t>(n));
+    // A file still growing is read no further than the bound.
+    if (text.size() > kMaxReadBytes) return too_large(text.size());
   }
   if (!is_valid_utf8(text)) return Error{"stream did not contain valid UTF-8"};
   return text;
 }
 
-Status write_text_to_path(const std::string& path, std::string_view content) {
-  return write_bytes(path, content);
+Status write_text_to_path(const std::string& path, std::string_view content,
+                          const std::string& live_database) {
+  QS_ASSIGN_OR_RETURN(const FolderEntry entry, chosen_file(path, live_database));
+  return write_bytes(entry, content);
 }
 
-Status write_app_text_file(const std::string& path, std::string_view content) {
-  return write_text_to_path(path, content);
+Status write_app_text_file(const std::string& path, std::string_view content,
+                           const std::string& live_database) {
+  return write_text_to_path(path, content, live_database);
 }
 
-Status write_text_file(const std::string& path, std::string_view content) {
-  return write_text_to_path(path, content);
+Status write_text_file(const std::string& path, std::string_view content,
+                       const std::string& live_database) {
+  return write_text_to_path(path, content, live_database);
 }
 
-Status write_binary_file(const std::string& path, std::string_view data) {
+Status write_binary_file(const std::string& path, std::string_view data,
+                         const std::string& live_database) {
+  QS_ASSIGN_OR_RETURN(const FolderEntry entry, chosen_file(path, live_database));
   if (const size_t comma = data.find(','); comma != std::string_view::npos) {
     data.remove_prefix(comma + 1);
   }
   QS_ASSIGN_OR_RETURN(auto bytes, decode_base64_strict(data));
-  return write_bytes(path, bytes);
+  return write_bytes(entry, bytes);
 }
 
 }  // namespace qs::shell

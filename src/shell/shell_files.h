@@ -1,12 +1,17 @@
 // The shell's own commands: the program's version, reading a text file,
 // writing a text or binary file at a path the page chose. They need no
-// database. The three window commands act through the command layer's
+// database, but each refuses the live one (`live_database`, empty when no
+// shop is open). The three window commands act through the command layer's
 // WindowControl and live there.
+//
+// A chosen path's folder is opened once (core/folder_entry.h): the refusal
+// of the live database and the read or write act on that one open folder.
 //
 // Errors are the texts the page shows: an operating-system failure reads
 // "<system message> (os error <errno>)".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,38 +22,41 @@ namespace qs::shell {
 // The package version, "1.2.0".
 std::string get_app_version();
 
-// The refusal the file commands give for the live database and its side
-// files.
-inline constexpr const char* kLiveDatabaseFileText =
-    "This file is the shop's live database and cannot be opened here. Choose another file.";
+// The most a read gives the page: far more than any list it imports.
+inline constexpr uint64_t kMaxReadBytes = uint64_t{64} << 20;
+// The refusal of anything but a regular file (a folder, a FIFO, a device).
+inline constexpr const char* kNotRegularFileText =
+    "This is not a regular file and cannot be read here. Choose another file.";
 
-// Fails with kLiveDatabaseFileText when `path` names `live_database` or one
-// of SQLite's side files beside it ("-wal", "-shm", "-journal"), by any
-// spelling, through a symlink (one to a side file not made yet too) or a
-// hard link: reading one through another handle drops SQLite's locks on it,
-// and writing one replaces it under the running program. An empty
-// `live_database` (no shop open) refuses nothing.
-Status refuse_live_database_file(const std::string& path, const std::string& live_database);
-
-// The whole file as text, exactly as stored (a byte-order mark stays).
-// Fails with the system's error, or "stream did not contain valid UTF-8".
-Result<std::string> read_app_text_file(const std::string& path);
+// The whole file as text, exactly as stored (a byte-order mark stays). The
+// file is opened without waiting (a FIFO never holds the call) and read only
+// when it is a regular file of at most kMaxReadBytes; a larger one is
+// refused with a sentence naming its size. Fails with the live-database
+// refusal (core/live_database_file.h), kNotRegularFileText, the system's
+// error, or "stream did not contain valid UTF-8".
+Result<std::string> read_app_text_file(const std::string& path, const std::string& live_database);
 
 // Writes `content` as the whole of `path`, creating the file or replacing
 // the folder entry there through a new temporary file and a rename
 // (core/durable_file.h): nothing that stands at the path (a link, a FIFO) is
-// written through, a write that fails leaves the file as it was, and one
-// that succeeded survives a power cut. A folder at the path fails with the
-// system's error. Missing folders are not made.
-Status write_text_to_path(const std::string& path, std::string_view content);
-Status write_app_text_file(const std::string& path, std::string_view content);
-Status write_text_file(const std::string& path, std::string_view content);
+// written through, a write that fails leaves the file as it was, one that
+// succeeded survives a power cut, and a replaced file keeps its permission
+// bits. A folder at the path fails with the system's error. Missing folders
+// are not made.
+Status write_text_to_path(const std::string& path, std::string_view content,
+                          const std::string& live_database);
+Status write_app_text_file(const std::string& path, std::string_view content,
+                           const std::string& live_database);
+Status write_text_file(const std::string& path, std::string_view content,
+                       const std::string& live_database);
 
 // Decodes `data` (a data URL's prefix up to the first "," is dropped) as
-// canonical standard Base64 and writes the bytes to `path`. On a decoding
-// error nothing is written; the error names the offending symbol, length or
-// padding ("Invalid symbol 10, offset 4.", "Invalid input length: 5",
-// "Invalid last symbol 66, offset 1.", "Invalid padding").
-Status write_binary_file(const std::string& path, std::string_view data);
+// canonical standard Base64 and writes the bytes to `path` as
+// write_text_to_path does. On a decoding error nothing is written; the error
+// names the offending symbol, length or padding ("Invalid symbol 10, offset
+// 4.", "Invalid input length: 5", "Invalid last symbol 66, offset 1.",
+// "Invalid padding").
+Status write_binary_file(const std::string& path, std::string_view data,
+                         const std::string& live_database);
 
 }  // namespace qs::shell

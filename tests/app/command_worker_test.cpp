@@ -1,7 +1,11 @@
 #include "app/command_worker.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <string>
@@ -9,6 +13,7 @@
 #include <vector>
 
 #include "support/initialized_database.h"
+#include "support/patience.h"
 
 namespace qs::app {
 namespace {
@@ -101,6 +106,48 @@ TEST_F(CommandWorkerTest, ASinkThatThrowsLosesOnlyItsOwnAnswer) {
     ASSERT_TRUE(worker.post(call(R"({"cmd":"get_app_version"})"), answers.sink()));
   }
   EXPECT_EQ(answers.got, (std::vector<std::string>{kind(CallAnswer::Kind::kOk) + "\"1.2.0\""}));
+}
+
+// A chosen file that never ends, never comes or is too large for the page is
+// refused at once: the call posted behind its read is answered.
+TEST_F(CommandWorkerTest, AReadOfAnEndlessOrOversizedFileHoldsNoCallBehindIt) {
+  namespace fs = std::filesystem;
+  const fs::path fifo = dir_.path() / "pipe.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path zero = dir_.path() / "zero.csv";
+  fs::create_symlink("/dev/zero", zero);
+  // 100 MiB that take no room on the disk.
+  const fs::path big = dir_.path() / "big.csv";
+  {
+    const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{100} << 20), 0);
+    ::close(fd);
+  }
+  const std::string not_regular =
+      "This is not a regular file and cannot be read here. Choose another file.";
+  const std::pair<fs::path, std::string> cases[] = {
+      {fifo, not_regular},
+      {zero, not_regular},
+      {big,
+       "This file is 100.0 MiB, more than the 64 MiB that can be read here. Choose a smaller "
+       "file."},
+  };
+  for (const auto& [file, refusal] : cases) {
+    SCOPED_TRACE(file.filename().string());
+    Answers answers;
+    CommandWorker worker(path(), nullptr);
+    ASSERT_TRUE(worker.post(
+        call(R"({"cmd":"read_app_text_file","args":{"path":")" + file.string() + "\"}}"),
+        answers.sink()));
+    ASSERT_TRUE(worker.post(call(R"({"cmd":"get_app_version","args":{}})"), answers.sink()));
+    ASSERT_TRUE(testing::eventually([&] {
+      const std::lock_guard<std::mutex> lock(answers.mutex);
+      return answers.got.size() == 2;
+    }));
+    EXPECT_EQ(answers.got[0], kind(CallAnswer::Kind::kFailed) + refusal);
+    EXPECT_EQ(answers.got[1], kind(CallAnswer::Kind::kOk) + "\"1.2.0\"");
+  }
 }
 
 // Records the window commands and the thread they came on.

@@ -1,9 +1,12 @@
 #include "app/setup.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "support/fake_app.h"
 #include "support/initialized_database.h"
@@ -80,6 +83,28 @@ TEST_F(SetupTest, UncreatableFolderNamesTheDatabasePath) {
   auto r = setup_app(app_);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().text, "Invalid database path: " + db_file().string());
+}
+
+// A start removes what killed whole-file writes left in the database folder
+// (a plain copy of some file, perhaps of the shop), and only that.
+TEST_F(SetupTest, StartRemovesKilledWritesTemporariesFromTheDatabaseFolder) {
+  ASSERT_TRUE(setup_app(app_).ok());
+  const std::filesystem::path folder = db_file().parent_path();
+  const std::string ended = std::to_string(0x3ffffffe);  // above any process number
+  const std::vector<std::string> left = {"laundry.db." + ended + ".0123456789abcdef.part",
+                                         "notes.txt." + ended + ".fedcba9876543210.part"};
+  const std::vector<std::string> foreign = {
+      "laundry.db.part", "laundry.db.0123456789abcdef.part", "notes." + ended + ".0123.part",
+      "notes." + ended + ".0123456789abcdef.part.txt",
+      "notes.txt." + std::to_string(::getppid()) + ".fedcba9876543210.part"};
+  for (const auto& names : {left, foreign}) {
+    for (const std::string& name : names) std::ofstream(folder / name) << "plain shop data";
+  }
+  testing::FakeApp second_start;
+  ASSERT_TRUE(setup_app(second_start).ok());
+  for (const std::string& name : left) EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+  for (const std::string& name : foreign)
+    EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
 }
 
 }  // namespace

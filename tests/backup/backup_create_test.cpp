@@ -13,6 +13,7 @@
 #include "backup/temp_file.h"
 #include "backup_fixture.h"
 #include "core/clock.h"
+#include "support/patience.h"
 
 namespace qs::backup {
 namespace {
@@ -187,7 +188,7 @@ TEST_F(BackupTest, CompletesWhileAnotherConnectionCommitsEvery100Ms) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   });
-  while (commits < 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(testing::eventually([&] { return commits >= 2; }));
   for (int i = 0; i < 3; ++i) {
     auto name = backup_now(db_path(), std::nullopt);
     ASSERT_TRUE(name.ok()) << name.error().text;

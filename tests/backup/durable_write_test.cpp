@@ -31,8 +31,8 @@ constexpr Step kEverySteps[] = {Step::kCreate, Step::kWrite,  Step::kSync,
 class FailingSteps : public FileSteps {
  public:
   explicit FailingSteps(Step failing) : failing_(failing) {}
-  int create(const std::string& path, int& fd) override {
-    return failing_ == Step::kCreate ? ENOSPC : FileSteps::create(path, fd);
+  int create(int folder, const std::string& name, mode_t mode, int& fd) override {
+    return failing_ == Step::kCreate ? ENOSPC : FileSteps::create(folder, name, mode, fd);
   }
   int write(int fd, std::string_view bytes) override {
     if (failing_ != Step::kWrite) return FileSteps::write(fd, bytes);
@@ -44,10 +44,10 @@ class FailingSteps : public FileSteps {
     const int err = FileSteps::close(fd);
     return failing_ == Step::kClose ? EIO : err;
   }
-  int rename(const std::string& from, const std::string& to) override {
-    return failing_ == Step::kRename ? EXDEV : FileSteps::rename(from, to);
+  int rename(int folder, const std::string& from, const std::string& to) override {
+    return failing_ == Step::kRename ? EXDEV : FileSteps::rename(folder, from, to);
   }
-  int sync_folder(const std::string& folder) override {
+  int sync_folder(int folder) override {
     return failing_ == Step::kSyncFolder ? EIO : FileSteps::sync_folder(folder);
   }
 
@@ -114,7 +114,7 @@ TEST_F(DurableWriteTest, ExportsAndShellWritesFailingBeforeTheRenameKeepTheOldFi
     FailingSteps failing(step);
     ScopedFileSteps use(failing);
     EXPECT_FALSE(export_backup_file(db_path(), name, exported.string()).ok());
-    EXPECT_FALSE(shell::write_text_file(page_file.string(), "new report").ok());
+    EXPECT_FALSE(shell::write_text_file(page_file.string(), "new report", "").ok());
     EXPECT_EQ(read_bytes(exported), "older export");
     EXPECT_EQ(read_bytes(page_file), "older report");
     EXPECT_EQ(temporaries_in(dir_.path()), 0);

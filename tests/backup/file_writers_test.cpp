@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -15,9 +16,11 @@
 
 #include "backup/local_time.h"
 #include "backup/restore.h"
+#include "backup/sealed_payload.h"
 #include "backup_fixture.h"
 #include "core/clock.h"
-#include "shell/shell_files.h"
+#include "core/durable_file.h"
+#include "core/live_database_file.h"
 #include "support/doors.h"
 
 namespace qs::commands {
@@ -226,8 +229,8 @@ TEST_F(FileWritersTest, NothingPlantedAtEitherNameReachesTheShopsData) {
           // with the reason.
           EXPECT_EQ(where, Where::kDestination) << answer.body;
           const bool live = planted == Planted::kSymlink || planted == Planted::kHardLink;
-          EXPECT_EQ(answer.body, live && writer.refuses_live ? shell::kLiveDatabaseFileText
-                                                             : writer.folder_refusal);
+          EXPECT_EQ(answer.body,
+                    live && writer.refuses_live ? kLiveDatabaseFileText : writer.folder_refusal);
         }
         std::error_code ec;
         fs::remove_all(out, ec);
@@ -251,6 +254,203 @@ TEST_F(FileWritersTest, HardLinkToTheLiveDatabaseIsRefusedForARestore) {
   fs::create_symlink(db_path(), symlink);
   EXPECT_TRUE(backup::restore_from_file_path(db_path(), symlink.string()).ok());
   EXPECT_TRUE(shop_data() == content_);
+}
+
+// Points `link` at `target` in one step, as a program swapping it would.
+void point(const fs::path& link, const fs::path& target) {
+  const fs::path next = link.string() + ".next";
+  fs::create_symlink(target, next);
+  fs::rename(next, link);
+}
+
+// The real steps, except that the `nth` temporary a whole-file write makes
+// first points `link` at `target`: the moment between the check of a chosen
+// path and the write through it, taken every time.
+class MovingLinkSteps : public FileSteps {
+ public:
+  MovingLinkSteps(fs::path link, fs::path target, int nth)
+      : link_(std::move(link)), target_(std::move(target)), nth_(nth) {}
+  int create(int folder, const std::string& name, mode_t mode, int& fd) override {
+    if (name.ends_with(kPartSuffix) && ++seen_ == nth_) point(link_, target_);
+    return FileSteps::create(folder, name, mode, fd);
+  }
+
+ private:
+  fs::path link_;
+  fs::path target_;
+  int nth_;
+  int seen_ = 0;
+};
+
+// The names in `folder` but SQLite's side files, which come and go with
+// every connection.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with("-wal") && !name.ends_with("-shm") && !name.ends_with("-journal")) {
+      names.push_back(name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+ino_t inode_of(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A folder link on a writer's path points at an empty folder when the
+// command begins and at the database folder once the write has begun: the
+// write still lands in the folder the command began with, and the database
+// folder gains nothing.
+TEST_F(FileWritersTest, AFolderLinkMovedDuringAWriteNeverTakesItToTheDatabaseFolder) {
+  const fs::path database_folder = fs::path(db_path()).parent_path();
+  const fs::path out = dir_.path() / "out";
+  const fs::path moving = dir_.path() / "moving";
+  const fs::path own_backups = dir_.path() / "own-backups";
+  const std::string chosen = (moving / "laundry.db").string();
+  const std::string content(6 << 20, 'x');
+  const fs::path sealed_bare = dir_.path() / "sealed.db";
+  testing::write_bytes(sealed_bare, backup::encrypt_bytes(read_bytes(db_path())).value());
+  const std::string archive_bytes = read_bytes(backups() / archive_);
+  struct Case {
+    std::string name;
+    // The link that moves: a chosen folder, or the backups folder itself.
+    fs::path link;
+    fs::path first_target;
+    // Which whole-file write of the command moves it.
+    int nth;
+    std::function<DoorAnswer()> run;
+    WroteCheck wrote;
+  };
+  const auto landed = [&](const std::string& bytes) {
+    return [&, bytes](const DoorAnswer&) { expect_own_file(out / "laundry.db", bytes); };
+  };
+  const std::vector<Case> cases = {
+      {"write_text_file", moving, out, 1,
+       [&] {
+         return invoke("write_text_file", {{"path", chosen}, {"content", content}});
+       },
+       landed(content)},
+      {"write_app_text_file", moving, out, 1,
+       [&] {
+         return invoke("write_app_text_file", {{"path", chosen}, {"content", content}});
+       },
+       landed(content)},
+      {"write_binary_file", moving, out, 1,
+       [&] {
+         return invoke("write_binary_file", {{"path", chosen}, {"base64Data", "eHl6"}});
+       },
+       landed("xyz")},
+      {"export_backup_file", moving, out, 1,
+       [&] {
+         return invoke(
+             "export_backup_file",
+             {{"filename", archive_}, {"destinationPath", chosen}, {"destination_path", chosen}});
+       },
+       landed(archive_bytes)},
+      // The archive is the first write, its copy the second.
+      {"backup_now's external copy", moving, out, 2,
+       [&] {
+         return invoke("backup_now", {{"externalPath", moving.string()}});
+       },
+       [&](const DoorAnswer& answer) {
+         const std::string name = nlohmann::json::parse(answer.body);
+         expect_own_file(out / name, read_bytes(backups() / name));
+       }},
+      {"backup_now's archive", backups(), own_backups, 1,
+       [&] {
+         return invoke("backup_now", {{"externalPath", ""}});
+       },
+       [&](const DoorAnswer& answer) {
+         const std::string name = nlohmann::json::parse(answer.body);
+         EXPECT_TRUE(fs::is_regular_file(own_backups / name)) << name;
+       }},
+      {"restore_from_file_path's copy", backups(), own_backups, 1,
+       [&] {
+         const std::string source = sealed_bare.string();
+         return invoke("restore_from_file_path", {{"filePath", source}, {"file_path", source}});
+       },
+       [&](const DoorAnswer&) {}},
+  };
+  const std::vector<std::string> database_names = names_in(database_folder);
+  const ino_t live = inode_of(db_path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool own = c.link == backups();
+    if (own) fs::rename(backups(), own_backups);
+    fs::create_directories(c.first_target);
+    point(c.link, c.first_target);
+    DoorAnswer answer;
+    {
+      MovingLinkSteps steps(c.link, database_folder, c.nth);
+      ScopedFileSteps use(steps);
+      answer = c.run();
+    }
+    EXPECT_EQ(inode_of(db_path()), live);
+    EXPECT_TRUE(shop_data() == content_);
+    EXPECT_EQ(names_in(database_folder), database_names);
+    if (answer.ok()) c.wrote(answer);
+    fs::remove(c.link);
+    if (own) fs::rename(own_backups, backups());
+    std::error_code ec;
+    fs::remove_all(out, ec);
+  }
+}
+
+// The current umask, which a new file's mode is made with.
+mode_t current_umask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+mode_t mode_of(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A file replaced by a writer keeps the mode it had, so that a customer list
+// kept for its owner's eyes only stays so; a new file gets the usual mode.
+TEST_F(FileWritersTest, AReplacedFileKeepsItsModeAndANewOneGetsTheUsualOne) {
+  const fs::path out = dir_.path() / "out";
+  fs::create_directories(out);
+  const fs::path file = out / "customers.csv";
+  const std::vector<std::pair<std::string, std::function<DoorAnswer()>>> writers = {
+      {"write_text_file",
+       [&] {
+         return invoke("write_text_file", {{"path", file.string()}, {"content", "a,b"}});
+       }},
+      {"write_app_text_file",
+       [&] {
+         return invoke("write_app_text_file", {{"path", file.string()}, {"content", "a,b"}});
+       }},
+      {"write_binary_file",
+       [&] {
+         return invoke("write_binary_file", {{"path", file.string()}, {"base64Data", "eHl6"}});
+       }},
+      {"export_backup_file",
+       [&] {
+         return invoke("export_backup_file", {{"filename", archive_},
+                                              {"destinationPath", file.string()},
+                                              {"destination_path", file.string()}});
+       }},
+  };
+  for (const auto& [name, run] : writers) {
+    for (const mode_t mode : {0600, 0640, 0604, 0700}) {
+      SCOPED_TRACE(name + " over a file of mode " + std::to_string(mode));
+      testing::write_bytes(file, "older");
+      ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+      EXPECT_TRUE(run().ok());
+      EXPECT_EQ(mode_of(file), mode);
+    }
+    SCOPED_TRACE(name + " making a new file");
+    fs::remove(file);
+    EXPECT_TRUE(run().ok());
+    EXPECT_EQ(mode_of(file), 0666 & ~current_umask());
+  }
 }
 
 }  // namespace

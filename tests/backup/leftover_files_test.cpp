@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "core/durable_file.h"
 #include "db/query_value.h"
 #include "restore_fixture.h"
+#include "shell/shell_files.h"
 
 namespace qs::backup {
 namespace {
@@ -37,14 +39,21 @@ class KillAtStage : public RestoreWatcher {
   RestoreStage stage_;
 };
 
-// Kills the process halfway through a durable write: a ".part" file stays.
+// Kills the process halfway through its `nth` durable write: a ".part" file
+// stays.
 class KillWhileWriting : public FileSteps {
  public:
+  explicit KillWhileWriting(int nth = 1) : nth_(nth) {}
   int write(int fd, std::string_view bytes) override {
+    if (++seen_ < nth_) return FileSteps::write(fd, bytes);
     (void)FileSteps::write(fd, bytes.substr(0, bytes.size() / 2));
     ::raise(SIGKILL);
     return EIO;
   }
+
+ private:
+  int nth_;
+  int seen_ = 0;
 };
 
 // Runs `work` in a child process and waits for it; true when it was killed.
@@ -149,6 +158,60 @@ TEST_F(LeftoverFilesTest, EachBackupAndRestoreRemovesWhatAKilledOneLeft) {
     ASSERT_TRUE(operation());
     EXPECT_TRUE(leftovers().empty()) << joined(leftovers());
   }
+}
+
+// The names in `folder`, sorted.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A write killed halfway leaves its temporary beside the file it was
+// writing, anywhere: the next write of that file there removes it, and the
+// next backup those of the archives' copies in its external folder. Names
+// the program does not make, and a temporary still being written, stay.
+TEST_F(LeftoverFilesTest, AKilledWritesTemporaryGoesWithTheNextWriteThere) {
+  const fs::path out = dir_.path() / "out";
+  fs::create_directories(out);
+  const fs::path chosen = out / "report.csv";
+  ASSERT_TRUE(killed_while_running([&] {
+    KillWhileWriting kill;
+    ScopedFileSteps use(kill);
+    (void)shell::write_text_file(chosen.string(), std::string(4096, 'r'), "");
+  }));
+  // The archive is the backup's first write, its external copy the second.
+  ASSERT_TRUE(killed_while_running([&] {
+    KillWhileWriting kill(2);
+    ScopedFileSteps use(kill);
+    (void)backup_now(db_path(), out.string());
+  }));
+  const std::vector<std::string> killed = names_in(out);
+  ASSERT_EQ(killed.size(), 2u) << joined(killed);
+  // A temporary of the same file that an ended process left, names of other
+  // forms, and a temporary of the same file that a running process (this
+  // one's parent) is writing.
+  const std::string ended = std::to_string(0x3ffffffe);  // above any process number
+  write_bytes(out / ("report.csv." + ended + ".0123456789abcdef.part"), "left");
+  const std::vector<std::string> kept = {
+      "report.csv.part",
+      "report.csv.0123456789abcdef.part",
+      "other.csv." + ended + ".0123456789abcdef.part",
+      "report.csv." + ended + ".0123456789abcdef.part.txt",
+      "report.csv." + ended + ".0123.part",
+      "report.csv." + std::to_string(::getppid()) + ".fedcba9876543210.part"};
+  for (const std::string& name : kept) write_bytes(out / name, "someone else's");
+
+  ASSERT_TRUE(shell::write_text_file(chosen.string(), "report", "").ok());
+  const std::string archive = backup_now(db_path(), out.string()).value();
+  std::vector<std::string> expected = kept;
+  expected.push_back("report.csv");
+  expected.push_back(archive);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in(out), expected);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "fake_google.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "core/listen_socket.h"
 #include "support/initialized_database.h"
 
@@ -29,7 +32,10 @@ FakeGoogle::FakeGoogle() {
   server_.Get(".*", handler);
   server_.Post(".*", handler);
   port_ = server_.bind_to_any_port("127.0.0.1");
-  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  thread_ = std::thread([this] {
+    server_.listen_after_bind();
+    listen_ended_ = true;
+  });
 }
 
 FakeGoogle::~FakeGoogle() {
@@ -38,8 +44,12 @@ FakeGoogle::~FakeGoogle() {
     releasing_ = true;
   }
   released_.notify_all();
-  // stop() does nothing before the accept loop runs.
-  while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // stop() does nothing before the accept loop runs: it is waited for, with
+  // a deadline, unless the listen already ended.
+  if (!eventually([this] { return server_.is_running() || listen_ended_; })) {
+    std::fprintf(stderr, "The fake drive server's accept loop never began.\n");
+    std::abort();
+  }
   server_.stop();
   thread_.join();
 }

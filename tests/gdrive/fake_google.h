@@ -13,6 +13,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -90,6 +91,9 @@ class FakeGoogle {
   bool bearer_ok(const RecordedRequest& r) const;
 
   httplib::Server server_;
+  // Set by the server's thread once its accept loop has ended (or never
+  // began, the listen having failed).
+  std::atomic<bool> listen_ended_{false};
   std::thread thread_;
   int port_ = 0;
 

@@ -16,12 +16,15 @@ cleanup() {
   fi
   # WebKit's web and network processes outlive the program by a moment and
   # may still write into its data folder: remove the folder until it stays
-  # gone, so that nothing of this test is left in the temporary folder.
-  for _ in $(seq 50); do
-    rm -rf "$work"
-    sleep 0.2
-    [ -e "$work" ] || break
-  done
+  # gone (for at most 60 seconds by the clock), so that nothing of this test
+  # is left in the temporary folder.
+  wait_for 60 work_removed || echo "could not remove $work" >&2
+}
+# Removes the test's folder; true once it is gone and stays gone a moment.
+work_removed() {
+  rm -rf "$work"
+  sleep 0.2
+  [ ! -e "$work" ]
 }
 trap cleanup EXIT
 fail() {

@@ -1,0 +1,73 @@
+#include "core/live_database_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <array>
+
+namespace qs {
+namespace {
+
+constexpr std::array<const char*, 4> kSuffixes = {"", "-wal", "-shm", "-journal"};
+
+bool same_inode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Where the live database's files are: its folder and its name, the links
+// at its own name followed as SQLite follows them.
+struct LiveFiles {
+  FolderEntry entry;
+  struct stat folder {};
+};
+
+bool find_live_files(const std::string& live_database, LiveFiles& live) {
+  FolderEntry named;
+  return open_folder_entry(live_database, named) == 0 && follow_links(named, live.entry) == 0 &&
+         ::fstat(live.entry.folder.get(), &live.folder) == 0;
+}
+
+// The entry names one of the live files by its folder and name.
+bool names_live_file(const FolderEntry& entry, const LiveFiles& live) {
+  struct stat folder {};
+  if (::fstat(entry.folder.get(), &folder) != 0 || !same_inode(folder, live.folder)) return false;
+  for (const char* suffix : kSuffixes) {
+    if (entry.name == live.entry.name + suffix) return true;
+  }
+  return false;
+}
+
+// The file standing at the entry is one of the live files under another
+// name (a hard link).
+bool is_live_file(const FolderEntry& entry, const LiveFiles& live) {
+  struct stat file {};
+  if (::fstatat(entry.folder.get(), entry.name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) {
+    return false;
+  }
+  for (const char* suffix : kSuffixes) {
+    struct stat live_file {};
+    const std::string name = live.entry.name + suffix;
+    if (::fstatat(live.entry.folder.get(), name.c_str(), &live_file, AT_SYMLINK_NOFOLLOW) == 0 &&
+        same_inode(file, live_file)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+Status refuse_live_database_file(const FolderEntry& entry, const std::string& live_database) {
+  LiveFiles live;
+  // Without the shop's folder there is no live file to lose.
+  if (live_database.empty() || !find_live_files(live_database, live)) return Status::Ok();
+  if (names_live_file(entry, live)) return Error{kLiveDatabaseFileText};
+  FolderEntry target;
+  if (follow_links(entry, target) != 0) return Status::Ok();
+  if (names_live_file(target, live) || is_live_file(target, live)) {
+    return Error{kLiveDatabaseFileText};
+  }
+  return Status::Ok();
+}
+
+}  // namespace qs
