@@ -1,6 +1,6 @@
 // Writing a whole file so that a power cut leaves the old file or the new
 // one, never a file cut short: the bytes go to a temporary file made new
-// beside the target ("<name>.<random>.part"), that file is flushed to the
+// beside the target ("<name>.<pid>.<random>.part"), that file is flushed to the
 // disk, renamed over the target, and the folder is flushed so the rename
 // itself survives.
 //

@@ -14,25 +14,37 @@ bool same_inode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Where the live database's files are: its folder and its name, the links
-// at its own name followed as SQLite follows them.
-struct LiveFiles {
+// One place the live files are named from: a folder (with its device and
+// inode) and the database's name in it.
+struct LivePlace {
   FolderEntry entry;
   struct stat folder {};
 };
 
+// The live database's folder and name as given, and once the links at its
+// name are followed as SQLite follows them (its side files lie beside the
+// file it reached).
+struct LiveFiles {
+  LivePlace named;
+  LivePlace reached;
+};
+
 bool find_live_files(const std::string& live_database, LiveFiles& live) {
-  FolderEntry named;
-  return open_folder_entry(live_database, named) == 0 && follow_links(named, live.entry) == 0 &&
-         ::fstat(live.entry.folder.get(), &live.folder) == 0;
+  return open_folder_entry(live_database, live.named.entry) == 0 &&
+         follow_links(live.named.entry, live.reached.entry) == 0 &&
+         ::fstat(live.named.entry.folder.get(), &live.named.folder) == 0 &&
+         ::fstat(live.reached.entry.folder.get(), &live.reached.folder) == 0;
 }
 
 // The entry names one of the live files by its folder and name.
 bool names_live_file(const FolderEntry& entry, const LiveFiles& live) {
   struct stat folder {};
-  if (::fstat(entry.folder.get(), &folder) != 0 || !same_inode(folder, live.folder)) return false;
-  for (const char* suffix : kSuffixes) {
-    if (entry.name == live.entry.name + suffix) return true;
+  if (::fstat(entry.folder.get(), &folder) != 0) return false;
+  for (const LivePlace* place : {&live.named, &live.reached}) {
+    if (!same_inode(folder, place->folder)) continue;
+    for (const char* suffix : kSuffixes) {
+      if (entry.name == place->entry.name + suffix) return true;
+    }
   }
   return false;
 }
@@ -44,13 +56,13 @@ bool is_live_file(const FolderEntry& entry, const LiveFiles& live) {
   if (::fstatat(entry.folder.get(), entry.name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) {
     return false;
   }
+  const FolderEntry& reached = live.reached.entry;
   for (const char* suffix : kSuffixes) {
     struct stat live_file {};
-    const std::string name = live.entry.name + suffix;
-    if (::fstatat(live.entry.folder.get(), name.c_str(), &live_file, AT_SYMLINK_NOFOLLOW) == 0 &&
-        same_inode(file, live_file)) {
-      return true;
-    }
+    const std::string name = reached.name + suffix;
+    const int found =
+        ::fstatat(reached.folder.get(), name.c_str(), &live_file, AT_SYMLINK_NOFOLLOW);
+    if (found == 0 && same_inode(file, live_file)) return true;
   }
   return false;
 }
