@@ -14,6 +14,8 @@
 #include "backup/leftover_files.h"
 #include "backup/local_time.h"
 #include "backup/online_copy.h"
+#include "backup/rebuilt_database.h"
+#include "backup/restored_copy.h"
 #include "backup/sealed_payload.h"
 #include "backup/temp_file.h"
 #include "core/clock.h"
@@ -58,6 +60,35 @@ Status write_archive(const fs::path& path, const std::string& bytes) {
   return Error{std::string("Failed to save encrypted backup file: ") + std::strerror(err)};
 }
 
+// The restore's refusal `refusal` as the answer of a backup that was not
+// made: its cause, which names the table, the column and the row.
+Error backup_refusal(const Error& refusal) {
+  const std::string& text = refusal.text;
+  if (text == kNoAdministratorText) {
+    return Error{std::string(kBackupRefusedPrefix) +
+                 "the shop has no active administrator, so nobody could sign in after "
+                 "restoring it."};
+  }
+  constexpr std::string_view kCause = "Cause: ";
+  const size_t cause = text.find(kCause);
+  if (cause == std::string::npos) return Error{std::string(kBackupRefusedPrefix) + text};
+  return Error{std::string(kBackupRefusedPrefix) + text.substr(cause + kCause.size())};
+}
+
+// Runs the restore's own steps (restored_copy.h, rebuilt_database.h) on the
+// archived copy `copy`, which they change, beside it: a backup is made only
+// where its restore would be accepted. A full disk keeps its own text.
+Status check_restorable(const fs::path& copy) {
+  const TempFile rebuilt(copy.parent_path() / (copy.stem().string() + ".check.db"));
+  Status checked = prepare_restored_copy(copy);
+  if (checked.ok()) checked = create_empty_file(rebuilt.path());
+  if (checked.ok()) checked = rebuild_restored_database(copy, rebuilt.path());
+  if (checked.ok()) return checked;
+  Status full = with_disk_full_text(checked, kBackupDiskFullText);
+  if (full.error().text == kBackupDiskFullText) return full;
+  return backup_refusal(checked.error());
+}
+
 void record_backup_time(const std::string& db_path) {
   auto conn = db::Connection::open(db_path);
   if (!conn.ok()) return;
@@ -82,14 +113,9 @@ void copy_to_external_folder(const fs::path& archive, const std::optional<std::s
   if (bytes.ok()) (void)write_file_durably(fs::path(*folder) / archive.filename(), *bytes);
 }
 
-}  // namespace
-
-std::unique_lock<std::mutex> take_backup_turn() {
-  static std::mutex turn;
-  return std::unique_lock<std::mutex>(turn);
-}
-
-Result<std::string> save_archive_holding_turn(const std::string& db_path) {
+// Makes the archive of the live database; with `proven`, only where its
+// restore would be accepted (check_restorable).
+Result<std::string> save_archive(const std::string& db_path, bool proven) {
   const fs::path folder = backups_folder(db_path);
   if (auto error = ensure_backups_folder(folder)) return Error{*error};
 
@@ -106,16 +132,28 @@ Result<std::string> save_archive_holding_turn(const std::string& db_path) {
     QS_ASSIGN_OR_RETURN(const std::string archive,
                         zip_one_file(copy.path().string(), "laundry.db", now_utc()));
     QS_ASSIGN_OR_RETURN(sealed, encrypt_bytes(archive));
+    if (proven) QS_TRY(check_restorable(copy.path()));
   }
   QS_TRY(write_archive(folder / name, sealed));
   return name;
+}
+
+}  // namespace
+
+std::unique_lock<std::mutex> take_backup_turn() {
+  static std::mutex turn;
+  return std::unique_lock<std::mutex>(turn);
+}
+
+Result<std::string> save_archive_holding_turn(const std::string& db_path) {
+  return save_archive(db_path, false);
 }
 
 Result<std::string> backup_now(const std::string& db_path,
                                const std::optional<std::string>& external_folder) {
   auto turn = take_backup_turn();
   remove_leftover_files(backups_folder(db_path));
-  auto saved = save_archive_holding_turn(db_path);
+  auto saved = save_archive(db_path, true);
   if (!saved.ok()) return with_disk_full_text(saved.error(), kBackupDiskFullText).error();
   std::string name = std::move(saved).value();
   record_backup_time(db_path);

@@ -16,13 +16,24 @@
 
 namespace qs::backup {
 
+// The start of the answer of a backup that was not made because its restore
+// would be refused; the restore's cause follows, naming the table, the
+// column and the row.
+inline constexpr const char* kBackupRefusedPrefix =
+    "Nothing was backed up: a restore of this backup would be refused. Cause: ";
+
 // Makes a backup of the database at `db_path` and returns the archive's
-// file name without folder. `last_backup_at` is then set to the current UTC
-// time (a failure there is ignored). When `external_folder` is not blank
-// and names an existing folder, the archive is copied there under the same
-// name; every failure of that copy is ignored.
+// file name without folder. The archived copy is first checked by the
+// restore's own steps (restored_copy.h, rebuilt_database.h), run on the
+// copy itself: a backup is made only where its restore would be accepted. `last_backup_at` is then
+// set to the current UTC time (a failure there is ignored). When `external_folder` is not blank and
+// names an existing folder, the archive is copied there under the same name; every failure of that
+// copy is ignored.
 //
-// Errors: the operating system's text for the backups folder; SQLite's text
+// Errors: kBackupRefusedPrefix + the restore's cause ("table "expenses",
+// column "expense_date": … (the row with id 3)", or that the shop has no
+// active administrator) where a restore would refuse it, and no archive is
+// written; the operating system's text for the backups folder; SQLite's text
 // for the copy; "Large file option has not been set" above 4 GiB; libzip's
 // text; "Encryption failure: ..."; "Failed to save encrypted backup file: "
 // + the operating system's text; kBackupDiskFullText (full_disk.h) in place

@@ -9,6 +9,7 @@
 #include "backup/backup_create.h"
 #include "backup/local_time.h"
 #include "core/exception_guard.h"
+#include "db/audit_log.h"
 #include "db/settings.h"
 
 namespace qs::backup {
@@ -76,11 +77,16 @@ SchedulerPass run_scheduler_pass(const std::string& db_path, SystemTime now) {
   if (!conn.ok()) return SchedulerPass::kNoDatabase;
   if (!scheduled_backup_due(read_backup_schedule(*conn), now)) return SchedulerPass::kNotDue;
   // The scheduler keeps its connection while backup_now opens its own.
-  if (!backup_now(db_path, db::get_setting(*conn, "external_backup_path")).ok()) {
+  const auto made = backup_now(db_path, db::get_setting(*conn, "external_backup_path"));
+  if (!made.ok() && !made.error().text.starts_with(kBackupRefusedPrefix)) {
     return SchedulerPass::kBackupFailed;
   }
+  if (!made.ok()) {
+    (void)db::write_audit_text_row(*conn, "BACKUP_REFUSED", "backup", 0, std::nullopt,
+                                   made.error().text, format_rfc3339_utc(now));
+  }
   record_scheduled_date(*conn, now);
-  return SchedulerPass::kBackedUp;
+  return made.ok() ? SchedulerPass::kBackedUp : SchedulerPass::kBackupRefused;
 }
 
 void run_backup_scheduler(std::stop_token stop, const std::string& db_path, SchedulerClock& clock) {

@@ -35,12 +35,16 @@ BackupSchedule read_backup_schedule(const db::Connection& conn);
 // upper case; MONTHLY: the 1st; DAILY and anything else: every day).
 bool scheduled_backup_due(const BackupSchedule& schedule, SystemTime now);
 
-enum class SchedulerPass { kNoDatabase, kNotDue, kBackedUp, kBackupFailed };
+enum class SchedulerPass { kNoDatabase, kNotDue, kBackedUp, kBackupFailed, kBackupRefused };
 
 // One pass of the scheduler at `now`: reads the schedule, and when it is due
 // makes a backup (with `external_backup_path` as external folder) and
-// records today's date in `last_scheduled_backup_date`. Every failure is
-// silent; a failed backup is tried again on the next pass.
+// records today's date in `last_scheduled_backup_date`. A backup refused
+// because its restore would be (kBackupRefusedPrefix, backup_create.h) is
+// written to the audit log as "BACKUP_REFUSED" with its answer, and today's
+// date is recorded as well: the shop's rows do not change by waiting, and
+// the check reads the whole shop. Every other failure is silent; such a
+// backup is tried again on the next pass.
 SchedulerPass run_scheduler_pass(const std::string& db_path, SystemTime now);
 
 // What the scheduler's loop needs of time; tests drive it by hand.

@@ -7,6 +7,7 @@
 #include "backup/rebuilt_database.h"
 #include "backup/restore_checks.h"
 #include "core/stored_values.h"
+#include "core/utf8.h"
 #include "db/column_domains.h"
 
 namespace qs::backup {
@@ -14,13 +15,6 @@ namespace {
 
 bool is_flag(const std::string& column) {
   return column.starts_with("is_") || column.ends_with("_required") || column.ends_with("_enabled");
-}
-
-// A flag whose NULL would grant what only a stored 1 grants: an account's
-// active flag lets it sign in, so a NULL there is stored as 0, as every
-// reader of the program takes it.
-bool fails_closed(const std::string& table, const std::string& column) {
-  return table == "users" && column == "is_active";
 }
 
 // SQLite's rules for a column's affinity from its declared type, narrowed
@@ -126,23 +120,38 @@ std::string cause(const ColumnRule& rule, const std::string& found, std::optiona
   return std::to_string(integer.value_or(0)) + " where 0 or 1 belongs";
 }
 
-// Names the column and the value of the first row of `table` whose value
-// breaks `rule`.
-Status describe_refusal(const db::Connection& conn, const std::string& table,
+// " (the row with id 7)", or " (the row "ORDER")" by its key, for the row
+// whose key column `stmt` holds at `at`.
+std::string row_named(const TableRules& rules, const db::Statement& stmt, int at) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.handle(), at));
+  const std::string value = text != nullptr ? text : "NULL";
+  if (rules.key == "id") return " (the row with id " + value + ")";
+  const bool showable = value.size() <= 64 && is_valid_utf8(value);
+  return showable ? " (the row \"" + value + "\")" : std::string();
+}
+
+// Names the column, the value and the row of the first row of the table
+// whose value breaks `rule`.
+Status describe_refusal(const db::Connection& conn, const TableRules& rules,
                         const ColumnRule& rule) {
   const std::string c = quoted_name(rule.column);
+  // A table without a key names no row: its rowid tells the owner nothing.
+  const std::string key = rules.key.empty() ? "NULL" : quoted_name(rules.key);
   QS_ASSIGN_OR_RETURN(
-      auto stmt, db::Statement::prepare(
-                     conn, "SELECT typeof(" + c + "), CASE WHEN typeof(" + c +
-                               ") = 'integer' THEN " + c + " END, CASE WHEN typeof(" + c +
-                               ") = 'text' THEN " + c + " END FROM main." + quoted_name(table) +
-                               " NOT INDEXED WHERE value_fault(?, " + c + ") >= 0 LIMIT 1"));
+      auto stmt,
+      db::Statement::prepare(
+          conn, "SELECT typeof(" + c + "), CASE WHEN typeof(" + c + ") = 'integer' THEN " + c +
+                    " END, CASE WHEN typeof(" + c + ") = 'text' THEN " + c + " END, " + key +
+                    " FROM main." + quoted_name(rules.table) +
+                    " NOT INDEXED WHERE value_fault(?, " + c + ") >= 0 LIMIT 1"));
   QS_TRY(stmt.bind(1, rule_code(rule)));
   QS_TRY(stmt.step_row());
   QS_ASSIGN_OR_RETURN(const std::string found, stmt.get_text(0));
   QS_ASSIGN_OR_RETURN(const std::optional<int64_t> integer, stmt.get_optional_int(1));
   QS_ASSIGN_OR_RETURN(const std::optional<std::string> text, stmt.get_optional_text(2));
-  return refused_value(table, rule.column, cause(rule, found, integer, text));
+  return refused_value(rules.table, rule.column,
+                       cause(rule, found, integer, text) +
+                           (rules.key.empty() ? std::string() : row_named(rules, stmt, 3)));
 }
 
 }  // namespace
@@ -150,10 +159,10 @@ Status describe_refusal(const db::Connection& conn, const std::string& table,
 Result<TableRules> table_rules(const db::Connection& program, const std::string& table) {
   QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(program,
                                                         "SELECT name, type, \"notnull\", "
-                                                        "dflt_value FROM pragma_table_info(?, "
-                                                        "'main')"));
+                                                        "dflt_value, pk FROM "
+                                                        "pragma_table_info(?, 'main')"));
   QS_TRY(stmt.bind(1, table));
-  TableRules rules{table, {}};
+  TableRules rules{table, {}, {}};
   for (;;) {
     QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
     if (!row) return rules;
@@ -162,11 +171,11 @@ Result<TableRules> table_rules(const db::Connection& program, const std::string&
     QS_ASSIGN_OR_RETURN(const int64_t not_null, stmt.get_int(2));
     QS_ASSIGN_OR_RETURN(const std::optional<std::string> declared_default,
                         stmt.get_optional_text(3));
+    QS_ASSIGN_OR_RETURN(const int64_t primary_key, stmt.get_int(4));
+    if (column == "id" || (primary_key == 1 && rules.key.empty())) rules.key = column;
     const ValueKind kind = kind_of(declared, table, column);
-    std::string default_value;
-    if (not_null == 0 && declared_default && *declared_default != "NULL") {
-      default_value = fails_closed(table, column) ? "0" : *declared_default;
-    }
+    std::string default_value =
+        not_null == 0 ? db::null_stands_for(table, column, declared_default) : std::string();
     rules.columns.push_back({std::move(column), kind, not_null == 0, std::move(default_value)});
   }
 }
@@ -201,7 +210,7 @@ Result<bool> check_values(const db::Connection& conn, const TableRules& rules) {
   if (!fault) return true;
   if (*fault < 0) return false;
   const Status refusal =
-      describe_refusal(conn, rules.table, rules.columns.at(static_cast<size_t>(*fault)));
+      describe_refusal(conn, rules, rules.columns.at(static_cast<size_t>(*fault)));
   return refusal.error();
 }
 

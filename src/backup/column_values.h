@@ -47,6 +47,9 @@ struct ColumnRule {
 struct TableRules {
   std::string table;
   std::vector<ColumnRule> columns;
+  // The column that names a row to the owner: "id", or the primary key of a
+  // table without one (settings' "key"); empty when there is none.
+  std::string key;
 };
 
 // The rules of every column of `table` as the main database of `program`

@@ -14,8 +14,10 @@ namespace qs::backup {
 std::unique_lock<std::mutex> take_backup_turn();
 
 // backup_now's archive, for a caller that already holds the turn (restore
-// saves the live database before replacing it). Writes nothing into the
-// live database: a restore that is refused after this leaves it as it was.
+// saves the live database before replacing it), without backup_now's check
+// that it would restore: the live database is kept as it stands, whatever it
+// holds, before a restore replaces it. Writes nothing into the live
+// database: a restore that is refused after this leaves it as it was.
 // Returns the archive's name, or backup_now's errors.
 Result<std::string> save_archive_holding_turn(const std::string& db_path);
 

@@ -6,11 +6,9 @@
 #include "backup/rebuilt_database.h"
 #include "backup/restored_copy.h"
 #include "backup/schema_objects.h"
-#include "core/password.h"
-#include "core/utf8.h"
+#include "core/roles.h"
 #include "db/derived_tables.h"
 #include "db/query_value.h"
-#include "users/roles.h"
 
 namespace qs::backup {
 
@@ -75,56 +73,16 @@ Status check_accounts(const db::Connection& conn, const db::Connection& program)
     }
   }
   QS_TRY(check_values(conn, rules));
-  QS_ASSIGN_OR_RETURN(const std::vector<std::string> hashes,
-                      query_texts(conn, "SELECT password_hash FROM main.users"));
-  for (const std::string& hash : hashes) {
-    if (const Status usable = check_password_hash(hash); !usable.ok()) {
-      return refused_value(
-          "users", "password_hash",
-          "a password hash this program cannot check (" + usable.error().text + ")");
-    }
-  }
-  // Each role by the one rule of roles; a NULL is_active is inactive, as
-  // sign-in reads it and as the restore stores it.
-  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn,
-                                                        "SELECT id, role, is_active IS 1 FROM "
-                                                        "main.users ORDER BY id"));
-  bool administrator = false;
-  for (;;) {
-    QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
-    if (!row) break;
-    QS_ASSIGN_OR_RETURN(const int64_t id, stmt.get_int(0));
-    QS_ASSIGN_OR_RETURN(const std::string role, stmt.get_text(1));
-    QS_ASSIGN_OR_RETURN(const bool active, stmt.get_bool(2));
-    const auto named = users::role_named(role);
-    if (!named) {
-      const bool showable = role.size() <= 64 && is_valid_utf8(role);
-      return refused_value("users", "role",
-                           "the row with id " + std::to_string(id) + " holds " +
-                               (showable ? "\"" + role + "\"" : std::string("a text")) +
-                               ", which is none of ADMIN, MANAGER, CASHIER or DRIVER");
-    }
-    administrator = administrator || (active && *named == users::kAdminRole);
-  }
-  if (!administrator) return Error{kNoAdministratorText};
   return Status::Ok();
 }
 
-Status store_role_names(db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, "SELECT id, role FROM main.users"));
-  std::vector<std::pair<int64_t, std::string>> renamed;
-  for (;;) {
-    QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
-    if (!row) break;
-    QS_ASSIGN_OR_RETURN(const int64_t id, stmt.get_int(0));
-    QS_ASSIGN_OR_RETURN(const std::string role, stmt.get_text(1));
-    const auto named = users::role_named(role);
-    if (named && *named != role) renamed.emplace_back(id, std::string(*named));
+Status check_administrator(const db::Connection& conn) {
+  QS_ASSIGN_OR_RETURN(const std::vector<std::string> roles,
+                      query_texts(conn, "SELECT role FROM main.users WHERE is_active IS 1"));
+  for (const std::string& role : roles) {
+    if (users::is_admin_role(role)) return Status::Ok();
   }
-  for (const auto& [id, role] : renamed) {
-    QS_TRY(db::execute(conn, "UPDATE main.users SET role = ? WHERE id = ?", role, id));
-  }
-  return Status::Ok();
+  return Error{kNoAdministratorText};
 }
 
 // The new file has exactly the program's objects, each with its own text.
@@ -149,15 +107,7 @@ Result<std::vector<std::string>> query_texts(const db::Connection& conn, const s
 }
 
 Result<std::vector<std::string>> shop_tables(const db::Connection& conn) {
-  QS_ASSIGN_OR_RETURN(std::vector<std::string> tables,
-                      query_texts(conn,
-                                  "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND "
-                                  "name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
-  const std::vector<std::string> derived = db::derived_table_names();
-  std::erase_if(tables, [&](const std::string& t) {
-    return std::find(derived.begin(), derived.end(), t) != derived.end();
-  });
-  return tables;
+  return db::shop_table_names(conn);
 }
 
 }  // namespace qs::backup

@@ -26,25 +26,23 @@ Status check_references(const db::Connection& conn, const std::string& table);
 
 // Checks the accounts of `conn` as sign-in will read them, with the rules
 // of `program`'s users table (column_values.h): fails with refused_value for
-// a column sign-in reads that breaks its rule, or for a password hash that
-// check_password_hash refuses (core/password.h: not one this program can
-// verify, or costlier than its bound), for a role that names none of the
-// program's roles (users::role_named) naming the row's id, and with
-// kNoAdministratorText when no active administrator is left (an active flag
-// of 1 only). Reads only columns that every schema step has, so it judges a
-// copy before its set-up. SQLite's text on failure.
+// a column sign-in reads that breaks its rule. Reads only columns that every
+// schema step has, so it judges a copy before its set-up, which brings the
+// roles and the accounts nobody can sign in with into the rules
+// (db/stored_value_mending.h). SQLite's text on failure.
 Status check_accounts(const db::Connection& conn, const db::Connection& program);
 
-// Stores each account's role by its own name (users::role_named: "admin"
-// becomes "ADMIN"), after check_accounts passed. SQLite's text on failure.
-Status store_role_names(db::Connection& conn);
+// Fails with kNoAdministratorText when no account is an active (an active
+// flag of 1 only) administrator (users::role_named). SQLite's text on
+// failure.
+Status check_administrator(const db::Connection& conn);
 
 // Fails with kNotCurrentShopPrefix + a sentence when the database's objects
 // or their texts are not exactly the program's; SQLite's text on failure.
 Status check_program_schema(const db::Connection& conn);
 
-// The tables whose rows are the shop's own, by name: every table of the
-// database but SQLite's and the derived ones (derived_tables.h). Returns
+// The tables whose rows are the shop's own, by name (db::shop_table_names:
+// every table of the database but SQLite's and the derived ones). Returns
 // SQLite's text on failure.
 Result<std::vector<std::string>> shop_tables(const db::Connection& conn);
 

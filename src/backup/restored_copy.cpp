@@ -180,17 +180,19 @@ Status prepare_restored_copy(const fs::path& copy) {
     if (!before.ok()) return damaged(before.error());
     QS_TRY(check_no_foreign_objects(*before, program_objects, true));
   }
-  // Before the set-up too, which never writes an account into a copy: the
-  // shop's own accounts must let someone sign in.
+  // Before the set-up too, which never writes an account into a copy and
+  // brings its roles and the accounts nobody can sign in with into the
+  // rules, as the start of a shop does: then the shop's own accounts must
+  // let someone sign in.
   QS_TRY(check_accounts(conn, program));
   if (const Status upgraded = db::init_restored_database(conn); !upgraded.ok()) {
     QS_TRY(check_domains(conn, program));
     return Error{std::string(kNotCurrentShopPrefix) + upgraded.error().text};
   }
+  QS_TRY(check_administrator(conn));
   QS_ASSIGN_OR_RETURN(const Objects after, schema_objects(conn));
   QS_TRY(check_no_foreign_objects(after, program_objects, false));
   QS_TRY(check_whole(conn, after, program, program_objects));
-  QS_TRY(store_role_names(conn));
   // The shop has an active administrator, so it is set up whatever its file
   // says: the first-run set-up, which the page offers before anyone signs
   // in, never runs over its accounts.

@@ -45,16 +45,20 @@ inline constexpr const char* kForeignObjectPrefix =
 // tables (kNotShopDatabaseText); was not made by a newer program
 // (kNewerProgramText); holds no trigger, view or virtual table whose name
 // the program does not define and no earlier build made
-// (kForeignObjectPrefix + which); has accounts someone can sign in with
-// (check_accounts, restore_checks.h: kRefusedRowPrefix naming the column,
-// or kNoAdministratorText); runs the schema set-up of every start without
-// writing any account (init_restored_database; kNotCurrentShopPrefix +
-// SQLite's text); and then has every table and
-// column of today's schema but the derived tables, no object the program
-// does not define, and every trigger, view and virtual table with the
-// program's own text (the same texts); last, each role is stored by its own
-// name (store_role_names) and "setup_complete" is set to "true" (the copy
-// has an active administrator). The copy is changed in
+// (kForeignObjectPrefix + which); has accounts sign-in can read
+// (check_accounts, restore_checks.h: kRefusedRowPrefix naming the column);
+// runs the schema set-up of every start without writing any account, which
+// brings its values into the rules of what a shop may hold, as the start of
+// an older shop does (init_restored_database, db/stored_value_mending.h:
+// each role stored by its own name, an account with another role or a
+// password hash the program cannot check kept but made inactive, dates and
+// times of one reading stored in their stored forms; kNotCurrentShopPrefix
+// + SQLite's text); then has an active administrator (check_administrator:
+// kNoAdministratorText), every table and column of today's schema but the
+// derived tables, no object the program does not define, and every
+// trigger, view and virtual table with the program's own text (the same
+// texts); last, "setup_complete" is set to "true" (the copy has an active
+// administrator). The copy is changed in
 // place whatever the outcome; nothing else is opened. Its rows are judged
 // by rebuild_restored_database (rebuilt_database.h).
 Status prepare_restored_copy(const std::filesystem::path& copy);

@@ -4,7 +4,7 @@
 #include "core/exception_guard.h"
 #include "core/json_value.h"
 #include "db/database.h"
-#include "users/roles.h"
+#include "core/roles.h"
 
 namespace qs::commands {
 namespace {

@@ -8,15 +8,15 @@ std::string details_text(const nlohmann::ordered_json& details) {
 }
 
 Status write_audit_row(Connection& conn, std::string_view action, std::string_view entity_type,
-                       int64_t entity_id, int64_t user_id, const nlohmann::ordered_json& details,
-                       const std::string& created_at) {
+                       int64_t entity_id, std::optional<int64_t> user_id,
+                       const nlohmann::ordered_json& details, const std::string& created_at) {
   return write_audit_text_row(conn, action, entity_type, entity_id, user_id, details_text(details),
                               created_at);
 }
 
 Status write_audit_text_row(Connection& conn, std::string_view action, std::string_view entity_type,
-                            int64_t entity_id, int64_t user_id, std::string_view details,
-                            const std::string& created_at) {
+                            int64_t entity_id, std::optional<int64_t> user_id,
+                            std::string_view details, const std::string& created_at) {
   QS_TRY(execute(conn,
                  "INSERT INTO audit_logs (action, entity_type, entity_id, user_id, details, "
                  "created_at) VALUES (?, ?, ?, ?, ?, ?)",

@@ -59,16 +59,17 @@ std::string details_text(const nlohmann::ordered_json& details);
 
 // Writes one audit row inside the caller's open transaction (it never
 // begins, commits or rolls back), stamped `created_at` (the command's one
-// timestamp). Fails with the database's text, e.g. "FOREIGN KEY constraint
-// failed" for an unknown user.
+// timestamp), with `user_id` the acting user (none for the program's own
+// work at its start). Fails with the database's text, e.g. "FOREIGN KEY
+// constraint failed" for an unknown user.
 Status write_audit_row(Connection& conn, std::string_view action, std::string_view entity_type,
-                       int64_t entity_id, int64_t user_id, const nlohmann::ordered_json& details,
-                       const std::string& created_at);
+                       int64_t entity_id, std::optional<int64_t> user_id,
+                       const nlohmann::ordered_json& details, const std::string& created_at);
 // The same with details that are one plain sentence, stored as given (the
 // expense rows' details read as text in the logs).
 Status write_audit_text_row(Connection& conn, std::string_view action, std::string_view entity_type,
-                            int64_t entity_id, int64_t user_id, std::string_view details,
-                            const std::string& created_at);
+                            int64_t entity_id, std::optional<int64_t> user_id,
+                            std::string_view details, const std::string& created_at);
 
 // Audit rows newest first (highest id first), `limit` rows from `offset` on,
 // with SQLite's LIMIT/OFFSET rules (a negative limit means all, a negative

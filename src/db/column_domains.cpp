@@ -96,4 +96,11 @@ ColumnDomain column_domain(std::string_view table, std::string_view column) {
   return ColumnDomain::kNone;
 }
 
+std::string null_stands_for(std::string_view table, std::string_view column,
+                            const std::optional<std::string>& declared_default) {
+  if (!declared_default || *declared_default == "NULL") return "";
+  if (table == "users" && column == "is_active") return "0";
+  return *declared_default;
+}
+
 }  // namespace qs::db

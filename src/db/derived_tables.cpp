@@ -28,6 +28,24 @@ std::vector<std::string> derived_table_names() {
   return names;
 }
 
+Result<std::vector<std::string>> shop_table_names(const Connection& conn) {
+  QS_ASSIGN_OR_RETURN(auto stmt,
+                      Statement::prepare(conn,
+                                         "SELECT name FROM main.sqlite_schema WHERE type = "
+                                         "'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                                         "ORDER BY name"));
+  const std::vector<std::string> derived = derived_table_names();
+  std::vector<std::string> tables;
+  for (;;) {
+    QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
+    if (!row) return tables;
+    QS_ASSIGN_OR_RETURN(std::string table, stmt.get_text(0));
+    if (std::find(derived.begin(), derived.end(), table) == derived.end()) {
+      tables.push_back(std::move(table));
+    }
+  }
+}
+
 Result<std::vector<std::string>> derived_tables_equal_to_fill(Connection& conn) {
   std::vector<std::string> equal;
   for (const SearchIndexTable& index : kSearchIndexes) {

@@ -21,6 +21,11 @@ namespace qs::db {
 // The names of every derived table.
 std::vector<std::string> derived_table_names();
 
+// The tables whose rows are the shop's own, by name: every table of the main
+// database but SQLite's and the derived ones. Returns SQLite's text on
+// failure.
+Result<std::vector<std::string>> shop_table_names(const Connection& conn);
+
 // The derived tables whose rows equal a fill from the rows they describe:
 // the trigram tables, told by a keyed digest (search_index_equals_fill),
 // which costs a tenth of the fill of a large one. The figures are never

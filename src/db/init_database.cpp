@@ -22,6 +22,7 @@
 #include "db/order_search_index.h"
 #include "db/query_value.h"
 #include "db/schema.h"
+#include "db/stored_value_mending.h"
 
 namespace qs::db {
 namespace {
@@ -43,6 +44,14 @@ bool has_settings_table(const Connection& conn) {
 // Whether the set-up writes the built-in administrator into a shop without
 // any account.
 enum class Administrator { kWriteWhereNoAccount, kNever };
+
+// Whether the set-up brings the shop's values into the rules
+// (stored_value_mending.h) only when the file is older than the schema step
+// that does it, or always (a restored copy, which may come from anywhere).
+enum class Mending { kAtItsStep, kAlways };
+
+// The schema step at which a file's values were brought into the rules.
+constexpr int64_t kMendedValuesStep = 12;
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kSequences = {
     {{"ORDER", "ORD-"}, {"CUSTOMER", "CUST-"}}};
@@ -221,9 +230,17 @@ class PieceRunner {
   int done_ = 0;
 };
 
-Status upgrade(Connection& conn, const UpgradeProgress& progress, Administrator administrator) {
+Status upgrade(Connection& conn, const UpgradeProgress& progress, Administrator administrator,
+               Mending mending) {
   QS_ASSIGN_OR_RETURN(const int64_t version, query_int(conn, "PRAGMA user_version"));
-  if (!upgrade_needed(conn, version, administrator)) return Status::Ok();
+  const bool mend = mending == Mending::kAlways || version < kMendedValuesStep;
+  if (!upgrade_needed(conn, version, administrator)) {
+    if (!mend) return Status::Ok();
+    // A current copy of a restore: its values alone.
+    QS_ASSIGN_OR_RETURN(auto tx, Transaction::begin(conn, Transaction::Mode::kImmediate));
+    QS_TRY(mend_stored_values(conn, format_rfc3339_utc(now_utc())));
+    return tx.commit();
+  }
   PieceRunner pieces(long_pieces(version), progress);
   if (version < 1) QS_TRY(create_missing_catalogue_tables(conn));
   if (time_slots_empty(conn)) {
@@ -252,6 +269,9 @@ Status upgrade(Connection& conn, const UpgradeProgress& progress, Administrator 
   // a table the file does not have yet.
   QS_ASSIGN_OR_RETURN(auto tx, Transaction::begin(conn, Transaction::Mode::kImmediate));
   QS_TRY(pieces.run(conn, true));
+  // Before the system rows: an account made inactive here is still one of
+  // the shop's own, and no built-in administrator is written beside it.
+  if (mend) QS_TRY(mend_stored_values(conn, now));
   QS_TRY(write_missing_system_rows(conn, now, administrator));
   QS_TRY(seed_catalogue(conn));
   QS_TRY(apply_catalogue_corrections(conn));
@@ -259,10 +279,11 @@ Status upgrade(Connection& conn, const UpgradeProgress& progress, Administrator 
   return tx.commit();
 }
 
-Status set_up(Connection& conn, const UpgradeProgress& progress, Administrator administrator) {
+Status set_up(Connection& conn, const UpgradeProgress& progress, Administrator administrator,
+              Mending mending) {
   assert(sqlite3_get_autocommit(conn.handle()) != 0 && "runs its own transactions");
   use_wal_journal(conn);
-  QS_TRY(has_settings_table(conn) ? upgrade(conn, progress, administrator)
+  QS_TRY(has_settings_table(conn) ? upgrade(conn, progress, administrator, mending)
                                   : create_fresh(conn, administrator));
   // Statistics speed queries up; a start that cannot write them (a full
   // disk) still opens the shop.
@@ -273,9 +294,11 @@ Status set_up(Connection& conn, const UpgradeProgress& progress, Administrator a
 }  // namespace
 
 Status init_database(Connection& conn, const UpgradeProgress& progress) {
-  return set_up(conn, progress, Administrator::kWriteWhereNoAccount);
+  return set_up(conn, progress, Administrator::kWriteWhereNoAccount, Mending::kAtItsStep);
 }
 
-Status init_restored_database(Connection& conn) { return set_up(conn, {}, Administrator::kNever); }
+Status init_restored_database(Connection& conn) {
+  return set_up(conn, {}, Administrator::kNever, Mending::kAlways);
+}
 
 }  // namespace qs::db

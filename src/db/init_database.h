@@ -24,7 +24,10 @@ namespace qs::db {
 // 43 default settings where their keys are missing, the sequences and the
 // walk-in customer where missing, and the built-in administrator only while
 // `users` holds no account at all (never beside a shop's own accounts, a
-// restored shop's among them); stored rows are never changed. Then the built-in catalogue is seeded
+// restored shop's among them); stored rows are never changed, but that a
+// file from before schema step 12 has its values brought into the rules of
+// what a shop may hold (stored_value_mending.h), each change written to the
+// audit log. Then the built-in catalogue is seeded
 // and corrected as on every start. A file that has every schema step and lacks none of these rows
 // gets no write at all, not even a transaction: such a start succeeds on a
 // full disk and on a connection that can only read. Last, the planner's
@@ -44,8 +47,10 @@ Status init_database(Connection& conn, const UpgradeProgress& progress = {});
 
 // The set-up of a restored shop's copy: init_database without progress,
 // except that the built-in administrator is never written, whatever accounts
-// the copy holds: its own accounts are the shop's, and an administrator
-// with the installation's initial password would let in whoever knows it.
+// the copy holds (its own accounts are the shop's, and an administrator
+// with the installation's initial password would let in whoever knows it),
+// and that the copy's values are brought into the rules whatever its
+// schema step: a file may have been changed by any hand since.
 Status init_restored_database(Connection& conn);
 
 }  // namespace qs::db

@@ -31,7 +31,10 @@
 //  10. the per-month payment and order figures and the per-customer
 //      balances of db/maintained_figures.h with their indexes, with every
 //      figure table and trigger made anew and counted again;
-//  11. the payment register's index of db/added_indexes.h.
+//  11. the payment register's index of db/added_indexes.h;
+//  12. the shop's values brought into the rules of what a shop may hold
+//      (db/stored_value_mending.h), once, for a file an earlier build or
+//      the described program wrote.
 //
 // Every function runs its statements one at a time on the caller's
 // connection, inside whatever transaction the caller holds, and stops at the
@@ -47,7 +50,7 @@ namespace qs::db {
 
 inline constexpr int kTableCount = 19;
 inline constexpr int kIndexCount = 31;
-inline constexpr int64_t kSchemaVersion = 11;
+inline constexpr int64_t kSchemaVersion = 12;
 
 // Creates every table, each followed by its indexes, with plain CREATE
 // statements: fails on the first object that exists already.

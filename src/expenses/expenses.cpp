@@ -8,7 +8,7 @@
 #include "db/query_value.h"
 #include "db/rows.h"
 #include "users/accounts.h"
-#include "users/roles.h"
+#include "core/roles.h"
 
 namespace qs::expenses {
 

@@ -1,7 +1,7 @@
 #include "orders/drivers.h"
 
 #include "db/rows.h"
-#include "users/roles.h"
+#include "core/roles.h"
 
 namespace qs::orders {
 

@@ -7,7 +7,7 @@
 #include "db/database.h"
 #include "db/rows.h"
 #include "orders/order_create.h"
-#include "users/roles.h"
+#include "core/roles.h"
 
 namespace qs::orders {
 namespace {

@@ -21,7 +21,7 @@
 #include "orders/list_page.h"
 #include "orders/payment_ledger.h"
 #include "users/accounts.h"
-#include "users/roles.h"
+#include "core/roles.h"
 
 namespace qs::orders {
 namespace {

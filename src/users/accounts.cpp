@@ -4,7 +4,7 @@
 #include "core/password.h"
 #include "db/database.h"
 #include "db/rows.h"
-#include "users/roles.h"
+#include "core/roles.h"
 
 namespace qs::users {
 

@@ -33,7 +33,8 @@ std::string open_archive(const fs::path& path) {
 TEST_F(BackupTest, ArchiveHoldsOneDeflateEntryEqualToTheLiveDatabase) {
   exec(
       "INSERT INTO customers (customer_code, name, mobile, created_at, updated_at) "
-      "VALUES ('CUST-900001', 'Backup Marker', '0500000001', 'x', 'x')");
+      "VALUES ('CUST-900001', 'Backup Marker', '0500000001', '2026-01-02T09:00:00+00:00', "
+      "'2026-01-02T09:00:00+00:00')");
   const std::string before = database_content(db_path());
   auto name = backup_now(db_path(), std::nullopt);
   ASSERT_TRUE(name.ok()) << name.error().text;

@@ -133,7 +133,7 @@ TEST_F(RestoreSourcesTest, AnOlderShopWithAmountsBeyondTheirDomainIsRefusedNamin
   EXPECT_EQ(restored.error().text,
             std::string(kRefusedRowPrefix) +
                 "table \"orders\", column \"grand_total\": 9223372036854775807 is beyond the "
-                "bound of -1000000000000 to 1000000000000");
+                "bound of -1000000000000 to 1000000000000 (the row with id 1)");
 }
 
 }  // namespace

@@ -429,29 +429,34 @@ TEST_F(RestoreTest, HostileFilesLeaveTheLiveDatabaseAndItsLogByteIdentical) {
     std::string sql;
     std::string error;
   } rows[] = {
-      {"empty-hash", "UPDATE users SET password_hash = ''",
-       refused + "table \"users\", column \"password_hash\": a password hash this program "
-                 "cannot check (Password hash parsing error: missing leading '$')"},
+      // The only administrator, whose hash cannot be checked, is made
+      // inactive by the copy's set-up, as by a shop's start.
+      {"empty-hash", "UPDATE users SET password_hash = ''", kNoAdministratorText},
       {"costly-hash",
        "UPDATE users SET password_hash = "
        "'$argon2id$v=19$m=2097152,t=8,p=1$c2FsdHNhbHQ$aGFzaA'",
-       refused + "table \"users\", column \"password_hash\": a password hash this program "
-                 "cannot check (costs more than this program allows (m=2097152, t=8, p=1))"},
+       kNoAdministratorText},
       {"active-as-text", "UPDATE users SET is_active = 'yes'",
-       refused + "table \"users\", column \"is_active\": text where a number belongs"},
+       refused + "table \"users\", column \"is_active\": text where a number belongs (the row "
+                 "with id 1)"},
       {"no-users", "DELETE FROM payments; DELETE FROM orders; DELETE FROM users",
        kNoAdministratorText},
       {"total-as-text", "UPDATE orders SET grand_total = 'lots'",
-       refused + "table \"orders\", column \"grand_total\": text where a number belongs"},
+       refused + "table \"orders\", column \"grand_total\": text where a number belongs (the "
+                 "row with id 1)"},
       {"paid-as-fraction", "UPDATE orders SET amount_paid = 0.5",
        refused +
-           "table \"orders\", column \"amount_paid\": a fraction where a whole number belongs"},
+           "table \"orders\", column \"amount_paid\": a fraction where a whole number belongs "
+           "(the row with id 1)"},
       {"payment-as-text", "UPDATE payments SET amount = '12.5x'",
-       refused + "table \"payments\", column \"amount\": text where a number belongs"},
+       refused + "table \"payments\", column \"amount\": text where a number belongs (the "
+                 "row with id 1)"},
       {"void-flag-2", "UPDATE payments SET is_void = 2",
-       refused + "table \"payments\", column \"is_void\": 2 where 0 or 1 belongs"},
+       refused + "table \"payments\", column \"is_void\": 2 where 0 or 1 belongs (the row "
+                 "with id 1)"},
       {"name-as-blob", "UPDATE customers SET name = x'00ff'",
-       refused + "table \"customers\", column \"name\": binary data where text belongs"},
+       refused + "table \"customers\", column \"name\": binary data where text belongs (the "
+                 "row with id 1)"},
       {"order-counter-at-end",
        "UPDATE number_sequences SET current_value = " + max + " WHERE sequence_key = 'ORDER'",
        refused + "table \"number_sequences\", column \"current_value\": the counter \"ORDER\" "

@@ -303,13 +303,14 @@ TEST_F(RestoredRowsTest, ARestoredShopIsSetUpWhateverItsFileSays) {
 
 // One rule decides a role for the restore, sign-in and the network door: a
 // case or space variant of a role's name is that role and is stored by its
-// name; any other text (a letter beyond ASCII among them) refuses the file,
-// naming the row. An account "keeper" keeps the file administrable.
+// name; an account with any other text (a letter beyond ASCII among them)
+// is kept with it but made inactive, as a shop's start does. An account
+// "keeper" keeps the file administrable.
 TEST_F(RestoredRowsTest, EachSpellingOfARoleIsOneRoleForTheRestoreSignInAndTheDoor) {
   const std::string hash = hash_password("owner's own").value();
   const struct {
     const char* spelling;
-    const char* role;  // as stored and signed in; nullptr: the file is refused
+    const char* role;  // as stored and signed in; nullptr: kept as spelled, inactive
   } cases[] = {
       {"ADMIN", "ADMIN"},      {"admin", "ADMIN"},         {"Admin", "ADMIN"},
       {" admin ", "ADMIN"},    {"\tADMIN", "ADMIN"},       {"cashier", "CASHIER"},
@@ -322,38 +323,30 @@ TEST_F(RestoredRowsTest, EachSpellingOfARoleIsOneRoleForTheRestoreSignInAndTheDo
       "password_hash, role, is_active, created_at, "
       "updated_at) SELECT 'Keeper', 'keeper', password_hash, 'ADMIN', 1, " +
       kRowTime + ", " + kRowTime + " FROM users WHERE id = 1; ";
-  // Every file is made before any restore; refusals first, as an accepted
-  // restore saves the live database's backup.
-  std::vector<Refusal> refusals;
-  std::vector<std::pair<std::string, const char*>> accepted;  // file, role stored
+  // Every file is made before any restore.
+  std::vector<std::pair<std::string, decltype(&cases[0])>> files;
   for (const auto& c : cases) {
     for (const std::string way : {"in-place", "rebuilt"}) {
       const std::string name = std::string("role-") + std::to_string(&c - cases) + "-" + way;
       const std::string path = shop_with(name + ".db", "");
       script(path, "UPDATE users SET password_hash = '" + hash + "', role = '" + c.spelling +
                        "'; " + keeper + (way == "rebuilt" ? "PRAGMA application_id = 7" : ""));
-      if (c.role != nullptr) {
-        accepted.emplace_back(path, c.role);
-        continue;
-      }
-      refusals.push_back({name + ".db", read_bytes(path),
-                          std::string(kRefusedRowPrefix) +
-                              "table \"users\", column \"role\": the row with id 1 holds \"" +
-                              c.spelling +
-                              "\", which is none of ADMIN, MANAGER, CASHIER or DRIVER"});
+      files.emplace_back(path, &c);
     }
   }
-  expect_refused(refusals);
-  for (const auto& [path, role] : accepted) {
+  for (const auto& [path, c] : files) {
     SCOPED_TRACE(path);
     const Status restored = restore_from_file_path(db_path(), path);
     ASSERT_TRUE(restored.ok()) << restored.error().text;
     auto live = db::Connection::open(db_path());
     ASSERT_TRUE(live.ok());
-    EXPECT_EQ(db::query_text(*live, "SELECT role FROM users WHERE id = 1").value(), role);
+    EXPECT_EQ(db::query_text(*live, "SELECT role FROM users WHERE id = 1").value(),
+              c->role != nullptr ? c->role : c->spelling);
+    EXPECT_EQ(db::query_int(*live, "SELECT is_active FROM users WHERE id = 1").value(),
+              c->role != nullptr ? 1 : 0);
     const auto signed_in = users::login(*live, "admin", "owner's own");
-    ASSERT_TRUE(signed_in.ok()) << signed_in.error().text;
-    EXPECT_EQ(signed_in->role, role);
+    ASSERT_EQ(signed_in.ok(), c->role != nullptr);
+    if (c->role != nullptr) EXPECT_EQ(signed_in->role, c->role);
   }
   // The door reads a session's role by the same rule, whatever its spelling.
   const testing::Doors doors(db_path());

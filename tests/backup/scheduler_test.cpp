@@ -100,11 +100,30 @@ TEST_F(SchedulerTest, FailedBackupIsTriedAgainAndRecordsNothing) {
   EXPECT_EQ(run_scheduler_pass(db_path(), local(2026, 7, 20, 23, 1)), SchedulerPass::kBackedUp);
 }
 
+// A backup its restore would refuse is made neither now nor at the next
+// pass: the refusal goes to the audit log and the day counts as done.
+TEST_F(SchedulerTest, ABackupItsRestoreWouldRefuseIsLoggedOnceADay) {
+  exec(
+      "INSERT INTO expenses (expense_date, amount, created_at, updated_at) VALUES ('soon', 100, "
+      "'2026-07-20T09:00:00+00:00', '2026-07-20T09:00:00+00:00')");
+  EXPECT_EQ(run_scheduler_pass(db_path(), local(2026, 7, 20, 23, 0)),
+            SchedulerPass::kBackupRefused);
+  EXPECT_EQ(setting("last_scheduled_backup_date"), "2026-07-20");
+  EXPECT_EQ(run_scheduler_pass(db_path(), local(2026, 7, 20, 23, 1)), SchedulerPass::kNotDue);
+  EXPECT_EQ(archives(), 0u);
+  auto conn = db::Connection::open(db_path());
+  EXPECT_EQ(testing::query_count(*conn,
+                                 "SELECT count(*) FROM audit_logs WHERE action = "
+                                 "'BACKUP_REFUSED' AND details LIKE 'Nothing was backed up: % "
+                                 "table \"expenses\", column \"expense_date\": %'"),
+            1);
+}
+
 TEST_F(SchedulerTest, ScheduledBackupGoesToTheExternalFolder) {
   const fs::path usb = dir_.path() / "usb";
   fs::create_directories(usb);
   exec("INSERT INTO settings (key, value, updated_at) VALUES ('external_backup_path', '" +
-       usb.string() + "', 'x')");
+       usb.string() + "', '2026-07-20T09:00:00+00:00')");
   ASSERT_EQ(run_scheduler_pass(db_path(), local(2026, 7, 20, 23, 0)), SchedulerPass::kBackedUp);
   EXPECT_EQ(std::distance(fs::directory_iterator(usb), fs::directory_iterator()), 1);
 }

@@ -140,19 +140,14 @@ TEST_F(ValueDomainsTest, ARestoreRefusesEachAmountDateAndTimeBeyondItsDomainNami
                            "\" is not a date from 1900-01-01 to 9999-12-31 written YYYY-MM-DD"});
     }
   }
-  // Each form that is not a time the program writes, on one of a few
-  // timestamp columns (a NULL-able one among them).
-  const char* const not_times[] = {"",
-                                   "2026-13-01T25:61:61",
-                                   "x",
-                                   "t",
-                                   "2026-03-01T09:15:02Z",
-                                   "2026-02-30 10:00:00",
-                                   "2026-03-01T24:00:00+00:00",
-                                   "2026-03-01T09:15:02.12+00:00",
-                                   "2026-03-01",
-                                   "1899-12-31 23:59:59",
-                                   "2026-03-01T09:15:02+04:00"};
+  // Each text that is no time at all, or no time of the stored years, on
+  // one of a few timestamp columns (a NULL-able one among them). A time in
+  // another form with one reading ("…Z", "+04:00") is stored in the stored
+  // form instead (core/value_readings.h).
+  const char* const not_times[] = {
+      "",           "2026-13-01T25:61:61", "x",
+      "t",          "2026-02-30 10:00:00", "2026-03-01T24:00:00+00:00",
+      "2026-03-01", "1899-12-31 23:59:59", "9999-12-31T23:00:00-04:00"};
   const std::pair<std::string, std::string> stamped[] = {{"payments", "payment_timestamp"},
                                                          {"orders", "cancelled_at"},
                                                          {"users", "created_at"},
@@ -173,8 +168,10 @@ TEST_F(ValueDomainsTest, ARestoreRefusesEachAmountDateAndTimeBeyondItsDomainNami
     const Status restored = restore_copy("UPDATE " + c.table + " SET " + c.column + " = " +
                                          c.value + (rebuilt ? "; PRAGMA application_id = 7" : ""));
     ASSERT_FALSE(restored.ok());
-    EXPECT_EQ(restored.error().text, std::string(backup::kRefusedRowPrefix) + "table \"" + c.table +
-                                         "\", column \"" + c.column + "\": " + c.cause);
+    // The row follows: " (the row with id 1)", " (the row "currency")".
+    const std::string refusal = std::string(backup::kRefusedRowPrefix) + "table \"" + c.table +
+                                "\", column \"" + c.column + "\": " + c.cause + " (the row ";
+    EXPECT_TRUE(restored.error().text.starts_with(refusal)) << restored.error().text;
     EXPECT_EQ(scalar(shown), live);
   }
   EXPECT_EQ(failing_readers(), std::vector<std::string>{});

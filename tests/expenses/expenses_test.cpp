@@ -157,7 +157,7 @@ TEST_F(ExpensesTest, VoidChecksInOrder) {
   EXPECT_EQ(scalar("SELECT updated_at || ' ' || void_reason FROM expenses"),
             before + " duplicate bill");
   EXPECT_EQ(count("audit_logs"), 2);
-  // A role in other letter case is the administrator's (users/roles.h).
+  // A role in other letter case is the administrator's (core/roles.h).
   const int64_t second = record("2026-03-02", 1, 100);
   EXPECT_TRUE(call("void_expense", void_args(second, lower, "typo")).is_null());
 }

@@ -3,7 +3,7 @@ import { KeyRound, Pencil, UserPlus } from 'lucide-react';
 import { roleNamed } from '../shared/helpers/roles';
 import { Dialog } from '../shared/ui/Dialog';
 import { Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
-import { ROLE_OPTIONS } from './options';
+import { ROLE_OPTIONS, withStoredValue } from './options';
 import type { User } from '../shared/api/records';
 
 
@@ -150,7 +150,7 @@ export function StaffTab({ users, saveAccount, resetPassword }: Props) {
             </Field>
             <Field label="Authorization Role">
               <select name="role" value={values.role} onChange={(e) => set({ role: e.target.value })} className={inputClass}>
-                {ROLE_OPTIONS.map((r) => (
+                {withStoredValue(ROLE_OPTIONS, values.role).map((r) => (
                   <option key={r.value} value={r.value}>
                     {r.label}
                   </option>

@@ -1,4 +1,4 @@
-#include "users/roles.h"
+#include "core/roles.h"
 
 namespace qs::users {
 

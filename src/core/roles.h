@@ -1,6 +1,8 @@
 // The roles an account holds, decided by one rule for every reader: the
-// restore, the network door, sign-in, the commands that test a role, and
-// the page (ui/shared/helpers/roles.ts holds the same rule).
+// start of a shop and the restore (db/stored_value_mending.h), the network
+// door, sign-in, the commands that test a role, and the page
+// (ui/shared/helpers/roles.ts holds the same rule). A pure rule of texts,
+// kept here so that the database's start can use it too.
 //
 // Thread safety: pure functions.
 #pragma once

@@ -1,0 +1,43 @@
+// A shop's rows brought into the one set of rules of what a shop may hold
+// (core/stored_values.h, db/column_domains.h, core/roles.h), which the
+// commands that enter values and the restore hold too. The start of a file
+// that an earlier build or the described program wrote (schema step 12,
+// init_database.h) and every restored copy run it, so that a shop the
+// program opens and backs up is one it can restore.
+//
+// A value with one reading is stored in the program's own form; a value
+// with none is kept, the shop stays usable, and the audit log says so:
+// - a NULL in a column whose NULL stands for a value (null_stands_for) is
+//   stored as that value ("VALUE_CORRECTED");
+// - a date or timestamp column's text in another form with one reading
+//   (core/value_readings.h: "2026-3-5") is stored in the stored form
+//   ("VALUE_CORRECTED"); a text with none ("soon") is kept
+//   ("VALUE_NOT_READABLE", with the reason a restore would give);
+// - an account's role in another letter case or with blanks around it is
+//   stored by its role's name (role_named; "VALUE_CORRECTED");
+// - an account whose role names none of the four roles, or whose password
+//   hash the program cannot check (check_password_hash, core/password.h),
+//   is kept with its role text as it stands but made inactive
+//   ("ACCOUNT_DEACTIVATED", with the reason), so that the owner chooses its
+//   role or sets its password and makes it active again.
+// Each audit row has no acting user; its entity is the table and the row's
+// id, its details the column, the value found and the value stored.
+// Values of another type than their column's (a number in a date column,
+// text in an amount column) have no reading here: the restore names them.
+//
+// Thread safety: uses only the connection passed in.
+#pragma once
+
+#include <string>
+
+#include "core/result.h"
+#include "db/database.h"
+
+namespace qs::db {
+
+// Brings every table of the shop (every table but SQLite's and the derived
+// ones) into the rules as above, inside the caller's transaction; `now`
+// stamps the audit rows. Fails with SQLite's text.
+Status mend_stored_values(Connection& conn, const std::string& now);
+
+}  // namespace qs::db
