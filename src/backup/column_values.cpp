@@ -26,6 +26,7 @@ ValueKind kind_of(std::string declared, const std::string& table, const std::str
   const db::ColumnDomain domain = db::column_domain(table, column);
   if (holds("INT")) {
     if (domain == db::ColumnDomain::kAmount) return ValueKind::kAmount;
+    if (domain == db::ColumnDomain::kId) return ValueKind::kId;
     return is_flag(column) ? ValueKind::kFlag : ValueKind::kInteger;
   }
   if (holds("CHAR") || holds("CLOB") || holds("TEXT")) {
@@ -39,7 +40,7 @@ ValueKind kind_of(std::string declared, const std::string& table, const std::str
 // A rule as the value_fault function reads it: the kind's letter, then "?"
 // (may be NULL), "!" (may not) or "d" (a NULL stands for the default).
 std::string rule_code(const ColumnRule& rule) {
-  static constexpr char kKinds[] = {'i', 'f', 'n', 't', 'a', 'm', 'D', 'T'};
+  static constexpr char kKinds[] = {'i', 'f', 'n', 't', 'a', 'm', 'D', 'T', 'I'};
   const char nulls = !rule.nullable ? '!' : rule.default_value.empty() ? '?' : 'd';
   return {kKinds[static_cast<int>(rule.kind)], nulls};
 }
@@ -50,6 +51,7 @@ bool keeps(char kind, sqlite3_value* value) {
       const int64_t v = sqlite3_value_int64(value);
       if (kind == 'f') return v == 0 || v == 1;
       if (kind == 'm') return is_stored_amount(v);
+      if (kind == 'I') return is_stored_id(v);
       return kind != 't' && kind != 'D' && kind != 'T';
     }
     case SQLITE_FLOAT:
@@ -117,6 +119,7 @@ std::string cause(const ColumnRule& rule, const std::string& found, std::optiona
   if (found == "text") return "text where a number belongs";
   if (found == "real") return "a fraction where a whole number belongs";
   if (rule.kind == ValueKind::kAmount) return amount_beyond_bound(integer.value_or(0));
+  if (rule.kind == ValueKind::kId) return id_beyond_bound(integer.value_or(0));
   return std::to_string(integer.value_or(0)) + " where 0 or 1 belongs";
 }
 

@@ -5,12 +5,11 @@
 // a BLOB or untyped one anything), NULL stands only where the column allows
 // it, and a flag (an INTEGER column named is_…, …_required or …_enabled)
 // holds 0 or 1, an amount, rate or quantity lies within the bound of
-// stored amounts, a date column holds a calendar date and a timestamp
-// column a time as the program writes them (core/stored_values.h,
-// db/column_domains.h), so that no sum or date function the program runs
-// over the rows leaves its range and timestamps sort as their times. SQLite
-// itself holds a value only to its column's affinity, which keeps text such
-// as "lots" in an INTEGER column as it is.
+// stored amounts, an id or counter within the bound of ids, a date column holds a calendar date and
+// a timestamp column a time as the program writes them (core/stored_values.h, db/column_domains.h),
+// so that no sum or date function the program runs over the rows leaves its range and timestamps
+// sort as their times. SQLite itself holds a value only to its column's affinity, which keeps text
+// such as "lots" in an INTEGER column as it is.
 //
 // A NULL in a column with a declared default is allowed but not kept: the
 // program's own writers always store a value there, and its SQL filters and
@@ -32,7 +31,7 @@
 
 namespace qs::backup {
 
-enum class ValueKind { kInteger, kFlag, kNumber, kText, kAny, kAmount, kDate, kTimestamp };
+enum class ValueKind { kInteger, kFlag, kNumber, kText, kAny, kAmount, kDate, kTimestamp, kId };
 
 struct ColumnRule {
   std::string column;
@@ -64,7 +63,7 @@ std::string filled_value(const ColumnRule& rule);
 
 // Fails with refused_value naming the column and what it found ("text where
 // a number belongs", "a fraction where a whole number belongs", "2 where 0
-// or 1 belongs", amount_beyond_bound's, not_a_stored_date's or
+// or 1 belongs", amount_beyond_bound's, id_beyond_bound's, not_a_stored_date's or
 // not_a_stored_timestamp's text, …) for a
 // row of main.<rules.table> of `conn` that breaks a
 // rule. Otherwise true, or false when a column with a declared default holds

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/check_constraints.h"
 #include "backup/checked_in_place.h"
 #include "backup/column_values.h"
 #include "backup/online_copy.h"
@@ -37,7 +38,10 @@ Status copy_rows(db::Connection& conn, const std::string& table) {
   const auto copied =
       db::execute_sql(conn, "INSERT INTO main." + quoted_name(table) + " (" + list + ") SELECT " +
                                 values + " FROM copy." + quoted_name(table) + " NOT INDEXED");
-  if (!copied.ok()) return refused_row(table, copied.error().text);
+  if (!copied.ok()) {
+    return check_refusal(conn, "copy", table, copied.error().text,
+                         refused_row(table, copied.error().text));
+  }
   QS_TRY(check_values(conn, rules));
   return Status::Ok();
 }

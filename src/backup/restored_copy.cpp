@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "backup/check_constraints.h"
 #include "backup/column_values.h"
 #include "backup/restore_checks.h"
 #include "backup/schema_objects.h"
+#include "core/stored_values.h"
 #include "core/utf8.h"
+#include "db/amount_sums.h"
 #include "db/database.h"
 #include "db/derived_tables.h"
 #include "db/init_database.h"
@@ -114,8 +117,10 @@ Status check_sound(const db::Connection& conn) {
     if (sqlite3_errcode(conn.handle()) == SQLITE_NOTADB) return Error{kNotBackupText};
     return damaged(verdict.error());
   }
-  if (*verdict != "ok") return Error{std::string(kDamagedDatabasePrefix) + *verdict};
-  return Status::Ok();
+  if (*verdict == "ok") return Status::Ok();
+  const Error damaged_text{std::string(kDamagedDatabasePrefix) + *verdict};
+  const std::string table = table_failing_check(*verdict);
+  return table.empty() ? damaged_text : check_refusal(conn, "main", table, *verdict, damaged_text);
 }
 
 Status check_shop_tables(const db::Connection& conn) {
@@ -159,6 +164,17 @@ Status check_domains(const db::Connection& conn, const db::Connection& program) 
   return Status::Ok();
 }
 
+// Before the set-up, which counts an older copy's figures, and before any
+// figure is counted from the rows: a table whose sums could leave 64 bits
+// is refused at once, naming the table, or the value beyond its own bound
+// when there is one.
+Status check_sums(const db::Connection& conn, const db::Connection& program) {
+  QS_ASSIGN_OR_RETURN(const auto beyond, db::amount_sum_beyond_bound(conn));
+  if (!beyond) return Status::Ok();
+  QS_TRY(check_domains(conn, program));
+  return refused_row(beyond->table, sum_beyond_bound(beyond->sum));
+}
+
 }  // namespace
 
 Status prepare_restored_copy(const fs::path& copy) {
@@ -185,6 +201,7 @@ Status prepare_restored_copy(const fs::path& copy) {
   // rules, as the start of a shop does: then the shop's own accounts must
   // let someone sign in.
   QS_TRY(check_accounts(conn, program));
+  QS_TRY(check_sums(conn, program));
   if (const Status upgraded = db::init_restored_database(conn); !upgraded.ok()) {
     QS_TRY(check_domains(conn, program));
     return Error{std::string(kNotCurrentShopPrefix) + upgraded.error().text};

@@ -2,36 +2,39 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "backup/column_values.h"
 #include "backup/restore_checks.h"
+#include "core/stored_values.h"
 #include "db/query_value.h"
 #include "db/sequences.h"
 
 namespace qs::backup {
 namespace {
 
-constexpr int64_t kLast = std::numeric_limits<int64_t>::max();
+// The highest number in use under the counter's prefix in `numbered`'s
+// column, 0 when none: numbers past the end of the range read as the last
+// one (CAST saturates), and so lie beyond the bound.
+Result<int64_t> highest_number_in_use(db::Connection& conn, const db::NumberedColumn& numbered) {
+  const std::string column = quoted_name(std::string(numbered.column));
+  const std::string digits = "substr(" + column + ", length(s.prefix) + 1)";
+  return db::query_int(conn,
+                       "SELECT coalesce((SELECT coalesce((SELECT max(CAST(" + digits +
+                           " AS INTEGER)) FROM main." + quoted_name(std::string(numbered.table)) +
+                           " WHERE substr(" + column +
+                           ", 1, length(s.prefix)) = s.prefix AND "
+                           "length(" +
+                           column + ") > length(s.prefix) AND " + digits +
+                           " NOT GLOB '*[^0-9]*'), 0) FROM main.number_sequences AS s WHERE "
+                           "sequence_key = ? AND typeof(prefix) = 'text'), 0)",
+                       numbered.sequence_key);
+}
 
-// Numbers past the end of the range read as the last one: CAST saturates.
 Status raise_number_sequences(db::Connection& conn) {
   for (const db::NumberedColumn& numbered : db::kNumberedColumns) {
-    const std::string column = quoted_name(std::string(numbered.column));
-    const std::string digits = "substr(" + column + ", length(s.prefix) + 1)";
-    QS_TRY(db::execute(
-        conn,
-        "UPDATE main.number_sequences AS s SET current_value = max(current_value, coalesce((SELECT "
-        "max(CAST(" +
-            digits + " AS INTEGER)) FROM main." + quoted_name(std::string(numbered.table)) +
-            " WHERE substr(" + column + ", 1, length(s.prefix)) = s.prefix AND length(" + column +
-            ") > length(s.prefix) AND " + digits +
-            " NOT GLOB '*[^0-9]*'), 0)) WHERE sequence_key = ? AND typeof(current_value) = "
-            "'integer' AND typeof(prefix) = 'text'",
-        numbered.sequence_key));
     QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(
                                        conn,
                                        "SELECT CASE WHEN typeof(current_value) = 'integer' THEN "
@@ -43,21 +46,32 @@ Status raise_number_sequences(db::Connection& conn) {
     if (!found) continue;
     QS_ASSIGN_OR_RETURN(const std::optional<int64_t> value, stmt.get_optional_int(0));
     QS_ASSIGN_OR_RETURN(const std::optional<int64_t> width, stmt.get_optional_int(1));
-    if (value == kLast) {
-      return refused_value("number_sequences", "current_value",
-                           "the counter \"" + std::string(numbered.sequence_key) +
-                               "\" is at the end of its range, so no further number can be given");
+    stmt.reset();
+    if (value && !is_stored_id(*value)) {
+      return refused_value(
+          "number_sequences", "current_value",
+          "the counter \"" + std::string(numbered.sequence_key) + "\": " + id_beyond_bound(*value));
     }
     if (width && (*width < 0 || *width > 65535)) {
       return refused_value("number_sequences", "pad_length",
                            std::to_string(*width) + " is not a width from 0 to 65535");
     }
+    QS_ASSIGN_OR_RETURN(const int64_t in_use, highest_number_in_use(conn, numbered));
+    if (!is_stored_id(in_use)) {
+      return refused_value(std::string(numbered.table), std::string(numbered.column),
+                           "a number under the counter \"" + std::string(numbered.sequence_key) +
+                               "\": " + id_beyond_bound(in_use));
+    }
+    QS_TRY(db::execute(conn,
+                       "UPDATE main.number_sequences SET current_value = max(current_value, ?) "
+                       "WHERE sequence_key = ? AND typeof(current_value) = 'integer'",
+                       in_use, numbered.sequence_key));
   }
   return Status::Ok();
 }
 
-// SQLite gives the next id above both the counter and the highest id; at the
-// end of the range every insert fails.
+// SQLite gives the next id above both the counter and the highest id; the
+// counter, raised to the highest id, stays within the bound of ids.
 Status settle_sequence(db::Connection& conn, const std::string& table) {
   QS_ASSIGN_OR_RETURN(const int64_t top,
                       db::query_int(conn,
@@ -66,12 +80,11 @@ Status settle_sequence(db::Connection& conn, const std::string& table) {
                                     "'integer'), 0), coalesce((SELECT max(rowid) FROM main." +
                                         quoted_name(table) + "), 0))",
                                     table));
-  if (top == kLast) {
+  if (!is_stored_id(top)) {
     QS_ASSIGN_OR_RETURN(
         const std::string key,
         db::query_text(conn, "SELECT name FROM pragma_table_info(?, 'main') WHERE pk = 1", table));
-    return refused_value(table, key,
-                         "the ids are at the end of their range, so no further row can be added");
+    return refused_value(table, key, "the counter of its ids: " + id_beyond_bound(top));
   }
   QS_TRY(db::execute(conn, "DELETE FROM main.sqlite_sequence WHERE name = ?", table));
   if (top > 0) {

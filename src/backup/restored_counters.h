@@ -1,7 +1,7 @@
 // The counters a restored shop draws its next numbers and ids from, brought
 // level with the rows it holds: a counter behind a number in use would make
-// every new order fail on that number, and one at the end of its range could
-// give no number at all.
+// every new order fail on that number, and one near the end of its range
+// could soon give no number at all, or ids the page cannot hold.
 //
 // Thread safety: the connection belongs to the calling thread.
 #pragma once
@@ -16,11 +16,12 @@ namespace qs::backup {
 // program draws from (db/sequences.h) to at least the highest number its
 // column holds under the counter's prefix, and sets each AUTOINCREMENT
 // counter of a shop table (sqlite_sequence) to the larger of its own and the
-// table's highest id, in one row. Fails, naming the table and column
-// (refused_value, column_values.h), when such a counter is then at the end
-// of its range (2^63 - 1) or a counter's width (pad_length) lies outside 0 to
-// 65535; with SQLite's text otherwise. Values of the wrong type are left
-// to check_values.
+// table's highest id, in one row. Fails, naming the table, column and value
+// (refused_value, column_values.h, with id_beyond_bound's text), when a
+// counter, a number in use under its prefix or a table's highest id lies
+// beyond the bound of ids (kMaxStoredId, core/stored_values.h), or a
+// counter's width (pad_length) outside 0 to 65535; with SQLite's text
+// otherwise. Values of the wrong type are left to check_values.
 Status settle_counters(db::Connection& conn);
 
 }  // namespace qs::backup

@@ -11,6 +11,7 @@
 #include "core/stored_values.h"
 #include "db/import_unit.h"
 #include "db/query_value.h"
+#include "db/sequences.h"
 
 namespace qs::catalogue {
 namespace {
@@ -147,8 +148,10 @@ Result<ImportSummary> import_records(db::Connection& conn, const CsvTable& table
       fail("Failed to read record: " + *record.error);
       continue;
     }
-    if (const auto over_lines = cell_over_lines(record, table.header, single_line)) {
-      fail("Failed to read record: " + *over_lines);
+    std::optional<std::string> unread = cell_over_lines(record, table.header, single_line);
+    if (!unread) unread = cell_past_header(record, table.header);
+    if (unread) {
+      fail("Failed to read record: " + *unread);
       continue;
     }
     const std::string code(record.field_or_empty(code_col));
@@ -183,6 +186,7 @@ Result<ImportSummary> import_records(db::Connection& conn, const CsvTable& table
                          "id = ?",
                          name, category, now, item_id));
     } else {
+      QS_TRY(db::check_ids_left(conn, "items"));
       QS_TRY(db::execute(conn,
                          "INSERT INTO items (item_code, name, category_id, created_at, "
                          "updated_at) VALUES (?, ?, ?, ?, ?)",
@@ -190,6 +194,8 @@ Result<ImportSummary> import_records(db::Connection& conn, const CsvTable& table
       item_id = conn.last_insert_rowid();
     }
 
+    QS_TRY(db::check_ids_left(conn, "item_service_prices",
+                              static_cast<int64_t>(prices->prices.size())));
     for (const Price& price : prices->prices) {
       write_price.reset();
       QS_TRY(write_price.bind_all(item_id, price.service_id, price.cents, now, now));
@@ -199,6 +205,7 @@ Result<ImportSummary> import_records(db::Connection& conn, const CsvTable& table
     ++summary.success_count;
   }
 
+  QS_TRY(db::check_ids_left(conn, "import_logs"));
   QS_TRY(db::execute(conn,
                      "INSERT INTO import_logs (import_type, filename, total_rows, success_count, "
                      "skip_count, error_count, error_details, imported_by, imported_at) VALUES "

@@ -30,17 +30,15 @@ inline constexpr const char* kPricingColumnsText =
 //     but is noted ("Row n: Price "-3" for "Wash" is below zero and was not
 //     stored.") while the record's other prices stand.
 // Records that cannot be read (a cell that spans lines included: see
-// cell_over_lines), that have a cell that is not an amount, or a code, name
-// or category longer than kMaxImportedNameChars write nothing and are
-// reported ("Row n: Failed to read record: ...", "Row n: Price ... is not
-// an amount; ...", "Row n: Item name is longer than ..."); records without
-// a code or a name are skipped ("Row n: Skipped due to empty code or
-// name."). Writes one import_logs row by `operator_id`.
-// Fails with kPricingColumnsText, the header's read error or a header longer
-// than kMaxImportedNameChars before writing, and afterwards with
-// kImportDiskFullText when the disk is full, the ImportUnit text when
-// SQLite ended the caller's transaction, else the database's text (the
-// caller rolls back all).
+// cell_over_lines; a cell with text past the header's columns, such as the
+// "5" of an unquoted "12,5": see cell_past_header), that have a cell that is not an amount, or a
+// code, name or category longer than kMaxImportedNameChars write nothing and are reported ("Row n:
+// Failed to read record: ...", "Row n: Price ... is not an amount; ...", "Row n: Item name is
+// longer than ..."); records without a code or a name are skipped ("Row n: Skipped due to empty
+// code or name."). Writes one import_logs row by `operator_id`. Fails with kPricingColumnsText, the
+// header's read error or a header longer than kMaxImportedNameChars before writing, and afterwards
+// with kImportDiskFullText when the disk is full, the ImportUnit text when SQLite ended the
+// caller's transaction, else the database's text (the caller rolls back all).
 Result<ImportSummary> import_pricing_csv(db::Connection& conn, std::string_view csv,
                                          int64_t operator_id);
 

@@ -259,6 +259,19 @@ std::optional<std::string> cell_over_lines(const CsvRecord& record,
   return std::nullopt;
 }
 
+std::optional<std::string> cell_past_header(const CsvRecord& record,
+                                            const std::vector<std::string>& header) {
+  for (std::size_t i = header.size(); i < record.fields.size(); ++i) {
+    if (record.fields[i].empty()) continue;
+    return "cell " + std::to_string(i + 1) + " (" + quoted_cell(record.fields[i]) +
+           ") stands past the header's columns: a comma inside a cell that is not in double "
+           "quotes moves the cells after it one column on, so nothing of this record was "
+           "imported; write amounts like 12.50 and put a cell that holds a comma in double "
+           "quotes";
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 bool header_is(const std::string& header, std::string_view name) {

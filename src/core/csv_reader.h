@@ -85,6 +85,15 @@ std::optional<std::string> cell_over_lines(const CsvRecord& record,
                                            const std::vector<std::string>& header,
                                            std::span<const std::optional<std::size_t>> columns);
 
+// A cell past the header's width that holds text nearly always comes from
+// a comma inside a cell that is not in double quotes (a decimal comma in
+// "12,5", an address "Marina, Dubai"), which moved every later cell of the
+// record one column on: each of them would be read under another column.
+// Returns the row's message for the first such cell; nullopt when every cell
+// past the header is empty (trailing commas).
+std::optional<std::string> cell_past_header(const CsvRecord& record,
+                                            const std::vector<std::string>& header);
+
 // Header names compare after folding A to Z to lower case.
 //
 // The column of the first of `names` that some header matches (the leftmost

@@ -1,6 +1,7 @@
 #include "core/stored_values.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "core/utf8.h"
 
@@ -39,6 +40,8 @@ bool is_stored_amount(int64_t value) {
   return value >= -kMaxStoredAmount && value <= kMaxStoredAmount;
 }
 
+bool is_stored_id(int64_t value) { return value >= -kMaxStoredId && value <= kMaxStoredId; }
+
 bool is_stored_date(std::string_view text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
   const int year = digits(text, 0, 4);
@@ -73,6 +76,18 @@ bool is_stored_timestamp(std::string_view text) {
 std::string amount_beyond_bound(int64_t value) {
   return std::to_string(value) + " is beyond the bound of " + std::to_string(-kMaxStoredAmount) +
          " to " + std::to_string(kMaxStoredAmount);
+}
+
+std::string id_beyond_bound(int64_t value) {
+  return std::to_string(value) + " is beyond the bound of ids and counters, " +
+         std::to_string(-kMaxStoredId) + " to " + std::to_string(kMaxStoredId);
+}
+
+std::string sum_beyond_bound(double sum) {
+  char whole[64];
+  std::snprintf(whole, sizeof whole, "%.0f", sum);
+  return std::string("its amounts add up to ") + whole + " (as magnitudes), beyond the bound of " +
+         std::to_string(kMaxStoredSum) + " for one table";
 }
 
 std::string not_a_stored_date(std::string_view text) {

@@ -1,7 +1,8 @@
-// The domains of the amounts, dates and timestamps a shop stores, held by
-// the commands that enter them and by the restore alike, so that no sum,
-// difference or date function the program runs over a shop's rows leaves
-// its range, and timestamps sort by their text as by their time.
+// The domains of the amounts, dates, timestamps, ids and counters a shop
+// stores, held by the commands that enter them and by the restore alike, so
+// that no sum, difference or date function the program runs over a shop's
+// rows leaves its range, timestamps sort by their text as by their time,
+// and every id reaches the page as the number it is.
 //
 // Thread safety: pure functions.
 #pragma once
@@ -15,9 +16,29 @@
 namespace qs {
 
 // The largest magnitude of any stored amount (minor units), rate (basis
-// points) or quantity. A sum of 9 million such values, and the difference
-// of two such sums, stays in 64 bits.
+// points) or quantity. One value stays far inside 64 bits, but a sum of
+// many does not: with mixed signs the difference of two sums
+// (grand_total - amount_paid) leaves 64 bits at about 4.6 million rows, so
+// the sums are bounded too (kMaxStoredSum).
 inline constexpr int64_t kMaxStoredAmount = 1'000'000'000'000;
+
+// The largest sum of the magnitudes of one table's amounts, over all its
+// rows and amount columns. Six tables hold amounts, so any sum or
+// difference of sums the program forms over a shop's amounts stays within
+// 6 * 10^18, inside 64 bits (9.22 * 10^18).
+inline constexpr int64_t kMaxStoredSum = 1'000'000'000'000'000'000;
+
+// The largest number the page's JavaScript holds exactly (2^53 - 1): an id
+// or counter past it reaches the page as another number, and the next call
+// names another row.
+inline constexpr int64_t kLastExactNumber = 9'007'199'254'740'991;
+
+// The largest magnitude of an id or counter a shop's rows may bring in (a
+// restore, an earlier build's file): 10^15, about a ninth of
+// kLastExactNumber, so that a shop brought in at the bound can still give
+// about 8 * 10^15 ids and numbers (a million a day for 20,000 years) before
+// they pass what the page holds exactly.
+inline constexpr int64_t kMaxStoredId = 1'000'000'000'000'000;
 
 // The first and last year of a stored date or timestamp.
 inline constexpr int kFirstStoredYear = 1900;
@@ -25,6 +46,9 @@ inline constexpr int kLastStoredYear = 9999;
 
 // Whether |value| <= kMaxStoredAmount.
 bool is_stored_amount(int64_t value);
+
+// Whether |value| <= kMaxStoredId.
+bool is_stored_id(int64_t value);
 
 // Whether `text` is a calendar date "YYYY-MM-DD" (the form the program
 // writes: local_date, clock.h) from kFirstStoredYear to kLastStoredYear.
@@ -40,6 +64,14 @@ bool is_stored_timestamp(std::string_view text);
 
 // "<value> is beyond the bound of -1000000000000 to 1000000000000".
 std::string amount_beyond_bound(int64_t value);
+
+// "<value> is beyond the bound of ids and counters, -1000000000000000 to
+// 1000000000000000".
+std::string id_beyond_bound(int64_t value);
+
+// "its amounts add up to <sum> (as magnitudes), beyond the bound of
+// 1000000000000000000 for one table" (`sum` written as a whole number).
+std::string sum_beyond_bound(double sum);
 
 // "<text> is not a date from 1900-01-01 to 9999-12-31 written YYYY-MM-DD"
 // (`text` quoted when it is short, valid UTF-8, else "a text").

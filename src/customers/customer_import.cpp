@@ -129,8 +129,10 @@ Result<ImportSummary> import_customers_csv(db::Connection& conn, std::string_vie
       fail("Failed to read record: " + *record.error);
       continue;
     }
-    if (const auto over_lines = cell_over_lines(record, table.header, single_line)) {
-      fail("Failed to read record: " + *over_lines);
+    std::optional<std::string> unread = cell_over_lines(record, table.header, single_line);
+    if (!unread) unread = cell_past_header(record, table.header);
+    if (unread) {
+      fail("Failed to read record: " + *unread);
       continue;
     }
     if (record.field_or_empty(cols.name).empty() || record.field_or_empty(cols.mobile).empty()) {

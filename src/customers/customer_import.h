@@ -25,7 +25,8 @@ inline constexpr const char* kCustomerColumnsText =
 // mobile empty"). A record that cannot be used writes nothing and is
 // reported as "Row n: Error — " and why: the CSV reader cannot read it (an
 // unclosed quote, text after a closing quote, invalid UTF-8, a line break
-// in any cell but the address: see cell_over_lines), its name is longer than
+// in any cell but the address: see cell_over_lines; text in a cell past the
+// header's columns: see cell_past_header), its name is longer than
 // kMaxImportedNameChars, or its opening balance cell is not an amount in
 // one of the forms of parse_amount_cents. n is the record's place among the
 // records plus 1 (the header is row 1).

@@ -80,6 +80,9 @@ constexpr std::array<Column, 32> kTimestampColumns = {{
     {"audit_logs", "created_at"},
 }};
 
+// The counter the order and customer numbers are drawn from.
+constexpr Column kCounterColumn = {"number_sequences", "current_value"};
+
 }  // namespace
 
 ColumnDomain column_domain(std::string_view table, std::string_view column) {
@@ -93,6 +96,9 @@ ColumnDomain column_domain(std::string_view table, std::string_view column) {
   for (const Column& c : kTimestampColumns) {
     if (c == wanted) return ColumnDomain::kTimestamp;
   }
+  if (column == "id" || column.ends_with("_id") || wanted == kCounterColumn) {
+    return ColumnDomain::kId;
+  }
   return ColumnDomain::kNone;
 }
 
@@ -102,5 +108,7 @@ std::string null_stands_for(std::string_view table, std::string_view column,
   if (table == "users" && column == "is_active") return "0";
   return *declared_default;
 }
+
+std::span<const Column> amount_columns() { return kAmountColumns; }
 
 }  // namespace qs::db

@@ -2,13 +2,47 @@
 
 #include <cassert>
 #include <cstdint>
+#include <optional>
 
 #include "core/clock.h"
+#include "core/stored_values.h"
+#include "db/query_value.h"
 
 namespace qs::db {
 
+namespace {
+
+// Whether the counter of `key` can give another number: one the page holds
+// exactly, from a whole number. An unknown key passes, for the draw to say.
+Status check_numbers_left(const Connection& conn, std::string_view key) {
+  QS_ASSIGN_OR_RETURN(auto stmt,
+                      Statement::prepare(conn,
+                                         "SELECT typeof(current_value), "
+                                         "CAST(current_value AS TEXT), current_value FROM "
+                                         "number_sequences WHERE sequence_key = ?"));
+  QS_TRY(stmt.bind_all(key));
+  QS_ASSIGN_OR_RETURN(const bool found, stmt.step());
+  if (!found) return Status::Ok();
+  QS_ASSIGN_OR_RETURN(const std::string type, stmt.get_text(0));
+  QS_ASSIGN_OR_RETURN(const std::optional<std::string> value, stmt.get_optional_text(1));
+  const std::string named = "The number sequence \"" + std::string(key) + "\" ";
+  if (type != "integer") {
+    return Error{named + "cannot give a number: its counter holds " +
+                 (type == "null" ? std::string("nothing") : "\"" + value.value_or("") + "\"") +
+                 " where a whole number belongs. Nothing was saved."};
+  }
+  QS_ASSIGN_OR_RETURN(const int64_t counter, stmt.get_int(2));
+  if (counter < kLastExactNumber) return Status::Ok();
+  return Error{named + "is used up: its counter stands at " + std::to_string(counter) +
+               ", and numbers go up to " + std::to_string(kLastExactNumber) +
+               " only. Nothing was saved."};
+}
+
+}  // namespace
+
 Result<std::string> next_sequence_number(Connection& conn, std::string_view key) {
   assert(sqlite3_get_autocommit(conn.handle()) == 0 && "needs the caller's open transaction");
+  QS_TRY(check_numbers_left(conn, key));
   QS_TRY(execute(conn,
                  "UPDATE number_sequences SET current_value = current_value + 1, updated_at = ? "
                  "WHERE sequence_key = ?",
@@ -36,6 +70,23 @@ Result<std::string> next_sequence_number(Connection& conn, std::string_view key)
   }
   number += digits;
   return number;
+}
+
+Status check_ids_left(const Connection& conn, std::string_view table, int64_t rows) {
+  // `table` is a name of the program's schema, never outside text.
+  const std::string quoted = "\"" + std::string(table) + "\"";
+  QS_ASSIGN_OR_RETURN(const int64_t last,
+                      query_int(conn,
+                                "SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name "
+                                "= ?1 AND typeof(seq) = 'integer'), 0), coalesce((SELECT "
+                                "max(rowid) FROM main." +
+                                    quoted + "), 0))",
+                                table));
+  if (last <= kLastExactNumber - rows) return Status::Ok();
+  return Error{"The ids of table \"" + std::string(table) +
+               "\" are used up: the last one given is " + std::to_string(last) +
+               ", and ids go up to " + std::to_string(kLastExactNumber) +
+               " only. Nothing was saved."};
 }
 
 }  // namespace qs::db

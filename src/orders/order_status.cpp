@@ -6,6 +6,7 @@
 #include "db/audit_log.h"
 #include "db/database.h"
 #include "db/rows.h"
+#include "db/sequences.h"
 #include "orders/order_create.h"
 #include "core/roles.h"
 
@@ -44,6 +45,7 @@ Result<std::string> read_role(const db::Connection& conn, int64_t user_id) {
 }  // namespace
 
 Status insert_status_change(db::Connection& conn, const StatusChange& c) {
+  QS_TRY(db::check_ids_left(conn, "order_status_history"));
   QS_TRY(db::execute(conn,
                      "INSERT INTO order_status_history (order_id, previous_status, new_status, "
                      "changed_by, notes, changed_at) VALUES (?, ?, ?, ?, ?, ?)",

@@ -2,6 +2,7 @@
 
 #include "core/password.h"
 #include "db/database.h"
+#include "db/sequences.h"
 
 namespace qs::users {
 Result<bool> is_first_run(db::Connection& conn) {
@@ -48,6 +49,7 @@ Status complete_setup(db::Connection& conn, const db::SettingsMap& settings,
                   "WHERE username = 'admin'",
                   admin_name, *phc));
   if (updated == 0) {
+    QS_TRY(db::check_ids_left(conn, "users"));
     QS_TRY(db::execute(conn,
                        "INSERT INTO users (name, username, password_hash, role, is_active, "
                        "created_at, updated_at)\n"

@@ -424,6 +424,8 @@ TEST_F(RestoreTest, HostileFilesLeaveTheLiveDatabaseAndItsLogByteIdentical) {
                             "1, '2026-01-02', " +
                             testing::kRowTime + ", 100, 'CASH', " + testing::kRowTime + "); ";
   const std::string max = "9223372036854775807";
+  const std::string beyond_ids =
+      " is beyond the bound of ids and counters, -1000000000000000 to 1000000000000000";
   const struct {
     const char* name;
     std::string sql;
@@ -459,24 +461,23 @@ TEST_F(RestoreTest, HostileFilesLeaveTheLiveDatabaseAndItsLogByteIdentical) {
                  "row with id 1)"},
       {"order-counter-at-end",
        "UPDATE number_sequences SET current_value = " + max + " WHERE sequence_key = 'ORDER'",
-       refused + "table \"number_sequences\", column \"current_value\": the counter \"ORDER\" "
-                 "is at the end of its range, so no further number can be given"},
+       refused + "table \"number_sequences\", column \"current_value\": " + max + beyond_ids},
       {"order-number-at-end", "UPDATE orders SET order_number = 'ORD-99999999999999999999'",
-       refused + "table \"number_sequences\", column \"current_value\": the counter \"ORDER\" "
-                 "is at the end of its range, so no further number can be given"},
+       refused +
+           "table \"orders\", column \"order_number\": a number under the counter "
+           "\"ORDER\": " +
+           max + beyond_ids},
       {"counter-width", "UPDATE number_sequences SET pad_length = 70000",
        refused + "table \"number_sequences\", column \"pad_length\": 70000 is not a width "
                  "from 0 to 65535"},
       {"order-ids-at-end", "UPDATE sqlite_sequence SET seq = " + max + " WHERE name = 'orders'",
-       refused + "table \"orders\", column \"id\": the ids are at the end of their range, so "
-                 "no further row can be added"},
+       refused + "table \"orders\", column \"id\": the counter of its ids: " + max + beyond_ids},
       {"customer-id-at-end",
        "INSERT INTO customers (id, customer_code, name, mobile, created_at, updated_at) VALUES "
        "(" +
            max + ", 'C-LAST', 'Last', '0500', " + testing::kRowTime + ", " + testing::kRowTime +
            ")",
-       refused + "table \"customers\", column \"id\": the ids are at the end of their range, "
-                 "so no further row can be added"},
+       refused + "table \"customers\", column \"id\": " + max + beyond_ids},
   };
   for (const auto& row : rows) {
     for (const std::string way : {"in-place", "rebuilt"}) {

@@ -171,7 +171,8 @@ TEST_F(RestoredRowsTest, FilesWithTheProgramsOwnSchemaAreHeldToItsConstraints) {
         "amount, payment_method, created_at) VALUES (1, 1, 1, '2026-01-02', " +
             kRowTime + ", -500, 'CASH', " + kRowTime + ")",
         rewritten("payments", "CHECK(amount > -1000)", "CHECK(amount > 0)")},
-       std::string(kDamagedDatabasePrefix) + "CHECK constraint failed in payments",
+       std::string(kRefusedRowPrefix) +
+           "table \"payments\", column \"amount\": -500 breaks its rule \"amount > 0\"",
        ""},
       {"duplicate-number-behind-the-unique",
        {rewritten("orders", "order_number TEXT UNIQUE NOT NULL", "order_number TEXT NOT NULL") +
@@ -389,7 +390,7 @@ TEST_F(RestoredRowsTest, RowsTheProgramsConstraintsRefuseRefuseTheRestoreNamingT
                     "payment_timestamp, amount, payment_method, created_at) VALUES (1, 1, 1, "
                     "'2026-01-02', " +
                     kRowTime + ", -500, 'CASH', " + kRowTime + ")"),
-       refused + "table \"payments\": CHECK constraint failed*"},
+       refused + "table \"payments\", column \"amount\": -500 breaks its rule \"amount > 0\""},
       {"orphan-line.db",
        bytes_of("orphan-line.db",
                 "PRAGMA foreign_keys = OFF; INSERT INTO order_items (order_id, item_name, "

@@ -138,5 +138,25 @@ TEST_F(PricingImportTest, RecordsThatCannotBeReadAreReportedAndWriteNothing) {
   EXPECT_EQ(items(), "A:Alpha[-](Wash=100,) ");
 }
 
+// A decimal comma outside quotes splits a price in two, and every later
+// cell moves one column on: such a record writes nothing and its row says
+// why, where empty cells past the header (trailing commas) are nothing.
+TEST_F(PricingImportTest, TextPastTheHeaderIsNotedAndWritesNothing) {
+  Json summary =
+      call("import_pricing_csv",
+           {{"csvContent", "Code,Name,Wash,Iron\nA,Alpha,3,12,5\nB,Beta,12,5,8\nC,Gamma,3,4,,\n"},
+            {"operatorId", 1}});
+  const std::string moved =
+      ") stands past the header's columns: a comma inside a cell that is not in double quotes "
+      "moves the cells after it one column on, so nothing of this record was imported; write "
+      "amounts like 12.50 and put a cell that holds a comma in double quotes";
+  EXPECT_EQ(summary["error_details"],
+            Json::array({"Row 1: Failed to read record: cell 5 (\"5\"" + moved,
+                         "Row 2: Failed to read record: cell 5 (\"8\"" + moved}));
+  EXPECT_EQ(summary["error_count"], 2);
+  EXPECT_EQ(summary["success_count"], 1);
+  EXPECT_EQ(items(), "C:Gamma[-](Wash=300,Iron=400,) ");
+}
+
 }  // namespace
 }  // namespace qs::testing

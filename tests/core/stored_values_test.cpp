@@ -68,5 +68,23 @@ TEST(StoredTimestamp, EveryOtherTextIsRefused) {
   }
 }
 
+// Ids and counters stay a ninth of the way to what the page holds exactly.
+TEST(StoredId, TheBoundLeavesRoomBelowWhatThePageHoldsExactly) {
+  static_assert(kLastExactNumber == (int64_t{1} << 53) - 1);
+  static_assert(kMaxStoredId * 9 < kLastExactNumber);
+  for (const int64_t id : {int64_t{0}, int64_t{1}, kMaxStoredId, -kMaxStoredId}) {
+    EXPECT_TRUE(is_stored_id(id)) << id;
+  }
+  for (const int64_t id :
+       {kMaxStoredId + 1, -kMaxStoredId - 1, kLastExactNumber, INT64_MAX, INT64_MIN}) {
+    EXPECT_FALSE(is_stored_id(id)) << id;
+  }
+  EXPECT_EQ(id_beyond_bound(INT64_MAX),
+            "9223372036854775807 is beyond the bound of ids and counters, -1000000000000000 to "
+            "1000000000000000");
+  // Six tables of sums at the bound, added or subtracted, stay in 64 bits.
+  static_assert(kMaxStoredSum <= INT64_MAX / 6);
+}
+
 }  // namespace
 }  // namespace qs

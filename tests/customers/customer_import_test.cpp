@@ -124,6 +124,19 @@ TEST_F(CustomerImportTest, RecordsThatCannotBeUsedAreReportedByRowAndWriteNothin
   EXPECT_EQ(customer("+25"), "CUST-000004|Coded|-|-|-|Regular|30000");
 }
 
+// An unquoted decimal comma in the opening balance puts its decimals past
+// the header: the record writes nothing and its row says why.
+TEST_F(CustomerImportTest, TextPastTheHeaderIsReportedAndWritesNothing) {
+  EXPECT_EQ(import("Name,Mobile,Opening Balance\nAli,0501,12,5\nBea,0502,12,\n"),
+            R"({"total_rows":2,"success_count":1,"skip_count":0,"error_count":1,)"
+            R"("error_details":["Row 2: Error — Failed to read record: cell 4 (\"5\") stands )"
+            R"(past the header's columns: a comma inside a cell that is not in double quotes )"
+            R"(moves the cells after it one column on, so nothing of this record was imported; )"
+            R"(write amounts like 12.50 and put a cell that holds a comma in double quotes"]})");
+  EXPECT_EQ(customer("0501"), "<no row>");
+  EXPECT_EQ(customer("0502"), "CUST-000001|Bea|-|-|-|Regular|1200");
+}
+
 TEST(CsvReader, DialectRules) {
   auto table =
       read_csv_table("\xEF\xBB\xBF a ,\" b \"\r\n\n1,\"x\"\"y\",extra\r2\rlast,\"multi\nline\"");

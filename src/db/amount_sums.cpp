@@ -1,0 +1,65 @@
+#include "db/amount_sums.h"
+
+#include <algorithm>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "db/column_domains.h"
+
+namespace qs::db {
+namespace {
+
+// The columns of `table` in `schema`, none when it has no such table.
+Result<std::vector<std::string>> present_columns(const Connection& conn, std::string_view schema,
+                                                 std::string_view table) {
+  QS_ASSIGN_OR_RETURN(auto stmt,
+                      Statement::prepare(conn, "SELECT name FROM pragma_table_info(?, ?)"));
+  QS_TRY(stmt.bind_all(table, schema));
+  std::vector<std::string> columns;
+  for (;;) {
+    QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
+    if (!row) return columns;
+    QS_ASSIGN_OR_RETURN(std::string column, stmt.get_text(0));
+    columns.push_back(std::move(column));
+  }
+}
+
+// `name` (of the program's schema, or the name a caller attached a file
+// under) quoted for SQL.
+std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+}  // namespace
+
+Result<std::optional<SumBeyondBound>> amount_sum_beyond_bound(const Connection& conn,
+                                                              std::string_view schema,
+                                                              int64_t bound) {
+  const auto columns = amount_columns();
+  for (size_t first = 0; first < columns.size();) {
+    const std::string_view table = columns[first].first;
+    size_t end = first;
+    while (end < columns.size() && columns[end].first == table) ++end;
+    QS_ASSIGN_OR_RETURN(const std::vector<std::string> present,
+                        present_columns(conn, schema, table));
+    std::string sum;
+    for (size_t i = first; i < end; ++i) {
+      const std::string_view column = columns[i].second;
+      if (std::find(present.begin(), present.end(), column) == present.end()) continue;
+      sum += (sum.empty() ? "" : " + ") + std::string("total(abs(CAST(") + quoted(column) +
+             " AS REAL)))";
+    }
+    first = end;
+    if (sum.empty()) continue;
+    QS_ASSIGN_OR_RETURN(auto stmt,
+                        Statement::prepare(conn, "SELECT " + sum + " FROM " + quoted(schema) + "." +
+                                                     quoted(table) + " NOT INDEXED"));
+    QS_TRY(stmt.step_row());
+    QS_ASSIGN_OR_RETURN(const double total, stmt.get_double(0));
+    if (total > static_cast<double>(bound)) {
+      return std::optional<SumBeyondBound>(SumBeyondBound{std::string(table), total});
+    }
+  }
+  return std::optional<SumBeyondBound>();
+}
+
+}  // namespace qs::db
