@@ -256,7 +256,7 @@ void Connection::on_body(const ErrorCode& ec) {
         },
         std::move(request), [queue] { queue->leave(); }, Work::kSignIn);
   }
-  const Caller caller = server_.api.caller(head_);
+  const Caller caller = server_.api.caller(head_, request);
   if (caller.session != 0 && caller.session != session_) {
     // Counted among its session's connections before it runs: a session
     // beyond its connections gives up its oldest, even one that is still

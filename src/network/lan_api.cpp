@@ -81,6 +81,12 @@ std::string ping_body() {
   return w.take();
 }
 
+// True when the call's command runs with the session the call carries.
+bool takes_session(const InvokeRequest& request) {
+  const commands::CommandRow* row = commands::find_command(request.cmd);
+  return row != nullptr && row->served && row->access.session;
+}
+
 HttpAnswer plain(int status, std::string text, bool close = false) {
   HttpAnswer a;
   a.status = status;
@@ -181,7 +187,8 @@ std::variant<InvokeRequest, HttpAnswer> LanApi::read_call(const RequestHead& hea
   return std::move(std::get<InvokeRequest>(request));
 }
 
-Caller LanApi::caller(const RequestHead& head) {
+Caller LanApi::caller(const RequestHead& head, const InvokeRequest& request) {
+  if (!takes_session(request)) return {};
   const std::optional<SessionUser> session =
       sessions_.peek(bearer_token(head.authorization), head.remote_address);
   if (!session) return {};
@@ -250,13 +257,12 @@ LanApi::CallResult LanApi::invoke(const InvokeRequest& request, const RequestHea
     sessions_.close(token);
     return {200, "null"};
   }
-  const commands::CommandRow* row = commands::find_command(request.cmd);
   // A call that takes no session is answered alike with one or without, so
   // it runs without one and its account is not read: the next call that
   // uses the session's rights checks them.
   std::optional<commands::ActingUser> user;
   uint64_t carried = 0;
-  if (row != nullptr && row->served && row->access.session) {
+  if (takes_session(request)) {
     Result<SessionLookup> session = session_user(token, head.remote_address);
     if (!session.ok()) return {500, std::move(session).error().text};
     // A terminal whose session has ended is told why on its sign-in screen.

@@ -117,11 +117,12 @@ class LanApi {
   std::variant<InvokeRequest, HttpAnswer> read_call(const RequestHead& head,
                                                     std::string_view body) const;
 
-  // Who makes the call of `head`: the live session it carries, opened
-  // from the request's address, and its account; neither without one.
-  // Neither the session is marked used nor its account read: the call
-  // itself does that.
-  Caller caller(const RequestHead& head);
+  // Who makes `request`, with `head`: the live session it carries, opened
+  // from the request's address, and its account; neither when its command
+  // takes no session (it runs without one) or it carries none. Neither the
+  // session is marked used nor its account read: the call itself does
+  // that.
+  Caller caller(const RequestHead& head, const InvokeRequest& request);
 
   // True when the call's command writes to the database.
   static bool writes(const InvokeRequest& request);
