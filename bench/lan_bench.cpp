@@ -21,8 +21,10 @@
 //      and how long the server still works for them once they have left;
 //   6b. a reader taking the whole payment register at 1 MB/s beside eight
 //      counters taking theirs at full speed;
-//   6c. the terminal, a connection per call and its create_order, beside a
-//      signed-in cashier's 32 addresses x 32 busy connections;
+//   6c. the terminal, a connection per call, and its create_order (the
+//      share answered within 5 s and the median, alone and beside), beside
+//      one cashier account signed in from 32 addresses, each with 32
+//      keep-alive connections calling get_dashboard_kpis back to back;
 //   7. a signed-in terminal that opens a connection per call, beside 199
 //      addresses x 32 idle connections reopened as soon as they close, and
 //      beside 199 x 2 that their clients close and reopen without pause;
@@ -1074,28 +1076,25 @@ void registers_side_by_side(uint16_t port, std::size_t bytes_per_second, int cou
       static_cast<double>(got[1].bytes) / 1e6, longest);
 }
 
-// A signed-in cashier's connection flood: from each of `addresses`
-// addresses (from `first_address` on) `per_address` keep-alive connections
-// calling with the cashier's token again and again, the first address the
-// one it signed in from, until destroyed.
+// One cashier account's read flood: signed in from each of `addresses`
+// addresses (from `first_address` on), each with `per_address` keep-alive
+// connections calling get_dashboard_kpis back to back, until destroyed.
 class CashierFlood {
  public:
   CashierFlood(uint16_t port, int first_address, int addresses, int per_address) {
-    const std::string token = cashier_token(port, first_address);
-    const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
     for (int a = 0; a < addresses; ++a) {
-      threads_.emplace_back([this, port, auth, address = first_address + a, per_address] {
-        std::vector<std::unique_ptr<httplib::Client>> clients;
-        for (int c = 0; c < per_address; ++c) clients.push_back(terminal(port, address));
-        while (!stop_) {
-          for (auto& client : clients) {
-            if (stop_) break;
-            auto r = client->Post("/api/v1/invoke", auth, R"({"cmd":"get_time_slots"})",
-                                  "application/json");
+      const int address = first_address + a;
+      const httplib::Headers auth = {{"Authorization", "Bearer " + cashier_token(port, address)}};
+      for (int c = 0; c < per_address; ++c) {
+        threads_.emplace_back([this, port, auth, address] {
+          auto client = terminal(port, address);
+          while (!stop_) {
+            auto r = client->Post("/api/v1/invoke", auth,
+                                  R"({"cmd":"get_dashboard_kpis","args":{}})", "application/json");
             ++(r && r->status == 200 ? answered_ : refused_);
           }
-        }
-      });
+        });
+      }
     }
   }
   ~CashierFlood() {
@@ -1116,6 +1115,20 @@ class CashierFlood {
   std::atomic<int64_t> refused_{0};
   std::vector<std::thread> threads_;
 };
+
+// A counter's orders: the share answered within 5 s, and their times.
+void print_counter_orders(const char* what, const OrderRun& run) {
+  const auto within = std::ranges::count_if(run.ms, [](double ms) { return ms <= 5000; });
+  const int all = static_cast<int>(run.ms.size()) + run.refused;
+  const qs::bench::Timing t =
+      qs::bench::summarize(run.ms.empty() ? std::vector<double>{0} : run.ms);
+  std::printf(
+      "  its create_order %-30s %d orders: %.1f%% answered within 5 s, median %.2f ms  p99 %.2f ms "
+      " "
+      "refused %d\n",
+      what, all, all > 0 ? 100.0 * static_cast<double>(within) / all : 0.0, t.median_ms, t.p99_ms,
+      run.refused);
+}
 
 // Attacks on a server over a seeded shop (a copy: sessions and the
 // administrator's password are written to it).
@@ -1205,16 +1218,14 @@ void attack_shop(const std::string& shop, const std::string& only,
   std::printf("a signed-in terminal, a connection per call, 100 calls:\n");
   print_calls("alone", connection_per_call(port, token, 0, 100));
   if (runs("cashier-flood")) {
-    // 32 x 32 connections: every place of the server.
+    // One account from 32 addresses x 32 connections: every place of the
+    // server.
+    print_counter_orders("alone", order_latencies(port, token, 1, loopback_address(0)));
     CashierFlood flood(port, 1200, 32, 32);
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    print_calls("beside a signed-in cashier's 32 x 32 busy connections",
+    print_calls("beside one cashier's 32 x 32 reading connections",
                 connection_per_call(port, token, 0, 100));
-    const OrderRun run = order_latencies(port, token, 1, loopback_address(0));
-    const qs::bench::Timing t = qs::bench::summarize(run.ms);
-    std::printf(
-        "  its create_order meanwhile, %d orders: median %.2f ms  p99 %.2f ms  refused %d\n",
-        kOrdersEach, t.median_ms, t.p99_ms, run.refused);
+    print_counter_orders("beside the flood", order_latencies(port, token, 1, loopback_address(0)));
     std::printf("  the flood: %s\n", flood.summary().c_str());
   }
   if (runs("full-house")) {

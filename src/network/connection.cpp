@@ -1,6 +1,7 @@
 #include "network/connection.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/string.hpp>
@@ -9,6 +10,7 @@
 #include <boost/beast/http/write.hpp>
 #include <exception>
 #include <sstream>
+#include <utility>
 #include <variant>
 
 #include "commands/command_table.h"
@@ -82,7 +84,12 @@ void Connection::wait_for_request() {
 void Connection::start_eviction() {
   evicting_ = true;
   asio::post(socket_.get_executor(), [self = shared_from_this()] {
-    if (self->phase_ != Phase::kServing) self->close();
+    // A call waiting for its caller's turn is dropped when the turn comes.
+    if (self->phase_ != Phase::kServing || self->waiting_) return self->close();
+    // A whole list ends now, however slowly its client takes it: its
+    // worker's next piece finds the connection shut, and its client sees
+    // the answer cut off. The socket stays open until the worker is done.
+    if (self->whole_list_) ::shutdown(self->socket_.native_handle(), SHUT_RDWR);
   });
 }
 
@@ -247,41 +254,107 @@ void Connection::on_body(const ErrorCode& ec) {
           // A counter's sign-in goes ahead of the strangers' waiting.
           server_.sign_in_queue.post(trusted_, std::move(call));
         },
-        std::move(request), queue, Work::kSignIn);
+        std::move(request), [queue] { queue->leave(); }, Work::kSignIn);
   }
+  const Caller caller = server_.api.caller(head_, request);
+  if (caller.session != 0 && caller.session != session_) {
+    // Counted among its session's connections before it runs: a session
+    // beyond its connections gives up its oldest, even one that is still
+    // writing a whole list.
+    session_ = caller.session;
+    server_.hold_session(this);
+  }
+  const commands::CommandRow* row = commands::find_command(request.cmd);
+  if (row != nullptr && row->whole_register) return run_whole_list(std::move(request), caller);
+  // Every other call takes its caller's turn: beyond its share of calls at
+  // once it waits, holding no thread, until one of its own has ended.
+  turn_ = caller.account != 0 ? account_caller(caller.account) : address_caller(address_);
+  const bool now = server_.turns.enter(turn_, [self = shared_from_this()] {
+    asio::post(self->socket_.get_executor(), [self] { self->take_waited_turn(); });
+  });
+  // Its turn comes on this strand, after this step.
+  if (!now) {
+    waiting_ = std::move(request);
+    return;
+  }
+  serve(std::move(request));
+}
+
+void Connection::run_whole_list(InvokeRequest request, const Caller& caller) {
+  if (!server_.registers.try_enter()) return send(server_.api.busy(head_));
+  const std::string address = address_caller(address_);
+  if (!server_.registers_per_address.try_enter(address)) {
+    server_.registers.leave();
+    return send(server_.api.busy_address(head_));
+  }
+  // A call without a session is refused by the command itself.
+  std::string account = caller.account != 0 ? account_caller(caller.account) : std::string();
+  if (!account.empty() && !server_.registers_per_account.try_enter(account)) {
+    server_.registers_per_address.leave(address);
+    server_.registers.leave();
+    return send(server_.api.busy_account(head_));
+  }
+  // Whole registers run on threads of their own, side by side, so that
+  // none waits for another's client; each is written as its rows are
+  // read, holding a piece of text.
+  whole_list_ = true;
+  run_on(
+      posting_to(server_.large_pool), std::move(request),
+      [&server = server_, address, account = std::move(account)] {
+        if (!account.empty()) server.registers_per_account.leave(account);
+        server.registers_per_address.leave(address);
+        server.registers.leave();
+      },
+      Work::kLarge);
+}
+
+void Connection::serve(InvokeRequest request) {
   if (LanApi::writes(request)) {
     // Writers take turns on the server's one writing thread, in the order
     // their calls arrived; this lane goes on serving its other
     // connections meanwhile. Waiting in SQLite's busy loop instead would
     // let newcomers overtake, so under load one counter could wait past
     // the busy timeout while the others keep writing.
-    return run_on(posting_to(server_.writer), std::move(request), nullptr, Work::kWrite);
-  }
-  const commands::CommandRow* row = commands::find_command(request.cmd);
-  if (row != nullptr && row->whole_register) {
-    // Whole registers run on threads of their own, side by side, so that
-    // none waits for another's client; each is written as its rows are
-    // read, holding a piece of text.
-    if (!server_.registers.try_enter()) return send(server_.api.busy(head_));
-    return run_on(posting_to(server_.large_pool), std::move(request), &server_.registers,
-                  Work::kLarge);
+    return run_on(
+        posting_to(server_.writer), std::move(request),
+        [&turns = server_.turns, turn = std::exchange(turn_, {})] { turns.leave(turn); },
+        Work::kWrite);
   }
   // Any other call runs here, on the lane's thread.
   ++lane_.in_call;
   HttpAnswer answer = this->answer(request);
   --lane_.in_call;
   ++lane_.calls_done;
+  end_turn();
   send(std::move(answer));
+}
+
+void Connection::take_waited_turn() {
+  InvokeRequest request = std::move(*waiting_);
+  waiting_.reset();
+  // Its client left while it waited, or the connection gave up its place.
+  if (evicting_ || client_left()) {
+    end_turn();
+    ++server_.calls_dropped;
+    return drop_call();
+  }
+  serve(std::move(request));
+}
+
+void Connection::end_turn() {
+  server_.turns.leave(turn_);
+  turn_.clear();
 }
 
 Connection::Post Connection::posting_to(asio::thread_pool& pool) {
   return [&pool](std::function<void()> call) { asio::post(pool, std::move(call)); };
 }
 
-void Connection::run_on(const Post& post, InvokeRequest request, BoundedQueue* queue, Work work) {
-  post([self = shared_from_this(), request = std::move(request), queue, work] {
+void Connection::run_on(const Post& post, InvokeRequest request, std::function<void()> done,
+                        Work work) {
+  post([self = shared_from_this(), request = std::move(request), done = std::move(done), work] {
     Turn turn = self->take_turn(request, work);
-    if (queue != nullptr) queue->leave();
+    done();
     asio::post(self->socket_.get_executor(),
                [self, turn = std::move(turn)]() mutable { self->after_turn(std::move(turn)); });
   });
@@ -321,6 +394,7 @@ Connection::Turn Connection::stream(const InvokeRequest& request) {
 }
 
 void Connection::after_turn(Turn turn) {
+  whole_list_ = false;
   switch (turn.kind) {
     case Turn::Kind::kDropped:
       return drop_call();

@@ -47,8 +47,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void cut_off();
 
   // Called by the server, under its lock, once, to close the connection
-  // to make room for another, whatever it is doing: a call that runs still
-  // sends its answer, then the connection closes.
+  // to make room for another, whatever it is doing: a whole list being
+  // written is cut off at once (its client sees it end unfinished), any
+  // other call that runs still sends its answer, then the connection
+  // closes; a call waiting for its caller's turn is dropped unrun.
   void start_eviction();
   bool evicted() const { return evicting_; }
   // True when someone signed in from the connection's address, or it
@@ -120,9 +122,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
   static Post posting_to(asio::thread_pool& pool);
 
   // Runs the call on the threads `post` hands it to and finishes it from
-  // this connection's strand; `queue` (if any) is left once the call has
-  // run.
-  void run_on(const Post& post, InvokeRequest request, BoundedQueue* queue, Work work);
+  // this connection's strand; `done` is called on that thread once the
+  // call has run (it lets go of the places the call held).
+  void run_on(const Post& post, InvokeRequest request, std::function<void()> done, Work work);
+
+  // A whole list: runs on a thread of its own when the server, the
+  // caller's address and its account each have a place for it (503
+  // otherwise).
+  void run_whole_list(InvokeRequest request, const Caller& caller);
+
+  // Runs a call that holds its caller's turn (turn_): a write on the
+  // writing thread, any other here on the lane's thread.
+  void serve(InvokeRequest request);
+  // The call that waited for its caller's turn has it now.
+  void take_waited_turn();
+  // The call lets go of its caller's turn.
+  void end_turn();
 
   // The call's turn has come on a worker. It is dropped unrun when the
   // client has left meanwhile; a whole register writes its answer as it is
@@ -218,6 +233,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::size_t held_bytes_ = 0;
   // Counted in the server's large calls in memory.
   bool large_turn_ = false;
+  // The caller whose turn the call holds or waits for (CallerShares),
+  // empty when none; the call that waits for it.
+  std::string turn_;
+  std::optional<InvokeRequest> waiting_;
+  // A whole list is with its worker.
+  bool whole_list_ = false;
 };
 
 }  // namespace qs::network

@@ -31,6 +31,12 @@ constexpr const char* kForeignOriginText =
 constexpr const char* kCrowdedSignInText = "Too many sign-ins at once; try again in a second";
 constexpr const char* kBusyText =
     "The server is busy sending other large answers; try again in a moment";
+constexpr const char* kBusyAddressText =
+    "This computer is already receiving as many large answers as it may at once; try again when "
+    "one of them has finished";
+constexpr const char* kBusyAccountText =
+    "This account is already receiving as many large answers as it may at once; try again when "
+    "one of them has finished";
 constexpr const char* kBodyLimitText = "Failed to buffer the request body: length limit exceeded";
 constexpr const char* kBodyBrokeText =
     "Failed to buffer the request body: the connection ended before the whole body arrived";
@@ -73,6 +79,12 @@ std::string ping_body() {
   w.string(format_rfc3339_utc(now_utc()));
   w.end_object();
   return w.take();
+}
+
+// True when the call's command runs with the session the call carries.
+bool takes_session(const InvokeRequest& request) {
+  const commands::CommandRow* row = commands::find_command(request.cmd);
+  return row != nullptr && row->served && row->access.session;
 }
 
 HttpAnswer plain(int status, std::string text, bool close = false) {
@@ -175,6 +187,14 @@ std::variant<InvokeRequest, HttpAnswer> LanApi::read_call(const RequestHead& hea
   return std::move(std::get<InvokeRequest>(request));
 }
 
+Caller LanApi::caller(const RequestHead& head, const InvokeRequest& request) {
+  if (!takes_session(request)) return {};
+  const std::optional<SessionUser> session =
+      sessions_.peek(bearer_token(head.authorization), head.remote_address);
+  if (!session) return {};
+  return {.session = session->id, .account = session->user.id};
+}
+
 bool LanApi::writes(const InvokeRequest& request) {
   const commands::CommandRow* row = commands::find_command(request.cmd);
   return row != nullptr && row->served && row->tx == commands::Tx::kWrite;
@@ -237,13 +257,12 @@ LanApi::CallResult LanApi::invoke(const InvokeRequest& request, const RequestHea
     sessions_.close(token);
     return {200, "null"};
   }
-  const commands::CommandRow* row = commands::find_command(request.cmd);
   // A call that takes no session is answered alike with one or without, so
   // it runs without one and its account is not read: the next call that
   // uses the session's rights checks them.
   std::optional<commands::ActingUser> user;
   uint64_t carried = 0;
-  if (row != nullptr && row->served && row->access.session) {
+  if (takes_session(request)) {
     Result<SessionLookup> session = session_user(token, head.remote_address);
     if (!session.ok()) return {500, std::move(session).error().text};
     // A terminal whose session has ended is told why on its sign-in screen.
@@ -282,6 +301,14 @@ HttpAnswer LanApi::crowded_sign_in(const RequestHead& head) const {
 
 HttpAnswer LanApi::busy(const RequestHead& head) const {
   return answer_refusal(head, {503, kBusyText, 2});
+}
+
+HttpAnswer LanApi::busy_address(const RequestHead& head) const {
+  return answer_refusal(head, {503, kBusyAddressText, 2});
+}
+
+HttpAnswer LanApi::busy_account(const RequestHead& head) const {
+  return answer_refusal(head, {503, kBusyAccountText, 2});
 }
 
 bool LanApi::signed_in_from(const std::string& address) const {

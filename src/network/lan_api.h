@@ -88,6 +88,12 @@ struct HttpAnswer {
   uint64_t session = 0;
 };
 
+// Who makes a call, as far as its session tells before the call runs.
+struct Caller {
+  uint64_t session = 0;  // the live session it carries (SessionUser::id), 0: none
+  int64_t account = 0;   // that session's account, 0: none
+};
+
 // Why a request's body could not be read whole.
 enum class BodyFault : uint8_t {
   kTooLarge,  // beyond kMaxNetworkMessageBytes
@@ -111,6 +117,13 @@ class LanApi {
   std::variant<InvokeRequest, HttpAnswer> read_call(const RequestHead& head,
                                                     std::string_view body) const;
 
+  // Who makes `request`, with `head`: the live session it carries, opened
+  // from the request's address, and its account; neither when its command
+  // takes no session (it runs without one) or it carries none. Neither the
+  // session is marked used nor its account read: the call itself does
+  // that.
+  Caller caller(const RequestHead& head, const InvokeRequest& request);
+
   // True when the call's command writes to the database.
   static bool writes(const InvokeRequest& request);
   // True for `login`, whose password check takes a while and runs on the
@@ -129,6 +142,10 @@ class LanApi {
   // The 503 of a call whose large answer finds no room in the server's
   // memory budget, or no place among the large calls waiting.
   HttpAnswer busy(const RequestHead& head) const;
+  // The 503 of a whole list beyond those its caller's computer, or its
+  // caller's account, may receive at once.
+  HttpAnswer busy_address(const RequestHead& head) const;
+  HttpAnswer busy_account(const RequestHead& head) const;
   // True when `address` signed in, or made a call with a live session,
   // within the last week (signed_in_addresses.h).
   bool signed_in_from(const std::string& address) const;

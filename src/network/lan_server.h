@@ -22,7 +22,9 @@
 // carried a live session (of its own address when that is at its cap), and
 // last the oldest idle one of an address that holds more places than its
 // own. A session holds at most a few connections, and only from the
-// address that signed in, so no one session can take the places. While places run short or
+// address that signed in, so no one session can take the places; a
+// connection that gives up its place closes at once, even in the middle of
+// a whole list. While places run short or
 // connections pile up in the system's queue, an address that holds no session and keeps opening new
 // connections is refused at once, so that a counter's new connection never waits long behind its
 // reopening ones.
@@ -36,7 +38,13 @@
 // their rows are written as their statement steps (chunked), so that each
 // holds a piece of its text, its statement and its read snapshot; the
 // writing waits while the client's connection is full. Beyond their
-// places, 503 with Retry-After: no large call waits for another.
+// places, or beyond the share of them that one address or one account may
+// hold, 503 with Retry-After: no large call waits for another.
+// Every other call takes its caller's turn (caller_shares.h): one account,
+// or one address without a session, runs only a few calls at once, and
+// its further calls wait without a thread for its own to end, so that one
+// account's flood of calls leaves the other counters their threads and
+// their place in the writing thread's queue.
 // Each connection's send buffer in the system is bounded, so that an unread
 // answer stays where the budget counts it. Calls that wait for a thread of
 // their own (writes, sign-ins) are dropped when their turn comes if their
@@ -122,6 +130,18 @@ struct LanServerOptions {
   // a thread, its read snapshot and a piece of text (64 KiB) while its
   // client takes it. Beyond them, 503 at once.
   std::size_t max_registers = 64;
+  // Of them, those one address, and one account, may hold at once, so that
+  // no one computer or account takes every place (a session holds no more
+  // than its connections). Beyond them, 503 at once, saying which.
+  std::size_t max_registers_per_address = 16;
+  std::size_t max_registers_per_account = 16;
+  // Calls one caller (an account, or an address for calls without a
+  // session) has running at once, on the lanes or handed to the writing
+  // thread: its further calls wait for one of its own to end, holding no
+  // thread, so that one account's flood leaves every other counter the rest
+  // of the threads and a place near the front of the writing thread's
+  // queue. A counter makes a call or two at a time.
+  std::size_t max_calls_per_caller = 4;
   // Large answers' text held for all clients together; beyond it another
   // is refused with 503 (see network/server_limits.h).
   std::size_t answer_budget = std::size_t{128} << 20;

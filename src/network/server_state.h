@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "network/caller_shares.h"
 #include "network/connection_rate.h"
 #include "network/lan_api.h"
 #include "network/lan_server.h"
@@ -95,6 +96,9 @@ struct LanServer::State {
         // A thread for every whole register let in: none waits for another.
         large_pool(std::max<std::size_t>(1, options.max_registers)),
         registers(options.max_registers),
+        registers_per_address(options.max_registers_per_address),
+        registers_per_account(options.max_registers_per_account),
+        turns(options.max_calls_per_caller),
         answers(options.answer_budget),
         connection_rate(options.new_connections_per_second, options.new_connections_at_once) {}
 
@@ -118,6 +122,9 @@ struct LanServer::State {
   BoundedQueue counters_sign_ins;  // beyond those: signed-in addresses' only
   asio::thread_pool large_pool;    // runs the whole registers
   BoundedQueue registers;          // see CommandRow::whole_register
+  CallerShares registers_per_address;
+  CallerShares registers_per_account;
+  CallerShares turns;  // the callers' calls running on the lanes or the writing thread
   AnswerBudget answers;
   ConnectionRate connection_rate;     // the acceptor's strand's own
   Clock::time_point backed_up_until;  // the acceptor's: see kBackedUp
@@ -155,11 +162,13 @@ struct LanServer::State {
   // room, the oldest of the first kind, within the address when the
   // address is at its cap.
   bool admit(Connection* c, const std::shared_ptr<Connection>& shared, const std::string& address);
-  // `c` carries its session for the first time: beyond
-  // max_connections_per_session connections of that session, its oldest
-  // idle one (else its oldest) other than `c` closes.
+  // `c` carries its session for the first time (its call is about to
+  // run): beyond max_connections_per_session connections of that session,
+  // its oldest idle one (else its oldest, even one writing a whole list)
+  // other than `c` closes.
   void hold_session(Connection* c);
-  // Closes `victim` to make room for another; under `mu`.
+  // Closes `victim` to make room for another, a whole list it is writing
+  // included (Connection::start_eviction); under `mu`.
   void evict_locked(Connection& victim);
   void forget(Connection* c, const std::string& address);
   std::chrono::milliseconds idle_limit() const;

@@ -131,35 +131,43 @@ std::optional<SessionUser> SessionStore::find(std::string_view token, std::strin
     why = it->second;
     return std::nullopt;
   }
+  const auto it = matching_locked(digest);
+  if (it == sessions_.end()) return std::nullopt;
+  Session& s = it->second;
+  if (at - s.last_used > idle_limit_) {
+    sessions_.erase(it);
+    return std::nullopt;
+  }
+  if (s.user.address != address) {
+    why = SessionEnd::kOtherAddress;
+    return std::nullopt;
+  }
+  s.last_used = at;
+  return s.user;
+}
+
+std::optional<SessionUser> SessionStore::peek(std::string_view token, std::string_view address) {
+  if (!issued_here(token)) return std::nullopt;
+  const Digest digest = digest_of(token);
+  const std::lock_guard<std::mutex> lock(mu_);
+  const auto it = matching_locked(digest);
+  if (it == sessions_.end() || it->second.user.address != address) return std::nullopt;
+  return it->second.user;
+}
+
+SessionStore::Sessions::iterator SessionStore::matching_locked(const Digest& digest) {
   auto [first, last] = sessions_.equal_range(prefix_of(digest));
   for (auto it = first; it != last; ++it) {
-    Session& s = it->second;
-    if (CRYPTO_memcmp(s.digest.data(), digest.data(), digest.size()) != 0) continue;
-    if (at - s.last_used > idle_limit_) {
-      sessions_.erase(it);
-      return std::nullopt;
-    }
-    if (s.user.address != address) {
-      why = SessionEnd::kOtherAddress;
-      return std::nullopt;
-    }
-    s.last_used = at;
-    return s.user;
+    if (CRYPTO_memcmp(it->second.digest.data(), digest.data(), digest.size()) == 0) return it;
   }
-  return std::nullopt;
+  return sessions_.end();
 }
 
 void SessionStore::close(std::string_view token) {
   if (token.empty()) return;
   const Digest digest = digest_of(token);
   const std::lock_guard<std::mutex> lock(mu_);
-  auto [first, last] = sessions_.equal_range(prefix_of(digest));
-  for (auto it = first; it != last; ++it) {
-    if (CRYPTO_memcmp(it->second.digest.data(), digest.data(), digest.size()) == 0) {
-      sessions_.erase(it);
-      return;
-    }
-  }
+  if (const auto it = matching_locked(digest); it != sessions_.end()) sessions_.erase(it);
 }
 
 void SessionStore::end(std::string_view token, SessionEnd why) {

@@ -99,6 +99,11 @@ class SessionStore {
   std::optional<SessionUser> find(std::string_view token, std::string_view address,
                                   SessionEnd* why_not = nullptr);
 
+  // The user of the live session of `token` opened from `address`, as
+  // find() gives it, without marking it used or ending it: who a call is
+  // from before it runs (the call itself checks its session with find()).
+  std::optional<SessionUser> peek(std::string_view token, std::string_view address);
+
   // Ends the session of `token`, if any (sign-out).
   void close(std::string_view token);
   // Ends the session of `token` and remembers `why` for its later calls.
@@ -114,7 +119,11 @@ class SessionStore {
     std::chrono::steady_clock::time_point last_used;
   };
 
+  using Sessions = std::multimap<uint64_t, Session>;
+
   static Digest digest_of(std::string_view token);
+  // The session whose digest is `digest`, or sessions_.end().
+  Sessions::iterator matching_locked(const Digest& digest);
   std::chrono::steady_clock::time_point now() const;
   void drop_idle_locked(std::chrono::steady_clock::time_point now);
 
@@ -130,7 +139,7 @@ class SessionStore {
   mutable std::mutex mu_;
   // Keyed by the digest's first eight bytes; the whole digest is compared
   // in constant time on a match.
-  std::multimap<uint64_t, Session> sessions_;
+  Sessions sessions_;
   // This store's name: the first four characters of each of its tokens.
   std::string run_prefix_;
   // Digests of sessions ended by end(), with the reason, oldest first.

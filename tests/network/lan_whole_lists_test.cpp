@@ -18,7 +18,13 @@ constexpr auto kNoProgressDeadline = std::chrono::seconds(2);
 class LanWholeListsTest : public LanServerTest {
  protected:
   void SetUp() override {
-    tune_ = [](network::LanServerOptions& o) { o.write_deadline = kNoProgressDeadline; };
+    tune_ = [](network::LanServerOptions& o) {
+      o.write_deadline = kNoProgressDeadline;
+      // One session asks for every list twice at once here: its shares
+      // are those of the whole server.
+      o.max_connections_per_session = o.max_registers_per_address = o.max_registers_per_account =
+          o.max_registers;
+    };
     LanServerTest::SetUp();
     for (const std::string& sql : whole_lists_shop_sql()) exec(sql);
     token_ = sign_in("admin", std::string(kInitialAdminPassword));

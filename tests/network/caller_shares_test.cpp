@@ -1,0 +1,42 @@
+#include "network/caller_shares.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qs::network {
+namespace {
+
+// A caller beyond its share waits, and its calls take their turns oldest
+// first as its own calls end; another caller never waits behind it.
+TEST(CallerShares, ACallerBeyondItsShareWaitsForItsOwnCallsOnly) {
+  CallerShares shares(2);
+  std::vector<std::string> went;
+  const auto later = [&](std::string name) { return [&went, name] { went.push_back(name); }; };
+  EXPECT_TRUE(shares.enter("flood", later("a")));
+  EXPECT_TRUE(shares.enter("flood", later("b")));
+  EXPECT_FALSE(shares.enter("flood", later("c")));
+  EXPECT_FALSE(shares.enter("flood", later("d")));
+  EXPECT_TRUE(shares.enter("counter", later("e")));
+  EXPECT_TRUE(went.empty());
+  shares.leave("counter");
+  EXPECT_TRUE(went.empty());
+  shares.leave("flood");
+  EXPECT_EQ(went, std::vector<std::string>{"c"});
+  shares.leave("flood");
+  EXPECT_EQ(went, (std::vector<std::string>{"c", "d"}));
+  // Nothing waits now: the share frees as its calls end.
+  shares.leave("flood");
+  shares.leave("flood");
+  EXPECT_TRUE(shares.enter("flood", later("f")));
+  EXPECT_TRUE(shares.enter("flood", later("g")));
+  EXPECT_FALSE(shares.try_enter("flood"));
+  EXPECT_TRUE(shares.try_enter("counter"));
+  shares.leave("flood");
+  EXPECT_TRUE(shares.try_enter("flood"));
+  EXPECT_EQ(went.size(), 2u);
+}
+
+}  // namespace
+}  // namespace qs::network
