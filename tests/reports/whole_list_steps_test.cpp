@@ -57,9 +57,17 @@ bool in_week(const Json& row, const char* key) {
   return date >= "2026-03-12" && date <= "2026-03-18";
 }
 
-std::vector<Asked> every_whole_list_and_filter() {
+bool in_month(const Json& row, const char* key) {
+  return row[key].get<std::string>().starts_with("2026-03");
+}
+
+// `zed`: the customer whose order, payment, task and expense category
+// are the day's alone.
+std::vector<Asked> every_whole_list_and_filter(int64_t zed, int64_t zed_order,
+                                               int64_t zed_category) {
   const Json day = {{"startDate", kDay}, {"endDate", kDay}};
   const Json week = {{"startDate", "2026-03-12"}, {"endDate", "2026-03-18"}};
+  const Json month = {{"startDate", "2026-03-01"}, {"endDate", "2026-03-31"}};
   auto with = [](Json args, const char* key, Json value) {
     args[key] = std::move(value);
     return args;
@@ -68,8 +76,23 @@ std::vector<Asked> every_whole_list_and_filter() {
   auto weekly = [](const char* key) {
     return [key](const Json& row) { return in_week(row, key); };
   };
+  auto monthly = [](const char* key) {
+    return [key](const Json& row) { return in_month(row, key); };
+  };
   auto is_zed = [](const Json& row) { return row["customer_name"] == "Zed Target"; };
   return {
+      {"list_payments", "a month", month, monthly("payment_date")},
+      {"get_report_sales", "a month", month, monthly("order_date")},
+      {"get_report_collections", "a month", month, monthly("payment_date")},
+      {"list_expenses",
+       "a category",
+       {{"categoryId", zed_category}},
+       [zed_category](const Json& r) { return r["category_id"] == zed_category; }},
+      {"list_all_pickup_delivery", "an order", {{"orderId", zed_order}}, is_zed},
+      {"get_report_customer_statement",
+       "a customer",
+       {{"customerId", zed}},
+       [](const Json&) { return true; }},
       {"list_payments", "a day", day, dated("payment_date")},
       {"list_payments", "a week", week, weekly("payment_date")},
       {"list_payments", "a day and a method", with(day, "method", "CARD"),
@@ -165,6 +188,13 @@ class WholeListStepsTest : public ReportsTest {
         "created_at, updated_at) VALUES (" +
         std::to_string(order) + ", " + std::to_string(zed_) + ", 'DELIVERY', '" + kDay +
         "', 'SCHEDULED', 't', 't')");
+    sql("INSERT INTO expense_categories (name) VALUES ('Steps Zed')");
+    zed_category_ = std::stoll(scalar("SELECT MAX(id) FROM expense_categories"));
+    sql("INSERT INTO expenses (expense_date, category_id, description, amount, payment_method, "
+        "created_by, created_at, updated_at) VALUES ('" +
+        std::string(kDay) + "', " + std::to_string(zed_category_) +
+        ", 'ironing board', 700, 'CASH', 1, 't', 't')");
+    zed_order_ = order;
   }
 
   // The answer of a page call and the steps its statements ran.
@@ -177,13 +207,15 @@ class WholeListStepsTest : public ReportsTest {
   }
 
   int64_t zed_ = 0;
+  int64_t zed_order_ = 0;
+  int64_t zed_category_ = 0;
 };
 
 TEST_F(WholeListStepsTest, AFilteredListStepsThroughWhatItAnswers) {
   // March, the month of the day and the week.
   add_days(-14, 16);
   add_zed();
-  const std::vector<Asked> asked = every_whole_list_and_filter();
+  const std::vector<Asked> asked = every_whole_list_and_filter(zed_, zed_order_, zed_category_);
   std::vector<std::pair<Json, int64_t>> in_a_month;
   for (const Asked& a : asked) in_a_month.push_back(counted(a.list, a.args));
   // 120 days before the month and 120 after it.
@@ -197,8 +229,11 @@ TEST_F(WholeListStepsTest, AFilteredListStepsThroughWhatItAnswers) {
     EXPECT_TRUE(answer == in_a_month[i].first)
         << answer.size() << " rows, in a month's shop " << in_a_month[i].first.size();
     Json kept = Json::array();
-    for (const Json& row :
-         call(a.list, a.list == "get_report_orders" ? Json{{"status", "ALL"}} : Json::object())) {
+    // The unfiltered list: the statement has one per customer.
+    Json whole_args = Json::object();
+    if (a.list == "get_report_orders") whole_args = {{"status", "ALL"}};
+    if (a.list == "get_report_customer_statement") whole_args = a.args;
+    for (const Json& row : call(a.list, whole_args)) {
       if (a.keeps(row)) kept.push_back(row);
     }
     EXPECT_TRUE(answer == kept) << answer.size() << " rows, of the whole list " << kept.size();
