@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/clock.h"
 #include "core/money.h"
 #include "core/utf8.h"
@@ -83,6 +85,13 @@ constexpr int64_t kMostSearchCandidates = 40000;
 // walks the date index newest first to its window, which costs less the
 // more payments match.
 constexpr int64_t kMostReadById = 5000;
+
+// The most payments the whole register reads by id and sorts for one call
+// (the sort holds them until the last is read); a filter that finds more
+// walks the timestamp index in the register's order instead, which costs a
+// pass over its part of that index. At a million orders a pass over the
+// whole index takes about as long as sorting this many rows.
+constexpr int64_t kMostPaymentsSorted = 50000;
 
 // What a register search finds, exactly: the customers whose name matches,
 // and the payments of other customers whose order number or reference
@@ -232,6 +241,136 @@ constexpr db::DayAndMonthFigures kRegisterFigures = {"p", "payment_day_totals", 
 void add_method_filter(db::FilteredQuery& q, const PaymentListFilter& filter) {
   if (filter.payment_method != "ALL")
     q.text_filter(" AND p.payment_method = ?", filter.payment_method);
+}
+
+// The ids of the payments a search's matches name (the matching customers'
+// payments and the others), ascending, as a JSON array; at most `most`.
+Result<std::string> matching_ids(const db::Connection& conn, const RegisterWhere& where,
+                                 int64_t most) {
+  std::vector<int64_t> ids;
+  QS_ASSIGN_OR_RETURN(auto theirs, db::prepare_bound(conn,
+                                                     "SELECT id FROM payments WHERE customer_id IN "
+                                                     "(SELECT value FROM json_each(?)) UNION ALL "
+                                                     "SELECT value FROM json_each(?)",
+                                                     where.search_params));
+  QS_TRY(db::append_ids(theirs, ids, most));
+  return db::json_id_array(db::ascending(std::move(ids)));
+}
+
+// The ids of the payments by `method`, read day by day from the days that
+// hold it (the month figures, then those months' day figures, then the
+// date index), as a JSON array; nothing when those days hold more than
+// kMostPaymentsSorted payments of any method, as a common method's do.
+Result<std::optional<std::string>> method_ids(const db::Connection& conn,
+                                              const std::string& method) {
+  QS_ASSIGN_OR_RETURN(auto months, db::prepare_bound(conn,
+                                                     "SELECT DISTINCT month FROM "
+                                                     "payment_month_totals WHERE payment_method = "
+                                                     "? ORDER BY month",
+                                                     {method}));
+  nlohmann::json days = nlohmann::json::array();
+  int64_t on_those_days = 0;
+  for (;;) {
+    QS_ASSIGN_OR_RETURN(const bool has_month, months.step());
+    if (!has_month) break;
+    QS_ASSIGN_OR_RETURN(const std::string month, months.get_text(0));
+    db::FilteredQuery month_days(
+        "SELECT p.payment_date, (SELECT SUM(payments_count) FROM payment_day_totals a WHERE "
+        "a.payment_date = p.payment_date) FROM payment_day_totals p WHERE 1=1");
+    db::add_month_of_days(month_days, kRegisterFigures, month);
+    month_days.text_filter(" AND p.payment_method = ?", method);
+    QS_ASSIGN_OR_RETURN(auto day_rows, month_days.prepare(conn));
+    for (;;) {
+      QS_ASSIGN_OR_RETURN(const bool has_day, day_rows.step());
+      if (!has_day) break;
+      QS_ASSIGN_OR_RETURN(const int64_t payments, day_rows.get_int(1));
+      on_those_days += payments;
+      if (on_those_days > kMostPaymentsSorted) return std::optional<std::string>();
+      QS_ASSIGN_OR_RETURN(std::string day, day_rows.get_text(0));
+      days.push_back(std::move(day));
+    }
+  }
+  std::vector<int64_t> ids;
+  QS_ASSIGN_OR_RETURN(auto theirs,
+                      db::prepare_bound(conn,
+                                        "SELECT id FROM payments INDEXED BY idx_payments_date "
+                                        "WHERE payment_date IN (SELECT value FROM json_each(?)) "
+                                        "AND payment_method = ?",
+                                        {days.dump(), method}));
+  QS_TRY(db::append_ids(theirs, ids, kMostPaymentsSorted));
+  return std::optional<std::string>(db::json_id_array(db::ascending(std::move(ids))));
+}
+
+// How the whole register reads the payments of its filter: " AND ..."
+// pieces added to the filter's own, and whether they name the payments by
+// id (which are then sorted) rather than bound the walk of the timestamp
+// index.
+struct RegisterRead {
+  bool none = false;  // the filter finds no payment
+  bool by_id = false;
+  std::string sql;
+  std::vector<std::string> params;
+};
+
+// Counts first, then picks the cheapest read that gives the register's
+// order: a search the indexes found, or a method the figures show rare, is
+// read by id; a date range bounds the walk by the first and last timestamps
+// among its payments (the date index reads them), so that a day walks about
+// that day's payments; anything else walks the whole index.
+Result<RegisterRead> register_read(const db::Connection& conn, const PaymentListFilter& filter,
+                                   const RegisterWhere& where) {
+  RegisterRead read;
+  auto given = [](const std::optional<std::string>& v) { return v && !v->empty(); };
+  const bool method = given(filter.payment_method) && *filter.payment_method != "ALL";
+  const bool dated = given(filter.start_date) || given(filter.end_date);
+  std::optional<std::string> ids;
+  if (where.matches) {
+    const int64_t found = where.matches->customer_payments + where.matches->other_count;
+    read.none = found == 0;
+    // With a date range as well, the dates bound the walk unless the
+    // matches are fewer than a page reads by id.
+    if (found <= (dated ? kMostReadById : kMostPaymentsSorted)) {
+      QS_ASSIGN_OR_RETURN(ids, matching_ids(conn, where, 2 * kMostPaymentsSorted));
+    }
+  } else if (method && !dated) {
+    QS_ASSIGN_OR_RETURN(const int64_t found,
+                        db::query_int(conn,
+                                      "SELECT COALESCE(SUM(payments_count), 0) FROM "
+                                      "payment_method_totals WHERE payment_method = ?",
+                                      *filter.payment_method));
+    read.none = found == 0;
+    if (!read.none && found <= kMostPaymentsSorted && !given(filter.search)) {
+      QS_ASSIGN_OR_RETURN(ids, method_ids(conn, *filter.payment_method));
+    }
+  }
+  if (read.none) return read;
+  if (ids) {
+    read.by_id = true;
+    read.sql = " AND p.id IN (SELECT value FROM json_each(?))";
+    read.params.push_back(std::move(*ids));
+    return read;
+  }
+  if (!dated) return read;
+  QS_ASSIGN_OR_RETURN(auto ends, db::prepare_bound(conn,
+                                                   "SELECT MIN(p.payment_timestamp), "
+                                                   "MAX(p.payment_timestamp) FROM payments p "
+                                                   "INDEXED BY idx_payments_date WHERE 1=1" +
+                                                       where.others_sql,
+                                                   where.others_params));
+  QS_TRY(ends.step_row());
+  sqlite3_stmt* const row = ends.handle();
+  if (sqlite3_column_type(row, 0) == SQLITE_NULL) {
+    read.none = true;
+  } else if (sqlite3_column_type(row, 0) == SQLITE_TEXT &&
+             sqlite3_column_type(row, 1) == SQLITE_TEXT) {
+    // Another kind of value sorts apart from the texts: the walk is then
+    // left unbounded.
+    read.sql = " AND p.payment_timestamp >= ? AND p.payment_timestamp <= ?";
+    QS_ASSIGN_OR_RETURN(std::string first, ends.get_text(0));
+    QS_ASSIGN_OR_RETURN(std::string last, ends.get_text(1));
+    read.params = {std::move(first), std::move(last)};
+  }
+  return read;
 }
 
 // Where a page at `offset` of the unsearched register starts: the newest
@@ -414,19 +553,29 @@ Status for_each_payment(const db::Connection& conn, const PaymentListFilter& fil
                       NameLookup::prepare(conn, "SELECT name FROM customers WHERE id = ?"));
   QS_ASSIGN_OR_RETURN(auto users, NameLookup::prepare(conn, "SELECT name FROM users WHERE id = ?"));
   QS_ASSIGN_OR_RETURN(const RegisterWhere where, register_where(conn, filter));
-  // The payments come in the register's order from its index, whatever the
-  // filter: a sort would hold every row it orders.
+  QS_ASSIGN_OR_RETURN(RegisterRead read, register_read(conn, filter, where));
+  if (read.none) return Status::Ok();
+  const bool matches_by_id = read.by_id && where.matches;
+  // The payments come in the register's order from its timestamp index, or
+  // by id (rowid lookups past every index) and sorted when they are few.
+  // Payments read by id are the search's matches, so its own piece goes.
   const std::string sql =
       "SELECT p.id, p.order_id, o.order_number, '' AS customer_name, "
       "p.payment_date, p.payment_timestamp, p.amount, p.payment_method, "
       "p.reference_number, p.notes, '' AS recorded_by_name, IFNULL(p.is_void, 0), '' AS "
       "voided_by_name, p.voided_at, p.void_reason, p.customer_id, p.recorded_by, "
-      "p.voided_by FROM payments p INDEXED BY idx_payments_newest CROSS JOIN orders o ON "
-      "p.order_id = o.id WHERE 1=1" +
-      where.sql() + " ORDER BY p.payment_timestamp DESC, p.id DESC";
+      "p.voided_by FROM payments p " +
+      std::string(read.by_id ? "NOT INDEXED" : "INDEXED BY idx_payments_newest") +
+      " CROSS JOIN orders o ON p.order_id = o.id WHERE 1=1" + read.sql +
+      (matches_by_id ? where.others_sql : where.sql()) +
+      " ORDER BY p.payment_timestamp DESC, p.id DESC";
+  std::vector<std::string> params = std::move(read.params);
+  const std::vector<std::string> filter_params =
+      matches_by_id ? where.others_params : where.params();
+  params.insert(params.end(), filter_params.begin(), filter_params.end());
   constexpr int kIds = static_cast<int>(record_description<PaymentListRow>.fields.size());
   PaymentListRow row;
-  QS_ASSIGN_OR_RETURN(auto stmt, db::prepare_bound(conn, sql, where.params()));
+  QS_ASSIGN_OR_RETURN(auto stmt, db::prepare_bound(conn, sql, params));
   for (;;) {
     QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
     if (!has_row) return Status::Ok();
@@ -517,17 +666,10 @@ Result<PaymentListPage> list_payments_page(const db::Connection& conn,
              where.matches->customer_payments + where.matches->other_count <= kMostReadById) {
     // Few enough to read by id: the matching customers' payments with the
     // others, under the filter's other conditions.
-    std::vector<int64_t> ids;
-    QS_ASSIGN_OR_RETURN(auto theirs,
-                        db::prepare_bound(conn,
-                                          "SELECT id FROM payments WHERE customer_id IN "
-                                          "(SELECT value FROM json_each(?)) UNION ALL "
-                                          "SELECT value FROM json_each(?)",
-                                          where.search_params));
-    QS_TRY(db::append_ids(theirs, ids, 2 * kMostReadById));
+    QS_ASSIGN_OR_RETURN(const std::string ids, matching_ids(conn, where, 2 * kMostReadById));
     paged_sql = " AND p.id IN (SELECT value FROM json_each(?))" + where.others_sql;
     paged_params = where.others_params;
-    paged_params.insert(paged_params.begin(), db::json_id_array(db::ascending(std::move(ids))));
+    paged_params.insert(paged_params.begin(), ids);
     by_id = true;
   }
   // The date index, named, unless the page reads its payments by id: with

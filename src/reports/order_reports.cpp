@@ -28,9 +28,10 @@ void add_status_filter(db::FilteredQuery& q, const std::optional<std::string>& s
 }
 
 // `from`: the orders as "orders o", read by whichever index SQLite picks,
-// or walked by the date index.
+// walked by the date index, or read by the status index.
 constexpr std::string_view kOrdersPicked = "orders o";
 constexpr std::string_view kOrdersByDate = "orders o INDEXED BY idx_orders_date";
+constexpr std::string_view kOrdersByStatus = "orders o INDEXED BY idx_orders_status";
 
 db::FilteredQuery orders_query(const ReportRange& range, const std::optional<std::string>& status,
                                std::string_view from = kOrdersPicked) {
@@ -98,15 +99,25 @@ Result<SalesReportPage> get_report_sales_page(const db::Connection& conn, const 
 Status for_each_report_order(const db::Connection& conn, const ReportRange& range,
                              const std::optional<std::string>& status,
                              const db::RowTake<OrdersReportRow>& take) {
-  // Without a status the date index gives the orders in the report's
-  // order. With one, SQLite reads that status's orders by their own index
-  // and sorts them all, which for a common status (most orders end
-  // completed) would hold most of the shop's orders.
+  // The figures count first. The date index gives the orders in the
+  // report's order, walking the range's orders of every status. The status
+  // index reads that status's orders of every date, to be sorted: taken
+  // only when they are fewer than the range's and few enough to sort (for
+  // a common status, most orders end completed, the sort would hold most of
+  // the shop's orders).
+  constexpr std::string_view kCount = "COALESCE(SUM(orders_count), 0)";
   int64_t found = 0;
-  QS_TRY(read_totals(conn, day_figures("COALESCE(SUM(orders_count), 0)", range, status), {&found}));
-  return db::for_each_filtered_row<OrdersReportRow>(
-      conn, orders_query(range, status, found > kMostRowsSorted ? kOrdersByDate : kOrdersPicked),
-      take);
+  QS_TRY(read_totals(conn, day_figures(kCount, range, status), {&found}));
+  if (found == 0) return Status::Ok();
+  std::string_view from = kOrdersByDate;
+  if (status && !status->empty() && *status != "ALL" && found <= kMostRowsSorted) {
+    int64_t of_status = 0;
+    int64_t in_range = 0;
+    QS_TRY(read_totals(conn, day_figures(kCount, {}, status), {&of_status}));
+    QS_TRY(read_totals(conn, day_figures(kCount, range, "ALL"), {&in_range}));
+    if (of_status < in_range) from = kOrdersByStatus;
+  }
+  return db::for_each_filtered_row<OrdersReportRow>(conn, orders_query(range, status, from), take);
 }
 
 Result<OrdersReportPage> get_report_orders_page(const db::Connection& conn,

@@ -1,0 +1,188 @@
+// Every whole list and report of a seeded shop through both doors, once per
+// filter: none, the shop's last day, its month, its year, and the list's
+// own narrowing filter (a payment method no payment has, an expense
+// category, a task type, an order status, a customer). One line per call:
+//
+//   <list> <TAB> <filter> <TAB> page|lan <TAB> <milliseconds> <TAB> <bytes>
+//
+// The page door is called as the window's bridge calls it (one call message
+// handed to serve_call); the LAN door by a signed-in administrator over
+// loopback, the whole answer read. bench/whole_lists_compare.sh runs this
+// program of several builds alternately and sets their figures side by
+// side.
+//
+// Usage: whole_lists_bench <a copy of a seeded shop's laundry.db> [--only TEXT]
+//   The copy is brought to this build's schema and its administrator's
+//   password is set: never a shop in use. --only: the lists whose name
+//   holds TEXT.
+#include <httplib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "commands/door.h"
+#include "db/database.h"
+#include "db/init_database.h"
+#include "network/lan_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Json = nlohmann::json;
+
+[[noreturn]] void fail(const std::string& what) {
+  std::fprintf(stderr, "whole_lists_bench: %s\n", what.c_str());
+  std::exit(1);
+}
+
+// One filter of one list: its arguments as the network door names them;
+// each key also goes in the page's form (camelCase), so both doors read it.
+struct Asked {
+  std::string list;
+  std::string filter;
+  Json args;
+};
+
+std::string camel(const std::string& key) {
+  std::string out;
+  bool upper = false;
+  for (char c : key) {
+    if (c == '_') {
+      upper = true;
+    } else {
+      out += upper ? static_cast<char>(c - 'a' + 'A') : c;
+      upper = false;
+    }
+  }
+  return out;
+}
+
+Json both_forms(const Json& args) {
+  Json out = args;
+  for (const auto& [key, value] : args.items()) out[camel(key)] = value;
+  // The register's method has a page key of its own.
+  if (args.contains("payment_method")) out["method"] = args["payment_method"];
+  return out;
+}
+
+std::vector<Asked> every_list(const std::string& day) {
+  const std::string month = day.substr(0, 7);
+  const std::string year = day.substr(0, 4);
+  const std::vector<std::pair<std::string, Json>> ranges = {
+      {"none", Json::object()},
+      {"day", {{"start_date", day}, {"end_date", day}}},
+      {"month", {{"start_date", month + "-01"}, {"end_date", month + "-31"}}},
+      {"year", {{"start_date", year + "-01-01"}, {"end_date", year + "-12-31"}}},
+  };
+  // Each ranged list and its own narrowing filter, if any.
+  const std::vector<std::pair<std::string, Json>> ranged = {
+      {"list_payments", {{"payment_method", "CARD"}}},
+      {"list_expenses", {{"category_id", 1}}},
+      {"list_all_pickup_delivery", {{"type_filter", "DELIVERY"}}},
+      {"get_report_sales", nullptr},
+      {"get_report_collections", nullptr},
+      {"get_report_orders", {{"status", "READY"}}},
+      {"get_report_logistics", nullptr},
+      {"get_report_expense", nullptr},
+  };
+  std::vector<Asked> asked;
+  for (const auto& [list, narrowing] : ranged) {
+    for (const auto& [filter, args] : ranges) {
+      Json all = args;
+      if (list == "get_report_orders") all["status"] = "ALL";
+      asked.push_back({list, filter, both_forms(all)});
+    }
+    if (!narrowing.is_null()) asked.push_back({list, "method", both_forms(narrowing)});
+  }
+  for (const char* list :
+       {"get_outstanding", "get_report_outstanding", "get_report_customer_activity"}) {
+    asked.push_back({list, "none", Json::object()});
+  }
+  asked.push_back({"get_report_customer_statement", "method", both_forms({{"customer_id", 2}})});
+  return asked;
+}
+
+// Brings the copy to this build's schema with fresh statistics, as the
+// program's start does, and sets the administrator's password.
+void prepare_shop(const std::string& shop) {
+  {
+    auto conn = qs::db::Connection::open(shop);
+    if (!conn.ok() || !qs::db::init_database(*conn).ok()) fail("cannot open the shop");
+    if (!qs::db::refresh_statistics(*conn).ok()) fail("cannot refresh the statistics");
+  }
+  qs::commands::CallContext context(shop);
+  const auto set = qs::commands::serve_call(
+      context, qs::commands::Door::kPage,
+      R"({"cmd":"change_user_password","args":{"id":1,"newPasswordCleartext":"bench-admin"}})");
+  if (set.kind != qs::commands::CallAnswer::Kind::kOk) fail("cannot set the password: " + set.body);
+}
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--only")) {
+    fail("usage: whole_lists_bench <a copy of a seeded shop's laundry.db> [--only TEXT]");
+  }
+  const std::string shop = argv[1];
+  const std::string only = argc == 4 ? argv[3] : "";
+  prepare_shop(shop);
+  std::string day;
+  {
+    auto conn = qs::db::Connection::open(shop);
+    if (!conn.ok()) fail("cannot open the shop");
+    auto last = qs::db::Statement::prepare(*conn, "SELECT MAX(order_date) FROM orders");
+    if (!last.ok() || !last->step_row().ok()) fail("the shop has no orders");
+    auto text = last->get_text(0);
+    if (!text.ok()) fail("the shop has no orders");
+    day = *text;
+  }
+
+  qs::network::LanServerOptions options;
+  options.address = "127.0.0.1";
+  options.port = 0;
+  options.api.db_path = shop;
+  auto server = qs::network::LanServer::start(options);
+  if (!server.ok()) fail(server.error().text);
+  httplib::Client client("127.0.0.1", (*server)->port());
+  client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);
+  client.set_read_timeout(std::chrono::minutes(10));
+  const auto signed_in = client.Post(
+      "/api/v1/invoke", R"({"cmd":"login","args":{"username":"admin","password":"bench-admin"}})",
+      "application/json");
+  if (!signed_in || signed_in->status != 200) fail("cannot sign in");
+  const httplib::Headers auth = {
+      {"Authorization",
+       "Bearer " + Json::parse(signed_in->body)["session_token"].get<std::string>()}};
+
+  qs::commands::CallContext context(shop);
+  for (const Asked& a : every_list(day)) {
+    if (!only.empty() && a.list.find(only) == std::string::npos) continue;
+    const std::string message = Json{{"cmd", a.list}, {"args", a.args}}.dump();
+    auto start = Clock::now();
+    const auto page = qs::commands::serve_call(context, qs::commands::Door::kPage, message);
+    const double page_ms = ms_since(start);
+    if (page.kind != qs::commands::CallAnswer::Kind::kOk) fail(a.list + ": " + page.body);
+    std::printf("%s\t%s\tpage\t%.1f\t%zu\n", a.list.c_str(), a.filter.c_str(), page_ms,
+                page.body.size());
+    start = Clock::now();
+    const auto lan = client.Post("/api/v1/invoke", auth, message, "application/json");
+    const double lan_ms = ms_since(start);
+    if (!lan || lan->status != 200) {
+      fail(a.list + " over the LAN: " +
+           (lan ? std::to_string(lan->status) + " " + lan->body : httplib::to_string(lan.error())));
+    }
+    std::printf("%s\t%s\tlan\t%.1f\t%zu\n", a.list.c_str(), a.filter.c_str(), lan_ms,
+                lan->body.size());
+  }
+  return 0;
+}

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Sets every whole list's and report's times of this checkout's build beside
+# those of earlier commits of the project, on one seeded shop: each build's
+# build/whole_lists_bench runs on a copy of the shop of its own, the builds
+# taking turns, `--runs` times; then one table gives per list, filter and
+# door each build's min/median/max and this build's median over the faster
+# of the earlier medians (marked "!" above 1.1).
+#
+#   bench/whole_lists_compare.sh [--orders N] [--runs R] [--work <folder>]
+#                                [--only TEXT] [commit ...]
+#
+# Defaults: 1,000,000 orders, 3 runs, commits 67b55ec (before whole lists
+# were streamed) and 2b9ec5f. The work folder (default: ../whole-lists-bench
+# beside the checkout) keeps the seeded shop (about 35 minutes to seed a
+# million orders on a busy machine), a detached worktree and build of each
+# commit (the benchmark's source is copied into it) and the copies; a later
+# run reuses them. A commit of an older schema step gets its copy without
+# the indexes added after its step and with its step number, as a shop it
+# last ran would be. At a million orders one run of one build takes about
+# five minutes. Building 67b55ec needs libcsv-dev, which later commits no
+# longer use.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+here=$(pwd)
+orders=1000000
+runs=3
+work="$here/../whole-lists-bench"
+only=()
+commits=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --orders) orders=$2; shift ;;
+    --runs) runs=$2; shift ;;
+    --work) work=$2; shift ;;
+    --only) only=(--only "$2"); shift ;;
+    *) commits+=("$1") ;;
+  esac
+  shift
+done
+[ ${#commits[@]} -gt 0 ] || commits=(67b55ec 2b9ec5f)
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+
+QS_TARGETS="whole_lists_bench seed_shop_database" bash scripts/build.sh build
+shop="$work/shop-$orders"
+if [ ! -f "$shop/database/laundry.db" ]; then
+  rm -rf "$shop"
+  build/seed_shop_database "$shop" --orders "$orders"
+fi
+shop_step=$(sqlite3 "$shop/database/laundry.db" 'PRAGMA user_version')
+
+labels=()
+binaries=()
+mkdir -p "$work/copies" "$work/out"
+for commit in "${commits[@]}"; do
+  tree="$work/$commit"
+  [ -d "$tree" ] || git worktree add --detach "$tree" "$commit"
+  cp bench/whole_lists_bench.cpp "$tree/bench/"
+  (cd "$tree" && QS_TARGETS=whole_lists_bench bash scripts/build.sh build -DQS_BUILD_APP=OFF)
+  copy="$work/copies/$commit.db"
+  cp "$shop/database/laundry.db" "$copy"
+  rm -f "$copy-wal" "$copy-shm"
+  step=$(git show "$commit:src/db/schema.h" | sed -n 's/.*kSchemaVersion = \([0-9]*\);.*/\1/p')
+  if [ "$step" -lt "$shop_step" ]; then
+    # The indexes this checkout adds after that step.
+    newer=$(sed -n 's/.*{\([0-9]*\), "CREATE INDEX IF NOT EXISTS \([a-z_]*\) .*/\1 \2/p' \
+      src/db/added_indexes.cpp | awk -v s="$step" '$1 > s { print $2 }')
+    {
+      for index in $newer; do echo "DROP INDEX IF EXISTS $index;"; done
+      echo "PRAGMA user_version = $step;"
+    } | sqlite3 "$copy"
+  fi
+  labels+=("$commit")
+  binaries+=("$tree/build/whole_lists_bench")
+done
+cp "$shop/database/laundry.db" "$work/copies/this.db"
+rm -f "$work/copies/this.db-wal" "$work/copies/this.db-shm"
+labels+=("this")
+binaries+=("$here/build/whole_lists_bench")
+
+started=$(date +%s)
+for run in $(seq 1 "$runs"); do
+  for i in "${!labels[@]}"; do
+    label=${labels[$i]}
+    t0=$(date +%s)
+    "${binaries[$i]}" "$work/copies/$label.db" "${only[@]}" >"$work/out/$label.$run.tsv"
+    echo "run $run of $label: $(($(date +%s) - t0)) s" >&2
+  done
+done
+echo "all runs: $(($(date +%s) - started)) s" >&2
+
+python3 - "$work/out" "$runs" "${labels[@]}" <<'EOF'
+import sys, statistics
+out, runs, labels = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+times, keys = {}, []
+for label in labels:
+    for run in range(1, runs + 1):
+        for line in open(f"{out}/{label}.{run}.tsv"):
+            name, filt, door, ms, _ = line.rstrip("\n").split("\t")
+            key = (name, filt, door)
+            if key not in keys:
+                keys.append(key)
+            times.setdefault((label, key), []).append(float(ms))
+print(f"{'list':30} {'filter':6} {'door':4} " +
+      " ".join(f"{l + ' min/med/max ms':>28}" for l in labels) + "  this/faster old")
+slower = 0
+for key in keys:
+    cells, medians = [], {}
+    for label in labels:
+        t = sorted(times.get((label, key), []))
+        if not t:
+            cells.append(f"{'-':>28}")
+            continue
+        medians[label] = statistics.median(t)
+        cells.append(f"{t[0]:8.1f} {medians[label]:9.1f} {t[-1]:9.1f}")
+    old = [medians[l] for l in labels[:-1] if l in medians]
+    ratio = medians["this"] / min(old) if old and min(old) > 0 else float("nan")
+    mark = " !" if ratio > 1.1 else ""
+    slower += ratio > 1.1
+    print(f"{key[0]:30} {key[1]:6} {key[2]:4} " + " ".join(cells) + f"  {ratio:6.2f}{mark}")
+print(f"{slower} of {len(keys)} figures above 1.1 x the faster earlier build")
+EOF
