@@ -29,22 +29,6 @@ std::string_view text_of(sqlite3_stmt* stmt, int col) {
   return {text != nullptr ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, col))};
 }
 
-// A value of a row as the audit log shows it.
-Json shown(sqlite3_stmt* stmt, int col) {
-  switch (sqlite3_column_type(stmt, col)) {
-    case SQLITE_INTEGER:
-      return sqlite3_column_int64(stmt, col);
-    case SQLITE_FLOAT:
-      return sqlite3_column_double(stmt, col);
-    case SQLITE_TEXT:
-      return std::string(text_of(stmt, col));
-    case SQLITE_NULL:
-      return nullptr;
-    default:
-      return "binary data";
-  }
-}
-
 // stored_form_fault(kind, value): 1 when `value` is text that is not in the
 // stored form of `kind` ('D' a date, 'T' a timestamp), else 0. Values of
 // another type are the restore's to name.
@@ -71,7 +55,6 @@ struct MendedColumn {
   std::string name;
   ColumnDomain domain = ColumnDomain::kNone;  // kDate or kTimestamp, else kNone
   std::string null_value;                     // SQL; empty when a NULL stays
-  Json null_shown;                            // null_value as the audit log shows it
 };
 
 Result<std::vector<MendedColumn>> mended_columns(const Connection& conn, const std::string& table) {
@@ -93,12 +76,6 @@ Result<std::vector<MendedColumn>> mended_columns(const Connection& conn, const s
     if (column.domain != ColumnDomain::kNone || !column.null_value.empty()) {
       columns.push_back(std::move(column));
     }
-  }
-  for (MendedColumn& column : columns) {
-    if (column.null_value.empty()) continue;
-    QS_ASSIGN_OR_RETURN(auto value, Statement::prepare(conn, "SELECT " + column.null_value));
-    QS_TRY(value.step_row());
-    column.null_shown = shown(value.handle(), 0);
   }
   return columns;
 }
@@ -175,17 +152,17 @@ Status mend_table(Connection& conn, const std::string& table, const std::string&
           {{"column", column.name}, {"value", m.found}, {"reason", m.unreadable}}, now));
       continue;
     }
-    const std::string set = "UPDATE main." + sql_name(table) + " SET " + sql_name(column.name) + " = ";
-    if (m.reading) {
-      QS_TRY(execute(conn, set + "? WHERE rowid = ?", *m.reading, m.row));
-    } else {
+    const std::string set =
+        "UPDATE main." + sql_name(table) + " SET " + sql_name(column.name) + " = ";
+    if (!m.reading) {
+      // Every reader already shows the NULL as this value: nothing the
+      // owner sees changes, so nothing is logged.
       QS_TRY(execute(conn, set + column.null_value + " WHERE rowid = ?", m.row));
+      continue;
     }
+    QS_TRY(execute(conn, set + "? WHERE rowid = ?", *m.reading, m.row));
     QS_TRY(write_audit_row(conn, "VALUE_CORRECTED", table, m.row, std::nullopt,
-                           {{"column", column.name},
-                            {"from", m.found},
-                            {"to", m.reading ? Json(*m.reading) : column.null_shown}},
-                           now));
+                           {{"column", column.name}, {"from", m.found}, {"to", *m.reading}}, now));
   }
   return Status::Ok();
 }

@@ -8,7 +8,7 @@
 // A value with one reading is stored in the program's own form; a value
 // with none is kept, the shop stays usable, and the audit log says so:
 // - a NULL in a column whose NULL stands for a value (null_stands_for) is
-//   stored as that value ("VALUE_CORRECTED");
+//   stored as that value (not logged: every reader already shows it so);
 // - a date or timestamp column's text in another form with one reading
 //   (core/value_readings.h: "2026-3-5") is stored in the stored form
 //   ("VALUE_CORRECTED"); a text with none ("soon") is kept
@@ -21,7 +21,8 @@
 //   ("ACCOUNT_DEACTIVATED", with the reason), so that the owner chooses its
 //   role or sets its password and makes it active again.
 // Each audit row has no acting user; its entity is the table and the row's
-// id, its details the column, the value found and the value stored.
+// id, its details the column, the value found and the value stored (or the
+// account's role and the reason).
 // Values of another type than their column's (a number in a date column,
 // text in an amount column) have no reading here: the restore names them.
 //
