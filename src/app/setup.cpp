@@ -5,6 +5,7 @@
 #include "backup/backup_paths.h"
 #include "backup/backup_scheduler.h"
 #include "backup/leftover_files.h"
+#include "commands/answer_spool.h"
 #include "db/database.h"
 
 namespace qs::app {
@@ -16,6 +17,8 @@ Result<PreparedDatabase> prepare_database(const db::UpgradeProgress& progress) {
   QS_TRY(ensure_database_folder(prepared.path));
   // Plain copies of the shop that a killed backup or restore left behind.
   backup::remove_leftover_files(backup::backups_folder(prepared.path));
+  // A whole list's file named by a process that ended before removing it.
+  commands::remove_leftover_spools(commands::spool_folder(prepared.path));
   QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(prepared.path));
   QS_TRY(db::init_database(conn, progress));
   prepared.network = read_network_startup(conn);
