@@ -127,8 +127,28 @@ bool is_openable_url(std::string_view url) {
   return scheme == "mailto" || scheme == "tel";
 }
 
+namespace {
+
+constexpr std::string_view kOkStart = "{\"ok\":true,\"value\":";
+
+}  // namespace
+
 std::string reply_ok(std::string_view value_json) {
-  return "{\"ok\":true,\"value\":" + std::string(value_json) + "}";
+  std::string reply;
+  reply.reserve(kOkStart.size() + value_json.size() + 1);
+  reply += kOkStart;
+  reply += value_json;
+  reply += '}';
+  return reply;
+}
+
+Result<std::string> reply_ok(const commands::AnswerSpool& value) {
+  std::string reply;
+  reply.reserve(kOkStart.size() + value.size() + 1);
+  reply += kOkStart;
+  QS_TRY(value.append_to(reply));
+  reply += '}';
+  return reply;
 }
 
 std::string reply_error(std::string_view text) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/answer_spool.h"
 #include "core/json_value.h"
 #include "core/result.h"
 
@@ -51,6 +52,10 @@ bool is_openable_url(std::string_view url);
 
 // Reply texts.
 std::string reply_ok(std::string_view value_json);
+// The reply whose value is the text held in `value`, made in one string
+// sized from the file, so that a whole list is held once; the text that
+// fails it when the file cannot be read.
+Result<std::string> reply_ok(const commands::AnswerSpool& value);
 std::string reply_error(std::string_view text);
 
 }  // namespace qs::app

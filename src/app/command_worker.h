@@ -4,6 +4,11 @@
 // page relies on its calls running in the order it made them. The thread
 // keeps one CallContext, and so one database connection, for its life.
 //
+// A whole list (CommandRow::whole_register) is written into a file of its
+// own as its rows are read (commands/answer_spool.h), so its read snapshot
+// ends with the rows and it holds a piece of text meanwhile; its reply is
+// then made from the file in one string of the reply's size.
+//
 // Thread safety: post() and stop() may be called from any thread. Answers
 // are handed to their sinks on the worker thread, in the order posted.
 #pragma once
@@ -23,9 +28,10 @@ namespace qs::app {
 
 class CommandWorker {
  public:
-  // Receives one call's answer, on the worker thread, exactly once. An
+  // Receives one call's reply text (app/bridge.h: {"ok": true, "value"}
+  // or {"ok": false, "error"}), on the worker thread, exactly once. An
   // exception it throws is reported on standard error and dropped.
-  using AnswerSink = std::function<void(commands::CallAnswer)>;
+  using AnswerSink = std::function<void(std::string reply)>;
 
   // Starts the thread. The window commands act on `window`, the LAN server
   // commands on `server` (either may be null); both are called on the

@@ -7,6 +7,7 @@
 #include "backup/backup_paths.h"
 #include "backup/backup_scheduler.h"
 #include "backup/leftover_files.h"
+#include "commands/answer_spool.h"
 #include "db/database.h"
 
 namespace qs::app {
@@ -20,6 +21,8 @@ Result<PreparedDatabase> prepare_database(const db::UpgradeProgress& progress) {
   // behind.
   backup::remove_leftover_files(backup::backups_folder(prepared.path));
   backup::remove_killed_writes(std::filesystem::path(prepared.path).parent_path());
+  // A whole list's file named by a process that ended before removing it.
+  commands::remove_leftover_spools(commands::spool_folder(prepared.path));
   QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(prepared.path));
   QS_TRY(db::init_database(conn, progress));
   prepared.network = read_network_startup(conn);

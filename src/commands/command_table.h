@@ -123,8 +123,10 @@ struct CommandRow {
   // The answer lists a whole register (every order, payment, task or
   // customer in a range): it grows with the shop, to hundreds of MB, so the
   // body writes it as its statement steps (row_register), holding no row
-  // beyond the one it writes. The LAN server runs such calls on threads of
-  // their own, side by side, each writing to its client as it goes.
+  // beyond the one it writes. Both doors give such a call a file as its
+  // answer sink (answer_spool.h), so its read snapshot ends once its rows
+  // are read, and answer from the file; the LAN server runs such calls on
+  // threads of their own, side by side.
   bool whole_register = false;
 };
 
@@ -301,7 +303,9 @@ Status write_rows(Call& call, Args args, JsonWriter& out) {
 // ForEach(call, args, take) hands over as its statement steps: the answer
 // is the array of them (the same text as a Result<std::vector<Row>> body's),
 // written as they come inside the row's unit of work, so every row is read
-// from one state of the database and none is held.
+// from one state of the database and none is held. With the call's answer
+// sink (a whole list's file) the unit of work ends once the last row is
+// written there.
 template <class Args, class Row, auto ForEach>
 constexpr CommandRow row_register(std::string_view name, std::string_view state_key, Tx tx,
                                   Access access) {

@@ -134,13 +134,17 @@ CallAnswer serve_call(CallContext& ctx, Door door, std::string_view message) {
   return serve_call(ctx, door, parsed.value());
 }
 
-CallAnswer serve_call(CallContext& ctx, Door door, const JsonValue& message) {
+std::optional<std::string_view> called_command(const JsonValue& message) {
+  if (message.kind != JsonValue::Kind::kObject) return std::nullopt;
   const auto cmd = message.find("cmd");
-  if (message.kind != JsonValue::Kind::kObject || cmd.size() != 1 ||
-      cmd[0].value.kind != JsonValue::Kind::kString) {
-    return answer(Kind::kMalformed, kNotACallText);
-  }
-  const std::string& name = cmd[0].value.text;
+  if (cmd.size() != 1 || cmd[0].value.kind != JsonValue::Kind::kString) return std::nullopt;
+  return cmd[0].value.text;
+}
+
+CallAnswer serve_call(CallContext& ctx, Door door, const JsonValue& message) {
+  const std::optional<std::string_view> called = called_command(message);
+  if (!called) return answer(Kind::kMalformed, kNotACallText);
+  const std::string name(*called);
   const auto args = message.find("args");
   static const JsonValue kNull;
   const JsonValue& args_value = args.empty() ? kNull : args.back().value;

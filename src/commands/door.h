@@ -57,8 +57,8 @@ class CallContext {
   const std::optional<ActingUser>& acting_user() const { return invoke_.acting_user; }
 
   // Where the next calls' answers are written as they are made (see
-  // InvokeContext::answer_sink); null: into the answer. Set by the LAN
-  // server around one call.
+  // InvokeContext::answer_sink); null: into the answer. Set by the doors
+  // around one call of a whole list.
   void set_answer_sink(JsonSink* sink) { invoke_.answer_sink = sink; }
 
   // The LAN server that the page's server commands control; none by
@@ -110,6 +110,10 @@ int http_status(CallAnswer::Kind kind);
 // window's bridge, an HTTP layer that refuses a body before reading it)
 // refuses with the same answer, before parsing.
 std::optional<CallAnswer> refuse_oversized(Door door, std::size_t size);
+
+// The command a call message names ("cmd", given once as a string), or
+// nothing when the message is not a call message.
+std::optional<std::string_view> called_command(const JsonValue& message);
 
 // Serves one call message given as JSON text. Refuses a text above the
 // door's size limit without reading it.

@@ -44,8 +44,9 @@ class ServerControl {
   // the system picks). Fails with a text naming the port and the system's
   // reason when it cannot be bound; no server runs then.
   virtual Status start(uint16_t port) = 0;
-  // Stops accepting at once; requests in progress still get their answers.
-  // Does nothing when no server runs.
+  // Stops accepting at once; requests in progress still get their answers,
+  // but for whole lists being sent, which end. Does nothing when no server
+  // runs.
   virtual void stop() = 0;
   // True while a started server has not been stopped and has not failed.
   virtual bool running() const = 0;
@@ -66,7 +67,8 @@ struct InvokeContext {
   WindowControl* window = nullptr;  // null where there is no window
   ServerControl* server = nullptr;  // null where the LAN server cannot be run
   std::optional<ActingUser> acting_user;
-  // Set by the LAN server for an answer too large to hold whole: a
+  // Set by the doors for a whole list, whose answer is too large to hold
+  // whole (the file it is spooled into, commands/answer_spool.h): a
   // successful call's JSON text goes there as it is written, and the
   // answer's own text stays empty.
   JsonSink* answer_sink = nullptr;

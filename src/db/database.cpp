@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "db/journal_mode.h"
+
 namespace qs::db {
 namespace {
 
@@ -188,6 +190,9 @@ Result<Connection> Connection::open(const std::string& path) {
   // journal, and large sorts spill to temporary tables: in memory instead of
   // temporary files, a 10,000-row import takes about 2.5x less time.
   QS_TRY(execute_sql(conn, "PRAGMA temp_store = MEMORY;"));
+  // A log that grew past its usual size is cut back when it starts over.
+  sqlite3_exec(conn.db_, ("PRAGMA journal_size_limit = " + std::to_string(kUsualLogBytes)).c_str(),
+               nullptr, nullptr, nullptr);
   // Sizes are a matter of speed: a value SQLite refuses (a map larger than
   // its build allows is cut down by SQLite itself) leaves its default.
   const MemorySizes sizes = memory_sizes(path);

@@ -12,6 +12,14 @@
 
 namespace qs::db {
 
+// The log's usual size at most: the writers' run between two checkpoints
+// (SQLite's own comes at 1,000 pages of 4 KiB). Every connection keeps it
+// as its journal_size_limit, so a log that grew while a reader held an old
+// snapshot is cut back to it when the next commit starts it over; and the
+// checkpointer (wal_checkpointer.h) empties a log longer than this once no
+// reader needs it.
+inline constexpr int64_t kUsualLogBytes = int64_t{4} << 20;
+
 // Puts the database in WAL unless it is already there, which reads and
 // writes nothing. A file that cannot switch (no room on the disk, another
 // connection open, a file system without shared memory) stays in the

@@ -13,6 +13,14 @@
 // beginning, which a writer that never pauses gives only itself, and it
 // keeps the log bounded in a process without this thread.
 //
+// A reader that holds an old snapshot keeps the log from starting over, so
+// writers beside it make it grow. Once a checkpoint has copied such a log
+// whole (the reader has gone), the thread empties it (a TRUNCATE
+// checkpoint) as soon as no reader is left in it and no writer holds the
+// lock: its connection never waits for either, so writers are never held
+// up. A log that a writer starts over first is cut back by the writers'
+// journal_size_limit (journal_mode.h).
+//
 // A checkpoint cut off (the process killed) is finished by the next one;
 // the database never depends on it for a commit.
 //

@@ -1,12 +1,11 @@
-// An answer written to its connection while its text is being made, for
-// answers too large to hold whole (the whole registers, hundreds of MB on a
-// large shop): the command's JSON writer hands it pieces
-// (core/json_writer.h), and each goes out as one chunk of a chunked answer,
-// or as it is to an HTTP/1.0 client, whose connection then closes to end
-// the answer. While the connection's send buffer is full the writer waits,
-// so the text made ahead of the client is one piece. When the client leaves,
-// or takes nothing of the answer for a while, the stream refuses the next
-// piece and the writer stops; a client that keeps taking gets the whole
+// A whole list's answer sent from the file its rows were written into
+// (commands/answer_spool.h), at the pace its client takes it: as chunks of
+// a chunked answer, or as it is to an HTTP/1.0 client, whose connection
+// then closes to end the answer. The system copies the file to the socket
+// itself (sendfile), so the answer takes no memory of the program's. While
+// the connection's send buffer is full the stream waits. It ends unsent
+// when the client leaves, when the client takes nothing of it for a while,
+// or when the server stops; a client that keeps taking gets the whole
 // answer however long it takes.
 //
 // Thread safety: one thread uses a stream, while nothing else uses its
@@ -15,56 +14,47 @@
 
 #include <sys/uio.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
-
-#include "core/json_writer.h"
 
 namespace qs::network {
 
-class AnswerStream final : public JsonSink {
+class AnswerStream {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // `fd`: the connection's non-blocking socket. `head`: the answer's status
-  // line and headers, ending with the empty line; with `chunked` they must
-  // say "Transfer-Encoding: chunked", otherwise "Connection: close".
-  // `no_progress_limit`: how long the client may take nothing of the answer.
-  AnswerStream(int fd, std::string head, bool chunked, std::chrono::milliseconds no_progress_limit);
-  ~AnswerStream() override = default;
+  // `fd`: the connection's non-blocking socket. `no_progress_limit`: how
+  // long the client may take nothing of the answer. `stopped`: the server's
+  // stop, which ends the answer.
+  AnswerStream(int fd, std::chrono::milliseconds no_progress_limit,
+               const std::atomic<bool>& stopped);
   AnswerStream(const AnswerStream&) = delete;
   AnswerStream& operator=(const AnswerStream&) = delete;
 
-  // Sends the head before the first piece. False once the answer cannot go
-  // out whole.
-  bool take(std::string_view text) override;
-  // Ends the answer (the last, empty chunk). False when it did not go out
-  // whole: the connection must then be reset, not reused.
-  bool end();
-
-  // True once the head has gone (or was tried).
-  bool began() const { return began_; }
-  // The bytes of text taken, the framing aside.
-  std::size_t text_bytes() const { return text_bytes_; }
+  // Sends `head` (the status line and headers, ending with the empty line)
+  // and then the first `size` bytes of `file`; with `chunked` the head must
+  // say "Transfer-Encoding: chunked", otherwise "Connection: close". False
+  // when the answer did not go out whole: the connection must then be
+  // reset, not reused.
+  bool send(const std::string& head, int file, uint64_t size, bool chunked);
 
  private:
-  bool send_all(std::span<iovec> parts);
-  // Waits until the socket has room; false when the client left or has
-  // taken nothing for the limit.
+  bool send_all(std::span<iovec> parts, int flags = 0);
+  // Copies `size` bytes of `file` from `offset` to the socket.
+  bool send_file(int file, uint64_t offset, uint64_t size);
+  // Waits until the socket has room; false when the client left, has taken
+  // nothing for the limit, or the server stopped.
   bool wait_for_room();
 
   const int fd_;
-  std::string head_;
-  const bool chunked_;
   const std::chrono::milliseconds no_progress_limit_;
+  const std::atomic<bool>& stopped_;
   // When the client last took some of the answer (or the stream began).
   Clock::time_point progress_ = Clock::now();
-  bool began_ = false;
-  bool broken_ = false;
-  std::size_t text_bytes_ = 0;
 };
 
 }  // namespace qs::network

@@ -13,6 +13,7 @@
 #include <utility>
 #include <variant>
 
+#include "commands/answer_spool.h"
 #include "commands/command_table.h"
 #include "commands/door.h"
 #include "network/answer_stream.h"
@@ -375,21 +376,28 @@ Connection::Turn Connection::dropped(Work work) {
 }
 
 Connection::Turn Connection::stream(const InvokeRequest& request) {
+  // The rows go into a file of their own as fast as the database gives
+  // them; the call, and with it its read snapshot, ends once they are all
+  // there, whatever the client then takes.
+  auto spool = commands::AnswerSpool::open(commands::spool_folder(server_.options.api.db_path));
+  if (!spool.ok()) return {Turn::Kind::kAnswer, keep(server_.api.busy(head_, spool.error().text))};
+  HttpAnswer answer = this->answer(request, spool->get());
+  if (const auto& failed = (*spool)->failure()) {
+    return {Turn::Kind::kAnswer, keep(server_.api.busy(head_, *failed))};
+  }
+  // Refused, or failed while its rows were read: answered with the reason.
+  if (answer.status != 200) return {Turn::Kind::kAnswer, keep(std::move(answer))};
   const bool chunked = !http_10_;
   const bool close_after = !keep_alive_ || !chunked || server_.stopped || evicting_;
   http::response<http::empty_body> head;
-  set_head(head, server_.api.streamed_head(head_), close_after);
+  set_head(head, answer, close_after);
   if (chunked) head.chunked(true);
   std::ostringstream head_text;
   head_text << head.base();
-  AnswerStream out(socket_.native_handle(), std::move(head_text).str(), chunked,
-                   server_.options.write_deadline);
-  HttpAnswer answer = this->answer(request, &out);
-  // Refused before any text was made: answered as usual.
-  if (!out.began()) return {Turn::Kind::kAnswer, keep(std::move(answer))};
-  // A call that failed once its answer had begun (out of memory while
-  // writing it) must not look whole to its client.
-  if (answer.status != 200 || !out.end()) return {Turn::Kind::kCutOff};
+  AnswerStream out(socket_.native_handle(), server_.options.write_deadline, server_.stopped);
+  if (!out.send(std::move(head_text).str(), (*spool)->descriptor(), (*spool)->size(), chunked)) {
+    return {Turn::Kind::kCutOff};
+  }
   return {Turn::Kind::kStreamed, {}, close_after};
 }
 

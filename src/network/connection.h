@@ -2,7 +2,7 @@
 // keeps): it reads a request's head and body within their deadlines, runs
 // the call on its lane's thread or hands it to the threads of its kind
 // (writes, sign-ins, whole registers), and writes the answer, a whole
-// register's as it is made.
+// register's from the file its rows were written into.
 //
 // Thread safety: its steps run on its own strand; the members the server
 // calls from elsewhere say so.
@@ -109,8 +109,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     enum class Kind : uint8_t {
       kDropped,   // its client left before it ran
       kAnswer,    // `answer`, held in the budget, is to be written
-      kStreamed,  // its answer was written as it was made
-      kCutOff,    // its answer was streamed but did not go out whole
+      kStreamed,  // its answer was sent from its file
+      kCutOff,    // its answer began from its file but did not go out whole
     };
     Kind kind = Kind::kAnswer;
     HttpAnswer answer;
@@ -140,14 +140,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void end_turn();
 
   // The call's turn has come on a worker. It is dropped unrun when the
-  // client has left meanwhile; a whole register writes its answer as it is
-  // made.
+  // client has left meanwhile; a whole register is sent from its file.
   Turn take_turn(const InvokeRequest& request, Work work);
 
   Turn dropped(Work work);
 
-  // Runs a large call with its answer written to the socket as it is made:
-  // chunked, or for an HTTP/1.0 client ended by closing the connection.
+  // Runs a large call with its rows written into a file of its own
+  // (commands/answer_spool.h), which ends its read snapshot, then sends the
+  // file at the client's pace (answer_stream.h): chunked, or for an
+  // HTTP/1.0 client ended by closing the connection. A call refused, or
+  // failed while its rows were read, is answered as usual with the reason.
   // Runs on a worker while nothing else uses the socket.
   Turn stream(const InvokeRequest& request);
 

@@ -299,8 +299,10 @@ HttpAnswer LanApi::crowded_sign_in(const RequestHead& head) const {
   return answer_refusal(head, {429, kCrowdedSignInText, 1});
 }
 
-HttpAnswer LanApi::busy(const RequestHead& head) const {
-  return answer_refusal(head, {503, kBusyText, 2});
+HttpAnswer LanApi::busy(const RequestHead& head) const { return busy(head, kBusyText); }
+
+HttpAnswer LanApi::busy(const RequestHead& head, std::string text) const {
+  return answer_refusal(head, {503, std::move(text), 2});
 }
 
 HttpAnswer LanApi::busy_address(const RequestHead& head) const {

@@ -146,15 +146,18 @@ class LanApi {
   // caller's account, may receive at once.
   HttpAnswer busy_address(const RequestHead& head) const;
   HttpAnswer busy_account(const RequestHead& head) const;
+  // The 503 of a whole list that cannot be held for its reader, saying why
+  // (commands/answer_spool.h).
+  HttpAnswer busy(const RequestHead& head, std::string text) const;
   // True when `address` signed in, or made a call with a live session,
   // within the last week (signed_in_addresses.h).
   bool signed_in_from(const std::string& address) const;
 
   // Runs the call; blocks for as long as the command takes. A `login` call
   // must have been let in by begin_sign_in(). With `stream`, a successful
-  // command's JSON text is handed to it as it is written, after
-  // streamed_head(), and the answer's body stays empty; a refusal is
-  // answered as usual, with nothing handed to `stream`.
+  // command's JSON text is handed to it as it is written (a whole list's
+  // file), and the answer carries the status and headers (streamed_head())
+  // with an empty body; a refusal is answered as usual.
   HttpAnswer answer_call(const RequestHead& head, const InvokeRequest& request,
                          JsonSink* stream = nullptr);
   // The status and headers of a call's answer whose text is streamed.

@@ -34,12 +34,14 @@
 // reset, so that the system drops its unsent part too): a client that keeps
 // taking gets its whole answer however long it takes. Answers above a MiB
 // are held only within a budget for all connections together (503 beyond
-// it). The whole registers run on threads of their own, side by side, and
-// their rows are written as their statement steps (chunked), so that each
-// holds a piece of its text, its statement and its read snapshot; the
-// writing waits while the client's connection is full. Beyond their
-// places, or beyond the share of them that one address or one account may
-// hold, 503 with Retry-After: no large call waits for another.
+// it). The whole registers run on threads of their own, side by side; the
+// rows of each are written as their statement steps into a file of its own
+// (commands/answer_spool.h), which ends its read snapshot once they are
+// read, and the file is sent (chunked) at the client's pace, holding no
+// text in memory; the sending waits while the client's connection is full.
+// Beyond their places, beyond the share of them that one address or one
+// account may hold, or beyond the files' disk budget, 503 with Retry-After:
+// no large call waits for another.
 // Every other call takes its caller's turn (caller_shares.h): one account,
 // or one address without a session, runs only a few calls at once, and
 // its further calls wait without a thread for its own to end, so that one
@@ -59,7 +61,8 @@
 //
 // A stop closes the listening socket and every idle connection at once;
 // requests whose body has arrived still run and send their whole answer,
-// then their connections close; a request that had not arrived whole is
+// then their connections close, but for whole lists, whose sending ends
+// (within a tenth of a second); a request that had not arrived whole is
 // not run.
 #pragma once
 
@@ -126,9 +129,9 @@ struct LanServerOptions {
   // before (within a week, in any run of the slot's server) may take, so
   // that a flood of strangers' sign-ins cannot lock a counter out.
   std::size_t sign_ins_kept_for_counters = 4;
-  // Whole registers at once, each written as its rows are read: each holds
-  // a thread, its read snapshot and a piece of text (64 KiB) while its
-  // client takes it. Beyond them, 503 at once.
+  // Whole registers at once: each holds a thread, and its file while its
+  // client takes it (its read snapshot and a piece of text only while its
+  // rows are read). Beyond them, 503 at once.
   std::size_t max_registers = 64;
   // Of them, those one address, and one account, may hold at once, so that
   // no one computer or account takes every place (a session holds no more

@@ -6,9 +6,14 @@
 //
 // Memory is the heap this program holds through operator new (heap_count.h),
 // server and client alike: the client here keeps only counts.
+#include <future>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "answer_memory/heap_count.h"
+#include "app/bridge.h"
+#include "app/command_worker.h"
+#include "commands/answer_spool.h"
 #include "commands/door.h"
 #include "network/lan_fixture.h"
 #include "network/raw_client.h"
@@ -122,6 +127,48 @@ TEST_F(RegisterMemoryTest, AStreamedListIsTheCommandsJson) {
     EXPECT_TRUE(kept.body == whole);
     EXPECT_EQ(call("get_time_slots", nullptr, token_).status, 200);
   }
+}
+
+// The page's door (its command worker, as the window's bridge uses it) holds
+// a whole list once: in the reply it hands over, made from the list's file
+// in one string; the reply is the one the door's text makes. When the
+// lists' files fill their disk budget, a list is refused with a sentence.
+TEST_F(RegisterMemoryTest, ThePageDoorHoldsAWholeListOnce) {
+  app::CommandWorker worker(path(), nullptr);
+  const auto reply_of = [&](const std::string& message) {
+    std::promise<std::string> replied;
+    EXPECT_TRUE(worker.post(parse_json(message).value(), [&replied](std::string reply) {
+      replied.set_value(std::move(reply));
+    }));
+    return replied.get_future().get();
+  };
+  for (const commands::CommandRow& row : commands::all_commands()) {
+    if (!row.whole_register) continue;
+    SCOPED_TRACE(row.name);
+    const nlohmann::json args = row.name == "get_report_customer_statement"
+                                    ? nlohmann::json{{"customerId", kStatementCustomer}}
+                                    : nlohmann::json::object();
+    const std::string message = nlohmann::json{{"cmd", row.name}, {"args", args}}.dump();
+    std::string whole;
+    {
+      commands::CallContext context(path());
+      const commands::CallAnswer answer =
+          commands::serve_call(context, commands::Door::kPage, message);
+      ASSERT_EQ(answer.kind, commands::CallAnswer::Kind::kOk) << answer.body;
+      ASSERT_GT(answer.body.size(), 2 * kMiB);
+      whole = app::reply_ok(answer.body);
+    }
+    const int64_t before = heap_live_bytes();
+    reset_heap_peak();
+    const std::string reply = reply_of(message);
+    EXPECT_LT(heap_peak_bytes() - before, static_cast<int64_t>(reply.size()) + kHeld);
+    EXPECT_TRUE(reply == whole);
+  }
+  commands::SpoolBudget& budget = commands::answer_spool_budget();
+  ASSERT_TRUE(budget.reserve(commands::kSpoolDiskLimit));
+  EXPECT_EQ(reply_of(R"({"cmd":"list_payments","args":{}})"),
+            app::reply_error(commands::kSpoolsFullText));
+  budget.release(commands::kSpoolDiskLimit);
 }
 
 }  // namespace qs::testing

@@ -18,8 +18,6 @@
 namespace qs::app {
 namespace {
 
-using commands::CallAnswer;
-
 JsonValue call(const std::string& text) {
   auto value = parse_json(text);
   EXPECT_TRUE(value.ok()) << text;
@@ -29,16 +27,16 @@ JsonValue call(const std::string& text) {
 // Collects answers in the order the worker hands them over.
 struct Answers {
   std::mutex mutex;
-  std::vector<std::string> got;  // "<kind> <body>"
+  std::vector<std::string> got;  // the reply texts
   CommandWorker::AnswerSink sink() {
-    return [this](CallAnswer a) {
+    return [this](std::string reply) {
       const std::lock_guard<std::mutex> lock(mutex);
-      got.push_back(std::to_string(static_cast<int>(a.kind)) + " " + a.body);
+      got.push_back(std::move(reply));
     };
   }
 };
 
-std::string kind(CallAnswer::Kind k) { return std::to_string(static_cast<int>(k)) + " "; }
+std::string ok(const std::string& value) { return R"({"ok":true,"value":)" + value + "}"; }
 
 class CommandWorkerTest : public testing::InitializedDatabaseTest {};
 
@@ -57,10 +55,10 @@ TEST_F(CommandWorkerTest, RunsCallsInTheOrderPostedAndAnswersEach) {
     ASSERT_TRUE(worker.post(call(R"({"args":{}})"), answers.sink()));
   }  // the destructor runs what was posted
   ASSERT_EQ(answers.got.size(), 43u);
-  for (int i = 0; i < 40; ++i) EXPECT_EQ(answers.got[i], kind(CallAnswer::Kind::kOk) + "null");
-  EXPECT_EQ(answers.got[40], kind(CallAnswer::Kind::kOk) + "\"1.2.0\"");
-  EXPECT_EQ(answers.got[41], kind(CallAnswer::Kind::kNotFound) + "Command nope not found");
-  EXPECT_EQ(answers.got[42].substr(0, 2), kind(CallAnswer::Kind::kMalformed));
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(answers.got[i], ok("null"));
+  EXPECT_EQ(answers.got[40], ok("\"1.2.0\""));
+  EXPECT_EQ(answers.got[41], R"({"ok":false,"error":"Command nope not found"})");
+  EXPECT_TRUE(answers.got[42].starts_with(R"({"ok":false,"error":"Invalid call message)"));
   // The last write ran last.
   EXPECT_EQ(testing::query_text(conn(), "SELECT value FROM settings WHERE key = 'shop_note'"),
             "40");
@@ -86,13 +84,12 @@ TEST_F(CommandWorkerTest, PostingNeverWaitsForTheDatabaseLock) {
   ASSERT_TRUE(lock.ok()) << lock.error().text;
 
   CommandWorker worker(path(), nullptr);
-  std::promise<CallAnswer> answered;
+  std::promise<std::string> answered;
   ASSERT_TRUE(
       worker.post(call(R"({"cmd":"update_setting","args":{"key":"shop_note","value":"x"}})"),
-                  [&answered](CallAnswer a) { answered.set_value(std::move(a)); }));
+                  [&answered](std::string reply) { answered.set_value(std::move(reply)); }));
   ASSERT_TRUE(lock->commit().ok());
-  const CallAnswer answer = answered.get_future().get();
-  EXPECT_EQ(answer.kind, CallAnswer::Kind::kOk) << answer.body;
+  EXPECT_EQ(answered.get_future().get(), ok("null"));
   EXPECT_EQ(testing::query_text(conn(), "SELECT value FROM settings WHERE key = 'shop_note'"), "x");
 }
 
@@ -102,10 +99,10 @@ TEST_F(CommandWorkerTest, ASinkThatThrowsLosesOnlyItsOwnAnswer) {
   {
     CommandWorker worker(path(), nullptr);
     ASSERT_TRUE(worker.post(call(R"({"cmd":"get_app_version"})"),
-                            [](CallAnswer) { throw NotAStdException{}; }));
+                            [](std::string) { throw NotAStdException{}; }));
     ASSERT_TRUE(worker.post(call(R"({"cmd":"get_app_version"})"), answers.sink()));
   }
-  EXPECT_EQ(answers.got, (std::vector<std::string>{kind(CallAnswer::Kind::kOk) + "\"1.2.0\""}));
+  EXPECT_EQ(answers.got, (std::vector<std::string>{ok("\"1.2.0\"")}));
 }
 
 // A chosen file that never ends, never comes or is too large for the page is
@@ -211,9 +208,8 @@ TEST_F(CommandWorkerTest, ServerCommandsActOnTheProgramsServer) {
     }
   }
   EXPECT_EQ(server.calls, (std::vector<std::string>{"start 8123", "stop"}));
-  const std::string ok = kind(CallAnswer::Kind::kOk);
   EXPECT_EQ(answers.got,
-            (std::vector<std::string>{ok + "null", ok + "true", ok + "null", ok + "false"}));
+            (std::vector<std::string>{ok("null"), ok("true"), ok("null"), ok("false")}));
 }
 
 }  // namespace

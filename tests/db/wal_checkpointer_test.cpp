@@ -13,6 +13,7 @@
 #include <string>
 
 #include "db/init_database.h"
+#include "db/journal_mode.h"
 #include "support/initialized_database.h"
 #include "support/patience.h"
 
@@ -74,6 +75,41 @@ TEST_F(WalCheckpointerTest, CopiesTheLogAndLetsItStartOver) {
   }
   // A log never started over would hold all six rounds.
   EXPECT_LT(fs::file_size(path() + "-wal"), 3 * first_log);
+}
+
+// A reader holds one snapshot while writers grow the log far past its usual
+// size; once it lets go, the log is back under its usual size within the
+// patience, whether the writers go on or stop.
+TEST_F(WalCheckpointerTest, ALogGrownBesideALongReaderIsCutBackOnceItGoes) {
+  for (const bool writers_go_on : {true, false}) {
+    SCOPED_TRACE(writers_go_on ? "writers go on" : "writers stop");
+    auto writer = qs::testing::open_test_database(path());
+    auto reader = qs::testing::open_test_database(path());
+    ASSERT_TRUE(writer.has_value() && reader.has_value());
+    ASSERT_TRUE(execute_sql(*writer, "PRAGMA synchronous = OFF").ok());
+    WalCheckpointer checkpoints(path(), std::chrono::milliseconds(5));
+    ASSERT_TRUE(execute_sql(*reader, "BEGIN").ok());
+    ASSERT_GE(qs::testing::query_count(*reader, "SELECT count(*) FROM audit_logs"), 0);
+    const auto log_size = [&] { return fs::file_size(path() + "-wal"); };
+    const uintmax_t grown = 6 * static_cast<uintmax_t>(kUsualLogBytes);
+    while (log_size() < grown) {
+      ASSERT_TRUE(execute(*writer,
+                          "INSERT INTO audit_logs (action, details, created_at) VALUES ('BUSY', "
+                          "printf('%.100000c', 'x'), 't')")
+                      .ok());
+    }
+    ASSERT_TRUE(execute_sql(*reader, "COMMIT").ok());
+    EXPECT_TRUE(qs::testing::eventually([&] {
+      if (writers_go_on) {
+        EXPECT_TRUE(execute(*writer,
+                            "INSERT INTO audit_logs (action, details, created_at) VALUES ('BUSY', "
+                            "printf('%.2000c', 'x'), 't')")
+                        .ok());
+      }
+      return log_size() <= static_cast<uintmax_t>(kUsualLogBytes);
+    })) << log_size()
+        << " bytes";
+  }
 }
 
 }  // namespace

@@ -114,9 +114,9 @@ class LanMemoryTest : public LanServerTest {
 }  // namespace
 
 // Clients that each ask for the whole register three times, pipelined, and
-// never read: each answer is written as the register's rows are read, so
-// they run side by side up to the places for them, whatever the budget for
-// answers held whole; beyond those places a client is told to try again,
+// never read: each answer is sent from the file its rows were read into,
+// so they run side by side up to the places for them, whatever the budget
+// for answers held whole; beyond those places a client is told to try again,
 // and when.
 TEST_F(LanMemoryTest, UnreadRegistersRunSideBySideUpToTheirPlaces) {
   tune_ = [](network::LanServerOptions& o) {

@@ -2,10 +2,12 @@
 // read) on a shop where each answers two megabytes or more: a write made while
 // a list is being written leaves its answer as the database stood when it
 // began, and clients that take nothing of theirs hold up no other list.
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <vector>
 
+#include "commands/answer_spool.h"
 #include "commands/door.h"
 #include "raw_client.h"
 #include "whole_lists.h"
@@ -14,6 +16,9 @@ namespace qs::testing {
 namespace {
 
 constexpr auto kNoProgressDeadline = std::chrono::seconds(2);
+// The log's bound beside a list being read: its usual size (SQLite's own
+// checkpoint at 1,000 pages) and the writes that run before a checkpoint.
+constexpr int kLogLimitMiB = 8;
 
 class LanWholeListsTest : public LanServerTest {
  protected:
@@ -50,13 +55,19 @@ class LanWholeListsTest : public LanServerTest {
 }  // namespace
 
 // A client takes nothing of a list once it has begun to arrive; meanwhile a
-// write changes every row of every list. The list goes on from the state it
-// began with: the client gets it whole and unchanged, and the next call
-// sees the change.
-TEST_F(LanWholeListsTest, AWriteDuringAListLeavesItAsItBegan) {
+// write changes every row of every list, and writers write many times the
+// log's usual size. The list holds no snapshot by then: its rows were all
+// read before it began to go out, so SQLite starts its log over as usual.
+// The list goes on from the state it began with: the client gets it whole
+// and unchanged, and the next call sees the change.
+TEST_F(LanWholeListsTest, AListGoesOutAsItBeganAndHoldsNoSnapshotWhileRead) {
   tune_ = [](network::LanServerOptions& o) { o.write_deadline = std::chrono::minutes(10); };
   start_server(0);
   token_ = sign_in("admin", std::string(kInitialAdminPassword));
+  exec("CREATE TABLE filler (b BLOB)");
+  // The test is about the log, not the disk's speed.
+  exec("PRAGMA synchronous = OFF");
+  const auto log_size = [&] { return std::filesystem::file_size(path() + "-wal"); };
   for (const WholeListCall& list : whole_list_calls()) {
     SCOPED_TRACE(list.cmd);
     const std::string before = expected(list);
@@ -66,6 +77,10 @@ TEST_F(LanWholeListsTest, AWriteDuringAListLeavesItAsItBegan) {
     exec("BEGIN IMMEDIATE");
     for (const std::string& sql : whole_lists_change_sql()) exec(sql);
     exec("COMMIT");
+    for (int i = 0; i < 2 * kLogLimitMiB; ++i)
+      exec("INSERT INTO filler VALUES (zeroblob(1048576))");
+    EXPECT_LE(log_size(), static_cast<uintmax_t>(kLogLimitMiB) << 20);
+    exec("DELETE FROM filler");
     // The list is still being written: its client has taken little of it.
     EXPECT_EQ(server_->calls_in_progress(), 1u);
     const std::string answer = reader.read_to_end();
@@ -73,6 +88,43 @@ TEST_F(LanWholeListsTest, AWriteDuringAListLeavesItAsItBegan) {
     EXPECT_TRUE(unchunked(std::string_view(answer).substr(answer.find("\r\n\r\n") + 4)) == before);
     EXPECT_NE(expected(list), before);
   }
+}
+
+// A stop of the server ends the lists being sent, however long their
+// clients would still have to take them.
+TEST_F(LanWholeListsTest, AStopEndsTheListsBeingSent) {
+  tune_ = [](network::LanServerOptions& o) { o.write_deadline = std::chrono::minutes(10); };
+  start_server(0);
+  token_ = sign_in("admin", std::string(kInitialAdminPassword));
+  std::vector<std::unique_ptr<RawClient>> stalled;
+  for (const WholeListCall& list : whole_list_calls()) {
+    stalled.push_back(std::make_unique<RawClient>(server_->port(), "127.0.0.1", 16 * 1024));
+    ASSERT_TRUE(stalled.back()->send(request(list)));
+  }
+  for (auto& s : stalled) ASSERT_TRUE(s->answer_arrives());
+  server_->stop();
+  ASSERT_TRUE(eventually([&] { return server_->finished(); }));
+  for (auto& s : stalled) EXPECT_FALSE(whole_chunked(s->read_to_end()));
+}
+
+// The lists' files fill their disk budget: a list asked then is refused
+// with a sentence and when to ask again, whether the budget is full when it
+// is asked or fills while its rows are written; the bytes of a refused list
+// go back to the budget, and once there is room the list is answered.
+TEST_F(LanWholeListsTest, AListBeyondTheFilesBudgetIsRefusedWithASentence) {
+  commands::SpoolBudget& budget = commands::answer_spool_budget();
+  const WholeListCall list = whole_list_calls().front();
+  for (const uint64_t taken : {commands::kSpoolDiskLimit, commands::kSpoolDiskLimit - (1 << 20)}) {
+    ASSERT_TRUE(budget.reserve(taken));
+    const HttpAnswer refused = post(list.body, {{"Authorization", "Bearer " + token_}});
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.body, commands::kSpoolsFullText);
+    EXPECT_EQ(refused.header("Retry-After"), "2");
+    EXPECT_EQ(budget.used(), taken);
+    budget.release(taken);
+  }
+  EXPECT_EQ(post(list.body, {{"Authorization", "Bearer " + token_}}).status, 200);
+  EXPECT_EQ(budget.used(), 0u);
 }
 
 // Clients that ask for each list and take none of it hold nothing up:

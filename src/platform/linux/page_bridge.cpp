@@ -20,11 +20,16 @@ namespace {
 // reordered, and costs several times the page's own JSON.parse on large
 // answers. The text goes over as bytes with their length, so nothing in it
 // can end it early; text that is not UTF-8 (a damaged stored value) has its
-// bad bytes replaced rather than the whole reply lost.
-void send_reply(JSCValue* value, WebKitScriptMessageReply* reply, const std::string& reply_json) {
+// bad bytes replaced rather than the whole reply lost. The bytes are the
+// reply's own string, handed over without a copy: a whole list's reply is
+// hundreds of megabytes.
+void send_reply(JSCValue* value, WebKitScriptMessageReply* reply, std::string reply_json) {
   GBytesPtr bytes;
   if (g_utf8_validate_len(reply_json.data(), reply_json.size(), nullptr)) {
-    bytes.reset(g_bytes_new(reply_json.data(), reply_json.size()));
+    auto* owned = new std::string(std::move(reply_json));
+    bytes.reset(g_bytes_new_with_free_func(
+        owned->data(), owned->size(),
+        +[](gpointer text) { delete static_cast<std::string*>(text); }, owned));
   } else {
     gchar* valid = g_utf8_make_valid(reply_json.data(), static_cast<gssize>(reply_json.size()));
     bytes.reset(g_bytes_new_take(valid, std::strlen(valid)));
@@ -128,10 +133,10 @@ uint64_t PageBridge::hold(JSCValue* value, WebKitScriptMessageReply* reply) {
   return id;
 }
 
-void PageBridge::finish(uint64_t id, const std::string& reply_json) {
+void PageBridge::finish(uint64_t id, std::string reply_json) {
   auto found = pending_.find(id);
   if (found == pending_.end()) return;
-  send_reply(found->second.value.get(), found->second.reply.get(), reply_json);
+  send_reply(found->second.value.get(), found->second.reply.get(), std::move(reply_json));
   pending_.erase(found);
 }
 
@@ -140,17 +145,17 @@ void PageBridge::post_command(app::BridgeMessage msg, std::size_t bytes, uint64_
   if (!worker_) return waiting_.push_back(WaitingCall{std::move(msg), bytes, id});
   const bool posted = worker_->post(
       std::move(msg.message),
-      [this, id](commands::CallAnswer answer) {
+      [this, id](std::string reply) {
         // On the worker thread: only the hand-over to the main thread here.
-        run_on_main([this, id, answer = std::move(answer)] { deliver(id, answer); });
+        run_on_main(
+            [this, id, reply = std::move(reply)]() mutable { deliver(id, std::move(reply)); });
       },
       bytes);
   if (!posted) finish(id, app::reply_error("The program is ending"));
 }
 
-void PageBridge::deliver(uint64_t id, const commands::CallAnswer& answer) {
-  finish(id, answer.kind == commands::CallAnswer::Kind::kOk ? app::reply_ok(answer.body)
-                                                            : app::reply_error(answer.body));
+void PageBridge::deliver(uint64_t id, std::string reply_json) {
+  finish(id, std::move(reply_json));
   if (answered_once_) return;
   answered_once_ = true;
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(

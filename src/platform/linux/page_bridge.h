@@ -68,9 +68,9 @@ class PageBridge {
   // Keeps the reply of a message that is answered later; returns its id.
   uint64_t hold(JSCValue* value, WebKitScriptMessageReply* reply);
   // Sends a held reply and lets it go.
-  void finish(uint64_t id, const std::string& reply_json);
+  void finish(uint64_t id, std::string reply_json);
   void post_command(app::BridgeMessage msg, std::size_t bytes, uint64_t id);
-  void deliver(uint64_t id, const commands::CallAnswer& answer);
+  void deliver(uint64_t id, std::string reply_json);
 
   std::string key_;
   app::ShellWindow& window_;

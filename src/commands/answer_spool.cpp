@@ -1,0 +1,168 @@
+#include "commands/answer_spool.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <system_error>
+
+namespace qs::commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The named form, "<prefix><16 hex digits><suffix>", used where the file
+// system cannot make a file without a name.
+constexpr std::string_view kNamePrefix = ".qs-answer-";
+constexpr std::string_view kNameSuffix = ".tmp";
+constexpr std::size_t kNameDigits = 16;
+// How much a file grows between two looks at the disk's free space.
+constexpr uint64_t kSpaceCheckEvery = uint64_t{16} << 20;
+
+std::string system_text(int err) {
+  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
+}
+
+std::string random_name() {
+  std::random_device random;
+  const uint64_t value = (uint64_t{random()} << 32) | random();
+  char digits[kNameDigits + 1];
+  std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(value));
+  return std::string(kNamePrefix) + digits + std::string(kNameSuffix);
+}
+
+bool is_spool_name(std::string_view name) {
+  if (name.size() != kNamePrefix.size() + kNameDigits + kNameSuffix.size() ||
+      !name.starts_with(kNamePrefix) || !name.ends_with(kNameSuffix)) {
+    return false;
+  }
+  for (const char c : name.substr(kNamePrefix.size(), kNameDigits)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// A file only this process can reach: unnamed, or named at random and
+// removed at once. -1 and errno on failure.
+int make_unnamed_file(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const fs::path path = folder / random_name();
+    const int named =
+        ::open(path.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, 0600);
+    if (named >= 0) {
+      ::unlink(path.c_str());
+      return named;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// The bytes the disk under `fd` still has for the program.
+std::optional<uint64_t> free_bytes(int fd) {
+  struct statvfs disk {};
+  if (::fstatvfs(fd, &disk) != 0) return std::nullopt;
+  return uint64_t{disk.f_bavail} * disk.f_frsize;
+}
+
+}  // namespace
+
+bool SpoolBudget::reserve(uint64_t bytes) {
+  uint64_t now = used_.load();
+  do {
+    if (now + bytes > limit_) return false;
+  } while (!used_.compare_exchange_weak(now, now + bytes));
+  return true;
+}
+
+SpoolBudget& answer_spool_budget() {
+  static SpoolBudget budget(kSpoolDiskLimit);
+  return budget;
+}
+
+Result<std::unique_ptr<AnswerSpool>> AnswerSpool::open(const fs::path& folder,
+                                                       SpoolBudget& budget) {
+  if (budget.full()) return Error{kSpoolsFullText};
+  const int fd = make_unnamed_file(folder);
+  if (fd < 0) return Error{"The answer could not be prepared: " + system_text(errno)};
+  std::unique_ptr<AnswerSpool> spool(new AnswerSpool(fd, budget));
+  const std::optional<uint64_t> space = free_bytes(fd);
+  if (space && *space < kSpoolDiskKeptFree) return Error{kSpoolDiskFullText};
+  return spool;
+}
+
+AnswerSpool::~AnswerSpool() {
+  ::close(fd_);
+  budget_.release(size_);
+}
+
+bool AnswerSpool::fail(std::string text) {
+  failure_ = std::move(text);
+  return false;
+}
+
+bool AnswerSpool::take(std::string_view text) {
+  if (failure_) return false;
+  if (text.empty()) return true;
+  if (!budget_.reserve(text.size())) return fail(kSpoolsFullText);
+  size_ += text.size();  // counted in the budget until the file goes
+  if (size_ >= next_space_check_) {
+    const std::optional<uint64_t> space = free_bytes(fd_);
+    if (space && *space < kSpoolDiskKeptFree + kSpaceCheckEvery) return fail(kSpoolDiskFullText);
+    next_space_check_ = size_ + kSpaceCheckEvery;
+  }
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd_, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (errno == ENOSPC || errno == EDQUOT) return fail(kSpoolDiskFullText);
+      return fail("The answer could not be prepared: " + system_text(errno));
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+Status AnswerSpool::append_to(std::string& out) const {
+  const std::size_t start = out.size();
+  out.resize(start + size_);
+  std::size_t done = 0;
+  while (done < size_) {
+    const ssize_t got =
+        ::pread(fd_, out.data() + start + done, size_ - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      out.resize(start);
+      return Error{"The answer could not be read back: " +
+                   (got < 0 ? system_text(errno) : std::string("its file ended early"))};
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return Status::Ok();
+}
+
+fs::path spool_folder(const std::string& db_path) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(fs::path(db_path), ec);
+  return (ec ? fs::path(db_path) : absolute).parent_path();
+}
+
+void remove_leftover_spools(const fs::path& folder) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    std::error_code ignored;
+    if (is_spool_name(entry.path().filename().string()) &&
+        fs::is_regular_file(entry.symlink_status(ignored))) {
+      fs::remove(entry.path(), ignored);
+    }
+  }
+}
+
+}  // namespace qs::commands

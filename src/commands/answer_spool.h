@@ -1,0 +1,115 @@
+// A whole list's answer held in a file of the program's own while its
+// reader takes it. The list's rows are written into the file as fast as the
+// database gives them, inside the call's one read transaction; once they
+// are all there the call ends, and with it the snapshot, so SQLite can
+// start its log over however long the reader then takes. The answer is sent
+// (or read back) from the file afterwards.
+//
+// The file is made in the database's folder, inside the program's data
+// folder, readable and writable by the program alone (0600). It has no
+// name: it is made unnamed (O_TMPFILE) or, where the file system cannot,
+// under a random name that is removed at once, so it goes with its last
+// descriptor whatever ends the process. remove_leftover_spools clears a
+// name left by a process ended between those two steps.
+//
+// The files together take at most kSpoolDiskLimit bytes, counted as they
+// grow, and a file stops growing while the disk would keep less than
+// kSpoolDiskKeptFree bytes free for the database's own writes: beyond
+// either the list is refused with a sentence, to be asked again later.
+//
+// Thread safety: a spool belongs to one thread at a time; the budget is
+// shared by every thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/json_writer.h"
+#include "core/result.h"
+
+namespace qs::commands {
+
+// The disk the whole lists' files may take together: sixteen payment
+// registers of a million-order shop (256 MiB each), far more than a shop's
+// counters ask at once, and a small part of any disk that holds such a
+// shop's database.
+inline constexpr uint64_t kSpoolDiskLimit = uint64_t{4} << 30;
+// The free space a growing file leaves the database (its log and its pages
+// grow with every commit).
+inline constexpr uint64_t kSpoolDiskKeptFree = uint64_t{256} << 20;
+
+// Why a list was refused for its file, said to whoever asked it.
+inline constexpr const char* kSpoolsFullText =
+    "The server is holding too many large answers for its readers; try again in a moment";
+inline constexpr const char* kSpoolDiskFullText =
+    "The disk is too full to prepare this answer; free some space and try again";
+
+// The bytes the files hold together, against a limit.
+class SpoolBudget {
+ public:
+  explicit SpoolBudget(uint64_t limit) : limit_(limit) {}
+  // True when `bytes` more fit (and they now count).
+  bool reserve(uint64_t bytes);
+  void release(uint64_t bytes) { used_ -= bytes; }
+  uint64_t used() const { return used_; }
+  bool full() const { return used_ >= limit_; }
+
+ private:
+  const uint64_t limit_;
+  std::atomic<uint64_t> used_{0};
+};
+
+// The process's budget, kSpoolDiskLimit, shared by both doors.
+SpoolBudget& answer_spool_budget();
+
+class AnswerSpool final : public JsonSink {
+ public:
+  // Makes the file in `folder`. Fails with kSpoolsFullText when the files
+  // already fill the budget, kSpoolDiskFullText when the disk is that full,
+  // or the system's reason.
+  static Result<std::unique_ptr<AnswerSpool>> open(const std::filesystem::path& folder,
+                                                   SpoolBudget& budget = answer_spool_budget());
+  // Closes the file, which goes, and gives its bytes back to the budget.
+  ~AnswerSpool() override;
+  AnswerSpool(const AnswerSpool&) = delete;
+  AnswerSpool& operator=(const AnswerSpool&) = delete;
+
+  // Appends `text`. False, and the reason kept, once the text cannot all
+  // go into the file (the budget, a full disk, a failed write).
+  bool take(std::string_view text) override;
+
+  // Why the text is not whole in the file; nothing while it is.
+  const std::optional<std::string>& failure() const { return failure_; }
+  // The bytes of text held.
+  uint64_t size() const { return size_; }
+  // The file, for sending it (from its start; its offset is not used).
+  int descriptor() const { return fd_; }
+  // Appends the whole text to `out`, which grows once by its size.
+  Status append_to(std::string& out) const;
+
+ private:
+  AnswerSpool(int fd, SpoolBudget& budget) : fd_(fd), budget_(budget) {}
+  bool fail(std::string text);
+
+  const int fd_;
+  SpoolBudget& budget_;
+  uint64_t size_ = 0;
+  // The size at which the disk's free space is looked at next.
+  uint64_t next_space_check_ = 0;
+  std::optional<std::string> failure_;
+};
+
+// Where a shop's whole lists are spooled: the folder of its database file.
+std::filesystem::path spool_folder(const std::string& db_path);
+
+// Removes from `folder` the named files a spool leaves only when its process
+// ends between making and removing the name: regular files whose name has
+// exactly the spools' form, nothing else. For the program's start.
+void remove_leftover_spools(const std::filesystem::path& folder);
+
+}  // namespace qs::commands

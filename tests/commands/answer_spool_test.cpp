@@ -1,0 +1,108 @@
+// The file a whole list's answer is held in while its reader takes it: the
+// program's alone and nameless, counted against the files' budget until it
+// goes, and the start's clean-up removes the spools' own names only.
+#include "commands/answer_spool.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace qs::commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST(AnswerSpoolTest, HoldsTheTextInAFileOfItsOwnWithoutAName) {
+  const testing::TempDir dir;
+  SpoolBudget budget(1 << 20);
+  {
+    auto spool = AnswerSpool::open(dir.path(), budget);
+    ASSERT_TRUE(spool.ok()) << spool.error().text;
+    EXPECT_TRUE((*spool)->take("[1,"));
+    EXPECT_TRUE((*spool)->take(""));
+    EXPECT_TRUE((*spool)->take("2]"));
+    EXPECT_EQ((*spool)->size(), 5u);
+    EXPECT_EQ(budget.used(), 5u);
+    EXPECT_FALSE((*spool)->failure().has_value());
+    std::string text = "value:";
+    ASSERT_TRUE((*spool)->append_to(text).ok());
+    EXPECT_EQ(text, "value:[1,2]");
+    struct stat file {};
+    ASSERT_EQ(::fstat((*spool)->descriptor(), &file), 0);
+    EXPECT_EQ(file.st_mode & 07777, 0600u);
+    EXPECT_EQ(file.st_nlink, 0u);
+    EXPECT_TRUE(names_in(dir.path()).empty());
+  }
+  EXPECT_EQ(budget.used(), 0u);
+}
+
+// Beyond the budget a spool refuses the piece that does not fit, keeps the
+// sentence, and a new one is refused while the budget is full.
+TEST(AnswerSpoolTest, StopsAtTheBudgetWithASentence) {
+  const testing::TempDir dir;
+  SpoolBudget budget(10);
+  auto first = AnswerSpool::open(dir.path(), budget);
+  ASSERT_TRUE(first.ok());
+  EXPECT_TRUE((*first)->take("123456"));
+  EXPECT_FALSE((*first)->take("78901"));
+  EXPECT_EQ((*first)->failure(), std::optional<std::string>(kSpoolsFullText));
+  EXPECT_FALSE((*first)->take("1"));
+  EXPECT_EQ(budget.used(), 6u);
+  auto second = AnswerSpool::open(dir.path(), budget);
+  ASSERT_TRUE(second.ok());
+  EXPECT_TRUE((*second)->take("7890"));
+  auto third = AnswerSpool::open(dir.path(), budget);
+  ASSERT_FALSE(third.ok());
+  EXPECT_EQ(third.error().text, kSpoolsFullText);
+  first->reset();
+  EXPECT_EQ(budget.used(), 4u);
+}
+
+TEST(AnswerSpoolTest, ASpoolIsMadeInItsDatabasesFolder) {
+  EXPECT_EQ(spool_folder("/data/shop/database/laundry.db"), fs::path("/data/shop/database"));
+}
+
+// Only regular files whose name has exactly the spools' form go.
+TEST(AnswerSpoolTest, TheCleanUpRemovesOnlyTheSpoolsOwnNames) {
+  const testing::TempDir dir;
+  const fs::path folder = dir.path();
+  const std::vector<std::string> kept = {
+      "laundry.db",
+      ".qs-answer-0123456789abcdef.tmp.keep",
+      ".qs-answer-0123456789ABCDEF.tmp",
+      ".qs-answer-0123456789abcde.tmp",
+      "qs-answer-0123456789abcdef.tmp",
+      ".qs-answer-0123456789abcdeg.tmp",
+  };
+  for (const std::string& name : kept) std::ofstream(folder / name) << "x";
+  std::ofstream(folder / ".qs-answer-00000000000000ff.tmp") << "x";
+  fs::create_directory(folder / ".qs-answer-0000000000000001.tmp");
+  fs::create_symlink(folder / "laundry.db", folder / ".qs-answer-0000000000000002.tmp");
+  remove_leftover_spools(folder);
+  std::vector<std::string> left = names_in(folder);
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = kept;
+  expected.push_back(".qs-answer-0000000000000001.tmp");
+  expected.push_back(".qs-answer-0000000000000002.tmp");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  EXPECT_TRUE(fs::exists(folder / "laundry.db"));
+}
+
+}  // namespace
+}  // namespace qs::commands
