@@ -354,6 +354,19 @@ Result<RegisterRead> register_read(const db::Connection& conn, const PaymentList
     return read;
   }
   if (!dated) return read;
+  // A range that holds most of the register walks it whole: its bounds
+  // would cost a pass over most of the date index for little.
+  db::FilteredQuery in_range =
+      db::figures_in_range(kRegisterFigures, "SELECT COALESCE(SUM(payments_count), 0) FROM (",
+                           "payments_count", filter.start_date, filter.end_date,
+                           [&filter](db::FilteredQuery& part) { add_method_filter(part, filter); });
+  in_range.append(")");
+  QS_ASSIGN_OR_RETURN(const int64_t found, db::query_filtered_int(conn, in_range));
+  QS_ASSIGN_OR_RETURN(
+      const int64_t all,
+      db::query_int(conn, "SELECT COALESCE(SUM(payments_count), 0) FROM payment_method_totals"));
+  read.none = found == 0;
+  if (read.none || found > all / 2) return read;
   QS_ASSIGN_OR_RETURN(auto ends, db::prepare_bound(conn,
                                                    "SELECT MIN(p.payment_timestamp), "
                                                    "MAX(p.payment_timestamp) FROM payments p "
