@@ -244,17 +244,19 @@ void add_method_filter(db::FilteredQuery& q, const PaymentListFilter& filter) {
 }
 
 // The ids of the payments a search's matches name (the matching customers'
-// payments and the others), ascending, as a JSON array; at most `most`.
-Result<std::string> matching_ids(const db::Connection& conn, const RegisterWhere& where,
-                                 int64_t most) {
+// payments and the others), ascending, as a JSON array; nothing when they
+// are more than `most`.
+Result<std::optional<std::string>> matching_ids(const db::Connection& conn,
+                                                const RegisterWhere& where, int64_t most) {
   std::vector<int64_t> ids;
   QS_ASSIGN_OR_RETURN(auto theirs, db::prepare_bound(conn,
                                                      "SELECT id FROM payments WHERE customer_id IN "
                                                      "(SELECT value FROM json_each(?)) UNION ALL "
                                                      "SELECT value FROM json_each(?)",
                                                      where.search_params));
-  QS_TRY(db::append_ids(theirs, ids, most));
-  return db::json_id_array(db::ascending(std::move(ids)));
+  QS_ASSIGN_OR_RETURN(const bool all, db::append_ids(theirs, ids, most));
+  if (!all) return std::optional<std::string>();
+  return std::optional<std::string>(db::json_id_array(db::ascending(std::move(ids))));
 }
 
 // The ids of the payments by `method`, read day by day from the days that
@@ -297,7 +299,8 @@ Result<std::optional<std::string>> method_ids(const db::Connection& conn,
                                         "WHERE payment_date IN (SELECT value FROM json_each(?)) "
                                         "AND payment_method = ?",
                                         {days.dump(), method}));
-  QS_TRY(db::append_ids(theirs, ids, kMostPaymentsSorted));
+  QS_ASSIGN_OR_RETURN(const bool all, db::append_ids(theirs, ids, kMostPaymentsSorted));
+  if (!all) return std::optional<std::string>();
   return std::optional<std::string>(db::json_id_array(db::ascending(std::move(ids))));
 }
 
@@ -351,6 +354,19 @@ Result<RegisterRead> register_read(const db::Connection& conn, const PaymentList
     return read;
   }
   if (!dated) return read;
+  // A range that holds most of the register walks it whole: its bounds
+  // would cost a pass over most of the date index for little.
+  db::FilteredQuery in_range =
+      db::figures_in_range(kRegisterFigures, "SELECT COALESCE(SUM(payments_count), 0) FROM (",
+                           "payments_count", filter.start_date, filter.end_date,
+                           [&filter](db::FilteredQuery& part) { add_method_filter(part, filter); });
+  in_range.append(")");
+  QS_ASSIGN_OR_RETURN(const int64_t found, db::query_filtered_int(conn, in_range));
+  QS_ASSIGN_OR_RETURN(
+      const int64_t all,
+      db::query_int(conn, "SELECT COALESCE(SUM(payments_count), 0) FROM payment_method_totals"));
+  read.none = found == 0;
+  if (read.none || found > all / 2) return read;
   QS_ASSIGN_OR_RETURN(auto ends, db::prepare_bound(conn,
                                                    "SELECT MIN(p.payment_timestamp), "
                                                    "MAX(p.payment_timestamp) FROM payments p "
@@ -666,11 +682,13 @@ Result<PaymentListPage> list_payments_page(const db::Connection& conn,
              where.matches->customer_payments + where.matches->other_count <= kMostReadById) {
     // Few enough to read by id: the matching customers' payments with the
     // others, under the filter's other conditions.
-    QS_ASSIGN_OR_RETURN(const std::string ids, matching_ids(conn, where, 2 * kMostReadById));
-    paged_sql = " AND p.id IN (SELECT value FROM json_each(?))" + where.others_sql;
-    paged_params = where.others_params;
-    paged_params.insert(paged_params.begin(), ids);
-    by_id = true;
+    QS_ASSIGN_OR_RETURN(const auto ids, matching_ids(conn, where, 2 * kMostReadById));
+    if (ids) {
+      paged_sql = " AND p.id IN (SELECT value FROM json_each(?))" + where.others_sql;
+      paged_params = where.others_params;
+      paged_params.insert(paged_params.begin(), *ids);
+      by_id = true;
+    }
   }
   // The date index, named, unless the page reads its payments by id: with
   // the shop's statistics SQLite would rather walk every customer's payments
