@@ -41,13 +41,16 @@ inline constexpr const char* kForeignObjectPrefix =
 // Brings the database file `copy` to today's schema and checks it, in this
 // order: it opens with defensive mode on and untrusted schema objects off;
 // passes quick_check (kNotBackupText for a file that is not a database,
+// check_refusal's text naming the row for a broken CHECK, check_constraints.h,
 // kDamagedDatabasePrefix + SQLite's verdict otherwise); holds the shop's
 // tables (kNotShopDatabaseText); was not made by a newer program
 // (kNewerProgramText); holds no trigger, view or virtual table whose name
 // the program does not define and no earlier build made
 // (kForeignObjectPrefix + which); has accounts someone can sign in with
 // (check_accounts, restore_checks.h: kRefusedRowPrefix naming the column,
-// or kNoAdministratorText); runs the schema set-up of every start without
+// or kNoAdministratorText); holds no table whose amounts add up beyond
+// the bound of sums (db/amount_sums.h: kRefusedRowPrefix naming the table,
+// or the value beyond its own bound); runs the schema set-up of every start without
 // writing any account (init_restored_database; kNotCurrentShopPrefix +
 // SQLite's text); and then has every table and
 // column of today's schema but the derived tables, no object the program
