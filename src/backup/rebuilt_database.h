@@ -38,7 +38,8 @@ inline constexpr const char* kNoAdministratorText =
 // "table "<name>": " + SQLite's text for a row a constraint refuses (a
 // reference to a missing row included: "a row refers to a missing row of
 // "<parent>""), kRefusedRowPrefix + "table "<name>", column "<column>": " +
-// what it holds for a value of the wrong kind or a counter at its end,
+// what it holds for a value of the wrong kind, a row that breaks a CHECK
+// (check_constraints.h), or an id or counter beyond the bound of ids,
 // kNotCurrentShopPrefix + SQLite's text when the copy cannot be read beside
 // the new file (a text encoding other than UTF-8), and kDamagedDatabasePrefix
 // + SQLite's verdict when the new file fails integrity_check.

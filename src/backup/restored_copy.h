@@ -41,12 +41,16 @@ inline constexpr const char* kForeignObjectPrefix =
 // Brings the database file `copy` to today's schema and checks it, in this
 // order: it opens with defensive mode on and untrusted schema objects off;
 // passes quick_check (kNotBackupText for a file that is not a database,
+// check_refusal's text naming the row for a broken CHECK, check_constraints.h,
 // kDamagedDatabasePrefix + SQLite's verdict otherwise); holds the shop's
 // tables (kNotShopDatabaseText); was not made by a newer program
 // (kNewerProgramText); holds no trigger, view or virtual table whose name
 // the program does not define and no earlier build made
 // (kForeignObjectPrefix + which); has accounts sign-in can read
 // (check_accounts, restore_checks.h: kRefusedRowPrefix naming the column);
+// holds no table whose amounts add up beyond the bound of sums
+// (db/amount_sums.h: kRefusedRowPrefix naming the table, or the value
+// beyond its own bound);
 // runs the schema set-up of every start without writing any account, which
 // brings its values into the rules of what a shop may hold, as the start of
 // an older shop does (init_restored_database, db/stored_value_mending.h:

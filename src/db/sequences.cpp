@@ -6,6 +6,7 @@
 
 #include "core/clock.h"
 #include "core/stored_values.h"
+#include "core/utf8.h"
 #include "db/query_value.h"
 
 namespace qs::db {
@@ -27,8 +28,12 @@ Status check_numbers_left(const Connection& conn, std::string_view key) {
   QS_ASSIGN_OR_RETURN(const std::optional<std::string> value, stmt.get_optional_text(1));
   const std::string named = "The number sequence \"" + std::string(key) + "\" ";
   if (type != "integer") {
+    const std::string text = value.value_or("");
+    const bool showable = type != "blob" && text.size() <= 64 && is_valid_utf8(text);
     return Error{named + "cannot give a number: its counter holds " +
-                 (type == "null" ? std::string("nothing") : "\"" + value.value_or("") + "\"") +
+                 (type == "null" ? std::string("nothing")
+                  : showable     ? "\"" + text + "\""
+                                 : std::string("a value")) +
                  " where a whole number belongs. Nothing was saved."};
   }
   QS_ASSIGN_OR_RETURN(const int64_t counter, stmt.get_int(2));

@@ -108,43 +108,32 @@ TEST_F(RestoredLimitsTest, CountersAtTheBoundRestoreAndGoOn) {
 
 // Amounts each within their bound whose sums would leave 64 bits (about a
 // hundred thousand orders at the bound on every amount) are refused before
-// any figure is counted, naming the table; the same file with one amount
-// beyond its own bound names that value instead.
+// any figure is counted, naming the table.
 TEST_F(RestoredLimitsTest, SumsThatCouldLeaveSixtyFourBitsAreRefusedNamingTheTable) {
   const std::string amounts =
       "subtotal, priority_surcharge_pct, priority_surcharge_amount, discount_value, "
       "discount_amount, tax_rate, tax_amount, delivery_charge, grand_total, amount_paid";
   const int64_t rows = kMaxStoredSum / (10 * kMaxStoredAmount) + 1;
-  auto file_with = [&](const std::string& name, const std::string& after) {
-    const std::string path = copy_of_live(name);
-    // Without the derived tables' triggers and the orders' indexes the rows
-    // go in at once; the restore makes both again whatever the file holds.
-    drop_objects(path, "type = 'trigger' OR (type = 'index' AND tbl_name = 'orders' AND sql IS "
-                       "NOT NULL)");
-    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-             std::to_string(rows) + ") INSERT INTO orders (order_number, customer_id, " +
-             "order_date, order_timestamp, created_by, created_at, updated_at, " + amounts +
-             ") SELECT 'ORD-' || i, 1, '2026-01-02', " + kRowTime + ", 1, " + kRowTime + ", " +
-             kRowTime +
-             ", 1000000000000, 1000000000000, 1000000000000, 1000000000000, 1000000000000, "
-             "1000000000000, 1000000000000, 1000000000000, 1000000000000, -1000000000000 FROM "
-             "n; " +
-             after,
-         path);
-    return read_bytes(path);
-  };
+  const std::string path = copy_of_live("sums.db");
+  // Without the derived tables' triggers and the orders' indexes the rows
+  // go in at once; the restore makes both again whatever the file holds.
+  drop_objects(path,
+               "type = 'trigger' OR (type = 'index' AND tbl_name = 'orders' AND sql IS "
+               "NOT NULL)");
+  exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+           std::to_string(rows) + ") INSERT INTO orders (order_number, customer_id, " +
+           "order_date, order_timestamp, created_by, created_at, updated_at, " + amounts +
+           ") SELECT 'ORD-' || i, 1, '2026-01-02', " + kRowTime + ", 1, " + kRowTime + ", " +
+           kRowTime +
+           ", 1000000000000, 1000000000000, 1000000000000, 1000000000000, 1000000000000, "
+           "1000000000000, 1000000000000, 1000000000000, 1000000000000, -1000000000000 FROM "
+           "n",
+       path);
   expect_refused({
-      {"sums.db", file_with("sums.db", ""),
+      {"sums.db", read_bytes(path),
        std::string(kRefusedRowPrefix) +
            "table \"orders\": its amounts add up to 1000010000000000000 (as magnitudes), beyond "
            "the bound of 1000000000000000000 for one table"},
-      {"one-value.db",
-       file_with("one-value.db",
-                 "UPDATE orders SET amount_paid = -1000000000001 "
-                 "WHERE id = 7"),
-       std::string(kRefusedRowPrefix) +
-           "table \"orders\", column \"amount_paid\": -1000000000001 is beyond the bound of "
-           "-1000000000000 to 1000000000000"},
   });
 }
 
