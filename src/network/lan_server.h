@@ -140,8 +140,9 @@ struct LanServerOptions {
   // thread: its further calls wait for one of its own to end, holding no
   // thread, so that one account's flood leaves every other counter the rest
   // of the threads and a place near the front of the writing thread's
-  // queue. A counter makes a call or two at a time.
-  std::size_t max_calls_per_caller = 4;
+  // queue. A counter makes a call or two at a time; half the lanes leave a
+  // few counters of one shared account, or behind one router, room.
+  std::size_t max_calls_per_caller = 8;
   // Large answers' text held for all clients together; beyond it another
   // is refused with 503 (see network/server_limits.h).
   std::size_t answer_budget = std::size_t{128} << 20;
