@@ -1,7 +1,7 @@
 // What one caller may hold of the LAN server at once: its share of the
 // threads that run calls, or of the places of whole lists. A caller is
-// named by a key: an account (calls that carry a live session), an address
-// (calls without one, or a whole list's computer).
+// named by a key: an account (calls that carry a live session) or an
+// address (a whole list's computer).
 //
 // A call beyond its caller's share of threads waits for one of that
 // caller's own calls to end and then takes its turn, oldest first, holding

@@ -267,9 +267,12 @@ void Connection::on_body(const ErrorCode& ec) {
   }
   const commands::CommandRow* row = commands::find_command(request.cmd);
   if (row != nullptr && row->whole_register) return run_whole_list(std::move(request), caller);
-  // Every other call takes its caller's turn: beyond its share of calls at
-  // once it waits, holding no thread, until one of its own has ended.
-  turn_ = caller.account != 0 ? account_caller(caller.account) : address_caller(address_);
+  // A call without a session (the version, the first-run state, the
+  // non-secret settings) runs at once.
+  if (caller.account == 0) return serve(std::move(request));
+  // Every other call takes its account's turn: beyond its share of calls
+  // at once it waits, holding no thread, until one of its own has ended.
+  turn_ = account_caller(caller.account);
   const bool now = server_.turns.enter(turn_, [self = shared_from_this()] {
     asio::post(self->socket_.get_executor(), [self] { self->take_waited_turn(); });
   });
@@ -318,7 +321,9 @@ void Connection::serve(InvokeRequest request) {
     // the busy timeout while the others keep writing.
     return run_on(
         posting_to(server_.writer), std::move(request),
-        [&turns = server_.turns, turn = std::exchange(turn_, {})] { turns.leave(turn); },
+        [&turns = server_.turns, turn = std::exchange(turn_, {})] {
+          if (!turn.empty()) turns.leave(turn);
+        },
         Work::kWrite);
   }
   // Any other call runs here, on the lane's thread.
@@ -343,6 +348,7 @@ void Connection::take_waited_turn() {
 }
 
 void Connection::end_turn() {
+  if (turn_.empty()) return;
   server_.turns.leave(turn_);
   turn_.clear();
 }

@@ -131,8 +131,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // otherwise).
   void run_whole_list(InvokeRequest request, const Caller& caller);
 
-  // Runs a call that holds its caller's turn (turn_): a write on the
-  // writing thread, any other here on the lane's thread.
+  // Runs a call that holds its account's turn (turn_), if any: a write on
+  // the writing thread, any other here on the lane's thread.
   void serve(InvokeRequest request);
   // The call that waited for its caller's turn has it now.
   void take_waited_turn();
@@ -235,7 +235,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::size_t held_bytes_ = 0;
   // Counted in the server's large calls in memory.
   bool large_turn_ = false;
-  // The caller whose turn the call holds or waits for (CallerShares),
+  // The account whose turn the call holds or waits for (CallerShares),
   // empty when none; the call that waits for it.
   std::string turn_;
   std::optional<InvokeRequest> waiting_;

@@ -42,9 +42,9 @@
 // Beyond their places, beyond the share of them that one address or one
 // account may hold, or beyond the files' disk budget, 503 with Retry-After:
 // no large call waits for another.
-// Every other call takes its caller's turn (caller_shares.h): one account,
-// or one address without a session, runs only a few calls at once, and
-// its further calls wait without a thread for its own to end, so that one
+// Every other call that carries a session takes its account's turn
+// (caller_shares.h): one account runs only so many calls at once, and its
+// further calls wait without a thread for its own to end, so that one
 // account's flood of calls leaves the other counters their threads and
 // their place in the writing thread's queue.
 // Each connection's send buffer in the system is bounded, so that an unread
@@ -138,13 +138,13 @@ struct LanServerOptions {
   // than its connections). Beyond them, 503 at once, saying which.
   std::size_t max_registers_per_address = 16;
   std::size_t max_registers_per_account = 16;
-  // Calls one caller (an account, or an address for calls without a
-  // session) has running at once, on the lanes or handed to the writing
-  // thread: its further calls wait for one of its own to end, holding no
-  // thread, so that one account's flood leaves every other counter the rest
-  // of the threads and a place near the front of the writing thread's
-  // queue. A counter makes a call or two at a time.
-  std::size_t max_calls_per_caller = 4;
+  // Calls one account (calls that carry a live session) has running at
+  // once, on the lanes or handed to the writing thread: its further calls wait for one of its own
+  // to end, holding no thread, so that one account's flood leaves every other counter the rest of
+  // the threads and a place near the front of the writing thread's queue. A counter makes a call or
+  // two at a time; half the lanes leave a few counters of one shared account, or behind one router,
+  // room.
+  std::size_t max_calls_per_caller = 8;
   // Large answers' text held for all clients together; beyond it another
   // is refused with 503 (see network/server_limits.h).
   std::size_t answer_budget = std::size_t{128} << 20;

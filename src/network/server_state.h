@@ -124,7 +124,7 @@ struct LanServer::State {
   BoundedQueue registers;          // see CommandRow::whole_register
   CallerShares registers_per_address;
   CallerShares registers_per_account;
-  CallerShares turns;  // the callers' calls running on the lanes or the writing thread
+  CallerShares turns;  // the accounts' calls running on the lanes or the writing thread
   AnswerBudget answers;
   ConnectionRate connection_rate;     // the acceptor's strand's own
   Clock::time_point backed_up_until;  // the acceptor's: see kBackedUp
