@@ -142,8 +142,8 @@ TEST_F(CommandWorkerTest, AReadOfAnEndlessOrOversizedFileHoldsNoCallBehindIt) {
       const std::lock_guard<std::mutex> lock(answers.mutex);
       return answers.got.size() == 2;
     }));
-    EXPECT_EQ(answers.got[0], kind(CallAnswer::Kind::kFailed) + refusal);
-    EXPECT_EQ(answers.got[1], kind(CallAnswer::Kind::kOk) + "\"1.2.0\"");
+    EXPECT_EQ(answers.got[0], R"({"ok":false,"error":")" + refusal + "\"}");
+    EXPECT_EQ(answers.got[1], ok("\"1.2.0\""));
   }
 }
 

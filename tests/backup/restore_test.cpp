@@ -461,7 +461,8 @@ TEST_F(RestoreTest, HostileFilesLeaveTheLiveDatabaseAndItsLogByteIdentical) {
                  "row with id 1)"},
       {"order-counter-at-end",
        "UPDATE number_sequences SET current_value = " + max + " WHERE sequence_key = 'ORDER'",
-       refused + "table \"number_sequences\", column \"current_value\": " + max + beyond_ids},
+       refused + "table \"number_sequences\", column \"current_value\": " + max + beyond_ids +
+           " (the row \"ORDER\")"},
       {"order-number-at-end", "UPDATE orders SET order_number = 'ORD-99999999999999999999'",
        refused +
            "table \"orders\", column \"order_number\": a number under the counter "
@@ -477,7 +478,8 @@ TEST_F(RestoreTest, HostileFilesLeaveTheLiveDatabaseAndItsLogByteIdentical) {
        "(" +
            max + ", 'C-LAST', 'Last', '0500', " + testing::kRowTime + ", " + testing::kRowTime +
            ")",
-       refused + "table \"customers\", column \"id\": " + max + beyond_ids},
+       refused + "table \"customers\", column \"id\": " + max + beyond_ids + " (the row with id " +
+           max + ")"},
   };
   for (const auto& row : rows) {
     for (const std::string way : {"in-place", "rebuilt"}) {

@@ -67,12 +67,13 @@ TEST_F(RestoredLimitsTest, CountersAndIdsBeyondTheBoundAreRefusedNamingThem) {
        "UPDATE number_sequences SET current_value = 9223372036854775806 WHERE sequence_key = "
        "'ORDER'",
        refused + "table \"number_sequences\", column \"current_value\": 9223372036854775806" +
-           bound},
+           bound + " (the row \"ORDER\")"},
       {"reference-past-the-bound",
        "INSERT INTO audit_logs (action, entity_type, entity_id, created_at) VALUES ('X', "
        "'Order', 9007199254740993, " +
            kRowTime + ")",
-       refused + "table \"audit_logs\", column \"entity_id\": 9007199254740993" + bound},
+       refused + "table \"audit_logs\", column \"entity_id\": 9007199254740993" + bound +
+           " (the row with id 1)"},
   };
   std::vector<Refusal> refusals;
   for (const Case& c : cases) {

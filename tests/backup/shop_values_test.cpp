@@ -24,7 +24,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kMax = "9223372036854775806";  // one below the end of 64 bits
+// One below the largest id the page holds exactly: one more order, then a
+// sentence.
+constexpr const char* kNearTheEnd = "9007199254740990";
+// The largest counter a restore takes.
+constexpr const char* kAtTheBound = "1000000000000000";
 
 struct ShopValues {
   const char* name;
@@ -99,10 +103,19 @@ const ShopValues kShopValues[] = {
      "-1000000000000 to 1000000000000 (the row with id 2)",
      ""},
     {"counters-near-their-end",
-     std::string("UPDATE sqlite_sequence SET seq = ") + kMax +
-         " WHERE name = 'orders'; UPDATE number_sequences SET current_value = " + kMax +
+     std::string("UPDATE sqlite_sequence SET seq = ") + kNearTheEnd +
+         " WHERE name = 'orders'; UPDATE number_sequences SET current_value = " + kNearTheEnd +
          " WHERE sequence_key = 'ORDER'",
-     "SELECT 1", "", "SELECT 1"},
+     "SELECT 1",
+     "table \"number_sequences\", column \"current_value\": 9007199254740990 is beyond the "
+     "bound of ids and counters, -1000000000000000 to 1000000000000000 (the row \"ORDER\")",
+     ""},
+    {"counters-at-the-bound",
+     std::string("UPDATE sqlite_sequence SET seq = ") + kAtTheBound +
+         " WHERE name = 'orders'; UPDATE number_sequences SET current_value = " + kAtTheBound +
+         " WHERE sequence_key = 'ORDER'",
+     "SELECT 1", "",
+     std::string("SELECT seq >= ") + kAtTheBound + " FROM sqlite_sequence WHERE name = 'orders'"},
 };
 
 // A case by its name in the test's output.
