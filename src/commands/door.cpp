@@ -3,8 +3,8 @@
 #include "commands/command_table.h"
 #include "core/exception_guard.h"
 #include "core/json_value.h"
-#include "db/database.h"
 #include "core/roles.h"
+#include "db/database.h"
 
 namespace qs::commands {
 namespace {

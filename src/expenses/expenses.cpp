@@ -1,6 +1,7 @@
 #include "expenses/expenses.h"
 
 #include "core/clock.h"
+#include "core/roles.h"
 #include "core/stored_values.h"
 #include "core/utf8.h"
 #include "db/audit_log.h"
@@ -9,7 +10,6 @@
 #include "db/rows.h"
 #include "db/sequences.h"
 #include "users/accounts.h"
-#include "core/roles.h"
 
 namespace qs::expenses {
 

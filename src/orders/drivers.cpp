@@ -1,7 +1,7 @@
 #include "orders/drivers.h"
 
-#include "db/rows.h"
 #include "core/roles.h"
+#include "db/rows.h"
 
 namespace qs::orders {
 

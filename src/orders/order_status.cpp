@@ -3,12 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "core/clock.h"
+#include "core/roles.h"
 #include "db/audit_log.h"
 #include "db/database.h"
 #include "db/rows.h"
 #include "db/sequences.h"
 #include "orders/order_create.h"
-#include "core/roles.h"
 
 namespace qs::orders {
 namespace {

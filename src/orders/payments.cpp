@@ -13,6 +13,7 @@
 
 #include "core/clock.h"
 #include "core/money.h"
+#include "core/roles.h"
 #include "core/utf8.h"
 #include "db/audit_log.h"
 #include "db/database.h"
@@ -23,7 +24,6 @@
 #include "orders/list_page.h"
 #include "orders/payment_ledger.h"
 #include "users/accounts.h"
-#include "core/roles.h"
 
 namespace qs::orders {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "core/clock.h"
 #include "core/password.h"
+#include "core/roles.h"
 #include "db/database.h"
 #include "db/rows.h"
-#include "core/roles.h"
 #include "db/sequences.h"
 
 namespace qs::users {

@@ -1,9 +1,9 @@
 #include "users/login.h"
 
 #include "core/password.h"
+#include "core/roles.h"
 #include "db/database.h"
 #include "db/rows.h"
-#include "core/roles.h"
 
 namespace qs::users {
 namespace {
