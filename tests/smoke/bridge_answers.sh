@@ -30,7 +30,10 @@ wait_for 120 listening || fail "the test host did not start: $(cat "$work/host.l
 call() {  # call <json message>: the test host's answer text
   curl -s --fail-with-body -H 'Content-Type: application/json' --data-binary "$1" "$url/invoke"
 }
-call '{"cmd":"complete_setup","args":{"settings":{"company_name":"Bridge Laundry"},"adminName":"Bridge Admin","adminPassword":"bridge-pass-1"}}' >/dev/null ||
+# The daily backup is off: run by the window's scheduler once its hour has
+# passed, it would change the settings between the window's answer and the
+# test host's.
+call '{"cmd":"complete_setup","args":{"settings":{"company_name":"Bridge Laundry","backup_auto_enabled":"false"},"adminName":"Bridge Admin","adminPassword":"bridge-pass-1"}}' >/dev/null ||
   fail "complete_setup"
 
 # Commands whose answers hold records of several kinds: orders, a report's
