@@ -41,6 +41,9 @@ int main(int argc, char** argv) {
 
   Connection conn = check(Connection::open(file.string()), "open");
   check(qs::db::init_database(conn), "init");
+  // The seed is one transaction: with the usual small page cache its index pages
+  // spill to the log again and again, and a million orders take most of an hour.
+  check(qs::db::execute(conn, "PRAGMA cache_size = -4194304"), "cache");
   const auto started = Clock::now();
   seed(conn, size);
   std::printf("seeded %lld orders into %s in %.1f s\n", static_cast<long long>(size.orders),

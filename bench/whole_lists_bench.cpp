@@ -5,8 +5,9 @@
 //
 //   <list> <TAB> <filter> <TAB> page|lan <TAB> <milliseconds> <TAB> <bytes>
 //
-// The page door is called as the window's bridge calls it (one call message
-// handed to serve_call); the LAN door by a signed-in administrator over
+// The page door is timed up to the reply text the window hands the page, as
+// its command worker makes it (a build from before app/page_reply.h made it
+// from serve_call's answer); the LAN door by a signed-in administrator over
 // loopback, the whole answer read. bench/whole_lists_compare.sh runs this
 // program of several builds alternately and sets their figures side by
 // side.
@@ -24,10 +25,15 @@
 #include <string>
 #include <vector>
 
+#include "app/bridge.h"
 #include "commands/door.h"
+#include "core/json_value.h"
 #include "db/database.h"
 #include "db/init_database.h"
 #include "network/lan_server.h"
+#if __has_include("app/page_reply.h")
+#include "app/page_reply.h"
+#endif
 
 namespace {
 
@@ -121,6 +127,22 @@ void prepare_shop(const std::string& shop) {
   if (set.kind != qs::commands::CallAnswer::Kind::kOk) fail("cannot set the password: " + set.body);
 }
 
+// The page's reply to `message`, and whether the command answered.
+std::pair<std::string, bool> page_reply(qs::commands::CallContext& context,
+                                        const std::string& message) {
+#if __has_include("app/page_reply.h")
+  auto parsed = qs::parse_json(message);
+  if (!parsed.ok()) fail("a call message the bench made is not JSON");
+  std::string reply = qs::app::page_reply(context, parsed.value());
+  const bool ok = reply.starts_with(R"({"ok":true)");
+  return {std::move(reply), ok};
+#else
+  const auto answer = qs::commands::serve_call(context, qs::commands::Door::kPage, message);
+  const bool ok = answer.kind == qs::commands::CallAnswer::Kind::kOk;
+  return {ok ? qs::app::reply_ok(answer.body) : qs::app::reply_error(answer.body), ok};
+#endif
+}
+
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -169,11 +191,11 @@ int main(int argc, char** argv) {
     if (!only.empty() && a.list.find(only) == std::string::npos) continue;
     const std::string message = Json{{"cmd", a.list}, {"args", a.args}}.dump();
     auto start = Clock::now();
-    const auto page = qs::commands::serve_call(context, qs::commands::Door::kPage, message);
+    const auto [page, page_ok] = page_reply(context, message);
     const double page_ms = ms_since(start);
-    if (page.kind != qs::commands::CallAnswer::Kind::kOk) fail(a.list + ": " + page.body);
+    if (!page_ok) fail(a.list + ": " + page);
     std::printf("%s\t%s\tpage\t%.1f\t%zu\n", a.list.c_str(), a.filter.c_str(), page_ms,
-                page.body.size());
+                page.size());
     start = Clock::now();
     const auto lan = client.Post("/api/v1/invoke", auth, message, "application/json");
     const double lan_ms = ms_since(start);

@@ -4,10 +4,7 @@
 // page relies on its calls running in the order it made them. The thread
 // keeps one CallContext, and so one database connection, for its life.
 //
-// A whole list (CommandRow::whole_register) is written into a file of its
-// own as its rows are read (commands/answer_spool.h), so its read snapshot
-// ends with the rows and it holds a piece of text meanwhile; its reply is
-// then made from the file in one string of the reply's size.
+// Each reply is made by page_reply (app/page_reply.h).
 //
 // Thread safety: post() and stop() may be called from any thread. Answers
 // are handed to their sinks on the worker thread, in the order posted.

@@ -11,6 +11,7 @@
 #include "core/json_writer.h"
 #include "db/database.h"
 #include "network/account_state.h"
+#include "network/context_shelf.h"
 
 namespace qs::network {
 namespace {
@@ -44,8 +45,9 @@ constexpr const char* kBodyTooSlowText =
     "Failed to buffer the request body: the body did not arrive in the time allowed";
 
 // Each worker thread keeps its call context, and with it its database
-// connection, for as long as it lives.
+// connection, for as long as it lives; a whole list uses the one lent to it.
 commands::CallContext& worker_context(const std::string& db_path) {
+  if (commands::CallContext* lent = ContextShelf::lent_context()) return *lent;
   thread_local std::unique_ptr<commands::CallContext> context;
   if (!context || context->db_path() != db_path) {
     context = std::make_unique<commands::CallContext>(db_path);
@@ -112,12 +114,15 @@ HttpAnswer method_not_allowed(const char* allow) {
 
 LanApi::LanApi(LanApiOptions options)
     : options_(std::move(options)),
+      list_contexts_(std::make_unique<ContextShelf>(options_.db_path)),
       sessions_(options_.session_idle_limit, options_.now, SessionStore::kMaxPerUser,
                 options_.server_runs),
       throttle_(options_.now),
       signed_in_addresses_(options_.signed_in_addresses
                                ? options_.signed_in_addresses
                                : std::make_shared<SignedInAddresses>(options_.now)) {}
+
+LanApi::~LanApi() = default;
 
 bool LanApi::origin_allowed(const std::string& origin) const {
   return std::ranges::find(options_.allowed_origins, origin) != options_.allowed_origins.end();
@@ -251,6 +256,8 @@ Result<LanApi::SessionLookup> LanApi::session_user(std::string_view token,
 
 LanApi::CallResult LanApi::invoke(const InvokeRequest& request, const RequestHead& head,
                                   JsonSink* stream) {
+  std::optional<ContextShelf::Loan> loan;
+  if (stream != nullptr) loan.emplace(*list_contexts_);
   const std::string_view token = bearer_token(head.authorization);
   if (request.cmd == "login") return sign_in(request, head.remote_address);
   if (request.cmd == "logout") {

@@ -25,7 +25,8 @@
 //
 // Thread safety: every member may be called from several threads at once.
 // Each command worker thread keeps one call context (and so one database
-// connection) for its life.
+// connection) for its life; a whole list borrows one from a shelf of a few
+// (context_shelf.h).
 #pragma once
 
 #include <chrono>
@@ -45,6 +46,8 @@
 #include "network/signed_in_addresses.h"
 
 namespace qs::network {
+
+class ContextShelf;
 
 inline constexpr const char* kAppOrigin = "app://local";
 
@@ -104,6 +107,7 @@ enum class BodyFault : uint8_t {
 class LanApi {
  public:
   explicit LanApi(LanApiOptions options);
+  ~LanApi();
   LanApi(const LanApi&) = delete;
   LanApi& operator=(const LanApi&) = delete;
 
@@ -192,6 +196,8 @@ class LanApi {
   HttpAnswer finish(const RequestHead& head, HttpAnswer answer) const;
 
   const LanApiOptions options_;
+  // Whole lists run on threads of their own and borrow their contexts here.
+  const std::unique_ptr<ContextShelf> list_contexts_;
   OwnHostNames host_names_;
   SessionStore sessions_;
   SignInThrottle throttle_;

@@ -9,6 +9,7 @@
 
 #include "commands/answer_spool.h"
 #include "commands/door.h"
+#include "network/context_shelf.h"
 #include "raw_client.h"
 #include "whole_lists.h"
 
@@ -156,6 +157,28 @@ TEST_F(LanWholeListsTest, StalledReadersHoldUpNoOtherList) {
   // deadline.
   ASSERT_TRUE(eventually([&] { return server_->calls_in_progress() == 0; }));
   for (auto& s : stalled) EXPECT_FALSE(whole_chunked(s->read_to_end()));
+}
+
+// Whole lists asked one after another, more of them than the threads that
+// run lists, leave the server with a few database connections open, not
+// one for each thread that served a list.
+TEST_F(LanWholeListsTest, ListsOneAfterAnotherLeaveAFewConnectionsOpen) {
+  const auto open_connections = [&] {
+    const std::filesystem::path shop = std::filesystem::canonical(path());
+    int open = 0;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      if (std::filesystem::read_symlink(fd.path(), error) == shop) ++open;
+    }
+    return open;
+  };
+  const int before = open_connections();
+  for (int round = 0; round < 4; ++round) {
+    for (const WholeListCall& list : whole_list_calls()) {
+      ASSERT_EQ(post(list.body, {{"Authorization", "Bearer " + token_}}).status, 200) << list.cmd;
+    }
+  }
+  EXPECT_LE(open_connections() - before, static_cast<int>(network::ContextShelf::kKeptIdle));
 }
 
 }  // namespace qs::testing
