@@ -38,8 +38,14 @@
 //      idle connections from the terminal's own address;
 //  10. pings over HTTP/1.0 with "Connection: keep-alive", as `ab -k` sends
 //      them.
+//  11. (only when asked) a tablet taking the whole payment register at
+//      20 KB/s for `--minutes` (10) beside four counters, each writing a
+//      create_order and a record_payment every half second, after a minute
+//      of the counters alone: the shop's log each minute, at most, and once
+//      the tablet has gone.
 // `--only memory|registers|cashier-flood|full-house|sign-ins|busy-strangers|
-// keep-alive` after the shop runs 6, 6b, 6c, 7, 8, 9 or 10 alone.
+// keep-alive|slow-reader` after the shop runs 6, 6b, 6c, 7, 8, 9, 10 or 11
+// alone.
 // `--answer-budget-mib N` gives the server that budget of answer text
 // instead of its own, so that a smaller shop's registers exceed it as a
 // larger shop's would.
@@ -69,6 +75,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -1130,9 +1137,159 @@ void print_counter_orders(const char* what, const OrderRun& run) {
       run.refused);
 }
 
+// The counters that write beside a slow reader: each signed in as the
+// administrator from an address of its own, writing a create_order and a
+// record_payment for it every half second until destroyed.
+class PacedWriters {
+ public:
+  PacedWriters(uint16_t port, int first_address, int writers) {
+    for (int w = 0; w < writers; ++w) {
+      const httplib::Headers auth = {
+          {"Authorization", "Bearer " + token_from(port, first_address + w, kAdminSignIn)}};
+      threads_.emplace_back([this, port, auth, address = first_address + w] {
+        auto client = terminal(port, address);
+        for (int64_t i = 0; !stop_; ++i) {
+          const auto next = Clock::now() + std::chrono::milliseconds(500);
+          const std::string order =
+              Json{{"cmd", "create_order"}, {"args", {{"input", order_input(100 + i % 500)}}}}
+                  .dump();
+          const auto started = Clock::now();
+          auto r = client->Post("/api/v1/invoke", auth, order, "application/json");
+          const double ms =
+              std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+          if (!r || r->status != 200) {
+            ++refused_;
+          } else {
+            {
+              const std::lock_guard<std::mutex> lock(mu_);
+              order_ms_.push_back(ms);
+            }
+            const int64_t id = Json::parse(r->body).value("order_id", int64_t{0});
+            const std::string payment = Json{
+                {"cmd", "record_payment"},
+                {"args",
+                 {{"input",
+                   {{"order_id", id},
+                    {"amount_cents", 50},
+                    {"payment_method", "CASH"},
+                    {"recorded_by", 1}}}}}}.dump();
+            auto p = client->Post("/api/v1/invoke", auth, payment, "application/json");
+            ++(p && p->status == 200 ? written_ : refused_);
+          }
+          std::this_thread::sleep_until(next);
+        }
+      });
+    }
+  }
+  ~PacedWriters() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+  PacedWriters(const PacedWriters&) = delete;
+  PacedWriters& operator=(const PacedWriters&) = delete;
+
+  // The orders and payments written since the last call, their refusals,
+  // and the median create_order of those orders; starts the next count.
+  std::string take_summary() {
+    std::vector<double> ms;
+    {
+      const std::lock_guard<std::mutex> lock(mu_);
+      ms.swap(order_ms_);
+    }
+    const qs::bench::Timing t = qs::bench::summarize(ms.empty() ? std::vector<double>{0} : ms);
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "%zu orders and %lld payments written, %lld refused, create_order median %.1f "
+                  "ms p99 %.1f ms",
+                  ms.size(), static_cast<long long>(written_.exchange(0)),
+                  static_cast<long long>(refused_.exchange(0)), t.median_ms, t.p99_ms);
+    return line;
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int64_t> written_{0};
+  std::atomic<int64_t> refused_{0};
+  std::mutex mu_;
+  std::vector<double> order_ms_;
+  std::vector<std::thread> threads_;
+};
+
+// A tablet taking the whole payment register at `bytes_per_second` for
+// `minutes` beside four paced writers, after a minute of the writers alone:
+// the shop's log (`shop`-wal) each minute and at most, what the writers
+// wrote, and the log once the reader has gone.
+void slow_reader_beside_writers(const std::string& shop, uint16_t port,
+                                std::size_t bytes_per_second, int minutes) {
+  const std::string log = shop + "-wal";
+  const auto log_mib = [&] {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(log, error);
+    return error ? 0.0 : static_cast<double>(size) / (1 << 20);
+  };
+  // Samples the log every second for `span`; returns its largest size.
+  const auto watch = [&](std::chrono::seconds span) {
+    double most = 0;
+    for (const auto end = Clock::now() + span; Clock::now() < end;) {
+      most = std::max(most, log_mib());
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    return most;
+  };
+  PacedWriters writers(port, 2100, 4);
+  std::printf(
+      "a reader at %.0f KB/s beside 4 writers (create_order + record_payment every 0.5 s "
+      "each):\n",
+      static_cast<double>(bytes_per_second) / 1000);
+  std::printf("  the writers alone, 1 min: log at most %.1f MiB; %s\n",
+              watch(std::chrono::seconds(60)), writers.take_summary().c_str());
+  std::atomic<bool> stop_reading{false};
+  std::atomic<std::size_t> taken{0};
+  std::thread reader([&] {
+    const std::string token = cashier_token(port, 2110);
+    const int fd = open_from(2110, port, 64 * 1024);
+    pollfd up{.fd = fd, .events = POLLOUT};
+    ::poll(&up, 1, 5000);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::string request = invoke_request(R"({"cmd":"list_payments","args":{}})", token);
+    request.insert(request.find("\r\n\r\n"), "\r\nConnection: close");
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    const auto started = Clock::now();
+    char buf[16 * 1024];
+    while (!stop_reading) {
+      const double elapsed = std::chrono::duration<double>(Clock::now() - started).count();
+      const auto allowed = static_cast<std::size_t>(elapsed * bytes_per_second);
+      if (allowed <= taken) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        continue;
+      }
+      const ssize_t n = ::recv(fd, buf, std::min(sizeof buf, allowed - taken), 0);
+      if (n <= 0) break;
+      taken += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+  double most = 0;
+  for (int minute = 1; minute <= minutes; ++minute) {
+    const double in_minute = watch(std::chrono::seconds(60));
+    most = std::max(most, in_minute);
+    std::printf(
+        "  minute %2d with the reader: log now %.1f MiB, at most %.1f MiB; reader took "
+        "%.1f MB; %s\n",
+        minute, log_mib(), in_minute, static_cast<double>(taken) / 1e6,
+        writers.take_summary().c_str());
+  }
+  stop_reading = true;
+  reader.join();
+  std::printf("  over %d min beside the reader the log was at most %.1f MiB\n", minutes, most);
+  watch(std::chrono::seconds(30));
+  std::printf("  30 s after the reader left: log %.1f MiB; %s\n", log_mib(),
+              writers.take_summary().c_str());
+}
+
 // Attacks on a server over a seeded shop (a copy: sessions and the
 // administrator's password are written to it).
-void attack_shop(const std::string& shop, const std::string& only,
+void attack_shop(const std::string& shop, const std::string& only, int minutes,
                  qs::network::LanServerOptions options) {
   const auto runs = [&](const char* attack) { return only.empty() || only == attack; };
   {
@@ -1210,6 +1367,10 @@ void attack_shop(const std::string& shop, const std::string& only,
                  });
   }
 
+  if (only == "slow-reader") {
+    slow_reader_beside_writers(shop, port, 20 * 1000, minutes);
+    return;
+  }
   if (runs("registers")) {
     std::printf("whole payment registers side by side:\n");
     registers_side_by_side(port, 1000 * 1000, 8, 1100);
@@ -1311,6 +1472,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   const std::string shop = args.size() >= 2 && args[0] == "--shop" ? args[1] : "";
   std::string only;
+  int minutes = 10;
   qs::network::LanServerOptions options;
   bool usage_ok = args.empty() || (!shop.empty() && args.size() % 2 == 0);
   for (std::size_t i = 2; usage_ok && i + 1 < args.size(); i += 2) {
@@ -1318,7 +1480,10 @@ int main(int argc, char** argv) {
       only = args[i + 1];
       usage_ok = only == "memory" || only == "registers" || only == "full-house" ||
                  only == "cashier-flood" || only == "sign-ins" || only == "busy-strangers" ||
-                 only == "keep-alive";
+                 only == "keep-alive" || only == "slow-reader";
+    } else if (args[i] == "--minutes") {
+      minutes = std::atoi(args[i + 1].c_str());
+      usage_ok = minutes > 0;
     } else if (args[i] == "--answer-budget-mib") {
       const int mib = std::atoi(args[i + 1].c_str());
       usage_ok = mib > 0;
@@ -1330,11 +1495,11 @@ int main(int argc, char** argv) {
   if (!usage_ok) {
     fail(
         "usage: lan_bench [--shop <a copy of a seeded shop's laundry.db> "
-        "[--only memory|registers|full-house|cashier-flood|sign-ins|busy-strangers|keep-alive] "
-        "[--answer-budget-mib N]]");
+        "[--only memory|registers|full-house|cashier-flood|sign-ins|busy-strangers|keep-alive|"
+        "slow-reader [--minutes M]] [--answer-budget-mib N]]");
   }
   if (!shop.empty()) {
-    attack_shop(shop, only, options);
+    attack_shop(shop, only, minutes, options);
     return 0;
   }
   qs::bench::ScratchDir dir;
