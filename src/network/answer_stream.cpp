@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <pthread.h>
-#include <signal.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 
@@ -10,116 +9,129 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 namespace qs::network {
 namespace {
 
-// The text of one chunk: large enough that its framing costs nothing, small
-// enough that the system copies it in a few calls.
+// The text of one chunk at most: large enough that its framing costs
+// nothing, small enough that the system copies it in a few calls.
 constexpr uint64_t kChunk = uint64_t{1} << 20;
 // How often a wait for room looks at the server's stop.
 constexpr std::chrono::milliseconds kStopLook{100};
 
-// sendfile has no MSG_NOSIGNAL: a client gone raises SIGPIPE in the sending
-// thread, which would end the program. The signal is blocked in this thread
-// for the scope's life, and one raised meanwhile is taken before the old
-// mask returns; the write itself fails with EPIPE.
-class NoPipeSignal {
- public:
-  NoPipeSignal() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
-  }
-  ~NoPipeSignal() {
-    const timespec now{};
-    while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
-    }
-    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
-  }
-  NoPipeSignal(const NoPipeSignal&) = delete;
-  NoPipeSignal& operator=(const NoPipeSignal&) = delete;
-
- private:
-  sigset_t pipe_{};
-  sigset_t before_{};
-};
-
 }  // namespace
 
+// sendfile has no MSG_NOSIGNAL: a client gone raises SIGPIPE in the sending
+// thread, which would end the program. The signal is blocked in this thread
+// while the stream lives, and one raised meanwhile is taken before the old
+// mask returns; the write itself fails with EPIPE.
 AnswerStream::AnswerStream(int fd, std::chrono::milliseconds no_progress_limit,
                            const std::atomic<bool>& stopped)
-    : fd_(fd), no_progress_limit_(no_progress_limit), stopped_(stopped) {}
+    : fd_(fd), no_progress_limit_(no_progress_limit), stopped_(stopped) {
+  sigemptyset(&pipe_);
+  sigaddset(&pipe_, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_, &mask_before_);
+}
 
-bool AnswerStream::send(const std::string& head, int file, uint64_t size, bool chunked) {
-  const NoPipeSignal no_pipe_signal;
-  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): sendmsg reads only
-  iovec head_part{const_cast<char*>(head.data()), head.size()};
-  if (!send_all({&head_part, 1}, MSG_MORE)) return false;
-  for (uint64_t offset = 0; offset < size;) {
-    const uint64_t piece = std::min(kChunk, size - offset);
-    if (chunked) {
+AnswerStream::~AnswerStream() {
+  const timespec now{};
+  while (sigtimedwait(&pipe_, nullptr, &now) == SIGPIPE) {
+  }
+  pthread_sigmask(SIG_SETMASK, &mask_before_, nullptr);
+}
+
+void AnswerStream::begin(std::string head, bool chunked) {
+  begun_ = true;
+  chunked_ = chunked;
+  framing_ = std::move(head);
+  progress_ = Clock::now();
+}
+
+bool AnswerStream::send_ready(int file, uint64_t available) {
+  return advance(file, available, /*last=*/false, /*wait=*/false) != Step::kGone;
+}
+
+bool AnswerStream::finish(int file, uint64_t size) {
+  return advance(file, size, /*last=*/true, /*wait=*/true) == Step::kDone;
+}
+
+AnswerStream::Step AnswerStream::advance(int file, uint64_t available, bool last, bool wait) {
+  for (;;) {
+    if (stopped_) return Step::kGone;
+    if (!framing_.empty()) {
+      // More follows a head or a chunk's size line at once.
+      const Step step = send_framing(/*more=*/!ended_, wait);
+      if (step != Step::kDone) return step;
+      if (ended_) return Step::kDone;
+      continue;
+    }
+    if (piece_open_) {
+      const Step step = send_file(file, wait);
+      if (step != Step::kDone) return step;
+      piece_open_ = false;
+      if (chunked_) framing_ = "\r\n";
+      continue;
+    }
+    const uint64_t ready = available - sent_;
+    if (ready == 0 || (!last && ready < kLeastPiece)) {
+      if (!last) return Step::kDone;
+      if (!chunked_) return Step::kDone;
+      framing_ = "0\r\n\r\n";
+      ended_ = true;
+      continue;
+    }
+    const uint64_t piece = std::min(kChunk, ready);
+    piece_end_ = sent_ + piece;
+    piece_open_ = true;
+    if (chunked_) {
       char line[24];
       const int n =
           std::snprintf(line, sizeof line, "%llx\r\n", static_cast<unsigned long long>(piece));
-      iovec part{line, static_cast<std::size_t>(n)};
-      if (!send_all({&part, 1}, MSG_MORE)) return false;
-    }
-    if (!send_file(file, offset, piece)) return false;
-    offset += piece;
-    if (chunked) {
-      char end[] = "\r\n";
-      iovec part{end, 2};
-      if (!send_all({&part, 1}, offset < size ? MSG_MORE : 0)) return false;
+      framing_.assign(line, static_cast<std::size_t>(n));
     }
   }
-  if (!chunked) return true;
-  char last[] = "0\r\n\r\n";
-  iovec part{last, sizeof last - 1};
-  return send_all({&part, 1});
 }
 
-bool AnswerStream::send_all(std::span<iovec> parts, int flags) {
-  while (!parts.empty()) {
-    if (stopped_) return false;
-    msghdr message{};
-    message.msg_iov = parts.data();
-    message.msg_iovlen = parts.size();
-    const ssize_t sent = ::sendmsg(fd_, &message, MSG_NOSIGNAL | flags);
+AnswerStream::Step AnswerStream::send_framing(bool more, bool wait) {
+  while (!framing_.empty()) {
+    if (stopped_) return Step::kGone;
+    const ssize_t sent =
+        ::send(fd_, framing_.data(), framing_.size(), MSG_NOSIGNAL | (more ? MSG_MORE : 0));
     if (sent < 0) {
-      if (errno == EINTR) continue;
-      if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for_room()) continue;
-      return false;
+      const Step step = after_failure(errno, wait);
+      if (step == Step::kDone) continue;
+      return step;
     }
     if (sent > 0) progress_ = Clock::now();
-    auto left = static_cast<std::size_t>(sent);
-    while (!parts.empty() && left >= parts.front().iov_len) {
-      left -= parts.front().iov_len;
-      parts = parts.subspan(1);
-    }
-    if (!parts.empty()) {
-      parts.front().iov_base = static_cast<char*>(parts.front().iov_base) + left;
-      parts.front().iov_len -= left;
-    }
+    framing_.erase(0, static_cast<std::size_t>(sent));
   }
-  return true;
+  return Step::kDone;
 }
 
-bool AnswerStream::send_file(int file, uint64_t offset, uint64_t size) {
-  auto at = static_cast<off_t>(offset);
-  const auto end = static_cast<off_t>(offset + size);
-  while (at < end) {
-    if (stopped_) return false;
-    const ssize_t sent = ::sendfile(fd_, file, &at, static_cast<std::size_t>(end - at));
+AnswerStream::Step AnswerStream::send_file(int file, bool wait) {
+  while (sent_ < piece_end_) {
+    if (stopped_) return Step::kGone;
+    auto at = static_cast<off_t>(sent_);
+    const ssize_t sent = ::sendfile(fd_, file, &at, static_cast<std::size_t>(piece_end_ - sent_));
     if (sent < 0) {
-      if (errno == EINTR) continue;
-      if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_for_room()) continue;
-      return false;
+      const Step step = after_failure(errno, wait);
+      if (step == Step::kDone) continue;
+      return step;
     }
-    if (sent == 0) return false;  // the file is shorter than its text
+    if (sent == 0) return Step::kGone;  // the file is shorter than its text
+    sent_ += static_cast<uint64_t>(sent);
     progress_ = Clock::now();
   }
-  return true;
+  return Step::kDone;
+}
+
+// kDone: try again.
+AnswerStream::Step AnswerStream::after_failure(int error, bool wait) {
+  if (error == EINTR) return Step::kDone;
+  if (error != EAGAIN && error != EWOULDBLOCK) return Step::kGone;
+  if (!wait) return Step::kFull;
+  return wait_for_room() ? Step::kDone : Step::kGone;
 }
 
 bool AnswerStream::wait_for_room() {

@@ -9,6 +9,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <exception>
+#include <functional>
 #include <sstream>
 #include <utility>
 #include <variant>
@@ -25,6 +26,35 @@ namespace {
 constexpr uint32_t kHeadLimit = 16 * 1024;
 // How long a closing connection waits for the client to stop sending.
 constexpr auto kLinger = std::chrono::milliseconds(2000);
+
+// Hands a whole list's text to its file and, once the file holds
+// kEarlyStart bytes, sends its client what the socket takes of it at once:
+// a list then reaches its client as it is read, and still holds the read
+// no longer than its rows take. Below that size the answer waits for the
+// call's end, so that a list that fails early is answered with the reason.
+class SpoolThenSend final : public JsonSink {
+ public:
+  static constexpr uint64_t kEarlyStart = uint64_t{1} << 20;
+
+  SpoolThenSend(commands::AnswerSpool& spool, AnswerStream& out, std::function<void()> begin)
+      : spool_(spool), out_(out), begin_(std::move(begin)) {}
+
+  // False once the text cannot all reach the file, or the client can no
+  // longer get the answer whole: the rest of the rows is then not read.
+  bool take(std::string_view text) override {
+    if (!spool_.take(text)) return false;
+    if (!out_.begun()) {
+      if (spool_.size() < kEarlyStart) return true;
+      begin_();
+    }
+    return out_.send_ready(spool_.descriptor(), spool_.size());
+  }
+
+ private:
+  commands::AnswerSpool& spool_;
+  AnswerStream& out_;
+  const std::function<void()> begin_;
+};
 
 std::string text_of(boost::beast::string_view v) { return std::string(v.data(), v.size()); }
 
@@ -384,26 +414,37 @@ Connection::Turn Connection::dropped(Work work) {
 Connection::Turn Connection::stream(const InvokeRequest& request) {
   // The rows go into a file of their own as fast as the database gives
   // them; the call, and with it its read snapshot, ends once they are all
-  // there, whatever the client then takes.
+  // there, whatever the client then takes. Meanwhile the client is sent
+  // what its socket takes at once.
   auto spool = commands::AnswerSpool::open(commands::spool_folder(server_.options.api.db_path));
   if (!spool.ok()) return {Turn::Kind::kAnswer, keep(server_.api.busy(head_, spool.error().text))};
-  HttpAnswer answer = this->answer(request, spool->get());
-  if (const auto& failed = (*spool)->failure()) {
-    return {Turn::Kind::kAnswer, keep(server_.api.busy(head_, *failed))};
-  }
-  // Refused, or failed while its rows were read: answered with the reason.
-  if (answer.status != 200) return {Turn::Kind::kAnswer, keep(std::move(answer))};
   const bool chunked = !http_10_;
-  const bool close_after = !keep_alive_ || !chunked || server_.stopped || evicting_;
-  http::response<http::empty_body> head;
-  set_head(head, answer, close_after);
-  if (chunked) head.chunked(true);
-  std::ostringstream head_text;
-  head_text << head.base();
+  bool close_after = false;
   AnswerStream out(socket_.native_handle(), server_.options.write_deadline, server_.stopped);
-  if (!out.send(std::move(head_text).str(), (*spool)->descriptor(), (*spool)->size(), chunked)) {
-    return {Turn::Kind::kCutOff};
+  const auto begin = [&](const HttpAnswer& answer) {
+    close_after = !keep_alive_ || !chunked || server_.stopped || evicting_;
+    http::response<http::empty_body> head;
+    set_head(head, answer, close_after);
+    if (chunked) head.chunked(true);
+    std::ostringstream head_text;
+    head_text << head.base();
+    out.begin(std::move(head_text).str(), chunked);
+  };
+  SpoolThenSend sink(**spool, out, [&] { begin(server_.api.streamed_head(head_)); });
+  HttpAnswer answer = this->answer(request, &sink);
+  if (out.begun()) {
+    // Its client has had part of it: a list that then failed is cut off,
+    // which every client shows as an error.
+    if ((*spool)->failure() || answer.status != 200) return {Turn::Kind::kCutOff};
+  } else {
+    if (const auto& failed = (*spool)->failure()) {
+      return {Turn::Kind::kAnswer, keep(server_.api.busy(head_, *failed))};
+    }
+    // Refused, or failed while its rows were read: answered with the reason.
+    if (answer.status != 200) return {Turn::Kind::kAnswer, keep(std::move(answer))};
+    begin(answer);
   }
+  if (!out.finish((*spool)->descriptor(), (*spool)->size())) return {Turn::Kind::kCutOff};
   return {Turn::Kind::kStreamed, {}, close_after};
 }
 

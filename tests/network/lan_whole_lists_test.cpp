@@ -128,6 +128,23 @@ TEST_F(LanWholeListsTest, AListBeyondTheFilesBudgetIsRefusedWithASentence) {
   EXPECT_EQ(budget.used(), 0u);
 }
 
+// A list whose client has had part of it when its file fills the budget is
+// cut off: the client sees the answer end unfinished, never a short list
+// taken for whole.
+TEST_F(LanWholeListsTest, AListThatFailsAfterItsFirstPartWentOutIsCutOff) {
+  commands::SpoolBudget& budget = commands::answer_spool_budget();
+  const WholeListCall list = whole_list_calls().front();
+  const uint64_t taken = commands::kSpoolDiskLimit - (uint64_t{3} << 19);  // 1.5 MiB left
+  ASSERT_TRUE(budget.reserve(taken));
+  RawClient reader(server_->port());
+  ASSERT_TRUE(reader.send(request(list)));
+  const std::string answer = reader.read_to_end();
+  budget.release(taken);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 200);
+  EXPECT_FALSE(whole_chunked(answer));
+  EXPECT_EQ(budget.used(), 0u);
+}
+
 // Clients that ask for each list and take none of it hold nothing up:
 // every list is answered whole to others meanwhile, and light calls too;
 // the unread answers end once their clients have taken nothing for the
