@@ -215,18 +215,7 @@ TEST_F(LanCallerSharesTest, ACounterIsServedBesideOneAccountsFlood) {
   // rest wait.
   ASSERT_TRUE(eventually([&] { return server_->calls_in_progress() == flood_calls; }));
   ASSERT_TRUE(eventually([&] { return gate->holds() == share; }));
-  const Json input = {{"customer_id", 1},
-                      {"order_date", "2026-03-01"},
-                      {"priority", "NORMAL"},
-                      {"pickup_required", false},
-                      {"delivery_required", false},
-                      {"discount_value", 0},
-                      {"delivery_charge_cents", 0},
-                      {"items", Json::array({{{"item_name", "Shirt"},
-                                              {"service_name", "Wash"},
-                                              {"quantity", 1},
-                                              {"unit_price_cents", 500}}})},
-                      {"created_by", 1}};
+  const Json input = one_shirt_order(500);
   const std::string order = Json{{"cmd", "create_order"}, {"args", {{"input", input}}}}.dump();
   for (const std::string& body : {kpis, order}) {
     ASSERT_TRUE(counter.send(call_request(port, counter_token, body)));

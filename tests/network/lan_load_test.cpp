@@ -19,6 +19,7 @@
 #include "db/database.h"
 #include "db/init_database.h"
 #include "db/query_value.h"
+#include "lan_fixture.h"
 #include "network/lan_server.h"
 #include "support/doors.h"
 #include "support/initialized_database.h"
@@ -27,8 +28,6 @@
 
 namespace qs::testing {
 namespace {
-
-using Json = nlohmann::json;
 
 constexpr int kClients = 8;
 constexpr int kOrdersEach = 1000;
@@ -44,21 +43,6 @@ struct Refusal {
   std::string content_type;
   std::string text;
 };
-
-Json order_input(int64_t price) {
-  return {{"customer_id", 1},
-          {"order_date", "2026-03-01"},
-          {"priority", "NORMAL"},
-          {"pickup_required", false},
-          {"delivery_required", false},
-          {"discount_value", 0},
-          {"delivery_charge_cents", 0},
-          {"items", Json::array({{{"item_name", "Shirt"},
-                                  {"service_name", "Wash"},
-                                  {"quantity", 1},
-                                  {"unit_price_cents", price}}})},
-          {"created_by", 1}};
-}
 
 class LanLoadTest : public ::testing::Test {
  protected:
@@ -125,7 +109,7 @@ TEST_F(LanLoadTest, EightClientsCreateAndPayOrdersAtOnce) {
       return std::nullopt;
     };
     for (int i = 0; i < kOrdersEach; ++i) {
-      auto created = call("create_order", {{"input", order_input(100 + c * 10 + i % 7)}});
+      auto created = call("create_order", {{"input", one_shirt_order(100 + c * 10 + i % 7)}});
       if (!created) continue;
       const int64_t total = (*created)["grand_total_cents"];
       {

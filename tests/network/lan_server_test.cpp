@@ -238,18 +238,7 @@ TEST_F(LanServerTest, RepeatedFailedSignInsAreSlowedDown) {
 TEST_F(LanServerTest, ForgedActingUserIsReplacedByTheSessionsUser) {
   const int64_t cashier = add_cashier();
   const std::string token = sign_in("casey", "casey-pw");
-  const Json input = {{"customer_id", 1},
-                      {"order_date", "2020-01-01"},
-                      {"priority", "NORMAL"},
-                      {"pickup_required", false},
-                      {"delivery_required", false},
-                      {"discount_value", 0},
-                      {"delivery_charge_cents", 0},
-                      {"items", Json::array({{{"item_name", "Shirt"},
-                                              {"service_name", "Wash"},
-                                              {"quantity", 1},
-                                              {"unit_price_cents", 500}}})},
-                      {"created_by", 1}};  // claims to be the administrator
+  const Json input = one_shirt_order(500, "2020-01-01");  // claims to be the administrator
   HttpAnswer created = call("create_order", {{"input", input}}, token);
   ASSERT_EQ(created.status, 200) << created.body;
   EXPECT_EQ(count("SELECT created_by FROM orders"), cashier);
