@@ -1,7 +1,7 @@
 // Every whole list and report of a seeded shop through both doors, once per
-// filter: none, the shop's last day, its month, its year, and the list's
-// own narrowing filter (a payment method no payment has, an expense
-// category, a task type, an order status, a customer). One line per call:
+// filter (a quick call: the median of five): none, the shop's last day, its month, its year, and
+// the list's own narrowing filter (a payment method no payment has, an expense category, a task
+// type, an order status, a customer). One line per call:
 //
 //   <list> <TAB> <filter> <TAB> page|lan <TAB> <milliseconds> <TAB> <bytes>
 //
@@ -18,11 +18,13 @@
 //   holds TEXT.
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/bridge.h"
@@ -147,6 +149,24 @@ double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// The milliseconds `call` takes: once for a call of kQuick or more, else
+// the median of kQuickCalls, since a few milliseconds vary with whatever
+// else the machine does in them more than between builds.
+constexpr double kQuick = 100;
+constexpr int kQuickCalls = 5;
+
+template <typename Call>
+double timed(const Call& call) {
+  std::vector<double> ms;
+  do {
+    const auto start = Clock::now();
+    call();
+    ms.push_back(ms_since(start));
+  } while (ms.front() < kQuick && ms.size() < kQuickCalls);
+  std::sort(ms.begin(), ms.end());
+  return ms[ms.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,21 +210,25 @@ int main(int argc, char** argv) {
   for (const Asked& a : every_list(day)) {
     if (!only.empty() && a.list.find(only) == std::string::npos) continue;
     const std::string message = Json{{"cmd", a.list}, {"args", a.args}}.dump();
-    auto start = Clock::now();
-    const auto [page, page_ok] = page_reply(context, message);
-    const double page_ms = ms_since(start);
-    if (!page_ok) fail(a.list + ": " + page);
+    std::string page;
+    const double page_ms = timed([&] {
+      bool page_ok = false;
+      std::tie(page, page_ok) = page_reply(context, message);
+      if (!page_ok) fail(a.list + ": " + page);
+    });
     std::printf("%s\t%s\tpage\t%.1f\t%zu\n", a.list.c_str(), a.filter.c_str(), page_ms,
                 page.size());
-    start = Clock::now();
-    const auto lan = client.Post("/api/v1/invoke", auth, message, "application/json");
-    const double lan_ms = ms_since(start);
-    if (!lan || lan->status != 200) {
-      fail(a.list + " over the LAN: " +
-           (lan ? std::to_string(lan->status) + " " + lan->body : httplib::to_string(lan.error())));
-    }
-    std::printf("%s\t%s\tlan\t%.1f\t%zu\n", a.list.c_str(), a.filter.c_str(), lan_ms,
-                lan->body.size());
+    std::size_t lan_size = 0;
+    const double lan_ms = timed([&] {
+      const auto lan = client.Post("/api/v1/invoke", auth, message, "application/json");
+      if (!lan || lan->status != 200) {
+        fail(a.list + " over the LAN: " +
+             (lan ? std::to_string(lan->status) + " " + lan->body
+                  : httplib::to_string(lan.error())));
+      }
+      lan_size = lan->body.size();
+    });
+    std::printf("%s\t%s\tlan\t%.1f\t%zu\n", a.list.c_str(), a.filter.c_str(), lan_ms, lan_size);
   }
   return 0;
 }

@@ -1,5 +1,10 @@
 #include "reports/money_reports.h"
 
+#include <sqlite3.h>
+
+#include <optional>
+#include <string>
+
 #include "core/money.h"
 #include "db/filtered_query.h"
 #include "db/query_value.h"
@@ -9,14 +14,27 @@
 namespace qs::reports {
 namespace {
 
-db::FilteredQuery collections_query(const ReportRange& range, std::string_view from) {
+// The first and last stored payment dates of a range's payments.
+struct StoredDates {
+  std::string first;
+  std::string last;
+};
+
+// `walked`: the stored dates the walk of the stored date's index is bounded
+// by, or nothing for a read SQLite picks.
+db::FilteredQuery collections_query(const ReportRange& range,
+                                    const std::optional<StoredDates>& walked) {
   db::FilteredQuery q(
       "SELECT p.id, p.payment_date, p.payment_method, o.order_number, c.name, "
-      "p.reference_number, p.amount FROM " +
-      std::string(from) +
+      "p.reference_number, p.amount FROM payments p" +
+      std::string(walked ? " INDEXED BY idx_payments_date" : "") +
       " JOIN orders o ON p.order_id = o.id "
       "JOIN customers c ON o.customer_id = c.id WHERE p.is_void = 0");
   add_range_filters(q, "DATE(p.payment_date)", range);
+  if (walked) {
+    q.text_filter(" AND p.payment_date >= ?", walked->first);
+    q.text_filter(" AND p.payment_date <= ?", walked->last);
+  }
   q.append(" ORDER BY p.payment_date DESC, p.id DESC");
   return q;
 }
@@ -44,11 +62,30 @@ Status read_collections_totals(const db::Connection& conn, const ReportRange& ra
 
 // The collections of a range of `count` payments. SQLite reads a range's
 // payments by the calendar-date index and sorts them all, which grows with
-// the range. Walking the stored date's index newest first needs no sort and
-// costs at most one pass over that index, so a larger range walks.
-db::FilteredQuery collections_of(const ReportRange& range, int64_t count) {
-  const bool walk = is_all_time(range) || count > kMostRowsSorted;
-  return collections_query(range, walk ? "payments p INDEXED BY idx_payments_date" : "payments p");
+// the range, so a larger range walks the stored date's index newest first,
+// which needs no sort. The walk covers only the stored dates between the
+// range's first and last payment, read from the figures kept per stored
+// date (a stored date's calendar date need not sort with it: a time with
+// an offset may fall on another day), so that it costs about the range's
+// payments, not the shop's.
+Result<db::FilteredQuery> collections_of(const db::Connection& conn, const ReportRange& range,
+                                         int64_t count) {
+  if (is_all_time(range)) return collections_query(range, StoredDates{});
+  if (count <= kMostRowsSorted) return collections_query(range, std::nullopt);
+  db::FilteredQuery ends(
+      "SELECT MIN(payment_date), MAX(payment_date) FROM payment_day_totals WHERE valid_count > 0");
+  add_range_filters(ends, "DATE(payment_date)", range);
+  QS_ASSIGN_OR_RETURN(auto stmt, ends.prepare(conn));
+  QS_TRY(stmt.step_row());
+  StoredDates dates;
+  // Only texts bound the walk: every value between two texts is a text,
+  // and any other kind sorts apart from them.
+  if (sqlite3_column_type(stmt.handle(), 0) == SQLITE_TEXT &&
+      sqlite3_column_type(stmt.handle(), 1) == SQLITE_TEXT) {
+    QS_ASSIGN_OR_RETURN(dates.first, stmt.get_text(0));
+    QS_ASSIGN_OR_RETURN(dates.last, stmt.get_text(1));
+  }
+  return collections_query(range, dates);
 }
 
 }  // namespace
@@ -58,7 +95,8 @@ Status for_each_collection(const db::Connection& conn, const ReportRange& range,
   int64_t count = 0;
   int64_t cents = 0;
   QS_TRY(read_collections_totals(conn, range, &count, &cents));
-  return db::for_each_filtered_row<CollectionsReportRow>(conn, collections_of(range, count), take);
+  QS_ASSIGN_OR_RETURN(const db::FilteredQuery q, collections_of(conn, range, count));
+  return db::for_each_filtered_row<CollectionsReportRow>(conn, q, take);
 }
 
 Result<CollectionsReportPage> get_report_collections_page(const db::Connection& conn,
@@ -67,7 +105,7 @@ Result<CollectionsReportPage> get_report_collections_page(const db::Connection& 
   CollectionsReportPage page;
   QS_TRY(read_collections_totals(conn, range, &page.total, &page.total_cents));
   // A page of the walk stops at its window.
-  db::FilteredQuery q = collections_of(range, page.total);
+  QS_ASSIGN_OR_RETURN(db::FilteredQuery q, collections_of(conn, range, page.total));
   QS_TRY(add_page_window(q, limit, offset));
   QS_ASSIGN_OR_RETURN(page.rows, db::query_filtered_rows<CollectionsReportRow>(conn, q));
   return page;

@@ -28,9 +28,13 @@ void add_status_filter(db::FilteredQuery& q, const std::optional<std::string>& s
 }
 
 // `from`: the orders as "orders o", read by whichever index SQLite picks,
-// walked by the date index, or read by the status index.
+// walked by the date index, walked by the index of dates and statuses
+// (which holds the status, so an order of another status is passed over
+// without reading its row; the orders of one date are then sorted by id),
+// or read by the status index.
 constexpr std::string_view kOrdersPicked = "orders o";
 constexpr std::string_view kOrdersByDate = "orders o INDEXED BY idx_orders_date";
+constexpr std::string_view kOrdersByDateAndStatus = "orders o INDEXED BY idx_orders_date_totals";
 constexpr std::string_view kOrdersByStatus = "orders o INDEXED BY idx_orders_status";
 
 db::FilteredQuery orders_query(const ReportRange& range, const std::optional<std::string>& status,
@@ -99,7 +103,7 @@ Result<SalesReportPage> get_report_sales_page(const db::Connection& conn, const 
 Status for_each_report_order(const db::Connection& conn, const ReportRange& range,
                              const std::optional<std::string>& status,
                              const db::RowTake<OrdersReportRow>& take) {
-  // The figures count first. The date index gives the orders in the
+  // The figures count first. The date indexes give the orders in the
   // report's order, walking the range's orders of every status. The status
   // index reads that status's orders of every date, to be sorted: taken
   // only when they are fewer than the range's and few enough to sort (for
@@ -109,8 +113,9 @@ Status for_each_report_order(const db::Connection& conn, const ReportRange& rang
   int64_t found = 0;
   QS_TRY(read_totals(conn, day_figures(kCount, range, status), {&found}));
   if (found == 0) return Status::Ok();
-  std::string_view from = kOrdersByDate;
-  if (status && !status->empty() && *status != "ALL" && found <= kMostRowsSorted) {
+  const bool one_status = status && !status->empty() && *status != "ALL";
+  std::string_view from = one_status ? kOrdersByDateAndStatus : kOrdersByDate;
+  if (one_status && found <= kMostRowsSorted) {
     int64_t of_status = 0;
     int64_t in_range = 0;
     QS_TRY(read_totals(conn, day_figures(kCount, {}, status), {&of_status}));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "reports/report_page.h"
 #include "reports_fixture.h"
 
 namespace qs::testing {
@@ -178,6 +179,24 @@ class WholeListStepsTest : public ReportsTest {
         "'t', 't' FROM d, k");
   }
 
+  // `per_day` orders, each paid in cash, on each day `from` to `to` days
+  // after kDay.
+  void add_paid_orders(int from, int to, int per_day) {
+    sql("WITH RECURSIVE d(n) AS (SELECT " + std::to_string(from) +
+        " UNION ALL SELECT n + 1 FROM d WHERE n < " + std::to_string(to) +
+        "), k(j) AS (SELECT 0 UNION ALL SELECT j + 1 FROM k WHERE j < " +
+        std::to_string(per_day - 1) +
+        ") INSERT INTO orders (order_number, customer_id, order_date, order_timestamp, subtotal, "
+        "grand_total, amount_paid, payment_status, status, created_by, created_at, updated_at) "
+        "SELECT 'PAID-' || (n + 100000) || '-' || j, 1, date('" +
+        std::string(kDay) + "', n || ' days'), date('" + kDay +
+        "', n || ' days') || 'T12:00:00+00:00', 1000, 1000, 1000, 'PAID', 'COMPLETED', 1, 't', "
+        "'t' FROM d, k");
+    sql("INSERT INTO payments (order_id, customer_id, payment_date, payment_timestamp, amount, "
+        "payment_method, created_at) SELECT id, customer_id, order_date, order_timestamp, 1000, "
+        "'CASH', 't' FROM orders WHERE id NOT IN (SELECT order_id FROM payments)");
+  }
+
   void add_zed() {
     const int64_t order = add_order(zed_, kDay, 2000);
     sql("INSERT INTO payments (order_id, customer_id, payment_date, payment_timestamp, amount, "
@@ -241,6 +260,23 @@ TEST_F(WholeListStepsTest, AFilteredListStepsThroughWhatItAnswers) {
     EXPECT_LE(steps, in_a_month[i].second + in_a_month[i].second / 4 + 200)
         << "steps in a month's shop: " << in_a_month[i].second;
   }
+}
+
+// A range holding more payments than a list sorts is walked in the date
+// index's order: only over the range's own days, however many newer ones
+// the shop holds.
+TEST_F(WholeListStepsTest, ARangeTooLargeToSortWalksOnlyItsOwnDays) {
+  constexpr int kDays = 50;
+  const int per_day = static_cast<int>(reports::kMostRowsSorted / kDays) + 1;
+  add_paid_orders(0, kDays - 1, per_day);
+  const Json range = {{"startDate", kDay}, {"endDate", "2026-05-03"}};
+  const auto [alone, alone_steps] = counted("get_report_collections", range);
+  ASSERT_EQ(alone.size(), static_cast<std::size_t>(kDays * per_day));
+  // As many payments again on the days after the range.
+  add_paid_orders(kDays, 2 * kDays - 1, per_day);
+  const auto [answer, steps] = counted("get_report_collections", range);
+  EXPECT_TRUE(answer == alone) << answer.size() << " rows, alone " << alone.size();
+  EXPECT_LE(steps, alone_steps + alone_steps / 4 + 200) << "steps alone: " << alone_steps;
 }
 
 }  // namespace
