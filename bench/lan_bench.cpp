@@ -1241,8 +1241,10 @@ void slow_reader_beside_writers(const std::string& shop, uint16_t port,
       "a reader at %.0f KB/s beside 4 writers (create_order + record_payment every 0.5 s "
       "each):\n",
       static_cast<double>(bytes_per_second) / 1000);
-  std::printf("  the writers alone, 1 min: log at most %.1f MiB; %s\n",
-              watch(std::chrono::seconds(60)), writers.take_summary().c_str());
+  // The minute is watched before its writes are counted.
+  const double alone = watch(std::chrono::seconds(60));
+  std::printf("  the writers alone, 1 min: log at most %.1f MiB; %s\n", alone,
+              writers.take_summary().c_str());
   std::atomic<bool> stop_reading{false};
   std::atomic<std::size_t> taken{0};
   std::thread reader([&] {

@@ -11,13 +11,13 @@
 #
 # Defaults: 1,000,000 orders, 3 runs, commits 67b55ec (before whole lists
 # were streamed) and 2b9ec5f. The work folder (default: ../whole-lists-bench
-# beside the checkout) keeps the seeded shop (about 35 minutes to seed a
-# million orders on a busy machine), a detached worktree and build of each
+# beside the checkout) keeps the seeded shop (about 8 minutes to seed a
+# million orders on 8 idle cores), a detached worktree and build of each
 # commit (the benchmark's source is copied into it) and the copies; a later
 # run reuses them. A commit of an older schema step gets its copy without
 # the indexes added after its step and with its step number, as a shop it
 # last ran would be. At a million orders one run of one build takes about
-# five minutes. Building 67b55ec needs libcsv-dev, which later commits no
+# a minute. Building 67b55ec needs libcsv-dev, which later commits no
 # longer use.
 set -euo pipefail
 cd "$(dirname "$0")/.."
