@@ -125,7 +125,9 @@ TEST_F(LanWholeListsTest, AListBeyondTheFilesBudgetIsRefusedWithASentence) {
     budget.release(taken);
   }
   EXPECT_EQ(post(list.body, {{"Authorization", "Bearer " + token_}}).status, 200);
-  EXPECT_EQ(budget.used(), 0u);
+  // The server lets go of the file once it has sent it, just after the
+  // client has read its end.
+  EXPECT_TRUE(eventually([&] { return budget.used() == 0; })) << budget.used();
 }
 
 // A list whose client has had part of it when its file fills the budget is
@@ -142,7 +144,7 @@ TEST_F(LanWholeListsTest, AListThatFailsAfterItsFirstPartWentOutIsCutOff) {
   budget.release(taken);
   EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 200);
   EXPECT_FALSE(whole_chunked(answer));
-  EXPECT_EQ(budget.used(), 0u);
+  EXPECT_TRUE(eventually([&] { return budget.used() == 0; })) << budget.used();
 }
 
 // Clients that ask for each list and take none of it hold nothing up:
