@@ -4,11 +4,9 @@
 // that a counter is served beside any one of them.
 #include <poll.h>
 
-#include <condition_variable>
 #include <cstddef>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "lan_fixture.h"
 #include "raw_client.h"
 #include "seeded_payments.h"
+#include "support/call_gate.h"
 
 namespace qs::testing {
 namespace {
@@ -144,34 +143,6 @@ TEST_F(LanCallerSharesTest, AComputerOrAnAccountBeyondItsShareOfListsIsRefused) 
   }
 }
 
-// While shut, holds the calls that read the server's clock (every call
-// that carries a session does, as it checks it), at most `room` of them at
-// once: the calls beyond pass.
-struct CallGate {
-  explicit CallGate(std::size_t r) : room(r) {}
-  std::mutex mu;
-  std::condition_variable changed;
-  const std::size_t room;
-  bool shut = false;
-  std::size_t held = 0;
-  void pass() {
-    std::unique_lock<std::mutex> lock(mu);
-    if (!shut || held >= room) return;
-    ++held;
-    changed.wait(lock, [&] { return !shut; });
-    --held;
-  }
-  void set(bool s) {
-    const std::lock_guard<std::mutex> lock(mu);
-    shut = s;
-    changed.notify_all();
-  }
-  std::size_t holds() {
-    const std::lock_guard<std::mutex> lock(mu);
-    return held;
-  }
-};
-
 // One cashier account's calls, three times its share of them at once from
 // three computers, are
 // held while they run, as a flood's slow calls would hold threads: only
@@ -181,7 +152,7 @@ struct CallGate {
 TEST_F(LanCallerSharesTest, ACounterIsServedBesideOneAccountsFlood) {
   const std::size_t share = network::LanServerOptions{}.max_calls_per_caller;
   const std::size_t flood_calls = 3 * share;
-  auto gate = std::make_shared<CallGate>(share);  // outlives the server's threads
+  auto gate = std::make_shared<CallGate>();  // outlives the server's threads
   tune_ = [this, gate](network::LanServerOptions& o) {
     without_deadlines(o);
     o.api.now = [this, gate] {
@@ -206,7 +177,8 @@ TEST_F(LanCallerSharesTest, ACounterIsServedBesideOneAccountsFlood) {
   RawClient counter(port, "127.0.0.20");
   ASSERT_TRUE(eventually([&] { return server_->connections_taken() > taken + flood_calls; }));
 
-  gate->set(true);
+  // At most `share` calls are held at once: the calls beyond pass.
+  gate->shut([share](std::size_t held) { return held < share; });
   const std::string kpis = R"({"cmd":"get_dashboard_kpis","args":{}})";
   for (std::size_t i = 0; i < flood_calls; ++i) {
     ASSERT_TRUE(flood[i]->send(call_request(port, flood_tokens[i / share], kpis)));
@@ -228,7 +200,7 @@ TEST_F(LanCallerSharesTest, ACounterIsServedBesideOneAccountsFlood) {
     pollfd answered{.fd = c->fd(), .events = POLLIN};
     EXPECT_EQ(::poll(&answered, 1, 0), 0);
   }
-  gate->set(false);
+  gate->open();
   for (auto& c : flood) {
     const std::string answer = c->read_answer();
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << answer;

@@ -2,15 +2,13 @@
 // head and body, the cap per address, and a stop that lets calls in progress
 // answer while it closes idle connections and runs nothing new.
 #include <atomic>
-#include <condition_variable>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "lan_fixture.h"
 #include "raw_client.h"
+#include "support/call_gate.h"
 
 namespace qs::testing {
 namespace {
@@ -83,39 +81,11 @@ TEST_F(LanServerTest, EachAddressMayHoldOnlySoManyConnections) {
   })) << "the freed place was never given again";
 }
 
-// While shut, holds the readings of the server's clock made while a call is
-// in progress: the session check of a call whose body has come stays there
-// for as long as the test needs, and the accepting of connections, which
-// reads the clock before any call, goes on.
-struct ClockGate {
-  std::mutex mu;
-  std::condition_variable changed;
-  std::function<bool()> call_in_progress;  // read only while shut
-  bool shut = false;
-  int held = 0;
-  void pass() {
-    std::unique_lock<std::mutex> lock(mu);
-    if (!shut || !call_in_progress()) return;
-    ++held;
-    changed.wait(lock, [&] { return !shut; });
-    --held;
-  }
-  void set(bool s) {
-    const std::lock_guard<std::mutex> lock(mu);
-    shut = s;
-    changed.notify_all();
-  }
-  bool holds_one() {
-    const std::lock_guard<std::mutex> lock(mu);
-    return held > 0;
-  }
-};
-
 // The stop comes while a call is running: the call still finishes and its
 // client gets the whole answer; an idle connection closes at once, and
 // nothing new is served.
 TEST_F(LanServerTest, AStopLetsACallInProgressAnswerAndServesNothingMore) {
-  auto gate = std::make_shared<ClockGate>();  // outlives the server's threads
+  auto gate = std::make_shared<CallGate>();  // outlives the server's threads
   tune_ = [this, gate](network::LanServerOptions& o) {
     o.api.now = [this, gate] {
       gate->pass();
@@ -129,19 +99,22 @@ TEST_F(LanServerTest, AStopLetsACallInProgressAnswerAndServesNothingMore) {
   ASSERT_TRUE(idle.send(ping_request(port)));
   ASSERT_TRUE(idle.read_answer().starts_with("HTTP/1.1 200 "));
 
-  gate->call_in_progress = [this] { return server_->calls_in_progress() > 0; };
-  gate->set(true);
+  // Only the readings made while a call is in progress are held: the
+  // session check of a call whose body has come stays there for as long as
+  // the test needs, and the accepting of connections, which reads the clock
+  // before any call, goes on.
+  gate->shut([this](std::size_t) { return server_->calls_in_progress() > 0; });
   HttpAnswer answer;
   std::thread caller([&] {
     answer = call("update_setting", {{"key", "company_name"}, {"value", "Stopped Shop"}}, token);
   });
-  ASSERT_TRUE(eventually([&] { return gate->holds_one(); }));
+  ASSERT_TRUE(eventually([&] { return gate->holds() > 0; }));
   server_->stop();
   EXPECT_EQ(idle.read_to_end(), "");
   PatientClient late("127.0.0.1", port);
   EXPECT_FALSE(late.Get("/api/v1/ping"));
 
-  gate->set(false);
+  gate->open();
   caller.join();
   EXPECT_EQ(answer.status, 200) << answer.body;
   EXPECT_EQ(answer.body, "null");
