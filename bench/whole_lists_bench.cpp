@@ -9,19 +9,24 @@
 // its command worker makes it (a build from before app/page_reply.h made it
 // from serve_call's answer); the LAN door by a signed-in administrator over
 // loopback, the whole answer read. bench/whole_lists_compare.sh runs this
-// program of several builds alternately and sets their figures side by
-// side.
+// program of several builds side by side and sets their figures together.
 //
-// Usage: whole_lists_bench <a copy of a seeded shop's laundry.db> [--only TEXT]
+// Usage: whole_lists_bench <a copy of a seeded shop's laundry.db> [--only TEXT] [--serve]
 //   The copy is brought to this build's schema and its administrator's
 //   password is set: never a shop in use. --only: the lists whose name
-//   holds TEXT.
+//   holds TEXT. --serve: prints the calls it can time, one
+//   "<list> <TAB> <filter>" line each, then "ready", and then times one call
+//   per line read ("<number of the call> page|lan"), answering
+//   "<milliseconds> <TAB> <bytes>": a driver can then time the builds call
+//   by call in turns, so a spell of load elsewhere on the machine falls on
+//   every build's figure of that call alike.
 #include <httplib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <tuple>
@@ -171,11 +176,24 @@ double timed(const Call& call) {
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  if (argc != 2 && !(argc == 4 && std::string(argv[2]) == "--only")) {
-    fail("usage: whole_lists_bench <a copy of a seeded shop's laundry.db> [--only TEXT]");
+  std::string shop;
+  std::string only;
+  bool serve = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--only" && i + 1 < argc) {
+      only = argv[++i];
+    } else if (arg == "--serve") {
+      serve = true;
+    } else if (shop.empty() && !arg.starts_with("--")) {
+      shop = arg;
+    } else {
+      fail(
+          "usage: whole_lists_bench <a copy of a seeded shop's laundry.db> [--only TEXT] "
+          "[--serve]");
+    }
   }
-  const std::string shop = argv[1];
-  const std::string only = argc == 4 ? argv[3] : "";
+  if (shop.empty()) fail("usage: whole_lists_bench <a copy of a seeded shop's laundry.db>");
   prepare_shop(shop);
   std::string day;
   {
@@ -206,29 +224,54 @@ int main(int argc, char** argv) {
       {"Authorization",
        "Bearer " + Json::parse(signed_in->body)["session_token"].get<std::string>()}};
 
+  std::vector<Asked> calls;
+  for (Asked& a : every_list(day)) {
+    if (only.empty() || a.list.find(only) != std::string::npos) calls.push_back(std::move(a));
+  }
   qs::commands::CallContext context(shop);
-  for (const Asked& a : every_list(day)) {
-    if (!only.empty() && a.list.find(only) == std::string::npos) continue;
+  // Times one call through one door: its milliseconds and its answer's bytes.
+  const auto time_call = [&](const Asked& a, bool lan) -> std::pair<double, std::size_t> {
     const std::string message = Json{{"cmd", a.list}, {"args", a.args}}.dump();
+    std::size_t size = 0;
+    // The page's reply is kept past the call, as the window hands it on.
     std::string page;
-    const double page_ms = timed([&] {
-      bool page_ok = false;
-      std::tie(page, page_ok) = page_reply(context, message);
-      if (!page_ok) fail(a.list + ": " + page);
-    });
-    std::printf("%s\t%s\tpage\t%.1f\t%zu\n", a.list.c_str(), a.filter.c_str(), page_ms,
-                page.size());
-    std::size_t lan_size = 0;
-    const double lan_ms = timed([&] {
-      const auto lan = client.Post("/api/v1/invoke", auth, message, "application/json");
-      if (!lan || lan->status != 200) {
-        fail(a.list + " over the LAN: " +
-             (lan ? std::to_string(lan->status) + " " + lan->body
-                  : httplib::to_string(lan.error())));
+    const double ms = timed([&] {
+      if (!lan) {
+        bool page_ok = false;
+        std::tie(page, page_ok) = page_reply(context, message);
+        if (!page_ok) fail(a.list + ": " + page);
+        size = page.size();
+        return;
       }
-      lan_size = lan->body.size();
+      const auto answer = client.Post("/api/v1/invoke", auth, message, "application/json");
+      if (!answer || answer->status != 200) {
+        fail(a.list + " over the LAN: " +
+             (answer ? std::to_string(answer->status) + " " + answer->body
+                     : httplib::to_string(answer.error())));
+      }
+      size = answer->body.size();
     });
-    std::printf("%s\t%s\tlan\t%.1f\t%zu\n", a.list.c_str(), a.filter.c_str(), lan_ms, lan_size);
+    return {ms, size};
+  };
+
+  if (!serve) {
+    for (const Asked& a : calls) {
+      for (const bool lan : {false, true}) {
+        const auto [ms, size] = time_call(a, lan);
+        std::printf("%s\t%s\t%s\t%.1f\t%zu\n", a.list.c_str(), a.filter.c_str(),
+                    lan ? "lan" : "page", ms, size);
+      }
+    }
+    return 0;
+  }
+  for (const Asked& a : calls) std::printf("%s\t%s\n", a.list.c_str(), a.filter.c_str());
+  std::printf("ready\n");
+  std::size_t number = 0;
+  std::string door;
+  while (std::cin >> number >> door) {
+    if (number >= calls.size() || (door != "page" && door != "lan")) fail("no such call");
+    const auto [ms, size] = time_call(calls[number], door == "lan");
+    std::printf("%.1f\t%zu\n", ms, size);
   }
   return 0;
 }

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Sets every whole list's and report's times of this checkout's build beside
 # those of earlier commits of the project, on one seeded shop: each build's
-# build/whole_lists_bench runs on a copy of the shop of its own, the builds
-# taking turns, `--runs` times; then one table gives per list, filter and
-# door each build's min/median/max and this build's median over the faster
-# of the earlier medians (marked "!" above 1.1).
+# build/whole_lists_bench runs at once on a copy of the shop of its own, and
+# the builds take turns call by call, `--runs` rounds; then one table gives
+# per list, filter and door each build's min/median/max and this build's
+# median over the faster of the earlier medians (marked "!" above 1.1).
 #
 #   bench/whole_lists_compare.sh [--orders N] [--runs R] [--work <folder>]
 #                                [--only TEXT] [commit ...]
@@ -16,8 +16,8 @@
 # commit (the benchmark's source is copied into it) and the copies; a later
 # run reuses them. A commit of an older schema step gets its copy without
 # the indexes added after its step and with its step number, as a shop it
-# last ran would be. At a million orders one run of one build takes about
-# a minute. Building 67b55ec needs libcsv-dev, which later commits no
+# last ran would be. At a million orders one round of three builds takes
+# about three minutes. Building 67b55ec needs libcsv-dev, which later commits no
 # longer use.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,7 +51,7 @@ shop_step=$(sqlite3 "$shop/database/laundry.db" 'PRAGMA user_version')
 
 labels=()
 binaries=()
-mkdir -p "$work/copies" "$work/out"
+mkdir -p "$work/copies"
 for commit in "${commits[@]}"; do
   tree="$work/$commit"
   [ -d "$tree" ] || git worktree add --detach "$tree" "$commit"
@@ -78,42 +78,68 @@ rm -f "$work/copies/this.db-wal" "$work/copies/this.db-shm"
 labels+=("this")
 binaries+=("$here/build/whole_lists_bench")
 
-started=$(date +%s)
-for run in $(seq 1 "$runs"); do
-  for i in "${!labels[@]}"; do
-    label=${labels[$i]}
-    t0=$(date +%s)
-    "${binaries[$i]}" "$work/copies/$label.db" "${only[@]}" >"$work/out/$label.$run.tsv"
-    echo "run $run of $label: $(($(date +%s) - t0)) s" >&2
-  done
-done
-echo "all runs: $(($(date +%s) - started)) s" >&2
+python3 - "$runs" "${labels[@]}" -- "${binaries[@]}" -- "$work/copies" "${only[@]}" <<'EOF'
+import os, statistics, subprocess, sys, time
+args = sys.argv[1:]
+runs = int(args[0])
+first = args.index("--")
+second = args.index("--", first + 1)
+labels, binaries = args[1:first], args[first + 1:second]
+copies, only = args[second + 1], args[second + 2:]
 
-python3 - "$work/out" "$runs" "${labels[@]}" <<'EOF'
-import sys, statistics
-out, runs, labels = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-times, keys = {}, []
-for label in labels:
-    for run in range(1, runs + 1):
-        for line in open(f"{out}/{label}.{run}.tsv"):
-            name, filt, door, ms, _ = line.rstrip("\n").split("\t")
-            key = (name, filt, door)
-            if key not in keys:
-                keys.append(key)
-            times.setdefault((label, key), []).append(float(ms))
+# Every build's benchmark starts on its own copy and says which calls it times.
+pin = os.environ.get("QS_BENCH_CPUS")
+pin = ["taskset", "-c", pin] if pin else []
+builds = []
+for label, binary in zip(labels, binaries):
+    p = subprocess.Popen(pin + [binary, f"{copies}/{label}.db", "--serve", *only],
+                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+    calls = []
+    for line in p.stdout:
+        if line == "ready\n":
+            break
+        calls.append(tuple(line.rstrip("\n").split("\t")))
+    else:
+        sys.exit(f"{label}'s benchmark stopped before it was ready")
+    builds.append((label, p, calls))
+calls = builds[0][2]
+if any(b[2] != calls for b in builds):
+    sys.exit("the builds' benchmarks time different calls")
+
+def ask(process, number, door):
+    process.stdin.write(f"{number} {door}\n")
+    process.stdin.flush()
+    line = process.stdout.readline()
+    if not line:
+        sys.exit("a benchmark stopped partway")
+    return float(line.split("\t")[0])
+
+# Call by call the builds take turns, each round starting with another
+# build, so that a spell of load falls on every build's time of that call.
+times = {}
+started = time.time()
+for run in range(runs):
+    for number, call in enumerate(calls):
+        for d, door in enumerate(("page", "lan")):
+            turn = (run + 2 * number + d) % len(builds)
+            for label, process, _ in builds[turn:] + builds[:turn]:
+                times.setdefault((label, call + (door,)), []).append(ask(process, number, door))
+    print(f"run {run + 1}: {time.time() - started:.0f} s", file=sys.stderr)
+for _, process, _ in builds:
+    process.stdin.close()
+    process.wait()
+
 print(f"{'list':30} {'filter':6} {'door':4} " +
       " ".join(f"{l + ' min/med/max ms':>28}" for l in labels) + "  this/faster old")
 slower = 0
+keys = [call + (door,) for call in calls for door in ("page", "lan")]
 for key in keys:
     cells, medians = [], {}
     for label in labels:
-        t = sorted(times.get((label, key), []))
-        if not t:
-            cells.append(f"{'-':>28}")
-            continue
+        t = sorted(times[(label, key)])
         medians[label] = statistics.median(t)
         cells.append(f"{t[0]:8.1f} {medians[label]:9.1f} {t[-1]:9.1f}")
-    old = [medians[l] for l in labels[:-1] if l in medians]
+    old = [medians[l] for l in labels[:-1]]
     ratio = medians["this"] / min(old) if old and min(old) > 0 else float("nan")
     mark = " !" if ratio > 1.1 else ""
     slower += ratio > 1.1

@@ -17,6 +17,7 @@
 #include "commands/answer_spool.h"
 #include "commands/command_table.h"
 #include "commands/door.h"
+#include "commands/held_answer.h"
 #include "network/answer_stream.h"
 
 namespace qs::network {
@@ -27,31 +28,33 @@ constexpr uint32_t kHeadLimit = 16 * 1024;
 // How long a closing connection waits for the client to stop sending.
 constexpr auto kLinger = std::chrono::milliseconds(2000);
 
-// Hands a whole list's text to its file and, once the file holds
-// kEarlyStart bytes, sends its client what the socket takes of it at once:
-// a list then reaches its client as it is read, and still holds the read
-// no longer than its rows take. Below that size the answer waits for the
-// call's end, so that a list that fails early is answered with the reason.
-class SpoolThenSend final : public JsonSink {
+// Hands a whole list's text to its HeldAnswer and, once kEarlyStart bytes
+// of it are in its file, sends its client what the socket takes of it at
+// once: a large list then reaches its client as it is read, and still holds
+// the read no longer than its rows take. A smaller one waits for the call's
+// end, so that a list that fails early is answered with the reason.
+class HeldThenSent final : public JsonSink {
  public:
   static constexpr uint64_t kEarlyStart = uint64_t{1} << 20;
 
-  SpoolThenSend(commands::AnswerSpool& spool, AnswerStream& out, std::function<void()> begin)
-      : spool_(spool), out_(out), begin_(std::move(begin)) {}
+  HeldThenSent(commands::HeldAnswer& text, AnswerStream& out, std::function<void()> begin)
+      : text_(text), out_(out), begin_(std::move(begin)) {}
 
-  // False once the text cannot all reach the file, or the client can no
-  // longer get the answer whole: the rest of the rows is then not read.
+  // False once the text cannot all be held, or the client can no longer
+  // get the answer whole: the rest of the rows is then not read.
   bool take(std::string_view text) override {
-    if (!spool_.take(text)) return false;
+    if (!text_.take(text)) return false;
+    const commands::AnswerSpool* spool = text_.spool();
+    if (spool == nullptr) return true;
     if (!out_.begun()) {
-      if (spool_.size() < kEarlyStart) return true;
+      if (spool->size() < kEarlyStart) return true;
       begin_();
     }
-    return out_.send_ready(spool_.descriptor(), spool_.size());
+    return out_.send_ready(spool->descriptor(), spool->size());
   }
 
  private:
-  commands::AnswerSpool& spool_;
+  commands::HeldAnswer& text_;
   AnswerStream& out_;
   const std::function<void()> begin_;
 };
@@ -412,12 +415,12 @@ Connection::Turn Connection::dropped(Work work) {
 }
 
 Connection::Turn Connection::stream(const InvokeRequest& request) {
-  // The rows go into a file of their own as fast as the database gives
-  // them; the call, and with it its read snapshot, ends once they are all
-  // there, whatever the client then takes. Meanwhile the client is sent
-  // what its socket takes at once.
-  auto spool = commands::AnswerSpool::open(commands::spool_folder(server_.options.api.db_path));
-  if (!spool.ok()) return {Turn::Kind::kAnswer, keep(server_.api.busy(head_, spool.error().text))};
+  // The rows are held as fast as the database gives them, a large list's
+  // in a file of its own; the call, and with it its read snapshot, ends
+  // once they are all there, whatever the client then takes. Meanwhile the
+  // client of a large list is sent what its socket takes at once.
+  commands::HeldAnswer text(commands::spool_folder(server_.options.api.db_path),
+                            commands::HeldAnswer::kLanHeldInMemory);
   const bool chunked = !http_10_;
   bool close_after = false;
   AnswerStream out(socket_.native_handle(), server_.options.write_deadline, server_.stopped);
@@ -430,21 +433,27 @@ Connection::Turn Connection::stream(const InvokeRequest& request) {
     head_text << head.base();
     out.begin(std::move(head_text).str(), chunked);
   };
-  SpoolThenSend sink(**spool, out, [&] { begin(server_.api.streamed_head(head_)); });
+  HeldThenSent sink(text, out, [&] { begin(server_.api.streamed_head(head_)); });
   HttpAnswer answer = this->answer(request, &sink);
   if (out.begun()) {
     // Its client has had part of it: a list that then failed is cut off,
     // which every client shows as an error.
-    if ((*spool)->failure() || answer.status != 200) return {Turn::Kind::kCutOff};
+    if (text.failure() || answer.status != 200) return {Turn::Kind::kCutOff};
   } else {
-    if (const auto& failed = (*spool)->failure()) {
+    if (const auto& failed = text.failure()) {
       return {Turn::Kind::kAnswer, keep(server_.api.busy(head_, *failed))};
     }
     // Refused, or failed while its rows were read: answered with the reason.
     if (answer.status != 200) return {Turn::Kind::kAnswer, keep(std::move(answer))};
+    // A list short enough to be held in memory goes out as any answer does.
+    if (text.spool() == nullptr) {
+      answer.body = std::move(text.held());
+      return {Turn::Kind::kAnswer, keep(std::move(answer))};
+    }
     begin(answer);
   }
-  if (!out.finish((*spool)->descriptor(), (*spool)->size())) return {Turn::Kind::kCutOff};
+  const commands::AnswerSpool& spool = *text.spool();
+  if (!out.finish(spool.descriptor(), spool.size())) return {Turn::Kind::kCutOff};
   return {Turn::Kind::kStreamed, {}, close_after};
 }
 

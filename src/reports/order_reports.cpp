@@ -103,19 +103,25 @@ Result<SalesReportPage> get_report_sales_page(const db::Connection& conn, const 
 Status for_each_report_order(const db::Connection& conn, const ReportRange& range,
                              const std::optional<std::string>& status,
                              const db::RowTake<OrdersReportRow>& take) {
-  // The figures count first. The date indexes give the orders in the
-  // report's order, walking the range's orders of every status. The status
-  // index reads that status's orders of every date, to be sorted: taken
-  // only when they are fewer than the range's and few enough to sort (for
-  // a common status, most orders end completed, the sort would hold most of
-  // the shop's orders).
+  // Every status: the date index gives the range's orders in the report's
+  // order.
+  const bool one_status = status && !status->empty() && *status != "ALL";
+  if (!one_status) {
+    return db::for_each_filtered_row<OrdersReportRow>(
+        conn, orders_query(range, status, kOrdersByDate), take);
+  }
+  // One status: the figures count first. The index of dates and statuses
+  // walks the range's orders of every status. The status index reads that
+  // status's orders of every date, to be sorted: taken only when they are
+  // fewer than the range's and few enough to sort (for a common status,
+  // most orders end completed, the sort would hold most of the shop's
+  // orders).
   constexpr std::string_view kCount = "COALESCE(SUM(orders_count), 0)";
   int64_t found = 0;
   QS_TRY(read_totals(conn, day_figures(kCount, range, status), {&found}));
   if (found == 0) return Status::Ok();
-  const bool one_status = status && !status->empty() && *status != "ALL";
-  std::string_view from = one_status ? kOrdersByDateAndStatus : kOrdersByDate;
-  if (one_status && found <= kMostRowsSorted) {
+  std::string_view from = kOrdersByDateAndStatus;
+  if (found <= kMostRowsSorted) {
     int64_t of_status = 0;
     int64_t in_range = 0;
     QS_TRY(read_totals(conn, day_figures(kCount, {}, status), {&of_status}));

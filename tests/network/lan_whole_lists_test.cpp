@@ -111,16 +111,22 @@ TEST_F(LanWholeListsTest, AStopEndsTheListsBeingSent) {
 // The lists' files fill their disk budget: a list asked then is refused
 // with a sentence and when to ask again, whether the budget is full when it
 // is asked or fills while its rows are written; the bytes of a refused list
-// go back to the budget, and once there is room the list is answered.
+// go back to the budget, and once there is room the list is answered. A
+// short list needs no file and is answered all along.
 TEST_F(LanWholeListsTest, AListBeyondTheFilesBudgetIsRefusedWithASentence) {
   commands::SpoolBudget& budget = commands::answer_spool_budget();
   const WholeListCall list = whole_list_calls().front();
+  const std::string one_day =
+      R"({"cmd":"list_payments","args":{"start_date":"2020-01-01","end_date":"2020-01-01"}})";
   for (const uint64_t taken : {commands::kSpoolDiskLimit, commands::kSpoolDiskLimit - (1 << 20)}) {
     ASSERT_TRUE(budget.reserve(taken));
     const HttpAnswer refused = post(list.body, {{"Authorization", "Bearer " + token_}});
     EXPECT_EQ(refused.status, 503);
     EXPECT_EQ(refused.body, commands::kSpoolsFullText);
     EXPECT_EQ(refused.header("Retry-After"), "2");
+    EXPECT_EQ(budget.used(), taken);
+    const HttpAnswer short_list = post(one_day, {{"Authorization", "Bearer " + token_}});
+    EXPECT_EQ(short_list.status, 200) << short_list.body;
     EXPECT_EQ(budget.used(), taken);
     budget.release(taken);
   }
