@@ -132,7 +132,8 @@ TEST_F(RegisterMemoryTest, AStreamedListIsTheCommandsJson) {
 // The page's door (its command worker, as the window's bridge uses it) holds
 // a whole list once: in the reply it hands over, made from the list's file
 // in one string; the reply is the one the door's text makes. When the
-// lists' files fill their disk budget, a list is refused with a sentence.
+// lists' files fill their disk budget, a list is refused with a sentence,
+// save one short enough to be held in memory.
 TEST_F(RegisterMemoryTest, ThePageDoorHoldsAWholeListOnce) {
   app::CommandWorker worker(path(), nullptr);
   const auto reply_of = [&](const std::string& message) {
@@ -164,10 +165,22 @@ TEST_F(RegisterMemoryTest, ThePageDoorHoldsAWholeListOnce) {
     EXPECT_LT(heap_peak_bytes() - before, static_cast<int64_t>(reply.size()) + kHeld);
     EXPECT_TRUE(reply == whole);
   }
+  // A month's list is held in memory and needs no file.
+  const std::string month =
+      R"({"cmd":"list_payments","args":{"startDate":"2025-01-01","endDate":"2025-01-31"}})";
+  std::string month_reply;
+  {
+    commands::CallContext context(path());
+    const commands::CallAnswer answer = commands::serve_call(context, commands::Door::kPage, month);
+    ASSERT_EQ(answer.kind, commands::CallAnswer::Kind::kOk) << answer.body;
+    ASSERT_GT(answer.body.size(), 128 * 1024u);
+    month_reply = app::reply_ok(answer.body);
+  }
   commands::SpoolBudget& budget = commands::answer_spool_budget();
   ASSERT_TRUE(budget.reserve(commands::kSpoolDiskLimit));
   EXPECT_EQ(reply_of(R"({"cmd":"list_payments","args":{}})"),
             app::reply_error(commands::kSpoolsFullText));
+  EXPECT_TRUE(reply_of(month) == month_reply);
   budget.release(commands::kSpoolDiskLimit);
 }
 

@@ -116,8 +116,11 @@ TEST_F(LanWholeListsTest, AStopEndsTheListsBeingSent) {
 TEST_F(LanWholeListsTest, AListBeyondTheFilesBudgetIsRefusedWithASentence) {
   commands::SpoolBudget& budget = commands::answer_spool_budget();
   const WholeListCall list = whole_list_calls().front();
-  const std::string one_day =
-      R"({"cmd":"list_payments","args":{"start_date":"2020-01-01","end_date":"2020-01-01"}})";
+  const WholeListCall one_day = {
+      "list_payments",
+      R"({"cmd":"list_payments","args":{"start_date":"2025-01-02","end_date":"2025-01-02"}})"};
+  const std::string one_day_text = expected(one_day);
+  ASSERT_GT(one_day_text.size(), 1000u);
   for (const uint64_t taken : {commands::kSpoolDiskLimit, commands::kSpoolDiskLimit - (1 << 20)}) {
     ASSERT_TRUE(budget.reserve(taken));
     const HttpAnswer refused = post(list.body, {{"Authorization", "Bearer " + token_}});
@@ -125,8 +128,9 @@ TEST_F(LanWholeListsTest, AListBeyondTheFilesBudgetIsRefusedWithASentence) {
     EXPECT_EQ(refused.body, commands::kSpoolsFullText);
     EXPECT_EQ(refused.header("Retry-After"), "2");
     EXPECT_EQ(budget.used(), taken);
-    const HttpAnswer short_list = post(one_day, {{"Authorization", "Bearer " + token_}});
-    EXPECT_EQ(short_list.status, 200) << short_list.body;
+    const HttpAnswer short_list = post(one_day.body, {{"Authorization", "Bearer " + token_}});
+    EXPECT_EQ(short_list.status, 200);
+    EXPECT_EQ(short_list.body, one_day_text);
     EXPECT_EQ(budget.used(), taken);
     budget.release(taken);
   }
