@@ -39,17 +39,15 @@ void reached(RestoreStage stage) { current_watcher->reached(stage); }
 
 std::atomic<uint64_t> restores{0};
 
+// The whole file is held in memory: its size is checked against the file
+// being read, through its one descriptor.
 Result<std::string> read_source(const std::string& source) {
-  std::error_code ec;
-  const auto size = fs::file_size(source, ec);
-  if (ec) return Error{"Failed to read backup file: " + ec.message()};
-  // Checked before anything is read: the whole file is held in memory.
-  if (size > kMaxSourceBytes) {
+  auto bytes = read_whole_file(source, kMaxSourceBytes);
+  if (bytes.ok()) return bytes;
+  if (bytes.error().text == kFileTooLargeText) {
     return Error{"The backup file is larger than 4 GiB and was not read. Nothing was restored."};
   }
-  auto bytes = read_whole_file(source);
-  if (!bytes.ok()) return Error{"Failed to read backup file: " + bytes.error().text};
-  return bytes;
+  return Error{"Failed to read backup file: " + bytes.error().text};
 }
 
 bool is_zip(const std::string& source, std::string_view bytes) {

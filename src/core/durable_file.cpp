@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -14,7 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -247,15 +247,37 @@ void remove_abandoned_temporaries(const std::filesystem::path& folder,
   if (fd.valid()) remove_abandoned_in(fd.get(), of_name);
 }
 
-Result<std::string> read_whole_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (!in || ec) return Error{ec ? ec.message() : std::string(std::strerror(errno))};
-  std::string bytes(size, '\0');
-  if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) {
-    return Error{std::strerror(errno)};
+Result<std::string> read_whole_file(const std::filesystem::path& path, uint64_t most_bytes) {
+  // O_NONBLOCK: a FIFO is refused below instead of waiting for a writer.
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return Error{std::strerror(errno)};
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return Error{std::strerror(errno)};
+  if (S_ISDIR(st.st_mode)) return Error{std::strerror(EISDIR)};
+  if (!S_ISREG(st.st_mode)) return Error{"Not a regular file"};
+  const auto stated = static_cast<uint64_t>(st.st_size);
+  if (stated > most_bytes) return Error{kFileTooLargeText};
+  constexpr uint64_t kGrowth = 64 * 1024;
+  std::string bytes(stated, '\0');
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) {
+      if (got > most_bytes) return Error{kFileTooLargeText};
+      // Room to find the end, or more bytes than the size said: at the
+      // limit one byte more tells which.
+      const uint64_t left = most_bytes - got;
+      bytes.resize(got + (left == 0 ? 1 : std::min(std::max<uint64_t>(got, kGrowth), left)));
+    }
+    const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error{std::strerror(errno)};
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
   }
+  if (got > most_bytes) return Error{kFileTooLargeText};
+  bytes.resize(got);
   return bytes;
 }
 

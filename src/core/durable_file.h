@@ -33,8 +33,10 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -103,8 +105,19 @@ inline constexpr std::string_view kPartSuffix = ".part";
 void remove_abandoned_temporaries(const std::filesystem::path& folder,
                                   const std::function<bool(std::string_view name)>& of_name);
 
-// The whole content of `path`, or the operating system's text. Files that
-// are copied whole (an archive to an export) are read with it.
-Result<std::string> read_whole_file(const std::filesystem::path& path);
+// read_whole_file's failure for a file holding more than its caller allows.
+inline constexpr const char* kFileTooLargeText = "The file holds more than may be read";
+
+// The whole content of the regular file `path`, read through the one
+// descriptor it is opened with, to that file's end: the size checked is
+// that of the bytes read, whatever the name comes to stand for meanwhile
+// and whatever size the system gave first. Fails with kFileTooLargeText
+// once the file holds more than `most_bytes` (before reading anything when
+// its size already says so), with "Not a regular file" at once for a FIFO,
+// a device or a socket, else with the operating system's text. Files that
+// are copied whole (an archive to an export, a chosen backup) are read with
+// it.
+Result<std::string> read_whole_file(const std::filesystem::path& path,
+                                    uint64_t most_bytes = std::numeric_limits<uint64_t>::max());
 
 }  // namespace qs

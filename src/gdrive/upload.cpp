@@ -1,14 +1,11 @@
 #include "gdrive/upload.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "backup/backup_paths.h"
 #include "core/clock.h"
+#include "core/durable_file.h"
 #include "db/settings.h"
 #include "gdrive/percent_encoding.h"
 #include "gdrive/provider_records.h"
@@ -42,12 +39,8 @@ Result<std::string> read_backup(const std::string& db_path, std::string_view fil
   if (!backup::is_plain_file_name(filename) || !fs::exists(file, ec)) {
     return Error{"Backup file " + std::string(filename) + " not found locally."};
   }
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes;
-  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in.is_open() || in.bad()) {
-    return Error{"Failed to read backup file: " + std::string(std::strerror(errno))};
-  }
+  auto bytes = read_whole_file(file);
+  if (!bytes.ok()) return Error{"Failed to read backup file: " + bytes.error().text};
   return bytes;
 }
 

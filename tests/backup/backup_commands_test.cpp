@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -49,6 +50,30 @@ TEST_F(BackupCommandsTest, PageCreatesListsExportsRestoresAndDeletes) {
   const DoorAnswer missing = invoke("restore_backup", {{"filename", "../database/laundry.db"}});
   EXPECT_TRUE(missing.refused());
   EXPECT_EQ(missing.body, "Backup file does not exist");
+}
+
+// A FIFO where a backup is read is refused at once, never waited on for a
+// writer, by every command that reads a backup whole.
+TEST_F(BackupCommandsTest, AFifoWhereABackupIsReadIsRefusedAtOnce) {
+  ASSERT_TRUE(invoke("backup_now", {{"externalPath", ""}}).ok());
+  const fs::path fifo = backups() / "fifo.zip";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path exported = dir_.path() / "exported.zip";
+  const struct {
+    const char* cmd;
+    nlohmann::json args;
+  } reads[] = {
+      {"export_backup_file", {{"filename", "fifo.zip"}, {"destinationPath", exported.string()}}},
+      {"restore_backup", {{"filename", "fifo.zip"}}},
+      {"restore_from_file_path", {{"filePath", fifo.string()}}},
+  };
+  for (const auto& r : reads) {
+    SCOPED_TRACE(r.cmd);
+    const DoorAnswer answer = invoke(r.cmd, r.args);
+    EXPECT_TRUE(answer.refused());
+    EXPECT_TRUE(answer.body.ends_with("Not a regular file")) << answer.body;
+  }
+  EXPECT_FALSE(fs::exists(exported));
 }
 
 TEST_F(BackupCommandsTest, NetworkServesTheListButNeverTouchesThisMachinesPaths) {

@@ -1,6 +1,7 @@
 #include "gdrive/upload.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/clock.h"
 #include "gdrive/link.h"
@@ -205,6 +206,16 @@ TEST_F(UploadTest, OnlyAPlainNameInTheBackupsFolderIsSent) {
     ASSERT_FALSE(id.ok()) << name;
     EXPECT_EQ(id.error().text, "Backup file " + std::string(name) + " not found locally.");
   }
+  EXPECT_TRUE(google_.requests().empty());
+}
+
+// A FIFO named as a backup is refused at once, never waited on for a writer.
+TEST_F(UploadTest, ABackupThatIsNoRegularFileIsRefusedAtOnce) {
+  link();
+  ASSERT_EQ(::mkfifo((dir_.path() / "backups" / "fifo.zip").c_str(), 0600), 0);
+  auto id = upload("fifo.zip");
+  ASSERT_FALSE(id.ok());
+  EXPECT_EQ(id.error().text, "Failed to read backup file: Not a regular file");
   EXPECT_TRUE(google_.requests().empty());
 }
 
