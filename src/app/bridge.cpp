@@ -127,27 +127,21 @@ bool is_openable_url(std::string_view url) {
   return scheme == "mailto" || scheme == "tel";
 }
 
-namespace {
-
-constexpr std::string_view kOkStart = "{\"ok\":true,\"value\":";
-
-}  // namespace
-
 std::string reply_ok(std::string_view value_json) {
   std::string reply;
-  reply.reserve(kOkStart.size() + value_json.size() + 1);
-  reply += kOkStart;
+  reply.reserve(kOkReplyHead.size() + value_json.size() + kOkReplyTail.size());
+  reply += kOkReplyHead;
   reply += value_json;
-  reply += '}';
+  reply += kOkReplyTail;
   return reply;
 }
 
 Result<std::string> reply_ok(const commands::AnswerSpool& value) {
   std::string reply;
-  reply.reserve(kOkStart.size() + value.size() + 1);
-  reply += kOkStart;
+  reply.reserve(kOkReplyHead.size() + value.size() + kOkReplyTail.size());
+  reply += kOkReplyHead;
   QS_TRY(value.append_to(reply));
-  reply += '}';
+  reply += kOkReplyTail;
   return reply;
 }
 

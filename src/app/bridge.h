@@ -51,6 +51,9 @@ Result<BridgeMessage> parse_bridge_message(std::string_view json, std::string_vi
 bool is_openable_url(std::string_view url);
 
 // Reply texts.
+// The text around the value of a reply that answers a call.
+inline constexpr std::string_view kOkReplyHead = "{\"ok\":true,\"value\":";
+inline constexpr std::string_view kOkReplyTail = "}";
 std::string reply_ok(std::string_view value_json);
 // The reply whose value is the text held in `value`, made in one string
 // sized from the file, so that a whole list is held once; the text that

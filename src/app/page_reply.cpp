@@ -28,13 +28,13 @@ std::string page_reply(commands::CallContext& ctx, const JsonValue& message) {
     return reply_of(commands::serve_call(ctx, commands::Door::kPage, message));
   }
   commands::HeldAnswer text(commands::spool_folder(ctx.db_path()),
-                            commands::HeldAnswer::kPageHeldInMemory);
+                            commands::HeldAnswer::kPageHeldInMemory, {kOkReplyHead, kOkReplyTail});
   ctx.set_answer_sink(&text);
   const commands::CallAnswer answer = commands::serve_call(ctx, commands::Door::kPage, message);
   ctx.set_answer_sink(nullptr);
   if (const std::optional<std::string> failed = text.failure()) return reply_error(*failed);
   if (answer.kind != commands::CallAnswer::Kind::kOk) return reply_of(answer);
-  if (text.spool() == nullptr) return reply_ok(text.held());
+  if (text.spool() == nullptr) return text.take_held();
   Result<std::string> reply = reply_ok(*text.spool());
   return reply.ok() ? std::move(reply).value() : reply_error(reply.error().text);
 }

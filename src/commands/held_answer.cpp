@@ -4,13 +4,26 @@
 
 namespace qs::commands {
 
-HeldAnswer::HeldAnswer(std::filesystem::path folder, std::size_t in_memory, SpoolBudget& budget)
-    : folder_(std::move(folder)), in_memory_(in_memory), budget_(budget) {}
+HeldAnswer::HeldAnswer(std::filesystem::path folder, std::size_t in_memory, AnswerFrame frame,
+                       SpoolBudget& budget)
+    : folder_(std::move(folder)),
+      in_memory_(in_memory),
+      budget_(budget),
+      head_size_(frame.head.size()),
+      tail_(frame.tail),
+      held_(frame.head) {}
 
 bool HeldAnswer::take(std::string_view text) {
   if (failure_) return false;
   if (!spool_) {
-    if (held_.size() + text.size() <= in_memory_) {
+    if (held_.size() - head_size_ + text.size() <= in_memory_) {
+      // Past a piece the text takes room for the whole share at once:
+      // growing by doubling would hold the old text beside the new, up to
+      // three times the share.
+      const std::size_t needed = held_.size() + text.size();
+      if (needed > held_.capacity() && needed > JsonWriter::kPiece) {
+        held_.reserve(head_size_ + in_memory_ + tail_.size());
+      }
       held_ += text;
       return true;
     }
@@ -20,11 +33,16 @@ bool HeldAnswer::take(std::string_view text) {
       return false;
     }
     spool_ = std::move(spool).value();
-    const bool moved = spool_->take(held_);
+    const bool moved = spool_->take(std::string_view(held_).substr(head_size_));
     std::string().swap(held_);
     if (!moved) return false;
   }
   return spool_->take(text);
+}
+
+std::string HeldAnswer::take_held() {
+  held_ += tail_;
+  return std::move(held_);
 }
 
 std::optional<std::string> HeldAnswer::failure() const {

@@ -21,15 +21,23 @@
 
 namespace qs::commands {
 
+// The text a caller puts around the answer's text in its reply. A text held
+// in memory is held inside it, so that it becomes the reply without a copy;
+// the file holds the answer's text alone.
+struct AnswerFrame {
+  std::string_view head;
+  std::string_view tail;
+};
+
 class HeldAnswer final : public JsonSink {
  public:
-  static constexpr std::size_t kPageHeldInMemory = std::size_t{1} << 20;
+  static constexpr std::size_t kPageHeldInMemory = std::size_t{2} << 20;
   // A list the writer hands over in one piece.
   static constexpr std::size_t kLanHeldInMemory = JsonWriter::kPiece;
 
-  // Holds up to `in_memory` bytes in memory; past them the text goes to a
-  // file made in `folder` against `budget`.
-  HeldAnswer(std::filesystem::path folder, std::size_t in_memory,
+  // Holds up to `in_memory` bytes of the text in memory, inside `frame`;
+  // past them the text goes to a file made in `folder` against `budget`.
+  HeldAnswer(std::filesystem::path folder, std::size_t in_memory, AnswerFrame frame = {},
              SpoolBudget& budget = answer_spool_budget());
 
   // Appends `text`. False, and the reason kept, once the text cannot all be
@@ -41,15 +49,17 @@ class HeldAnswer final : public JsonSink {
   // The file holding the text once it passed what memory holds; null while
   // the text is held in memory.
   AnswerSpool* spool() const { return spool_.get(); }
-  // The text while it is held in memory (empty once it went to its file),
-  // for the caller to take.
-  std::string& held() { return held_; }
+  // The frame's head, the text and the frame's tail, while the text is held
+  // in memory (spool() is null), for the caller to take once.
+  std::string take_held();
 
  private:
   const std::filesystem::path folder_;
   const std::size_t in_memory_;
   SpoolBudget& budget_;
-  std::string held_;
+  const std::size_t head_size_;
+  const std::string tail_;
+  std::string held_;  // the frame's head, then the text held in memory
   std::unique_ptr<AnswerSpool> spool_;
   std::optional<std::string> failure_;
 };

@@ -447,7 +447,7 @@ Connection::Turn Connection::stream(const InvokeRequest& request) {
     if (answer.status != 200) return {Turn::Kind::kAnswer, keep(std::move(answer))};
     // A list short enough to be held in memory goes out as any answer does.
     if (text.spool() == nullptr) {
-      answer.body = std::move(text.held());
+      answer.body = text.take_held();
       return {Turn::Kind::kAnswer, keep(std::move(answer))};
     }
     begin(answer);
