@@ -4,7 +4,10 @@
 # build/whole_lists_bench runs at once on a copy of the shop of its own, and
 # the builds take turns call by call, `--runs` rounds; then one table gives
 # per list, filter and door each build's min/median/max and this build's
-# median over the faster of the earlier medians (marked "!" above 1.1).
+# median over the faster of the earlier medians (marked "!" above 1.1), then
+# its best time over the faster earlier best. Given this checkout's own
+# commit, it times the same program twice: how far two runs of one program
+# part is how far the comparison can see.
 #
 #   bench/whole_lists_compare.sh [--orders N] [--runs R] [--work <folder>]
 #                                [--only TEXT] [commit ...]
@@ -130,19 +133,28 @@ for _, process, _ in builds:
     process.wait()
 
 print(f"{'list':30} {'filter':6} {'door':4} " +
-      " ".join(f"{l + ' min/med/max ms':>28}" for l in labels) + "  this/faster old")
+      " ".join(f"{l + ' min/med/max ms':>28}" for l in labels) + "  this/faster old: med  min")
 slower = 0
+slower_best = 0
 keys = [call + (door,) for call in calls for door in ("page", "lan")]
 for key in keys:
-    cells, medians = [], {}
+    cells, medians, bests = [], {}, {}
     for label in labels:
         t = sorted(times[(label, key)])
         medians[label] = statistics.median(t)
+        bests[label] = t[0]
         cells.append(f"{t[0]:8.1f} {medians[label]:9.1f} {t[-1]:9.1f}")
-    old = [medians[l] for l in labels[:-1]]
-    ratio = medians["this"] / min(old) if old and min(old) > 0 else float("nan")
+
+    def over_faster(of):
+        old = [of[l] for l in labels[:-1]]
+        return of["this"] / min(old) if old and min(old) > 0 else float("nan")
+
+    ratio, best_ratio = over_faster(medians), over_faster(bests)
     mark = " !" if ratio > 1.1 else ""
     slower += ratio > 1.1
-    print(f"{key[0]:30} {key[1]:6} {key[2]:4} " + " ".join(cells) + f"  {ratio:6.2f}{mark}")
-print(f"{slower} of {len(keys)} figures above 1.1 x the faster earlier build")
+    slower_best += best_ratio > 1.1
+    print(f"{key[0]:30} {key[1]:6} {key[2]:4} " + " ".join(cells) +
+          f"  {ratio:6.2f}{mark:2} {best_ratio:5.2f}")
+print(f"{slower} of {len(keys)} medians above 1.1 x the faster earlier build's; "
+      f"{slower_best} of the best times")
 EOF
