@@ -1,5 +1,6 @@
 #include "commands/held_answer.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qs::commands {
@@ -17,12 +18,14 @@ bool HeldAnswer::take(std::string_view text) {
   if (failure_) return false;
   if (!spool_) {
     if (held_.size() - head_size_ + text.size() <= in_memory_) {
-      // Past a piece the text takes room for the whole share at once:
-      // growing by doubling would hold the old text beside the new, up to
-      // three times the share.
-      const std::size_t needed = held_.size() + text.size();
-      if (needed > held_.capacity() && needed > JsonWriter::kPiece) {
-        held_.reserve(head_size_ + in_memory_ + tail_.size());
+      // There is always room for the tail, so that the text becomes the
+      // reply without a copy. Past a piece the text takes room for the
+      // whole share at once: growing by doubling would hold the old text
+      // beside the new, up to three times the share.
+      const std::size_t needed = held_.size() + text.size() + tail_.size();
+      if (needed > held_.capacity()) {
+        held_.reserve(needed > JsonWriter::kPiece ? head_size_ + in_memory_ + tail_.size()
+                                                  : std::max(needed, 2 * held_.capacity()));
       }
       held_ += text;
       return true;
