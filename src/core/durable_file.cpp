@@ -247,6 +247,30 @@ void remove_abandoned_temporaries(const std::filesystem::path& folder,
   if (fd.valid()) remove_abandoned_in(fd.get(), of_name);
 }
 
+int read_to_end(int fd, uint64_t stated, uint64_t most_bytes, std::string& bytes) {
+  constexpr uint64_t kGrowth = 64 * 1024;
+  bytes.assign(std::min(stated, most_bytes), '\0');
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) {
+      if (got > most_bytes) return EFBIG;
+      // Room to find the end, or more bytes than the size said: at the
+      // limit one byte more tells which.
+      const uint64_t left = most_bytes - got;
+      bytes.resize(got + (left == 0 ? 1 : std::min(std::max<uint64_t>(got, kGrowth), left)));
+    }
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return got > most_bytes ? EFBIG : 0;
+}
+
 Result<std::string> read_whole_file(const std::filesystem::path& path, uint64_t most_bytes) {
   // O_NONBLOCK: a FIFO is refused below instead of waiting for a writer.
   const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -257,27 +281,10 @@ Result<std::string> read_whole_file(const std::filesystem::path& path, uint64_t 
   if (!S_ISREG(st.st_mode)) return Error{"Not a regular file"};
   const auto stated = static_cast<uint64_t>(st.st_size);
   if (stated > most_bytes) return Error{kFileTooLargeText};
-  constexpr uint64_t kGrowth = 64 * 1024;
-  std::string bytes(stated, '\0');
-  std::size_t got = 0;
-  for (;;) {
-    if (got == bytes.size()) {
-      if (got > most_bytes) return Error{kFileTooLargeText};
-      // Room to find the end, or more bytes than the size said: at the
-      // limit one byte more tells which.
-      const uint64_t left = most_bytes - got;
-      bytes.resize(got + (left == 0 ? 1 : std::min(std::max<uint64_t>(got, kGrowth), left)));
-    }
-    const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Error{std::strerror(errno)};
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+  std::string bytes;
+  if (const int err = read_to_end(fd.get(), stated, most_bytes, bytes); err != 0) {
+    return Error{err == EFBIG ? kFileTooLargeText : std::strerror(err)};
   }
-  if (got > most_bytes) return Error{kFileTooLargeText};
-  bytes.resize(got);
   return bytes;
 }
 

@@ -105,6 +105,12 @@ inline constexpr std::string_view kPartSuffix = ".part";
 void remove_abandoned_temporaries(const std::filesystem::path& folder,
                                   const std::function<bool(std::string_view name)>& of_name);
 
+// Reads the open file `fd` from where it stands to its end into `bytes`,
+// sized first for `stated` bytes: 0, the operating system's error, or EFBIG
+// once it holds more than `most_bytes` (`bytes` then holds what was read).
+// The size is checked against the bytes read, not the size the system gave.
+int read_to_end(int fd, uint64_t stated, uint64_t most_bytes, std::string& bytes);
+
 // read_whole_file's failure for a file holding more than its caller allows.
 inline constexpr const char* kFileTooLargeText = "The file holds more than may be read";
 

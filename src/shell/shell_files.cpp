@@ -74,17 +74,10 @@ Result<std::string> read_app_text_file(const std::string& path, const std::strin
   if (::fstat(fd.get(), &st) != 0) return os_error(errno);
   QS_TRY(readable(st));
   std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return os_error(errno);
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-    // A file still growing is read no further than the bound.
-    if (text.size() > kMaxReadBytes) return too_large(text.size());
+  // A file still growing is read no further than the bound.
+  if (const int err = read_to_end(fd.get(), static_cast<uint64_t>(st.st_size), kMaxReadBytes, text);
+      err != 0) {
+    return err == EFBIG ? too_large(text.size()) : os_error(err);
   }
   if (!is_valid_utf8(text)) return Error{"stream did not contain valid UTF-8"};
   return text;
