@@ -2,7 +2,7 @@
 // or {"ok": false, "error"}), as the window hands it to the page.
 //
 // A whole list (CommandRow::whole_register) is held as its rows are read:
-// up to 1 MiB in memory, beyond that in a file of its own
+// up to 2 MiB in memory, beyond that in a file of its own
 // (commands/answer_spool.h), so that a large list holds a piece of text
 // while it is read; its reply is then made in one string of the reply's
 // size.

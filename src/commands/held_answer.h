@@ -2,9 +2,9 @@
 // that a short list costs no file, and in an AnswerSpool of its own
 // (commands/answer_spool.h) once it passes the door's share of memory, so
 // that a large one is held once, in its file, and the call's read snapshot
-// still ends when the rows are read. Both doors answer whole lists through
-// it: the page door, one window's call at a time, holds up to a month's
-// list in memory; the network door, many clients at once, a short day's.
+// still ends when the rows are read. The page door, one window's call at a
+// time, answers whole lists through it and holds up to a month's list in
+// memory.
 //
 // Thread safety: belongs to one thread at a time.
 #pragma once
@@ -32,8 +32,6 @@ struct AnswerFrame {
 class HeldAnswer final : public JsonSink {
  public:
   static constexpr std::size_t kPageHeldInMemory = std::size_t{2} << 20;
-  // A list the writer hands over in one piece.
-  static constexpr std::size_t kLanHeldInMemory = JsonWriter::kPiece;
 
   // Holds up to `in_memory` bytes of the text in memory, inside `frame`;
   // past them the text goes to a file made in `folder` against `budget`.

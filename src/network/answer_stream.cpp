@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -48,12 +49,20 @@ void AnswerStream::begin(std::string head, bool chunked) {
   progress_ = Clock::now();
 }
 
-bool AnswerStream::send_ready(int file, uint64_t available) {
-  return advance(file, available, /*last=*/false, /*wait=*/false) != Step::kGone;
+bool AnswerStream::pass(std::string_view text, commands::AnswerSpool& spool) {
+  if (text.empty()) return true;
+  if (piece_open_ || sent_ < spool.size()) {
+    // Part of the answer waits in the file: the text goes behind it.
+    return spool.take(text) &&
+           advance(spool.descriptor(), spool.size(), /*last=*/false, /*wait=*/false) != Step::kGone;
+  }
+  std::string_view unsent;
+  if (send_through(text, unsent) == Step::kGone) return false;
+  return spool.take(unsent);
 }
 
-bool AnswerStream::finish(int file, uint64_t size) {
-  return advance(file, size, /*last=*/true, /*wait=*/true) == Step::kDone;
+bool AnswerStream::finish(const commands::AnswerSpool& spool) {
+  return advance(spool.descriptor(), spool.size(), /*last=*/true, /*wait=*/true) == Step::kDone;
 }
 
 AnswerStream::Step AnswerStream::advance(int file, uint64_t available, bool last, bool wait) {
@@ -106,6 +115,48 @@ AnswerStream::Step AnswerStream::send_framing(bool more, bool wait) {
     if (sent > 0) progress_ = Clock::now();
     framing_.erase(0, static_cast<std::size_t>(sent));
   }
+  return Step::kDone;
+}
+
+AnswerStream::Step AnswerStream::send_through(std::string_view text, std::string_view& unsent) {
+  if (stopped_) return Step::kGone;
+  if (chunked_) {
+    char line[24];
+    const int n =
+        std::snprintf(line, sizeof line, "%llx\r\n", static_cast<unsigned long long>(text.size()));
+    framing_.append(line, static_cast<std::size_t>(n));
+  }
+  constexpr std::string_view kChunkEnd = "\r\n";
+  const std::string_view end = chunked_ ? kChunkEnd : std::string_view();
+  iovec parts[3] = {{framing_.data(), framing_.size()},
+                    {const_cast<char*>(text.data()), text.size()},
+                    {const_cast<char*>(end.data()), end.size()}};
+  msghdr message{};
+  message.msg_iov = parts;
+  message.msg_iovlen = 3;
+  ssize_t sent = 0;
+  do {
+    sent = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
+  } while (sent < 0 && errno == EINTR);
+  if (sent < 0) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return Step::kGone;
+    sent = 0;
+  }
+  if (sent > 0) progress_ = Clock::now();
+  auto left = static_cast<std::size_t>(sent);
+  const std::size_t framing_sent = std::min(left, framing_.size());
+  framing_.erase(0, framing_sent);
+  left -= framing_sent;
+  const std::size_t text_sent = std::min(left, text.size());
+  left -= text_sent;
+  unsent = text.substr(text_sent);
+  if (!unsent.empty()) {
+    // The chunk is declared: its rest follows from the file, then its end.
+    piece_end_ = sent_ + unsent.size();
+    piece_open_ = true;
+    return Step::kFull;
+  }
+  framing_.assign(end.substr(left));
   return Step::kDone;
 }
 

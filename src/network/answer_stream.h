@@ -1,16 +1,19 @@
-// A whole list's answer sent from the file its rows are written into
-// (commands/answer_spool.h), at the pace its client takes it: as chunks of
+// A whole list's answer sent at the pace its client takes it: as chunks of
 // a chunked answer, or as it is to an HTTP/1.0 client, whose connection
-// then closes to end the answer. The system copies the file to the socket
-// itself (sendfile), so the answer takes no memory of the program's.
+// then closes to end the answer.
 //
-// While the rows are still being written, send_ready() passes on what the
-// socket takes at once and never waits, so the list reaches its client as
-// it is read and a slow client holds the read no longer. finish() then
-// sends the rest, waiting while the connection's send buffer is full. The
-// answer ends unsent when the client leaves, when the client takes nothing
-// of it for a while, or when the server stops; a client that keeps taking
-// gets the whole answer however long it takes.
+// While the rows are being written, pass() sends each piece of the text
+// straight to the socket when the socket takes it and nothing of the answer
+// waits; what the socket does not take at once goes to the answer's file
+// (commands/answer_spool.h), and what follows waits behind it there, so a
+// slow client holds the read no longer and the answer takes no memory of
+// the program's beyond the piece in hand. A client that keeps up gets the
+// list as it is read, without a trip through the file. The system copies
+// the file to the socket itself (sendfile). finish() then sends what waits,
+// waiting while the connection's send buffer is full. The answer ends
+// unsent when the client leaves, when the client takes nothing of it for a
+// while, or when the server stops; a client that keeps taking gets the
+// whole answer however long it takes.
 //
 // Thread safety: one thread uses a stream, while nothing else uses its
 // socket. SIGPIPE is held back in that thread while the stream lives.
@@ -22,6 +25,9 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "commands/answer_spool.h"
 
 namespace qs::network {
 
@@ -44,18 +50,22 @@ class AnswerStream {
   void begin(std::string head, bool chunked);
   bool begun() const { return begun_; }
 
-  // Sends what the socket takes now of the head and of the first
-  // `available` bytes of `file`, in pieces of at least kLeastPiece bytes.
-  // False when the answer cannot go out whole any more.
-  bool send_ready(int file, uint64_t available);
+  // Adds `text` to the answer, after begin(): sends what the socket takes
+  // of it now when nothing of the answer waits in `spool` (every byte that
+  // went into `spool` went into it through this stream), and appends the
+  // rest to `spool`, to follow. Never waits. False when the answer cannot
+  // go out whole any more: the client left or the stop came, or `spool`
+  // could not take the rest (its failure() says why).
+  bool pass(std::string_view text, commands::AnswerSpool& spool);
 
-  // Sends the rest of the first `size` bytes of `file` and the answer's end,
-  // waiting for room. False when the answer did not go out whole: the
-  // connection must then be reset, not reused.
-  bool finish(int file, uint64_t size);
+  // Sends what waits in `spool` and the answer's end, waiting for room.
+  // False when the answer did not go out whole: the connection must then be
+  // reset, not reused.
+  bool finish(const commands::AnswerSpool& spool);
 
-  // While the text is still being written, a chunk begins only once this
-  // much waits, so that the framing stays a small part of the answer.
+  // While the text is still being written, a chunk of what waits in the
+  // file begins only once this much waits, so that the framing stays a
+  // small part of the answer.
   static constexpr uint64_t kLeastPiece = uint64_t{256} << 10;
 
  private:
@@ -67,6 +77,10 @@ class AnswerStream {
   Step send_framing(bool more, bool wait);
   // Sends the file's bytes up to the end of the current chunk.
   Step send_file(int file, bool wait);
+  // Sends what the socket takes now of the framing, then of `text` as a
+  // chunk of its own; the chunk's unsent bytes, returned, are to follow
+  // from the end of the file. kGone when the client can take nothing more.
+  Step send_through(std::string_view text, std::string_view& unsent);
   // Waits until the socket has room; false when the client left, has taken
   // nothing for the limit, or the server stopped.
   bool wait_for_room();
@@ -83,7 +97,7 @@ class AnswerStream {
   bool ended_ = false;       // the last chunk is in the framing, or sent
   std::string framing_;      // head, chunk size lines and ends, not yet sent
   uint64_t sent_ = 0;        // the file's bytes sent
-  uint64_t piece_end_ = 0;   // where the current chunk's bytes end
+  uint64_t piece_end_ = 0;   // where the current chunk's bytes end in the file
   bool piece_open_ = false;  // a chunk's bytes are being sent
   sigset_t pipe_{};
   sigset_t mask_before_{};

@@ -9,7 +9,10 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 #include <exception>
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <utility>
 #include <variant>
@@ -17,7 +20,6 @@
 #include "commands/answer_spool.h"
 #include "commands/command_table.h"
 #include "commands/door.h"
-#include "commands/held_answer.h"
 #include "network/answer_stream.h"
 
 namespace qs::network {
@@ -28,35 +30,58 @@ constexpr uint32_t kHeadLimit = 16 * 1024;
 // How long a closing connection waits for the client to stop sending.
 constexpr auto kLinger = std::chrono::milliseconds(2000);
 
-// Hands a whole list's text to its HeldAnswer and, once kEarlyStart bytes
-// of it are in its file, sends its client what the socket takes of it at
-// once: a large list then reaches its client as it is read, and still holds
-// the read no longer than its rows take. A smaller one waits for the call's
-// end, so that a list that fails early is answered with the reason.
-class HeldThenSent final : public JsonSink {
+// A whole list's text on its way to its client. Up to one piece of the
+// writer's is held in memory, so that a short list is answered as any
+// answer is, and a list that fails within it is answered with the reason.
+// Past it the answer begins, and the text goes to its client as the socket
+// takes it, or to the list's file (commands/answer_spool.h) to follow at
+// the client's pace: the read then ends with its rows whatever the client
+// takes, and a list whose file cannot be made is refused with a sentence.
+class SentThrough final : public JsonSink {
  public:
-  static constexpr uint64_t kEarlyStart = uint64_t{1} << 20;
+  static constexpr std::size_t kHeldInMemory = JsonWriter::kPiece;
 
-  HeldThenSent(commands::HeldAnswer& text, AnswerStream& out, std::function<void()> begin)
-      : text_(text), out_(out), begin_(std::move(begin)) {}
+  SentThrough(std::filesystem::path folder, AnswerStream& out, std::function<void()> begin)
+      : folder_(std::move(folder)), out_(out), begin_(std::move(begin)) {}
 
-  // False once the text cannot all be held, or the client can no longer
-  // get the answer whole: the rest of the rows is then not read.
+  // False once the client can no longer get the answer whole, or its file
+  // could not be made or cannot take what waits: the rest of the rows is
+  // then not read.
   bool take(std::string_view text) override {
-    if (!text_.take(text)) return false;
-    const commands::AnswerSpool* spool = text_.spool();
-    if (spool == nullptr) return true;
-    if (!out_.begun()) {
-      if (spool->size() < kEarlyStart) return true;
+    if (failure_) return false;
+    if (!spool_) {
+      if (held_.size() + text.size() <= kHeldInMemory) {
+        held_ += text;
+        return true;
+      }
+      auto spool = commands::AnswerSpool::open(folder_);
+      if (!spool.ok()) {
+        failure_ = spool.error().text;
+        return false;
+      }
+      spool_ = std::move(spool).value();
       begin_();
+      const std::string held = std::exchange(held_, {});
+      if (!out_.pass(held, *spool_)) return false;
     }
-    return out_.send_ready(spool->descriptor(), spool->size());
+    return out_.pass(text, *spool_);
   }
 
+  // Why the list was refused before its answer began; nothing otherwise.
+  const std::optional<std::string>& refusal() const { return failure_; }
+  // The whole text of a list that was held in memory (the answer never
+  // began), for the caller to take once.
+  std::string take_held() { return std::move(held_); }
+  // The list's file, once its answer began.
+  const commands::AnswerSpool* spool() const { return spool_.get(); }
+
  private:
-  commands::HeldAnswer& text_;
+  const std::filesystem::path folder_;
   AnswerStream& out_;
   const std::function<void()> begin_;
+  std::string held_;
+  std::unique_ptr<commands::AnswerSpool> spool_;
+  std::optional<std::string> failure_;
 };
 
 std::string text_of(boost::beast::string_view v) { return std::string(v.data(), v.size()); }
@@ -415,12 +440,10 @@ Connection::Turn Connection::dropped(Work work) {
 }
 
 Connection::Turn Connection::stream(const InvokeRequest& request) {
-  // The rows are held as fast as the database gives them, a large list's
-  // in a file of its own; the call, and with it its read snapshot, ends
-  // once they are all there, whatever the client then takes. Meanwhile the
-  // client of a large list is sent what its socket takes at once.
-  commands::HeldAnswer text(commands::spool_folder(server_.options.api.db_path),
-                            commands::HeldAnswer::kLanHeldInMemory);
+  // The rows are read as fast as the database gives them, and what the
+  // client does not take at once waits in a file of its own: the call, and
+  // with it its read snapshot, ends once they are all read, whatever the
+  // client then takes.
   const bool chunked = !http_10_;
   bool close_after = false;
   AnswerStream out(socket_.native_handle(), server_.options.write_deadline, server_.stopped);
@@ -433,27 +456,24 @@ Connection::Turn Connection::stream(const InvokeRequest& request) {
     head_text << head.base();
     out.begin(std::move(head_text).str(), chunked);
   };
-  HeldThenSent sink(text, out, [&] { begin(server_.api.streamed_head(head_)); });
+  SentThrough sink(commands::spool_folder(server_.options.api.db_path), out,
+                   [&] { begin(server_.api.streamed_head(head_)); });
   HttpAnswer answer = this->answer(request, &sink);
-  if (out.begun()) {
-    // Its client has had part of it: a list that then failed is cut off,
-    // which every client shows as an error.
-    if (text.failure() || answer.status != 200) return {Turn::Kind::kCutOff};
-  } else {
-    if (const auto& failed = text.failure()) {
-      return {Turn::Kind::kAnswer, keep(server_.api.busy(head_, *failed))};
+  if (!out.begun()) {
+    if (const auto& refused = sink.refusal()) {
+      return {Turn::Kind::kAnswer, keep(server_.api.busy(head_, *refused))};
     }
-    // Refused, or failed while its rows were read: answered with the reason.
-    if (answer.status != 200) return {Turn::Kind::kAnswer, keep(std::move(answer))};
-    // A list short enough to be held in memory goes out as any answer does.
-    if (text.spool() == nullptr) {
-      answer.body = text.take_held();
-      return {Turn::Kind::kAnswer, keep(std::move(answer))};
-    }
-    begin(answer);
+    // A list held in memory whole, or refused, or failed while its first
+    // rows were read (answered with the reason), goes out as any answer.
+    if (answer.status == 200) answer.body = sink.take_held();
+    return {Turn::Kind::kAnswer, keep(std::move(answer))};
   }
-  const commands::AnswerSpool& spool = *text.spool();
-  if (!out.finish(spool.descriptor(), spool.size())) return {Turn::Kind::kCutOff};
+  // Its client has had part of it: a list that then failed is cut off,
+  // which every client shows as an error.
+  if (answer.status != 200 || !sink.spool() || sink.spool()->failure() ||
+      !out.finish(*sink.spool())) {
+    return {Turn::Kind::kCutOff};
+  }
   return {Turn::Kind::kStreamed, {}, close_after};
 }
 

@@ -145,14 +145,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   Turn dropped(Work work);
 
-  // Runs a large call with its rows written into a file of its own
-  // (commands/answer_spool.h), which ends its read snapshot, then sends the
-  // file at the client's pace (answer_stream.h): chunked, or for an
-  // HTTP/1.0 client ended by closing the connection. Once the file holds a
-  // MiB, what the client takes at once is sent while the rows are still
-  // read. A call refused, or failed before that, is answered as usual with
-  // the reason; one that fails later is cut off. Runs on a worker while
-  // nothing else uses the socket.
+  // Runs a large call with its rows read as fast as the database gives
+  // them: past its first piece the answer begins, what the client's socket
+  // takes at once goes straight out and the rest waits in a file of its own
+  // (commands/answer_spool.h), so the read snapshot ends with the rows; the
+  // file then goes out at the client's pace (answer_stream.h): chunked, or
+  // for an HTTP/1.0 client ended by closing the connection. A call refused,
+  // or failed within its first piece, is answered as usual with the reason;
+  // one that fails later is cut off. Runs on a worker while nothing else
+  // uses the socket.
   Turn stream(const InvokeRequest& request);
 
   void after_turn(Turn turn);

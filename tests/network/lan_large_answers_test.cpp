@@ -66,7 +66,8 @@ TEST_F(LanLargeAnswersTest, ASlowReaderGetsTheWholeRegisterBesideOthers) {
   for (auto& other : others) {
     const std::string text = other.get();
     EXPECT_TRUE(whole_chunked(text)) << text.substr(0, 200);
-    EXPECT_EQ(text.size(), slow_text.size());
+    // However the client's pace cut the answer into chunks.
+    EXPECT_TRUE(unchunked_body(text) == unchunked_body(slow_text));
   }
   EXPECT_TRUE(whole_chunked(slow_text)) << slow_text.size() << " bytes";
   EXPECT_GT(slow_text.size(), 1000 * 1000u);

@@ -86,7 +86,7 @@ TEST_F(LanWholeListsTest, AListGoesOutAsItBeganAndHoldsNoSnapshotWhileRead) {
     EXPECT_EQ(server_->calls_in_progress(), 1u);
     const std::string answer = reader.read_to_end();
     ASSERT_TRUE(whole_chunked(answer)) << answer.size() << " bytes";
-    EXPECT_TRUE(unchunked(std::string_view(answer).substr(answer.find("\r\n\r\n") + 4)) == before);
+    EXPECT_TRUE(unchunked_body(answer) == before);
     EXPECT_NE(expected(list), before);
   }
 }
@@ -109,10 +109,9 @@ TEST_F(LanWholeListsTest, AStopEndsTheListsBeingSent) {
 }
 
 // The lists' files fill their disk budget: a list asked then is refused
-// with a sentence and when to ask again, whether the budget is full when it
-// is asked or fills while its rows are written; the bytes of a refused list
-// go back to the budget, and once there is room the list is answered. A
-// short list needs no file and is answered all along.
+// with a sentence and when to ask again, and takes nothing of the budget;
+// once there is room it is answered. A short list needs no file and is
+// answered all along.
 TEST_F(LanWholeListsTest, AListBeyondTheFilesBudgetIsRefusedWithASentence) {
   commands::SpoolBudget& budget = commands::answer_spool_budget();
   const WholeListCall list = whole_list_calls().front();
@@ -121,40 +120,42 @@ TEST_F(LanWholeListsTest, AListBeyondTheFilesBudgetIsRefusedWithASentence) {
       R"({"cmd":"list_payments","args":{"start_date":"2025-01-02","end_date":"2025-01-02"}})"};
   const std::string one_day_text = expected(one_day);
   ASSERT_GT(one_day_text.size(), 1000u);
-  for (const uint64_t taken : {commands::kSpoolDiskLimit, commands::kSpoolDiskLimit - (1 << 20)}) {
-    ASSERT_TRUE(budget.reserve(taken));
-    const HttpAnswer refused = post(list.body, {{"Authorization", "Bearer " + token_}});
-    EXPECT_EQ(refused.status, 503);
-    EXPECT_EQ(refused.body, commands::kSpoolsFullText);
-    EXPECT_EQ(refused.header("Retry-After"), "2");
-    EXPECT_EQ(budget.used(), taken);
-    const HttpAnswer short_list = post(one_day.body, {{"Authorization", "Bearer " + token_}});
-    EXPECT_EQ(short_list.status, 200);
-    EXPECT_EQ(short_list.body, one_day_text);
-    EXPECT_EQ(budget.used(), taken);
-    budget.release(taken);
-  }
+  ASSERT_TRUE(budget.reserve(commands::kSpoolDiskLimit));
+  const HttpAnswer refused = post(list.body, {{"Authorization", "Bearer " + token_}});
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_EQ(refused.body, commands::kSpoolsFullText);
+  EXPECT_EQ(refused.header("Retry-After"), "2");
+  EXPECT_EQ(budget.used(), commands::kSpoolDiskLimit);
+  const HttpAnswer short_list = post(one_day.body, {{"Authorization", "Bearer " + token_}});
+  EXPECT_EQ(short_list.status, 200);
+  EXPECT_EQ(short_list.body, one_day_text);
+  budget.release(commands::kSpoolDiskLimit);
   EXPECT_EQ(post(list.body, {{"Authorization", "Bearer " + token_}}).status, 200);
   // The server lets go of the file once it has sent it, just after the
   // client has read its end.
   EXPECT_TRUE(eventually([&] { return budget.used() == 0; })) << budget.used();
 }
 
-// A list whose client has had part of it when its file fills the budget is
-// cut off: the client sees the answer end unfinished, never a short list
-// taken for whole.
+// A list whose client takes little while the rest of it would wait in its
+// file, with the budget full but for a byte, is cut off once its answer has
+// begun: the client sees the answer end unfinished, never a short list
+// taken for whole, and the file's bytes go back to the budget.
 TEST_F(LanWholeListsTest, AListThatFailsAfterItsFirstPartWentOutIsCutOff) {
   commands::SpoolBudget& budget = commands::answer_spool_budget();
-  const WholeListCall list = whole_list_calls().front();
-  const uint64_t taken = commands::kSpoolDiskLimit - (uint64_t{3} << 19);  // 1.5 MiB left
-  ASSERT_TRUE(budget.reserve(taken));
-  RawClient reader(server_->port());
-  ASSERT_TRUE(reader.send(request(list)));
-  const std::string answer = reader.read_to_end();
-  budget.release(taken);
-  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 200);
-  EXPECT_FALSE(whole_chunked(answer));
-  EXPECT_TRUE(eventually([&] { return budget.used() == 0; })) << budget.used();
+  const uint64_t taken = commands::kSpoolDiskLimit - 1;
+  for (const WholeListCall& list : whole_list_calls()) {
+    SCOPED_TRACE(list.cmd);
+    ASSERT_TRUE(budget.reserve(taken));
+    RawClient reader(server_->port(), "127.0.0.1", 16 * 1024);
+    ASSERT_TRUE(reader.send(request(list)));
+    // The server ends the list without waiting for its client.
+    EXPECT_TRUE(eventually([&] { return server_->calls_in_progress() == 0; }));
+    const std::string answer = reader.read_to_end();
+    budget.release(taken);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200")) << answer.substr(0, 200);
+    EXPECT_FALSE(whole_chunked(answer));
+    EXPECT_TRUE(eventually([&] { return budget.used() == 0; })) << budget.used();
+  }
 }
 
 // Clients that ask for each list and take none of it hold nothing up:

@@ -178,8 +178,16 @@ inline std::string unchunked(std::string_view chunks) {
     const std::size_t size = std::stoul(std::string(chunks.substr(0, line_end)), nullptr, 16);
     if (size == 0) return chunks.substr(line_end) == "\r\n\r\n" ? body : body + "<trailing>";
     body += chunks.substr(line_end + 2, size);
+    if (chunks.substr(line_end + 2 + size, 2) != "\r\n") return body + "<chunk not ended>";
     chunks.remove_prefix(line_end + 2 + size + 2);
   }
+}
+
+// The body of a chunked answer (status line and headers included).
+inline std::string unchunked_body(std::string_view answer) {
+  const auto head_end = answer.find("\r\n\r\n");
+  if (head_end == std::string_view::npos) return "<no head>";
+  return unchunked(answer.substr(head_end + 4));
 }
 
 // True for an answer that is a 200 written in chunks, ended.
