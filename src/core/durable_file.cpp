@@ -271,21 +271,34 @@ int read_to_end(int fd, uint64_t stated, uint64_t most_bytes, std::string& bytes
   return got > most_bytes ? EFBIG : 0;
 }
 
-Result<std::string> read_whole_file(const std::filesystem::path& path, uint64_t most_bytes) {
+Result<std::optional<RegularFile>> open_regular_file(const std::filesystem::path& path) {
   // O_NONBLOCK: a FIFO is refused below instead of waiting for a writer.
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd.valid()) return Error{std::strerror(errno)};
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) {
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR) return std::optional<RegularFile>();
+    return Error{std::strerror(err)};
+  }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return Error{std::strerror(errno)};
   if (S_ISDIR(st.st_mode)) return Error{std::strerror(EISDIR)};
   if (!S_ISREG(st.st_mode)) return Error{"Not a regular file"};
-  const auto stated = static_cast<uint64_t>(st.st_size);
-  if (stated > most_bytes) return Error{kFileTooLargeText};
+  return std::optional<RegularFile>(RegularFile{std::move(fd), static_cast<uint64_t>(st.st_size)});
+}
+
+Result<std::string> read_whole_file(const RegularFile& file, uint64_t most_bytes) {
+  if (file.size > most_bytes) return Error{kFileTooLargeText};
   std::string bytes;
-  if (const int err = read_to_end(fd.get(), stated, most_bytes, bytes); err != 0) {
+  if (const int err = read_to_end(file.fd.get(), file.size, most_bytes, bytes); err != 0) {
     return Error{err == EFBIG ? kFileTooLargeText : std::strerror(err)};
   }
   return bytes;
+}
+
+Result<std::string> read_whole_file(const std::filesystem::path& path, uint64_t most_bytes) {
+  QS_ASSIGN_OR_RETURN(const std::optional<RegularFile> file, open_regular_file(path));
+  if (!file) return Error{std::strerror(ENOENT)};
+  return read_whole_file(*file, most_bytes);
 }
 
 }  // namespace qs

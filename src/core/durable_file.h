@@ -37,11 +37,13 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/folder_entry.h"
 #include "core/result.h"
+#include "core/unique_fd.h"
 
 namespace qs {
 
@@ -114,15 +116,36 @@ int read_to_end(int fd, uint64_t stated, uint64_t most_bytes, std::string& bytes
 // read_whole_file's failure for a file holding more than its caller allows.
 inline constexpr const char* kFileTooLargeText = "The file holds more than may be read";
 
-// The whole content of the regular file `path`, read through the one
-// descriptor it is opened with, to that file's end: the size checked is
-// that of the bytes read, whatever the name comes to stand for meanwhile
-// and whatever size the system gave first. Fails with kFileTooLargeText
-// once the file holds more than `most_bytes` (before reading anything when
-// its size already says so), with "Not a regular file" at once for a FIFO,
-// a device or a socket, else with the operating system's text. Files that
-// are copied whole (an archive to an export, a chosen backup) are read with
-// it.
+// A regular file open for reading, closed when its holder goes. `size` is
+// the one the system gave when it was opened; the file may hold more or
+// less by the time it is read.
+struct RegularFile {
+  UniqueFd fd;
+  uint64_t size = 0;
+};
+
+// Opens `path` for reading, the one look-up of that name: whatever is
+// decided about the file afterwards (that it is missing, what it holds) is
+// decided through this open. No value when nothing stands at `path` (ENOENT,
+// or ENOTDIR for a part on the way that is no folder); fails with "Is a
+// directory" for a folder, with "Not a regular file" at once for a FIFO, a
+// device or a socket (a FIFO is never waited on for a writer), else with the
+// operating system's text.
+Result<std::optional<RegularFile>> open_regular_file(const std::filesystem::path& path);
+
+// The whole content of `file`, read from where its descriptor stands (the
+// start, for a file just opened) to that file's end: the size checked is
+// that of the bytes read, whatever size the system gave first. Fails with
+// kFileTooLargeText once the file holds more than `most_bytes` (before
+// reading anything when its size at the open already says so), else with
+// the operating system's text.
+Result<std::string> read_whole_file(const RegularFile& file,
+                                    uint64_t most_bytes = std::numeric_limits<uint64_t>::max());
+
+// open_regular_file and read_whole_file of that file in one, for a caller
+// that has nothing to decide in between; fails with "No such file or
+// directory" when nothing stands at `path`. Files that are copied whole (an
+// archive to an external folder) are read with it.
 Result<std::string> read_whole_file(const std::filesystem::path& path,
                                     uint64_t most_bytes = std::numeric_limits<uint64_t>::max());
 

@@ -46,6 +46,44 @@ TEST(ReadWholeFileTest, ReadsWhatTheOpenedFileHoldsOrSaysWhyNot) {
   }
 }
 
+// The one open decides: what it finds missing or refuses, and what it opens
+// is what is read, whatever the name stands for afterwards.
+TEST(ReadWholeFileTest, WhatIsOpenedOnceIsWhatIsRead) {
+  const testing::TempDir dir;
+  std::ofstream(dir.path() / "chosen") << "checked";
+  std::ofstream(dir.path() / "other") << "planted after the check";
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  const struct {
+    const char* name;
+    const char* text;  // none: nothing stands there
+  } unopened[] = {
+      {"missing", nullptr},
+      {"chosen/inside", nullptr},  // a part on the way is no folder
+      {".", "Is a directory"},
+      {"fifo", "Not a regular file"},
+  };
+  for (const auto& u : unopened) {
+    SCOPED_TRACE(u.name);
+    const auto opened = open_regular_file(dir.path() / u.name);
+    if (u.text == nullptr) {
+      ASSERT_TRUE(opened.ok()) << opened.error().text;
+      EXPECT_FALSE(opened->has_value());
+    } else {
+      ASSERT_FALSE(opened.ok());
+      EXPECT_EQ(opened.error().text, u.text);
+    }
+  }
+
+  auto opened = open_regular_file(dir.path() / "chosen");
+  ASSERT_TRUE(opened.ok() && opened->has_value());
+  EXPECT_EQ((*opened)->size, 7u);
+  // The name is given to another file between the open and the read.
+  fs::rename(dir.path() / "other", dir.path() / "chosen");
+  const Result<std::string> read = read_whole_file(**opened);
+  ASSERT_TRUE(read.ok()) << read.error().text;
+  EXPECT_EQ(*read, "checked");
+}
+
 // The limit holds for the bytes read: a file stated larger is refused
 // before anything is read, and one that holds more than it was stated
 // (growing meanwhile) is refused once it passes the limit.
