@@ -64,9 +64,10 @@ class AnswerStream {
   bool finish(const commands::AnswerSpool& spool);
 
   // While the text is still being written, a chunk of what waits in the
-  // file begins only once this much waits, so that the framing stays a
-  // small part of the answer.
-  static constexpr uint64_t kLeastPiece = uint64_t{256} << 10;
+  // file begins once this much waits: half a piece of the writer's, so that
+  // a piece that waits goes out as soon as the socket has room, and the
+  // framing stays a small part of the answer.
+  static constexpr uint64_t kLeastPiece = uint64_t{32} << 10;
 
  private:
   enum class Step : uint8_t { kDone, kFull, kGone };
