@@ -24,6 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kSourceMissingText = "Source backup file does not exist";
+
 // Invalid UTF-8 sequences become U+FFFD, one per offending byte.
 std::string lossy_utf8(const std::string& bytes) {
   if (is_valid_utf8(bytes)) return bytes;
@@ -122,10 +124,13 @@ Status export_backup_file(const std::string& db_path, std::string_view filename,
   const int opened = open_folder_entry(destination_path, destination);
   if (opened == 0) QS_TRY(refuse_live_database_file(destination, db_path));
   const auto path = backup_file_path(db_path, filename);
-  std::error_code ec;
-  if (!path || !fs::exists(*path, ec)) return Error{"Source backup file does not exist"};
+  if (!path) return Error{kSourceMissingText};
+  // Opened once: the same open tells a missing source and is read.
+  auto source = open_regular_file(*path);
+  if (source.ok() && !*source) return Error{kSourceMissingText};
   if (opened != 0) return Error{std::strerror(opened)};
-  QS_ASSIGN_OR_RETURN(const std::string bytes, read_whole_file(*path));
+  if (!source.ok()) return source.error();
+  QS_ASSIGN_OR_RETURN(const std::string bytes, read_whole_file(**source));
   if (const int err = write_file_durably(destination, bytes); err != 0) {
     return Error{std::strerror(err)};
   }

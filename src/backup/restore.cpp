@@ -39,15 +39,12 @@ void reached(RestoreStage stage) { current_watcher->reached(stage); }
 
 std::atomic<uint64_t> restores{0};
 
-// The whole file is held in memory: its size is checked against the file
-// being read, through its one descriptor.
-Result<std::string> read_source(const std::string& source) {
-  auto bytes = read_whole_file(source, kMaxSourceBytes);
-  if (bytes.ok()) return bytes;
-  if (bytes.error().text == kFileTooLargeText) {
+// Why the chosen file could not be opened or read, in the restore's words.
+Error read_failure(const Error& error) {
+  if (error.text == kFileTooLargeText) {
     return Error{"The backup file is larger than 4 GiB and was not read. Nothing was restored."};
   }
-  return Error{"Failed to read backup file: " + bytes.error().text};
+  return Error{"Failed to read backup file: " + error.text};
 }
 
 bool is_zip(const std::string& source, std::string_view bytes) {
@@ -84,6 +81,47 @@ std::optional<std::string> live_file_suffix(const std::string& path, const std::
     if (fs::equivalent(path, db_path + suffix, ec) && !ec) return std::string(suffix);
   }
   return std::nullopt;
+}
+
+// The file a restore reads. The live database and its side files are known
+// by their name alone: a plain descriptor of one would drop SQLite's locks
+// on it when it closes. Any other file is opened once, before anything of
+// the restore is made (the backups folder, its copies); that open alone
+// finds it missing, and the restore reads through it.
+struct Source {
+  std::string path;
+  std::optional<std::string> live_file;  // live_file_suffix(path)
+  RegularFile file;                      // open unless live_file
+};
+
+// Opens `path` as a restore's source; fails with `missing_text` when
+// nothing stands there.
+Result<Source> open_source(const std::string& db_path, const std::string& path,
+                           const char* missing_text) {
+  Source source{path, live_file_suffix(path, db_path), {}};
+  if (source.live_file) return source;
+  auto file = open_regular_file(path);
+  if (!file.ok()) return read_failure(file.error());
+  if (!*file) return Error{missing_text};
+  source.file = std::move(**file);
+  return source;
+}
+
+// unpack_backup_to_file for `read`, the bytes of `source` read whole.
+Status unpack_read_bytes(const std::string& source, const Result<std::string>& read,
+                         const std::string& temp_path) {
+  if (!read.ok()) return read_failure(read.error());
+  const std::string& bytes = *read;
+  QS_ASSIGN_OR_RETURN(const std::string opened, decrypt_bytes(bytes));
+  if (is_zip(source, opened)) return unzip_entry_to_file(opened, "laundry.db", temp_path);
+  // A plain database file (not sealed: decrypting left it as it was) may
+  // have its latest commits in its -wal. Where SQLite cannot read it, its
+  // bytes are checked as they stand and refused with their own text.
+  if (opened.size() == bytes.size() && opened.starts_with(kDatabaseMagic) &&
+      copy_through_sqlite(source, temp_path).ok()) {
+    return Status::Ok();
+  }
+  return write_bare_database(temp_path, opened);
 }
 
 // True when `a` and `b` are one folder entry once their links are resolved.
@@ -133,16 +171,17 @@ fs::path rebuilt_path(const fs::path& temp) {
 // current (and then first to be saved as an archive): every refusal before
 // that leaves it byte for byte as it was. The unpacked copy is deleted as
 // soon as the rebuilt one holds its rows.
-Status restore_from(const std::string& db_path, const std::string& source, fs::path temp_path) {
+Status restore_from(const std::string& db_path, const Source& source, fs::path temp_path) {
   remove_leftover_files(temp_path.parent_path());
   const TempFile rebuilt(rebuilt_path(temp_path));
   {
     const TempFile temp(std::move(temp_path));
-    const std::optional<std::string> live_file = live_file_suffix(source, db_path);
+    const std::optional<std::string>& live_file = source.live_file;
     if (live_file && !live_file->empty()) return Error{kNotBackupText};
-    if (live_file && !same_entry(source, db_path)) return Error{kLiveDatabaseLinkText};
-    QS_TRY(live_file ? copy_through_sqlite(source, temp.path().string())
-                     : unpack_backup_to_file(source, temp.path().string()));
+    if (live_file && !same_entry(source.path, db_path)) return Error{kLiveDatabaseLinkText};
+    QS_TRY(live_file ? copy_through_sqlite(source.path, temp.path().string())
+                     : unpack_read_bytes(source.path, read_whole_file(source.file, kMaxSourceBytes),
+                                         temp.path().string()));
     reached(RestoreStage::kUnpacked);
     QS_TRY(prepare_restored_copy(temp.path()));
     reached(RestoreStage::kChecked);
@@ -175,36 +214,27 @@ ScopedRestoreWatcher::ScopedRestoreWatcher(RestoreWatcher& watcher) : previous_(
 ScopedRestoreWatcher::~ScopedRestoreWatcher() { current_watcher = previous_; }
 
 Status unpack_backup_to_file(const std::string& source, const std::string& temp_path) {
-  QS_ASSIGN_OR_RETURN(const std::string bytes, read_source(source));
-  QS_ASSIGN_OR_RETURN(const std::string opened, decrypt_bytes(bytes));
-  if (is_zip(source, opened)) return unzip_entry_to_file(opened, "laundry.db", temp_path);
-  // A plain database file (not sealed: decrypting left it as it was) may
-  // have its latest commits in its -wal. Where SQLite cannot read it, its
-  // bytes are checked as they stand and refused with their own text.
-  if (opened.size() == bytes.size() && opened.starts_with(kDatabaseMagic) &&
-      copy_through_sqlite(source, temp_path).ok()) {
-    return Status::Ok();
-  }
-  return write_bare_database(temp_path, opened);
+  return unpack_read_bytes(source, read_whole_file(source, kMaxSourceBytes), temp_path);
 }
 
 Status restore_backup(const std::string& db_path, std::string_view filename) {
   auto turn = take_backup_turn();
-  const auto source = backup_file_path(db_path, filename);
-  std::error_code ec;
-  if (!source || !fs::exists(*source, ec)) return Error{kBackupMissingText};
+  const auto path = backup_file_path(db_path, filename);
+  if (!path) return Error{kBackupMissingText};
+  QS_ASSIGN_OR_RETURN(const Source source,
+                      open_source(db_path, path->string(), kBackupMissingText));
   return with_disk_full_text(
-      restore_from(db_path, source->string(), backups_folder(db_path) / "temp_restore.db"),
+      restore_from(db_path, source, backups_folder(db_path) / "temp_restore.db"),
       kRestoreDiskFullText);
 }
 
 Status restore_from_file_path(const std::string& db_path, const std::string& file_path) {
   auto turn = take_backup_turn();
-  std::error_code ec;
-  if (!fs::exists(file_path, ec)) return Error{kSelectedMissingText};
+  // A missing file is refused before the backups folder is made.
+  QS_ASSIGN_OR_RETURN(const Source source, open_source(db_path, file_path, kSelectedMissingText));
   const fs::path folder = backups_folder(db_path);
   if (auto error = ensure_backups_folder(folder)) return Error{*error};
-  return with_disk_full_text(restore_from(db_path, file_path, folder / "temp_restore_external.db"),
+  return with_disk_full_text(restore_from(db_path, source, folder / "temp_restore_external.db"),
                              kRestoreDiskFullText);
 }
 

@@ -70,11 +70,11 @@ inline constexpr const char* kLiveDatabaseLinkText =
     "folder, or a copy of laundry.db. Nothing was restored.";
 
 // Restores from any file. Fails with kSelectedMissingText for a missing
-// file, kNotBackupText for a side file of the live database (its -wal,
-// -shm or journal), kLiveDatabaseLinkText for a hard link to the live
-// database, else with the text of the step that refused it. The live
-// database itself (by its own name or a symbolic link) is read through
-// SQLite.
+// file (before the backups folder is made), kNotBackupText for a side file
+// of the live database (its -wal, -shm or journal), kLiveDatabaseLinkText
+// for a hard link to the live database, else with the text of the step
+// that refused it. The live database itself (by its own name or a symbolic
+// link) is read through SQLite.
 Status restore_from_file_path(const std::string& db_path, const std::string& file_path);
 
 // Restores that have replaced the live database in this process so far.

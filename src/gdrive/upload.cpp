@@ -20,6 +20,7 @@ constexpr std::string_view kFolderType = "application/vnd.google-apps.folder";
 constexpr std::string_view kFolderQuery =
     "name='Sudvance_Backups' and mimeType='application/vnd.google-apps.folder' and "
     "trashed=false";
+constexpr std::string_view kReadFailedPrefix = "Failed to read backup file: ";
 
 Error prefixed(std::string_view prefix, const Error& error) {
   return Error{std::string(prefix) + error.text};
@@ -34,13 +35,14 @@ Result<std::string> read_backup(const std::string& db_path, std::string_view fil
   if (database_dir.empty() || database_dir == database_dir.root_path()) {
     return Error{"Invalid DB path"};
   }
-  const fs::path file = database_dir.parent_path() / "backups" / std::string(filename);
-  std::error_code ec;
-  if (!backup::is_plain_file_name(filename) || !fs::exists(file, ec)) {
-    return Error{"Backup file " + std::string(filename) + " not found locally."};
-  }
-  auto bytes = read_whole_file(file);
-  if (!bytes.ok()) return Error{"Failed to read backup file: " + bytes.error().text};
+  const Error missing{"Backup file " + std::string(filename) + " not found locally."};
+  if (!backup::is_plain_file_name(filename)) return missing;
+  // Opened once: the same open tells a missing file and is read.
+  auto file = open_regular_file(database_dir.parent_path() / "backups" / std::string(filename));
+  if (!file.ok()) return prefixed(kReadFailedPrefix, file.error());
+  if (!*file) return missing;
+  auto bytes = read_whole_file(**file);
+  if (!bytes.ok()) return prefixed(kReadFailedPrefix, bytes.error());
   return bytes;
 }
 

@@ -1,10 +1,14 @@
 #include "backup/restore.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "backup/backup_archive.h"
 #include "backup/backup_create.h"
+#include "backup/backup_list.h"
 #include "backup/rebuilt_database.h"
 #include "backup/sealed_payload.h"
 #include "backup_fixture.h"
@@ -146,6 +150,64 @@ TEST_F(RestoreTest, NamesThatAreNotPlainOrMissingAreRefused) {
   ASSERT_FALSE(picked.ok());
   EXPECT_EQ(picked.error().text, kSelectedMissingText);
   EXPECT_TRUE(read_bytes(db_path()) == live);
+}
+
+// Every reader of a backup opens it once, and that open tells a missing
+// file (refused with the reader's own text) from a folder or a FIFO at its
+// name (refused at once: a FIFO is never waited on for a writer). None of
+// them makes the backups folder, exports anything or touches the live
+// database.
+TEST_F(RestoreTest, EveryReaderOfABackupTellsAMissingFileFromOneItCannotRead) {
+  const std::string live = testing::live_files(db_path());
+  const fs::path chosen = dir_.path() / "chosen";
+  const fs::path exported = dir_.path() / "exported.zip";
+  const struct {
+    const char* name;
+    fs::path folder;  // where the file it is given a name of stands
+    std::function<Status(const std::string& name)> read;
+    std::string missing;  // its text for a missing file
+    std::string failed;   // what it puts before the reason it cannot read one
+  } readers[] = {
+      // First, while there is no backups folder yet.
+      {"restore_from_file_path", chosen,
+       [&](const std::string& name) {
+         return restore_from_file_path(db_path(), (chosen / name).string());
+       },
+       kSelectedMissingText, "Failed to read backup file: "},
+      {"restore_backup", backups(),
+       [&](const std::string& name) { return restore_backup(db_path(), name); }, kBackupMissingText,
+       "Failed to read backup file: "},
+      {"export_backup_file", backups(),
+       [&](const std::string& name) {
+         return export_backup_file(db_path(), name, exported.string());
+       },
+       "Source backup file does not exist", ""},
+  };
+  const struct {
+    const char* name;
+    const char* reason;  // none: nothing stands there
+  } files[] = {
+      {"missing.zip", nullptr},
+      {"folder.zip", "Is a directory"},
+      {"fifo.zip", "Not a regular file"},
+  };
+  for (const auto& r : readers) {
+    SCOPED_TRACE(r.name);
+    if (!fs::exists(r.folder / "folder.zip")) {
+      fs::create_directories(r.folder / "folder.zip");
+      ASSERT_EQ(::mkfifo((r.folder / "fifo.zip").c_str(), 0600), 0);
+    }
+    for (const auto& f : files) {
+      SCOPED_TRACE(f.name);
+      const Status read = r.read(f.name);
+      ASSERT_FALSE(read.ok());
+      EXPECT_EQ(read.error().text, f.reason ? r.failed + f.reason : r.missing);
+      // The backups folder is there only once this test has made it.
+      EXPECT_EQ(fs::exists(backups()), r.folder == backups());
+    }
+  }
+  EXPECT_FALSE(fs::exists(exported));
+  EXPECT_TRUE(testing::live_files(db_path()) == live);
 }
 
 TEST_F(RestoreTest, FirstRestoreOfAnInstallationCreatesTheBackupsFolder) {

@@ -209,13 +209,19 @@ TEST_F(UploadTest, OnlyAPlainNameInTheBackupsFolderIsSent) {
   EXPECT_TRUE(google_.requests().empty());
 }
 
-// A FIFO named as a backup is refused at once, never waited on for a writer.
+// A FIFO or a folder named as a backup is refused at once (a FIFO is never
+// waited on for a writer), and not as missing: it stands there.
 TEST_F(UploadTest, ABackupThatIsNoRegularFileIsRefusedAtOnce) {
   link();
   ASSERT_EQ(::mkfifo((dir_.path() / "backups" / "fifo.zip").c_str(), 0600), 0);
-  auto id = upload("fifo.zip");
-  ASSERT_FALSE(id.ok());
-  EXPECT_EQ(id.error().text, "Failed to read backup file: Not a regular file");
+  std::filesystem::create_directory(dir_.path() / "backups" / "folder.zip");
+  const std::pair<const char*, const char*> reasons[] = {{"fifo.zip", "Not a regular file"},
+                                                         {"folder.zip", "Is a directory"}};
+  for (const auto& [name, reason] : reasons) {
+    auto id = upload(name);
+    ASSERT_FALSE(id.ok()) << name;
+    EXPECT_EQ(id.error().text, std::string("Failed to read backup file: ") + reason);
+  }
   EXPECT_TRUE(google_.requests().empty());
 }
 
