@@ -347,7 +347,9 @@ TEST_F(RestoredRowsTest, EachSpellingOfARoleIsOneRoleForTheRestoreSignInAndTheDo
               c->role != nullptr ? 1 : 0);
     const auto signed_in = users::login(*live, "admin", "owner's own");
     ASSERT_EQ(signed_in.ok(), c->role != nullptr);
-    if (c->role != nullptr) EXPECT_EQ(signed_in->role, c->role);
+    if (c->role != nullptr) {
+      EXPECT_EQ(signed_in->role, c->role);
+    }
   }
   // The door reads a session's role by the same rule, whatever its spelling.
   const testing::Doors doors(db_path());

@@ -141,6 +141,10 @@ TEST_F(LanWholeListsTest, AListBeyondTheFilesBudgetIsRefusedWithASentence) {
 // begun: the client sees the answer end unfinished, never a short list
 // taken for whole, and the file's bytes go back to the budget.
 TEST_F(LanWholeListsTest, AListThatFailsAfterItsFirstPartWentOutIsCutOff) {
+  // A client that takes nothing is not what ends its list here.
+  tune_ = [](network::LanServerOptions& o) { o.write_deadline = std::chrono::minutes(10); };
+  start_server(0);
+  token_ = sign_in("admin", std::string(kInitialAdminPassword));
   commands::SpoolBudget& budget = commands::answer_spool_budget();
   const uint64_t taken = commands::kSpoolDiskLimit - 1;
   for (const WholeListCall& list : whole_list_calls()) {
@@ -148,7 +152,8 @@ TEST_F(LanWholeListsTest, AListThatFailsAfterItsFirstPartWentOutIsCutOff) {
     ASSERT_TRUE(budget.reserve(taken));
     RawClient reader(server_->port(), "127.0.0.1", 16 * 1024);
     ASSERT_TRUE(reader.send(request(list)));
-    // The server ends the list without waiting for its client.
+    ASSERT_TRUE(reader.answer_arrives());
+    // The server ends the list while its client still takes nothing.
     EXPECT_TRUE(eventually([&] { return server_->calls_in_progress() == 0; }));
     const std::string answer = reader.read_to_end();
     budget.release(taken);
