@@ -58,9 +58,9 @@ Status write_bare_database(const std::string& temp_path, std::string_view bytes)
   return Status::Ok();
 }
 
-// A database file is read as SQLite reads it: with the commits that its
-// -wal beside it holds and that its main file does not have yet. Opened for
-// reading only, so the chosen file and its -wal stay as they are.
+// The live database is read as SQLite reads it: with the commits that its
+// -wal holds and that its main file does not have yet, under SQLite's locks.
+// Opened for reading only, so the file and its -wal stay as they are.
 Status copy_through_sqlite(const std::string& source, const std::string& temp_path) {
   QS_ASSIGN_OR_RETURN(auto from, db::Connection::open_read_only(source));
   // The online copy writes pages as they are; the copy's text must be read
@@ -71,6 +71,34 @@ Status copy_through_sqlite(const std::string& source, const std::string& temp_pa
   QS_ASSIGN_OR_RETURN(auto to, db::Connection::open(temp_path));
   QS_TRY(copy_database(from, to));
   return use_rollback_journal(to);
+}
+
+// A plain database file is taken with the commits that its -wal beside it
+// holds and that its main file does not have yet, as SQLite reads it: the
+// bytes read of the file become the copy, the -wal's go beside the copy,
+// and SQLite brings them into the copy, which then keeps no log. The chosen
+// file is not looked up again, so what was read of it is what is restored,
+// and nothing is made or changed beside it. Where SQLite cannot read the
+// pair (or there is no -wal), the file's bytes stand as they are, to be
+// checked with their own text.
+Status copy_with_its_log(const std::string& source, std::string_view bytes,
+                         const std::string& temp_path) {
+  QS_TRY(write_bare_database(temp_path, bytes));
+  auto log = open_regular_file(source + "-wal");
+  if (!log.ok() || !*log) return Status::Ok();
+  auto log_bytes = read_whole_file(**log, kMaxSourceBytes);
+  if (!log_bytes.ok() || log_bytes->empty()) return Status::Ok();
+  const std::string log_path = temp_path + "-wal";
+  QS_TRY(write_bare_database(log_path, *log_bytes));
+  {
+    auto copy = db::Connection::open(temp_path);
+    if (copy.ok() && use_rollback_journal(*copy).ok()) return Status::Ok();
+  }
+  for (const char* side : {"-wal", "-shm"}) {
+    std::error_code ignored;
+    fs::remove(temp_path + side, ignored);
+  }
+  return write_bare_database(temp_path, bytes);
 }
 
 // Which of the live database's files `path` is: "" for the database itself,
@@ -115,11 +143,9 @@ Status unpack_read_bytes(const std::string& source, const Result<std::string>& r
   QS_ASSIGN_OR_RETURN(const std::string opened, decrypt_bytes(bytes));
   if (is_zip(source, opened)) return unzip_entry_to_file(opened, "laundry.db", temp_path);
   // A plain database file (not sealed: decrypting left it as it was) may
-  // have its latest commits in its -wal. Where SQLite cannot read it, its
-  // bytes are checked as they stand and refused with their own text.
-  if (opened.size() == bytes.size() && opened.starts_with(kDatabaseMagic) &&
-      copy_through_sqlite(source, temp_path).ok()) {
-    return Status::Ok();
+  // have its latest commits in its -wal.
+  if (opened.size() == bytes.size() && opened.starts_with(kDatabaseMagic)) {
+    return copy_with_its_log(source, opened, temp_path);
   }
   return write_bare_database(temp_path, opened);
 }

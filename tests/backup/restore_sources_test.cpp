@@ -2,7 +2,9 @@
 // beside it, and backups made by earlier builds of this program.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "backup/rebuilt_database.h"
 #include "backup/restore.h"
@@ -13,6 +15,7 @@
 #include "db/sequences.h"
 #include "restore_fixture.h"
 #include "support/row_time.h"
+#include "support/shim_vfs.h"
 
 namespace qs::backup {
 namespace {
@@ -52,8 +55,24 @@ TEST_F(RestoreSourcesTest, DatabaseCopiedWithItsLogRestoresTheCommitsInTheLog) {
 
   const std::string picked = (copied / "laundry.db").string();
   const std::string before = read_bytes(picked) + read_bytes(picked + "-wal");
-  const Status restored = restore_from_file_path(db_path(), picked);
-  ASSERT_TRUE(restored.ok()) << restored.error().text;
+  {
+    // What the restore read of the chosen file is what it restores: SQLite
+    // never looks its name up again.
+    static std::mutex names_lock;
+    static std::vector<std::string> opened;
+    const auto note = [](const char* name) {
+      const std::lock_guard lock(names_lock);
+      opened.emplace_back(name);
+    };
+    const testing::ShimVfs shim("restore-opens", {.opening = note}, /*as_default=*/true);
+    const Status restored = restore_from_file_path(db_path(), picked);
+    ASSERT_TRUE(restored.ok()) << restored.error().text;
+    const std::lock_guard lock(names_lock);
+    EXPECT_FALSE(opened.empty());
+    for (const std::string& name : opened) {
+      EXPECT_FALSE(name.starts_with(copied.string())) << name;
+    }
+  }
   auto live = db::Connection::open(db_path());
   EXPECT_EQ(testing::query_count(*live,
                                  "SELECT count(*) FROM customers WHERE customer_code LIKE 'LOG-%'"),

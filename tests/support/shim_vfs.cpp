@@ -140,6 +140,7 @@ int shim_open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flag
   shim->real = reinterpret_cast<sqlite3_file*>(shim + 1);
   shim->size = 0;
   shim->hooks = static_cast<const ShimHooks*>(vfs->pAppData);
+  if (shim->hooks->opening != nullptr && name != nullptr) shim->hooks->opening(name);
   sqlite3_vfs* real = real_vfs();
   const int rc = real->xOpen(real, name, shim->real, flags, out_flags);
   if (rc != SQLITE_OK || shim->real->pMethods == nullptr) return rc;

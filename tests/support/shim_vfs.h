@@ -25,6 +25,9 @@ struct ShimHooks {
   // A shared lock on the WAL index is about to be taken: every read
   // transaction of a WAL database takes one as it begins.
   void (*before_read_lock)() = nullptr;
+  // A file is about to be opened by `name` (a database, its -wal or its
+  // journal).
+  void (*opening)(const char* name) = nullptr;
 };
 
 class ShimVfs {
