@@ -73,6 +73,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -1465,6 +1466,12 @@ void attack_shop(const std::string& shop, const std::string& only, int minutes,
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // The clients here write without MSG_NOSIGNAL (cpp-httplib 0.11), so one
+  // writing on a keep-alive connection the server has just closed, as it
+  // closes a session's connections beyond its share, would end the whole
+  // run; such a write fails with EPIPE instead, and the call counts as
+  // refused.
+  std::signal(SIGPIPE, SIG_IGN);
   // Both ends of every connection live in this process.
   rlimit files{};
   if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 16384) {
