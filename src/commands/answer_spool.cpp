@@ -5,9 +5,11 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
 #include <system_error>
 
@@ -75,32 +77,91 @@ std::optional<uint64_t> free_bytes(int fd) {
 }  // namespace
 
 bool SpoolBudget::reserve(uint64_t bytes) {
-  uint64_t now = used_.load();
-  do {
-    if (now + bytes > limit_) return false;
-  } while (!used_.compare_exchange_weak(now, now + bytes));
+  const std::lock_guard<std::mutex> lock(mu_);
+  if (used_ + bytes > limit_) return false;
+  used_ += bytes;
   return true;
 }
 
+void SpoolBudget::release(uint64_t bytes) {
+  const std::lock_guard<std::mutex> lock(mu_);
+  used_ -= bytes;
+}
+
+uint64_t SpoolBudget::used() const {
+  const std::lock_guard<std::mutex> lock(mu_);
+  return used_;
+}
+
+bool SpoolBudget::reserve(AnswerSpool& file, uint64_t bytes) {
+  const std::lock_guard<std::mutex> lock(mu_);
+  if (file.cut_off_) return false;
+  while (used_ + bytes > limit_) {
+    // What each owner holds; the file's owner with the bytes it asks.
+    std::map<std::string, uint64_t> held;
+    for (const AnswerSpool* f : files_) held[f->owner_.name] += f->counted_;
+    const auto most = std::max_element(
+        held.begin(), held.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (most == held.end() || most->first == file.owner_.name ||
+        most->second <= held[file.owner_.name] + bytes) {
+      return false;
+    }
+    // The largest file of the owner holding the most gives way: its bytes
+    // count no more (the file goes with its answer, at once).
+    AnswerSpool* victim = nullptr;
+    for (AnswerSpool* f : files_) {
+      if (f->owner_.name == most->first && (victim == nullptr || f->counted_ > victim->counted_)) {
+        victim = f;
+      }
+    }
+    used_ -= victim->counted_;
+    victim->counted_ = 0;
+    victim->cut_off_ = true;
+    if (victim->owner_.cut != nullptr) *victim->owner_.cut = true;
+    std::erase(files_, victim);
+  }
+  used_ += bytes;
+  file.counted_ += bytes;
+  return true;
+}
+
+void SpoolBudget::add(AnswerSpool* file) {
+  const std::lock_guard<std::mutex> lock(mu_);
+  files_.push_back(file);
+}
+
+void SpoolBudget::remove(AnswerSpool* file) {
+  const std::lock_guard<std::mutex> lock(mu_);
+  used_ -= file->counted_;
+  file->counted_ = 0;
+  std::erase(files_, file);
+}
+
 SpoolBudget& answer_spool_budget() {
-  static SpoolBudget budget(kSpoolDiskLimit);
+  static SpoolBudget budget(kSpoolDiskLimit, kSpoolDiskKeptFree + kPageSpoolLimit);
   return budget;
 }
 
-Result<std::unique_ptr<AnswerSpool>> AnswerSpool::open(const fs::path& folder,
-                                                       SpoolBudget& budget) {
+SpoolBudget& page_spool_budget() {
+  static SpoolBudget budget(kPageSpoolLimit);
+  return budget;
+}
+
+Result<std::unique_ptr<AnswerSpool>> AnswerSpool::open(const fs::path& folder, SpoolBudget& budget,
+                                                       SpoolOwner owner) {
   if (budget.full()) return Error{kSpoolsFullText};
   const int fd = make_unnamed_file(folder);
   if (fd < 0) return Error{"The answer could not be prepared: " + system_text(errno)};
-  std::unique_ptr<AnswerSpool> spool(new AnswerSpool(fd, budget));
+  std::unique_ptr<AnswerSpool> spool(new AnswerSpool(fd, budget, std::move(owner)));
+  budget.add(spool.get());
   const std::optional<uint64_t> space = free_bytes(fd);
-  if (space && *space < kSpoolDiskKeptFree) return Error{kSpoolDiskFullText};
+  if (space && *space < budget.kept_free()) return Error{kSpoolDiskFullText};
   return spool;
 }
 
 AnswerSpool::~AnswerSpool() {
   ::close(fd_);
-  budget_.release(size_);
+  budget_.remove(this);
 }
 
 bool AnswerSpool::fail(std::string text) {
@@ -111,11 +172,11 @@ bool AnswerSpool::fail(std::string text) {
 bool AnswerSpool::take(std::string_view text) {
   if (failure_) return false;
   if (text.empty()) return true;
-  if (!budget_.reserve(text.size())) return fail(kSpoolsFullText);
-  size_ += text.size();  // counted in the budget until the file goes
+  if (!budget_.reserve(*this, text.size())) return fail(kSpoolsFullText);
+  size_ += text.size();
   if (size_ >= next_space_check_) {
     const std::optional<uint64_t> space = free_bytes(fd_);
-    if (space && *space < kSpoolDiskKeptFree + kSpaceCheckEvery) return fail(kSpoolDiskFullText);
+    if (space && *space < budget_.kept_free() + kSpaceCheckEvery) return fail(kSpoolDiskFullText);
     next_space_check_ = size_ + kSpaceCheckEvery;
   }
   while (!text.empty()) {

@@ -12,10 +12,15 @@
 // descriptor whatever ends the process. remove_leftover_spools clears a
 // name left by a process ended between those two steps.
 //
-// The files together take at most kSpoolDiskLimit bytes, counted as they
-// grow, and a file stops growing while the disk would keep less than
-// kSpoolDiskKeptFree bytes free for the database's own writes: beyond
+// The files of a door together take at most their budget's bytes, counted
+// as they grow, and a file stops growing while the disk would keep less
+// than the budget's free space for the database's own writes: beyond
 // either the list is refused with a sentence, to be asked again later.
+// Each file names whom it is for (an account, a computer): when the
+// budget is full, the one who holds the most bytes gives way, its largest
+// file cut off, so that a list of someone holding less is never the one
+// cut. The server's window has a budget of its own, and the LAN's files
+// leave the disk room for it.
 //
 // Thread safety: a spool belongs to one thread at a time; the budget is
 // shared by every thread.
@@ -25,16 +30,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/json_writer.h"
 #include "core/result.h"
 
 namespace qs::commands {
 
-// The disk the whole lists' files may take together: sixteen payment
+// The disk the LAN's whole lists' files may take together: sixteen payment
 // registers of a million-order shop (256 MiB each), far more than a shop's
 // counters ask at once, and a small part of any disk that holds such a
 // shop's database.
@@ -42,6 +50,9 @@ inline constexpr uint64_t kSpoolDiskLimit = uint64_t{4} << 30;
 // The free space a growing file leaves the database (its log and its pages
 // grow with every commit).
 inline constexpr uint64_t kSpoolDiskKeptFree = uint64_t{256} << 20;
+// The server's own window asks one list at a time: the largest list of a
+// million-order shop fits its budget.
+inline constexpr uint64_t kPageSpoolLimit = uint64_t{1} << 30;
 
 // Why a list was refused for its file, said to whoever asked it.
 inline constexpr const char* kSpoolsFullText =
@@ -49,23 +60,48 @@ inline constexpr const char* kSpoolsFullText =
 inline constexpr const char* kSpoolDiskFullText =
     "The disk is too full to prepare this answer; free some space and try again";
 
-// The bytes the files hold together, against a limit.
-class SpoolBudget {
- public:
-  explicit SpoolBudget(uint64_t limit) : limit_(limit) {}
-  // True when `bytes` more fit (and they now count).
-  bool reserve(uint64_t bytes);
-  void release(uint64_t bytes) { used_ -= bytes; }
-  uint64_t used() const { return used_; }
-  bool full() const { return used_ >= limit_; }
+class AnswerSpool;
 
- private:
-  const uint64_t limit_;
-  std::atomic<uint64_t> used_{0};
+// Whom a file is for, and what to tell when it is cut off for another.
+struct SpoolOwner {
+  std::string name;  // files of one name share what they hold
+  // Set when the file is cut off for another (its answer must end).
+  std::atomic<bool>* cut = nullptr;
 };
 
-// The process's budget, kSpoolDiskLimit, shared by both doors.
+// The bytes the files hold together, against a limit, and the disk's free
+// space they leave.
+class SpoolBudget {
+ public:
+  explicit SpoolBudget(uint64_t limit, uint64_t kept_free = kSpoolDiskKeptFree)
+      : limit_(limit), kept_free_(kept_free) {}
+  // True when `bytes` more fit (and they now count), held by no file.
+  bool reserve(uint64_t bytes);
+  void release(uint64_t bytes);
+  uint64_t used() const;
+  bool full() const { return used() >= limit_; }
+  uint64_t kept_free() const { return kept_free_; }
+
+ private:
+  friend class AnswerSpool;
+  // True when `bytes` more of `file` fit, after cutting off, while they do
+  // not, the largest file of whoever holds more than `file`'s owner would.
+  bool reserve(AnswerSpool& file, uint64_t bytes);
+  void add(AnswerSpool* file);
+  void remove(AnswerSpool* file);
+
+  const uint64_t limit_;
+  const uint64_t kept_free_;
+  mutable std::mutex mu_;
+  uint64_t used_ = 0;
+  std::vector<AnswerSpool*> files_;
+};
+
+// The LAN's budget, kSpoolDiskLimit, leaving kSpoolDiskKeptFree and the
+// window's budget free.
 SpoolBudget& answer_spool_budget();
+// The server's window's own budget, kPageSpoolLimit.
+SpoolBudget& page_spool_budget();
 
 class AnswerSpool final : public JsonSink {
  public:
@@ -73,7 +109,8 @@ class AnswerSpool final : public JsonSink {
   // already fill the budget, kSpoolDiskFullText when the disk is that full,
   // or the system's reason.
   static Result<std::unique_ptr<AnswerSpool>> open(const std::filesystem::path& folder,
-                                                   SpoolBudget& budget = answer_spool_budget());
+                                                   SpoolBudget& budget = answer_spool_budget(),
+                                                   SpoolOwner owner = {});
   // Closes the file, which goes, and gives its bytes back to the budget.
   ~AnswerSpool() override;
   AnswerSpool(const AnswerSpool&) = delete;
@@ -93,12 +130,19 @@ class AnswerSpool final : public JsonSink {
   Status append_to(std::string& out) const;
 
  private:
-  AnswerSpool(int fd, SpoolBudget& budget) : fd_(fd), budget_(budget) {}
+  friend class SpoolBudget;  // counts the file's bytes and cuts it off
+  AnswerSpool(int fd, SpoolBudget& budget, SpoolOwner owner)
+      : fd_(fd), budget_(budget), owner_(std::move(owner)) {}
   bool fail(std::string text);
 
   const int fd_;
   SpoolBudget& budget_;
+  const SpoolOwner owner_;
   uint64_t size_ = 0;
+  // The budget's own, under its lock: the bytes counted for the file
+  // (none once it is cut off for another), and that cut.
+  uint64_t counted_ = 0;
+  bool cut_off_ = false;
   // The size at which the disk's free space is looked at next.
   uint64_t next_space_check_ = 0;
   std::optional<std::string> failure_;

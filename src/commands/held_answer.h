@@ -4,7 +4,7 @@
 // that a large one is held once, in its file, and the call's read snapshot
 // still ends when the rows are read. The page door, one window's call at a
 // time, answers whole lists through it and holds up to a month's list in
-// memory.
+// memory, against the window's own budget of files.
 //
 // Thread safety: belongs to one thread at a time.
 #pragma once
@@ -36,7 +36,7 @@ class HeldAnswer final : public JsonSink {
   // Holds up to `in_memory` bytes of the text in memory, inside `frame`;
   // past them the text goes to a file made in `folder` against `budget`.
   HeldAnswer(std::filesystem::path folder, std::size_t in_memory, AnswerFrame frame = {},
-             SpoolBudget& budget = answer_spool_budget());
+             SpoolBudget& budget = page_spool_budget());
 
   // Appends `text`. False, and the reason kept, once the text cannot all be
   // held: its file could not be made or cannot take it.

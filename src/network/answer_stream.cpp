@@ -18,7 +18,7 @@ namespace {
 // The text of one chunk at most: large enough that its framing costs
 // nothing, small enough that the system copies it in a few calls.
 constexpr uint64_t kChunk = uint64_t{1} << 20;
-// How often a wait for room looks at the server's stop.
+// How often a wait for room looks at the server's stop and the cut.
 constexpr std::chrono::milliseconds kStopLook{100};
 
 }  // namespace
@@ -28,8 +28,8 @@ constexpr std::chrono::milliseconds kStopLook{100};
 // while the stream lives, and one raised meanwhile is taken before the old
 // mask returns; the write itself fails with EPIPE.
 AnswerStream::AnswerStream(int fd, std::chrono::milliseconds no_progress_limit,
-                           const std::atomic<bool>& stopped)
-    : fd_(fd), no_progress_limit_(no_progress_limit), stopped_(stopped) {
+                           const std::atomic<bool>& stopped, const std::atomic<bool>* cut)
+    : fd_(fd), no_progress_limit_(no_progress_limit), stopped_(stopped), cut_(cut) {
   sigemptyset(&pipe_);
   sigaddset(&pipe_, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe_, &mask_before_);
@@ -67,7 +67,7 @@ bool AnswerStream::finish(const commands::AnswerSpool& spool) {
 
 AnswerStream::Step AnswerStream::advance(int file, uint64_t available, bool last, bool wait) {
   for (;;) {
-    if (stopped_) return Step::kGone;
+    if (ended()) return Step::kGone;
     if (!framing_.empty()) {
       // More follows a head or a chunk's size line at once.
       const Step step = send_framing(/*more=*/!ended_, wait);
@@ -104,7 +104,7 @@ AnswerStream::Step AnswerStream::advance(int file, uint64_t available, bool last
 
 AnswerStream::Step AnswerStream::send_framing(bool more, bool wait) {
   while (!framing_.empty()) {
-    if (stopped_) return Step::kGone;
+    if (ended()) return Step::kGone;
     const ssize_t sent =
         ::send(fd_, framing_.data(), framing_.size(), MSG_NOSIGNAL | (more ? MSG_MORE : 0));
     if (sent < 0) {
@@ -119,7 +119,7 @@ AnswerStream::Step AnswerStream::send_framing(bool more, bool wait) {
 }
 
 AnswerStream::Step AnswerStream::send_through(std::string_view text, std::string_view& unsent) {
-  if (stopped_) return Step::kGone;
+  if (ended()) return Step::kGone;
   if (chunked_) {
     char line[24];
     const int n =
@@ -162,7 +162,7 @@ AnswerStream::Step AnswerStream::send_through(std::string_view text, std::string
 
 AnswerStream::Step AnswerStream::send_file(int file, bool wait) {
   while (sent_ < piece_end_) {
-    if (stopped_) return Step::kGone;
+    if (ended()) return Step::kGone;
     auto at = static_cast<off_t>(sent_);
     const ssize_t sent = ::sendfile(fd_, file, &at, static_cast<std::size_t>(piece_end_ - sent_));
     if (sent < 0) {
@@ -187,7 +187,7 @@ AnswerStream::Step AnswerStream::after_failure(int error, bool wait) {
 
 bool AnswerStream::wait_for_room() {
   for (;;) {
-    if (stopped_) return false;
+    if (ended()) return false;
     // Room comes only when the client takes some of what the system holds.
     const auto deadline = progress_ + no_progress_limit_;
     const auto now = Clock::now();
@@ -202,7 +202,7 @@ bool AnswerStream::wait_for_room() {
       if (errno == EINTR) continue;
       return false;
     }
-    if (ready == 0) continue;  // the deadline or the stop, seen above
+    if (ready == 0) continue;  // the deadline, the stop or the cut, seen above
     if ((room.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) return false;
     if ((room.revents & POLLOUT) != 0) return true;
   }

@@ -37,9 +37,10 @@ class AnswerStream {
 
   // `fd`: the connection's non-blocking socket. `no_progress_limit`: how
   // long the client may take nothing of the answer. `stopped`: the server's
-  // stop, which ends the answer.
+  // stop, which ends the answer; `cut`, when given, ends it as well (the
+  // connection gave up its place). Either is seen within a tenth of a second.
   AnswerStream(int fd, std::chrono::milliseconds no_progress_limit,
-               const std::atomic<bool>& stopped);
+               const std::atomic<bool>& stopped, const std::atomic<bool>* cut = nullptr);
   ~AnswerStream();
   AnswerStream(const AnswerStream&) = delete;
   AnswerStream& operator=(const AnswerStream&) = delete;
@@ -87,10 +88,13 @@ class AnswerStream {
   bool wait_for_room();
   // The step after a send that failed with `error`.
   Step after_failure(int error, bool wait);
+  // True once the stop or the cut came.
+  bool ended() const { return stopped_ || (cut_ != nullptr && *cut_); }
 
   const int fd_;
   const std::chrono::milliseconds no_progress_limit_;
   const std::atomic<bool>& stopped_;
+  const std::atomic<bool>* const cut_;
   // When the client last took some of the answer (or the stream began).
   Clock::time_point progress_ = Clock::now();
   bool begun_ = false;

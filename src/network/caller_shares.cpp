@@ -15,14 +15,6 @@ bool CallerShares::enter(const std::string& caller, std::function<void()> later)
   return false;
 }
 
-bool CallerShares::try_enter(const std::string& caller) {
-  const std::lock_guard<std::mutex> lock(mu_);
-  Holder& holder = holders_[caller];
-  if (holder.held >= share_) return false;
-  ++holder.held;
-  return true;
-}
-
 void CallerShares::leave(const std::string& caller) {
   std::function<void()> next;
   {

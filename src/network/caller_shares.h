@@ -1,13 +1,11 @@
 // What one caller may hold of the LAN server at once: its share of the
-// threads that run calls, or of the places of whole lists. A caller is
-// named by a key: an account (calls that carry a live session) or an
-// address (a whole list's computer).
+// threads that run calls. A caller is named by a key: an account (calls
+// that carry a live session) or an address (a computer; list_places.h).
 //
 // A call beyond its caller's share of threads waits for one of that
 // caller's own calls to end and then takes its turn, oldest first, holding
 // no thread meanwhile; other callers' calls never wait behind it, so one
 // account's flood leaves every other counter the rest of the threads.
-// Beyond a share of places the caller is refused instead (try_enter).
 //
 // Thread safety: every member may be called from several threads at once.
 #pragma once
@@ -31,8 +29,6 @@ class CallerShares {
   // (on the thread of a leave()) once one of the caller's calls has ended:
   // the waiting call then holds that one's place.
   bool enter(const std::string& caller, std::function<void()> later);
-  // True when `caller` holds fewer than its share: it now holds one more.
-  bool try_enter(const std::string& caller);
   // One of `caller`'s calls has ended: its oldest waiting call goes ahead
   // in its place, or the caller holds one fewer.
   void leave(const std::string& caller);

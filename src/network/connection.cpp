@@ -41,8 +41,10 @@ class SentThrough final : public JsonSink {
  public:
   static constexpr std::size_t kHeldInMemory = JsonWriter::kPiece;
 
-  SentThrough(std::filesystem::path folder, AnswerStream& out, std::function<void()> begin)
-      : folder_(std::move(folder)), out_(out), begin_(std::move(begin)) {}
+  // `owner`: whom the list's file is for, in the files' budget.
+  SentThrough(std::filesystem::path folder, commands::SpoolOwner owner, AnswerStream& out,
+              std::function<void()> begin)
+      : folder_(std::move(folder)), owner_(std::move(owner)), out_(out), begin_(std::move(begin)) {}
 
   // False once the client can no longer get the answer whole, or its file
   // could not be made or cannot take what waits: the rest of the rows is
@@ -54,7 +56,7 @@ class SentThrough final : public JsonSink {
         held_ += text;
         return true;
       }
-      auto spool = commands::AnswerSpool::open(folder_);
+      auto spool = commands::AnswerSpool::open(folder_, commands::answer_spool_budget(), owner_);
       if (!spool.ok()) {
         failure_ = spool.error().text;
         return false;
@@ -77,11 +79,33 @@ class SentThrough final : public JsonSink {
 
  private:
   const std::filesystem::path folder_;
+  const commands::SpoolOwner owner_;
   AnswerStream& out_;
   const std::function<void()> begin_;
   std::string held_;
   std::unique_ptr<commands::AnswerSpool> spool_;
   std::optional<std::string> failure_;
+};
+
+// A whole list's text held in memory while it fits in one piece of the
+// writer's: the list that runs without a place of its own.
+class HeldWithinPiece final : public JsonSink {
+ public:
+  bool take(std::string_view text) override {
+    if (outgrown_ || held_.size() + text.size() > JsonWriter::kPiece) {
+      outgrown_ = true;
+      return false;
+    }
+    held_ += text;
+    return true;
+  }
+  // True once the text did not fit: the rest of the rows was not read.
+  bool outgrown() const { return outgrown_; }
+  std::string take_held() { return std::move(held_); }
+
+ private:
+  std::string held_;
+  bool outgrown_ = false;
 };
 
 std::string text_of(boost::beast::string_view v) { return std::string(v.data(), v.size()); }
@@ -144,11 +168,16 @@ void Connection::start_eviction() {
   evicting_ = true;
   asio::post(socket_.get_executor(), [self = shared_from_this()] {
     // A call waiting for its caller's turn is dropped when the turn comes.
-    if (self->phase_ != Phase::kServing || self->waiting_) return self->close();
+    // An answer being written is cut off with a reset: closed in order, an
+    // answer that ends with its connection (HTTP/1.0) would read as whole.
+    if (self->phase_ != Phase::kServing || self->waiting_) {
+      return self->close(/*reset=*/self->phase_ == Phase::kWriting);
+    }
     // A whole list ends now, however slowly its client takes it: its
-    // worker's next piece finds the connection shut, and its client sees
-    // the answer cut off. The socket stays open until the worker is done.
-    if (self->whole_list_) ::shutdown(self->socket_.native_handle(), SHUT_RDWR);
+    // worker's stream sees the cut (within a tenth of a second when it
+    // waits for room) and the connection is then reset. The socket stays
+    // open until the worker is done.
+    if (self->whole_list_) self->cut_list();
   });
 }
 
@@ -204,6 +233,12 @@ void Connection::on_head(const ErrorCode& ec) {
     head_.origin = text_of(it->value());
   }
   head_.content_type = text_of(req[http::field::content_type]);
+  // Several headers make one list of codings.
+  for (auto [at, end] = req.equal_range(http::field::transfer_encoding); at != end; ++at) {
+    head_.transfer_encoding = head_.transfer_encoding
+                                  ? *head_.transfer_encoding + ", " + text_of(at->value())
+                                  : text_of(at->value());
+  }
   head_.authorization = text_of(req[http::field::authorization]);
   head_.remote_address = address_;
   head_only_ = req.method() == http::verb::head;
@@ -285,7 +320,9 @@ void Connection::on_body(const ErrorCode& ec) {
   if (ec) {
     const BodyFault fault = ec == http::error::body_limit ? BodyFault::kTooLarge
                             : timed_out_                  ? BodyFault::kTooSlow
-                                                          : BodyFault::kBrokeOff;
+                            : ec == http::error::bad_chunk || ec == http::error::bad_chunk_extension
+                                ? BodyFault::kBadChunks
+                                : BodyFault::kBrokeOff;
     return send(server_.api.answer_body_fault(head_, fault));
   }
   disarm();
@@ -324,7 +361,14 @@ void Connection::on_body(const ErrorCode& ec) {
     server_.hold_session(this);
   }
   const commands::CommandRow* row = commands::find_command(request.cmd);
-  if (row != nullptr && row->whole_register) return run_whole_list(std::move(request), caller);
+  if (row != nullptr && row->whole_register) {
+    std::optional<HttpAnswer> refusal = run_whole_list(request, caller);
+    if (!refusal) return;
+    // Without a place a list runs as any call, and is answered when its
+    // text fits in one piece (a day's, an order's tasks): only a longer
+    // one needs a place, and gets the refusal.
+    beyond_place_ = std::move(refusal);
+  }
   // A call without a session (the version, the first-run state, the
   // non-secret settings) runs at once.
   if (caller.account == 0) return serve(std::move(request));
@@ -342,32 +386,33 @@ void Connection::on_body(const ErrorCode& ec) {
   serve(std::move(request));
 }
 
-void Connection::run_whole_list(InvokeRequest request, const Caller& caller) {
-  if (!server_.registers.try_enter()) return send(server_.api.busy(head_));
-  const std::string address = address_caller(address_);
-  if (!server_.registers_per_address.try_enter(address)) {
-    server_.registers.leave();
-    return send(server_.api.busy_address(head_));
-  }
+std::optional<HttpAnswer> Connection::run_whole_list(InvokeRequest& request, const Caller& caller) {
   // A call without a session is refused by the command itself.
-  std::string account = caller.account != 0 ? account_caller(caller.account) : std::string();
-  if (!account.empty() && !server_.registers_per_account.try_enter(account)) {
-    server_.registers_per_address.leave(address);
-    server_.registers.leave();
-    return send(server_.api.busy_account(head_));
+  const ListPlaces::Holder holder{address_caller(address_),
+                                  caller.account != 0 ? account_caller(caller.account) : ""};
+  const ListPlaces::Entered place = server_.lists.enter(holder, [weak = weak_from_this()] {
+    if (const auto self = weak.lock()) self->cut_list();
+  });
+  switch (place.refusal) {
+    case ListPlaces::Refusal::kServer:
+      return server_.api.busy(head_);
+    case ListPlaces::Refusal::kAddress:
+      return server_.api.busy_address(head_);
+    case ListPlaces::Refusal::kAccount:
+      return server_.api.busy_account(head_);
+    case ListPlaces::Refusal::kNone:
+      break;
   }
   // Whole registers run on threads of their own, side by side, so that
   // none waits for another's client; each is written as its rows are
   // read, holding a piece of text.
+  list_cut_ = false;
+  list_owner_ = holder.account.empty() ? holder.address : holder.account;
   whole_list_ = true;
   run_on(
       posting_to(server_.large_pool), std::move(request),
-      [&server = server_, address, account = std::move(account)] {
-        if (!account.empty()) server.registers_per_account.leave(account);
-        server.registers_per_address.leave(address);
-        server.registers.leave();
-      },
-      Work::kLarge);
+      [&lists = server_.lists, ticket = place.ticket] { lists.leave(ticket); }, Work::kLarge);
+  return std::nullopt;
 }
 
 void Connection::serve(InvokeRequest request) {
@@ -386,7 +431,7 @@ void Connection::serve(InvokeRequest request) {
   }
   // Any other call runs here, on the lane's thread.
   ++lane_.in_call;
-  HttpAnswer answer = this->answer(request);
+  HttpAnswer answer = beyond_place_ ? answer_within_piece(request) : this->answer(request);
   --lane_.in_call;
   ++lane_.calls_done;
   end_turn();
@@ -446,7 +491,8 @@ Connection::Turn Connection::stream(const InvokeRequest& request) {
   // client then takes.
   const bool chunked = !http_10_;
   bool close_after = false;
-  AnswerStream out(socket_.native_handle(), server_.options.write_deadline, server_.stopped);
+  AnswerStream out(socket_.native_handle(), server_.options.write_deadline, server_.stopped,
+                   &list_cut_);
   const auto begin = [&](const HttpAnswer& answer) {
     close_after = !keep_alive_ || !chunked || server_.stopped || evicting_;
     http::response<http::empty_body> head;
@@ -456,8 +502,8 @@ Connection::Turn Connection::stream(const InvokeRequest& request) {
     head_text << head.base();
     out.begin(std::move(head_text).str(), chunked);
   };
-  SentThrough sink(commands::spool_folder(server_.options.api.db_path), out,
-                   [&] { begin(server_.api.streamed_head(head_)); });
+  SentThrough sink(commands::spool_folder(server_.options.api.db_path), {list_owner_, &list_cut_},
+                   out, [&] { begin(server_.api.streamed_head(head_)); });
   HttpAnswer answer = this->answer(request, &sink);
   if (!out.begun()) {
     if (const auto& refused = sink.refusal()) {
@@ -511,6 +557,16 @@ HttpAnswer Connection::answer(const InvokeRequest& request, JsonSink* stream) {
     session_ = answer.session;
     server_.hold_session(this);
   }
+  return answer;
+}
+
+HttpAnswer Connection::answer_within_piece(const InvokeRequest& request) {
+  HeldWithinPiece text;
+  HttpAnswer answer = this->answer(request, &text);
+  HttpAnswer refusal = std::move(*beyond_place_);
+  beyond_place_.reset();
+  if (text.outgrown()) return refusal;
+  if (answer.status == 200) answer.body = text.take_held();
   return answer;
 }
 

@@ -53,6 +53,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // closes; a call waiting for its caller's turn is dropped unrun.
   void start_eviction();
   bool evicted() const { return evicting_; }
+  // Called from any thread: ends the whole list the connection is writing,
+  // once its answer has begun (its client sees it cut off, with a reset).
+  void cut_list() { list_cut_ = true; }
   // True when someone signed in from the connection's address, or it
   // carried a live session.
   bool trusted() const { return trusted_; }
@@ -126,10 +129,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // call has run (it lets go of the places the call held).
   void run_on(const Post& post, InvokeRequest request, std::function<void()> done, Work work);
 
-  // A whole list: runs on a thread of its own when the server, the
-  // caller's address and its account each have a place for it (503
-  // otherwise).
-  void run_whole_list(InvokeRequest request, const Caller& caller);
+  // A whole list: runs on a thread of its own when it takes a place
+  // (list_places.h; `request` is then taken). Otherwise the refusal of the
+  // share that was full, for a list whose text outgrows one piece.
+  std::optional<HttpAnswer> run_whole_list(InvokeRequest& request, const Caller& caller);
+
+  // A whole list without a place (beyond_place_): its answer when its text
+  // fits in one piece, beyond_place_ otherwise.
+  HttpAnswer answer_within_piece(const InvokeRequest& request);
 
   // Runs a call that holds its account's turn (turn_), if any: a write on
   // the writing thread, any other here on the lane's thread.
@@ -244,6 +251,15 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::optional<InvokeRequest> waiting_;
   // A whole list is with its worker.
   bool whole_list_ = false;
+  // A whole list runs without a place: what it is answered when its text
+  // outgrows one piece.
+  std::optional<HttpAnswer> beyond_place_;
+  // Set once to end the whole list being written (its stream sees it):
+  // its place, or its file's bytes, went to another caller.
+  std::atomic<bool> list_cut_{false};
+  // Whom the whole list's file is for in the files' budget: its account,
+  // else its computer.
+  std::string list_owner_;
 };
 
 }  // namespace qs::network

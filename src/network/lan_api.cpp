@@ -1,6 +1,7 @@
 #include "network/lan_api.h"
 
 #include <algorithm>
+#include <boost/beast/core/string.hpp>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -41,6 +42,11 @@ constexpr const char* kBusyAccountText =
 constexpr const char* kBodyLimitText = "Failed to buffer the request body: length limit exceeded";
 constexpr const char* kBodyBrokeText =
     "Failed to buffer the request body: the connection ended before the whole body arrived";
+constexpr const char* kBodyChunksText =
+    "Failed to buffer the request body: its chunks are not well formed";
+constexpr const char* kCodingText =
+    "This server reads a request body sent as it is or in plain chunks (Transfer-Encoding: "
+    "chunked) only";
 constexpr const char* kBodyTooSlowText =
     "Failed to buffer the request body: the body did not arrive in the time allowed";
 
@@ -144,6 +150,11 @@ std::optional<HttpAnswer> LanApi::answer_head(const RequestHead& head) {
   if (!host_names_.accepts(head.host.value_or(""))) {
     return finish(head, refuse(403, kForeignHostText));
   }
+  // A body in another coding (or chunked twice) cannot be read as plain
+  // chunks: taken for them, its text would be read wrong.
+  if (head.transfer_encoding && !boost::beast::iequals(*head.transfer_encoding, "chunked")) {
+    return finish(head, refuse(501, kCodingText));
+  }
   const bool allowed = head.origin && origin_allowed(*head.origin);
   if (head.method == "OPTIONS") {
     HttpAnswer a;
@@ -179,6 +190,8 @@ HttpAnswer LanApi::answer_body_fault(const RequestHead& head, BodyFault fault) c
       return finish(head, refuse(400, kBodyBrokeText));
     case BodyFault::kTooSlow:
       return finish(head, refuse(400, kBodyTooSlowText));
+    case BodyFault::kBadChunks:
+      return finish(head, refuse(400, kBodyChunksText));
   }
   return finish(head, refuse(400, kBodyBrokeText));
 }

@@ -77,6 +77,7 @@ struct RequestHead {
   std::string content_type;
   std::string authorization;
   std::string remote_address;
+  std::optional<std::string> transfer_encoding;  // its one header, as sent
 };
 
 // One answer. A HEAD request gets the same headers without the body.
@@ -99,9 +100,10 @@ struct Caller {
 
 // Why a request's body could not be read whole.
 enum class BodyFault : uint8_t {
-  kTooLarge,  // beyond kMaxNetworkMessageBytes
-  kBrokeOff,  // the connection ended first
-  kTooSlow,   // the body's deadline passed first
+  kTooLarge,   // beyond kMaxNetworkMessageBytes
+  kBrokeOff,   // the connection ended first
+  kTooSlow,    // the body's deadline passed first
+  kBadChunks,  // a chunk's size line or end is not well formed
 };
 
 class LanApi {

@@ -32,6 +32,7 @@
 #include "network/connection_rate.h"
 #include "network/lan_api.h"
 #include "network/lan_server.h"
+#include "network/list_places.h"
 #include "network/server_limits.h"
 #include "network/sign_in_queue.h"
 
@@ -95,9 +96,8 @@ struct LanServer::State {
         counters_sign_ins(options.sign_ins_kept_for_counters),
         // A thread for every whole register let in: none waits for another.
         large_pool(std::max<std::size_t>(1, options.max_registers)),
-        registers(options.max_registers),
-        registers_per_address(options.max_registers_per_address),
-        registers_per_account(options.max_registers_per_account),
+        lists({options.max_registers, options.max_registers_per_address,
+               options.max_registers_per_account}),
         turns(options.max_calls_per_caller),
         answers(options.answer_budget),
         connection_rate(options.new_connections_per_second, options.new_connections_at_once) {}
@@ -121,10 +121,8 @@ struct LanServer::State {
   BoundedQueue sign_ins;           // sign-ins running or waiting for it
   BoundedQueue counters_sign_ins;  // beyond those: signed-in addresses' only
   asio::thread_pool large_pool;    // runs the whole registers
-  BoundedQueue registers;          // see CommandRow::whole_register
-  CallerShares registers_per_address;
-  CallerShares registers_per_account;
-  CallerShares turns;  // the accounts' calls running on the lanes or the writing thread
+  ListPlaces lists;                // the places of whole lists (CommandRow::whole_register)
+  CallerShares turns;              // the accounts' calls running on the lanes or the writing thread
   AnswerBudget answers;
   ConnectionRate connection_rate;     // the acceptor's strand's own
   Clock::time_point backed_up_until;  // the acceptor's: see kBackedUp

@@ -132,8 +132,9 @@ TEST_F(RegisterMemoryTest, AStreamedListIsTheCommandsJson) {
 // The page's door (its command worker, as the window's bridge uses it) holds
 // a whole list once: in the reply it hands over, made from the list's file
 // in one string; the reply is the one the door's text makes. When the
-// lists' files fill their disk budget, a list is refused with a sentence,
-// save one short enough to be held in memory.
+// window's lists' files fill their disk budget, a list is refused with a
+// sentence, save one short enough to be held in memory; the LAN's files
+// filling theirs refuse it nothing.
 TEST_F(RegisterMemoryTest, ThePageDoorHoldsAWholeListOnce) {
   app::CommandWorker worker(path(), nullptr);
   const auto reply_of = [&](const std::string& message) {
@@ -176,12 +177,17 @@ TEST_F(RegisterMemoryTest, ThePageDoorHoldsAWholeListOnce) {
     ASSERT_GT(answer.body.size(), 128 * 1024u);
     month_reply = app::reply_ok(answer.body);
   }
-  commands::SpoolBudget& budget = commands::answer_spool_budget();
-  ASSERT_TRUE(budget.reserve(commands::kSpoolDiskLimit));
-  EXPECT_EQ(reply_of(R"({"cmd":"list_payments","args":{}})"),
-            app::reply_error(commands::kSpoolsFullText));
+  const std::string whole_register = R"({"cmd":"list_payments","args":{}})";
+  commands::SpoolBudget& budget = commands::page_spool_budget();
+  ASSERT_TRUE(budget.reserve(commands::kPageSpoolLimit));
+  EXPECT_EQ(reply_of(whole_register), app::reply_error(commands::kSpoolsFullText));
   EXPECT_TRUE(reply_of(month) == month_reply);
-  budget.release(commands::kSpoolDiskLimit);
+  budget.release(commands::kPageSpoolLimit);
+  // The LAN's files, full, take nothing of the window's room.
+  commands::SpoolBudget& lan = commands::answer_spool_budget();
+  ASSERT_TRUE(lan.reserve(commands::kSpoolDiskLimit));
+  EXPECT_TRUE(reply_of(whole_register).starts_with(app::kOkReplyHead));
+  lan.release(commands::kSpoolDiskLimit);
 }
 
 }  // namespace qs::testing

@@ -31,11 +31,10 @@ TEST(CallerShares, ACallerBeyondItsShareWaitsForItsOwnCallsOnly) {
   shares.leave("flood");
   EXPECT_TRUE(shares.enter("flood", later("f")));
   EXPECT_TRUE(shares.enter("flood", later("g")));
-  EXPECT_FALSE(shares.try_enter("flood"));
-  EXPECT_TRUE(shares.try_enter("counter"));
+  EXPECT_FALSE(shares.enter("flood", later("h")));
+  EXPECT_TRUE(shares.enter("counter", later("i")));
   shares.leave("flood");
-  EXPECT_TRUE(shares.try_enter("flood"));
-  EXPECT_EQ(went.size(), 2u);
+  EXPECT_EQ(went, (std::vector<std::string>{"c", "d", "h"}));
 }
 
 }  // namespace

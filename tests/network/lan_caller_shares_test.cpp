@@ -11,10 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "commands/answer_spool.h"
+#include "commands/door.h"
+#include "core/json_writer.h"
 #include "lan_fixture.h"
 #include "raw_client.h"
 #include "seeded_payments.h"
 #include "support/call_gate.h"
+#include "whole_lists.h"
 
 namespace qs::testing {
 namespace {
@@ -28,10 +32,12 @@ std::string call_request(uint16_t port, const std::string& token, const std::str
   return head + body;
 }
 
-// The payment register, on a connection that closes after it.
-std::string list_request(uint16_t port, const std::string& token) {
+// The payment register, on a connection that closes after it; over
+// HTTP/1.0 its end is the connection's.
+std::string list_request(uint16_t port, const std::string& token, bool http_10 = false) {
   std::string request = call_request(port, token, R"({"cmd":"list_payments","args":{}})");
   request.insert(request.find("\r\n\r\n") + 2, "Connection: close\r\n");
+  if (http_10) request.replace(request.find("HTTP/1.1"), 8, "HTTP/1.0");
   return request;
 }
 
@@ -64,12 +70,57 @@ class LanCallerSharesTest : public LanServerTest {
 
   // A reader that asks for the payment register and takes almost none of
   // it, once its answer has begun to arrive.
-  std::unique_ptr<RawClient> stalled_list(const char* from, const std::string& token) const {
+  std::unique_ptr<RawClient> stalled_list(const char* from, const std::string& token,
+                                          bool http_10 = false) const {
     auto reader = std::make_unique<RawClient>(server_->port(), from, 16 * 1024);
-    EXPECT_TRUE(reader->send(list_request(server_->port(), token)));
+    EXPECT_TRUE(reader->send(list_request(server_->port(), token, http_10)));
     return reader;
   }
 };
+
+// A cut list ends with a reset, whatever cut it and whatever the HTTP
+// version: over HTTP/1.0 the answer's end is the connection's, so a close
+// would read as a whole answer.
+TEST_F(LanCallerSharesTest, EveryCutListEndsWithAReset) {
+  for (const bool http_10 : {true, false}) {
+    SCOPED_TRACE(http_10 ? "HTTP/1.0" : "HTTP/1.1");
+    start_server(0);
+    const std::string token = token_of("admin", "127.0.0.5");
+    const auto ends_cut = [&](RawClient& reader) {
+      const auto [answer, reset] = reader.read_to_end_or_reset();
+      EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << answer.substr(0, 200);
+      EXPECT_TRUE(reset) << answer.size() << " bytes";
+    };
+    {
+      SCOPED_TRACE("a session's ninth list ends its oldest");
+      std::vector<std::unique_ptr<RawClient>> readers;
+      for (int i = 0; i < 9; ++i) {
+        readers.push_back(stalled_list("127.0.0.5", token, http_10));
+        ASSERT_TRUE(readers.back()->answer_arrives()) << i;
+      }
+      ends_cut(*readers.front());
+    }
+    ASSERT_TRUE(eventually([&] { return server_->calls_in_progress() == 0; }));
+    {
+      SCOPED_TRACE("the files' budget fills");
+      commands::SpoolBudget& budget = commands::answer_spool_budget();
+      const uint64_t taken = commands::kSpoolDiskLimit - 1;
+      ASSERT_TRUE(budget.reserve(taken));
+      auto reader = stalled_list("127.0.0.5", token, http_10);
+      ASSERT_TRUE(reader->answer_arrives());
+      ends_cut(*reader);
+      budget.release(taken);
+    }
+    {
+      SCOPED_TRACE("the server stops");
+      auto reader = stalled_list("127.0.0.5", token, http_10);
+      ASSERT_TRUE(reader->answer_arrives());
+      server_->stop();
+      ends_cut(*reader);
+    }
+    server_.reset();
+  }
+}
 
 // One session asks for a ninth list while its eight connections are each
 // still writing one to a reader that takes nothing: the oldest of them
@@ -86,6 +137,161 @@ TEST_F(LanCallerSharesTest, ASessionsNinthListEndsItsOldest) {
   ASSERT_TRUE(eventually([&] { return server_->calls_in_progress() == 8; }));
   for (std::size_t i = 1; i < readers.size(); ++i) {
     EXPECT_TRUE(whole_chunked(readers[i]->read_to_end())) << i;
+  }
+}
+
+// Lists asked beyond every kind of share, with one place each: the list
+// whose text fits in one piece is answered all the same, and only a longer
+// one is refused, with the sentence of the share that was full.
+TEST_F(LanCallerSharesTest, AListWithinOnePieceNeedsNoPlace) {
+  tune_ = [](network::LanServerOptions& o) {
+    without_deadlines(o);
+    o.max_registers = o.max_registers_per_address = o.max_registers_per_account = 1;
+  };
+  start_server(0);
+  const auto stalled = stalled_list("127.0.0.5", token_of("admin", "127.0.0.5"));
+  ASSERT_TRUE(stalled->answer_arrives());
+  struct Beyond {
+    const char* share;
+    std::pair<const char*, const char*> asker;
+    const char* refusal;
+  };
+  const Beyond kBeyond[] = {
+      {"the account's",
+       {"admin", "127.0.0.6"},
+       "This account is already receiving as many large answers as it may at once; try again when "
+       "one of them has finished"},
+      {"the computer's",
+       {"casey", "127.0.0.5"},
+       "This computer is already receiving as many large answers as it may at once; try again "
+       "when one of them has finished"},
+      {"the server's",
+       {"casey", "127.0.0.6"},
+       "The server is busy sending other large answers; try again in a moment"},
+  };
+  for (const Beyond& beyond : kBeyond) {
+    SCOPED_TRACE(beyond.share);
+    const auto [username, from] = beyond.asker;
+    const std::string token = token_of(username, from);
+    for (const WholeListCall& list : whole_list_calls()) {
+      commands::CallContext context(path());
+      const std::string whole =
+          commands::serve_call(context, commands::Door::kNetwork, list.body).body;
+      const std::string answer = raw_call(server_->port(), from, list.body, token);
+      SCOPED_TRACE(list.cmd + ", " + std::to_string(whole.size()) + " bytes");
+      if (whole.size() <= JsonWriter::kPiece) {
+        // Answered as to any counter of its role: the report an
+        // administrator's alone is refused for the role, never for a place.
+        if (answer.starts_with("HTTP/1.1 403 ")) continue;
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << answer.substr(0, 300);
+        EXPECT_TRUE(answer.ends_with("\r\n\r\n" + whole));
+      } else {
+        EXPECT_TRUE(answer.starts_with("HTTP/1.1 503 ")) << answer.substr(0, 300);
+        EXPECT_TRUE(answer.ends_with(std::string("\r\n\r\n") + beyond.refusal)) << answer;
+        EXPECT_NE(answer.find("\r\nRetry-After: 2\r\n"), std::string::npos);
+      }
+    }
+  }
+}
+
+// One account holds every place of the lists, from two computers, with
+// readers that take nothing: a counter of another account still gets its
+// list whole, in the place of the account's oldest list, which is cut off;
+// the account's others go on whole, and it cannot take the place back
+// while it holds the most.
+TEST_F(LanCallerSharesTest, ACounterTakesTheListPlaceOfTheAccountHoldingTheMost) {
+  tune_ = [](network::LanServerOptions& o) {
+    without_deadlines(o);
+    o.max_registers = o.max_registers_per_account = 4;
+    o.max_registers_per_address = 2;
+  };
+  start_server(0);
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (const char* from : {"127.0.0.5", "127.0.0.6"}) {
+    const std::string token = token_of("admin", from);
+    for (int i = 0; i < 2; ++i) {
+      held.push_back(stalled_list(from, token));
+      ASSERT_TRUE(held.back()->answer_arrives());
+    }
+  }
+  const auto counter = stalled_list("127.0.0.7", token_of("casey", "127.0.0.7"));
+  ASSERT_TRUE(counter->answer_arrives());
+  const auto [cut, reset] = held.front()->read_to_end_or_reset();
+  EXPECT_TRUE(reset) << cut.size() << " bytes";
+  // The account asks again: it holds three to the counter's one, and gets
+  // no place while the others hold theirs.
+  auto again = stalled_list("127.0.0.5", token_of("admin", "127.0.0.5"));
+  const std::string refused = again->read_answer();
+  EXPECT_TRUE(refused.starts_with("HTTP/1.1 503 ")) << refused.substr(0, 200);
+  EXPECT_TRUE(whole_chunked(counter->read_to_end()));
+  for (std::size_t i = 1; i < held.size(); ++i) {
+    EXPECT_TRUE(whole_chunked(held[i]->read_to_end())) << i;
+  }
+}
+
+// The lists' files fill their budget with one account's lists, or two
+// accounts', whose readers take nothing: a counter of another account that
+// then asks gets its list whole, and one of the account holding the most
+// is cut off (with a reset) in its place, never the counter's.
+TEST_F(LanCallerSharesTest, TheAccountHoldingTheMostFileBytesGivesWay) {
+  page_door_.call("create_user", {{"name", "Dana"},
+                                  {"username", "dana"},
+                                  {"passwordCleartext", "casey-pw"},
+                                  {"role", "CASHIER"}});
+  commands::CallContext context(path());
+  const uint64_t one_list = commands::serve_call(context, commands::Door::kNetwork,
+                                                 R"({"cmd":"list_payments","args":{}})")
+                                .body.size();
+  ASSERT_GT(one_list, 1000000u);
+  struct Filling {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> holders;  // who, from where
+  };
+  const Filling kFillings[] = {
+      {"one account", {{"admin", "127.0.0.5"}, {"admin", "127.0.0.6"}}},
+      {"two accounts", {{"admin", "127.0.0.5"}, {"dana", "127.0.0.6"}}},
+  };
+  commands::SpoolBudget& budget = commands::answer_spool_budget();
+  for (const Filling& filling : kFillings) {
+    SCOPED_TRACE(filling.name);
+    // Room for the holders' lists and half of another.
+    const uint64_t room = one_list * (2 * filling.holders.size() + 1) / 2;
+    ASSERT_TRUE(budget.reserve(commands::kSpoolDiskLimit - room));
+    // Given back however the case ends.
+    const struct Reserved {
+      commands::SpoolBudget& budget;
+      uint64_t bytes;
+      ~Reserved() { budget.release(bytes); }
+    } reserved{budget, commands::kSpoolDiskLimit - room};
+    std::vector<std::unique_ptr<RawClient>> held;
+    for (const auto& [username, from] : filling.holders) {
+      held.push_back(stalled_list(from, token_of(username, from)));
+      ASSERT_TRUE(held.back()->answer_arrives());
+    }
+    // Their rows are all read into their files.
+    ASSERT_TRUE(eventually([&] {
+      return budget.used() > commands::kSpoolDiskLimit - room + one_list * held.size() * 9 / 10;
+    }));
+    // The counter reads slowly too: its list waits in its file.
+    const auto counter = stalled_list("127.0.0.7", token_of("casey", "127.0.0.7"));
+    // A holder's list is reset while the counter's is written.
+    EXPECT_TRUE(eventually([&] {
+      for (auto& reader : held) {
+        pollfd ended{.fd = reader->fd(), .events = POLLRDHUP};
+        if (::poll(&ended, 1, 0) > 0 && (ended.revents & (POLLHUP | POLLERR)) != 0) return true;
+      }
+      return false;
+    }));
+    EXPECT_TRUE(whole_chunked(counter->read_to_end()));
+    int cut = 0;
+    for (auto& reader : held) {
+      const auto [answer, reset] = reader->read_to_end_or_reset();
+      EXPECT_TRUE(reset || whole_chunked(answer));
+      cut += reset ? 1 : 0;
+    }
+    EXPECT_EQ(cut, 1);
+    ASSERT_TRUE(eventually([&] { return server_->calls_in_progress() == 0; }));
+    EXPECT_TRUE(eventually([&] { return budget.used() == reserved.bytes; })) << budget.used();
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "commands/command_table.h"
@@ -186,6 +187,52 @@ TEST_F(LanServerTest, ChunkedBodyOverTheLimitIsRefused) {
   ASSERT_TRUE(r) << httplib::to_string(r.error());
   EXPECT_EQ(r->status, 413);
   EXPECT_EQ(r->body, "Failed to buffer the request body: length limit exceeded");
+}
+
+// A body framed in a way the server does not read whole is refused with a
+// sentence: a coding other than plain chunks (501, never read as chunks),
+// a chunk whose size does not fit in 64 bits (400, never taken for a body
+// that broke off).
+TEST_F(LanServerTest, ABodyFramedBeyondPlainChunksIsRefusedWithASentence) {
+  const std::string body = R"({"cmd":"is_first_run"})";
+  char size[16];
+  std::snprintf(size, sizeof size, "%zx", body.size());
+  const std::string chunks = std::string(size) + "\r\n" + body + "\r\n0\r\n\r\n";
+  struct Framing {
+    const char* coding;
+    std::string body;
+    int status;
+    const char* text;
+  };
+  const char* const kCodingText =
+      "This server reads a request body sent as it is or in plain chunks "
+      "(Transfer-Encoding: chunked) only";
+  const Framing kFramings[] = {
+      {"gzip, chunked", chunks, 501, kCodingText},
+      {"chunked, chunked", chunks, 501, kCodingText},
+      {"gzip", body, 501, kCodingText},
+      {"chunked", "1" + std::string(20, '0') + "\r\n" + body + "\r\n0\r\n\r\n", 400,
+       "Failed to buffer the request body: its chunks are not well formed"},
+  };
+  for (const Framing& framing : kFramings) {
+    SCOPED_TRACE(framing.coding);
+    RawClient client(server_->port());
+    ASSERT_TRUE(client.send(
+        "POST /api/v1/invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) +
+        "\r\nContent-Type: application/json\r\nTransfer-Encoding: " + framing.coding + "\r\n\r\n" +
+        framing.body));
+    const std::string answer = client.read_answer();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 " + std::to_string(framing.status) + " ")) << answer;
+    EXPECT_TRUE(answer.ends_with(std::string("\r\n\r\n") + framing.text)) << answer;
+  }
+  // Plain chunks are read.
+  RawClient client(server_->port());
+  ASSERT_TRUE(client.send(
+      "POST /api/v1/invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) +
+      "\r\nContent-Type: application/json\r\nTransfer-Encoding: Chunked"
+      "\r\n\r\n" +
+      chunks));
+  EXPECT_TRUE(client.read_answer().starts_with("HTTP/1.1 200 "));
 }
 
 TEST_F(LanServerTest, SignInAnswersASessionTokenAndSignOutEndsIt) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "lan_fixture.h"
@@ -99,6 +100,17 @@ class RawClient {
     for (;;) {
       const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
       if (n <= 0) return all;
+      all.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  // Everything the server sends until it ends the connection, and whether
+  // it ended it with a reset (which no client takes for an answer's end).
+  std::pair<std::string, bool> read_to_end_or_reset() {
+    std::string all;
+    char buf[4096];
+    for (;;) {
+      const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return {all, n < 0 && errno == ECONNRESET};
       all.append(buf, static_cast<std::size_t>(n));
     }
   }

@@ -1,6 +1,7 @@
 import { ArrowLeft, ChevronDown, Plus, X } from 'lucide-react';
 import { lazy, Suspense, useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { callCommand } from '../shared/api/callCommand';
+import { errorText } from '../shared/api/errorText';
 import type { OrderDetail, OrderPaymentEntry, PickupDeliveryRow } from '../shared/api/records';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
 import { openExternalUrl } from '../shared/helpers/openExternalUrl';
@@ -90,6 +91,8 @@ export function OrderDetails({ orderId, onClose, onOrderUpdated }: { orderId: nu
   const [order, setOrder] = useState<OrderDetail | null>(null);
   const [tasks, setTasks] = useState<PickupDeliveryRow[]>([]);
   const [loading, setLoading] = useState(true);
+  // Why the order or its tasks could not be loaded (a busy server included): shown, never an empty list.
+  const [loadError, setLoadError] = useState<string | null>(null);
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const userId = user?.id ?? 1;
   const symbol = company.currencySymbol || 'AED';
@@ -99,6 +102,7 @@ export function OrderDetails({ orderId, onClose, onOrderUpdated }: { orderId: nu
   const load = useCallback(async () => {
     const isLatest = begin();
     setLoading(true);
+    setLoadError(null);
     try {
       const detail = await callCommand('get_order_details', { orderId });
       if (!isLatest()) return;
@@ -108,6 +112,7 @@ export function OrderDetails({ orderId, onClose, onOrderUpdated }: { orderId: nu
       if (isLatest()) setTasks(all.filter((t) => t.order_id === orderId));
     } catch (error) {
       console.error('Failed to load order details:', error);
+      if (isLatest()) setLoadError(errorText(error));
     }
     if (isLatest()) setLoading(false);
   }, [orderId, begin]);
@@ -132,13 +137,23 @@ export function OrderDetails({ orderId, onClose, onOrderUpdated }: { orderId: nu
 
   let body: ReactNode;
   if (loading && !order) body = <p className="p-6 text-center text-sm text-ink-soft"><bdi>Loading order details...</bdi></p>;
-  else if (!order) body = <p className="p-6 text-center text-sm text-red-700"><bdi>Failed to load order.</bdi></p>;
+  else if (!order)
+    body = (
+      <p role="alert" className="p-6 text-center text-sm text-red-700">
+        <bdi>Failed to load order.</bdi> {loadError && <bdi>{loadError}</bdi>}
+      </p>
+    );
   else {
     const outstanding = outstandingCents(order);
     const isAdmin = isAdminRole(user?.role);
     body = (
       <>
         <div className="flex-1 space-y-3 overflow-y-auto p-4 text-sm">
+          {loadError && (
+            <div role="alert" className="rounded-md border border-red-200 bg-red-50 px-3 py-2 text-red-700">
+              <bdi>{loadError}</bdi>
+            </div>
+          )}
           {/* Each value is isolated: a mobile, a code, a date or an English line keeps its own order on a right-to-left page. */}
           <Section title="Customer Details">
             <p className="font-semibold">

@@ -86,25 +86,45 @@ async function clientRoute(cmd: string, args: RawArgs | undefined): Promise<unkn
   }
 }
 
+/** How many times a call the server was too busy for (503) is sent again before its text is the rejection. */
+export const BUSY_TRIES_AGAIN = 3;
+/** The longest wait before a busy call is sent again, whatever its Retry-After says. */
+const LONGEST_BUSY_WAIT_MS = 10_000;
+
+/** The wait a busy answer's Retry-After asks (seconds), a second when it names none. */
+function busyWaitMs(retryAfter: string | null): number {
+  const seconds = Number(retryAfter);
+  return Number.isFinite(seconds) && seconds >= 0 ? Math.min(seconds * 1000, LONGEST_BUSY_WAIT_MS) : 1000;
+}
+
 /**
  * Sends one command to the server terminal's invoke route, with this
- * terminal's session, and resolves with its JSON answer.
+ * terminal's session, and resolves with its JSON answer. A busy answer
+ * (503: the server ran nothing of the call) is sent again after the wait its
+ * Retry-After names, up to BUSY_TRIES_AGAIN times; then its sentence is the
+ * rejection, never an empty answer.
  */
 export async function forwardToServer(cmd: string, args?: RawArgs): Promise<unknown> {
   const ip = readNetworkSetting('local_server_ip');
   const port = readNetworkSetting('local_server_port');
   if (!ip) throw new Error(SERVER_IP_MISSING_TEXT);
   const body = args === undefined ? { cmd } : { cmd, args };
-  const response = await fetch(`http://${ip}:${port}/api/v1/invoke`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json', ...authorizationHeaders() },
-    body: JSON.stringify(body),
-  });
-  if (!response.ok) {
+  for (let tries = 0; ; tries++) {
+    const response = await fetch(`http://${ip}:${port}/api/v1/invoke`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', ...authorizationHeaders() },
+      body: JSON.stringify(body),
+    });
+    if (response.ok) {
+      const answer = await response.json();
+      return cmd === 'login' ? takeSessionToken(answer) : answer;
+    }
     const text = await response.text();
+    if (response.status === 503 && tries < BUSY_TRIES_AGAIN) {
+      await new Promise((resolve) => setTimeout(resolve, busyWaitMs(response.headers.get('Retry-After'))));
+      continue;
+    }
     if (response.status === 401) sessionEnded(text);
     throw new Error(text || `Server returned status ${response.status}`);
   }
-  const answer = await response.json();
-  return cmd === 'login' ? takeSessionToken(answer) : answer;
 }

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
+  BUSY_TRIES_AGAIN,
   callCommand,
   callOnThisTerminal,
   NOT_IN_SHELL_TEXT,
@@ -104,6 +105,40 @@ describe('client route', () => {
     const error = await callCommand('login', {} as never).catch((e: unknown) => e);
     expect(error).toBeInstanceOf(Error);
     expect(String(error)).toBe(shown);
+  });
+
+  it('a busy answer is sent again after its Retry-After, then answered', async () => {
+    clientMode();
+    vi.useFakeTimers();
+    try {
+      const busy = () => new Response('The server is busy sending other large answers; try again in a moment', { status: 503, headers: { 'Retry-After': '2' } });
+      fetchMock.mockResolvedValueOnce(busy()).mockResolvedValueOnce(busy()).mockResolvedValueOnce(answer(200, '[1]'));
+      const listed = callCommand('list_expenses', {} as never);
+      await vi.advanceTimersByTimeAsync(1999);
+      expect(fetchMock).toHaveBeenCalledTimes(1);
+      await vi.advanceTimersByTimeAsync(2001);
+      await expect(listed).resolves.toEqual([1]);
+      expect(fetchMock).toHaveBeenCalledTimes(3);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('a call still busy after its tries rejects with the busy sentence, never an empty answer', async () => {
+    clientMode();
+    vi.useFakeTimers();
+    try {
+      const text = 'The server is busy sending other large answers; try again in a moment';
+      fetchMock.mockImplementation(async () => new Response(text, { status: 503, headers: { 'Retry-After': '2' } }));
+      const listed = callCommand('list_expenses', {} as never).catch((e: unknown) => e);
+      await vi.advanceTimersByTimeAsync(10_000);
+      const error = await listed;
+      expect(error).toBeInstanceOf(Error);
+      expect((error as Error).message).toBe(text);
+      expect(fetchMock).toHaveBeenCalledTimes(BUSY_TRIES_AGAIN + 1);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('refuses to send without a server address', async () => {
