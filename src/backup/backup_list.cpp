@@ -30,22 +30,14 @@ constexpr const char* kSourceMissingText = "Source backup file does not exist";
 std::string lossy_utf8(const std::string& bytes) {
   if (is_valid_utf8(bytes)) return bytes;
   std::string out;
-  for (size_t i = 0; i < bytes.size();) {
-    size_t len = 1;
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead >= 0xF0) {
-      len = 4;
-    } else if (lead >= 0xE0) {
-      len = 3;
-    } else if (lead >= 0xC0) {
-      len = 2;
-    }
-    if (i + len <= bytes.size() && is_valid_utf8(std::string_view(bytes).substr(i, len))) {
-      out.append(bytes, i, len);
-      i += len;
-    } else {
+  for (std::string_view rest = bytes; !rest.empty();) {
+    const size_t len = utf8_char_length(rest);
+    if (len == 0) {
       out += "\xEF\xBF\xBD";
-      i += 1;
+      rest.remove_prefix(1);
+    } else {
+      out += rest.substr(0, len);
+      rest.remove_prefix(len);
     }
   }
   return out;

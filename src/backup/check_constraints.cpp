@@ -84,7 +84,9 @@ std::vector<ColumnCheck> column_checks(std::string_view sql) {
 // it is short, valid UTF-8.
 std::string shown(const std::string& type, const std::string& value) {
   if (type == "integer" || type == "real") return value;
-  if (type == "text" && value.size() <= 64 && is_valid_utf8(value)) return "\"" + value + "\"";
+  if (type == "text") {
+    if (auto quoted = shown_quoted(value)) return *std::move(quoted);
+  }
   return type == "blob" ? std::string("binary data") : std::string("a text");
 }
 

@@ -129,8 +129,8 @@ std::string row_named(const TableRules& rules, const db::Statement& stmt, int at
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.handle(), at));
   const std::string value = text != nullptr ? text : "NULL";
   if (rules.key == "id") return " (the row with id " + value + ")";
-  const bool showable = value.size() <= 64 && is_valid_utf8(value);
-  return showable ? " (the row \"" + value + "\")" : std::string();
+  const auto quoted = shown_quoted(value);
+  return quoted ? " (the row " + *quoted + ")" : std::string();
 }
 
 // Names the column, the value and the row of the first row of the table

@@ -38,8 +38,8 @@ using Objects = SchemaObjects;
 // The object named as the owner reads it: a name that is not plain text, or
 // is long, is left out rather than shown garbled.
 std::string describe(const std::string& type, const std::string& name) {
-  const bool showable = name.size() <= 64 && is_valid_utf8(name);
-  return (type == "index" ? "an " : "a ") + type + (showable ? " \"" + name + "\"" : "") +
+  const auto quoted = shown_quoted(name);
+  return (type == "index" ? "an " : "a ") + type + (quoted ? " " + *quoted : "") +
          " that this program does not define. Choose a backup made by this program. Nothing "
          "was restored.";
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "core/utf8.h"
+
 namespace qs {
 namespace {
 
@@ -64,26 +66,15 @@ std::optional<std::string> plain_number(std::string_view s) {
   return sign + *digits + std::string(s.substr(whole.size()));
 }
 
-// The byte length of the first `chars` characters of valid UTF-8 `text`.
-size_t prefix_bytes(std::string_view text, size_t chars) {
-  size_t i = 0;
-  for (; i < text.size() && chars > 0; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) --chars;
-  }
-  // The rest of the character whose lead byte was counted last.
-  while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-  return i;
-}
-
 }  // namespace
 
 bool name_too_long(std::string_view text) {
-  return prefix_bytes(text, kMaxImportedNameChars) < text.size();
+  return utf8_prefix_bytes(text, kMaxImportedNameChars) < text.size();
 }
 
 std::string quoted_cell(std::string_view cell) {
   constexpr size_t kShown = 40;
-  const size_t cut = prefix_bytes(cell, kShown);
+  const size_t cut = utf8_prefix_bytes(cell, kShown);
   return "\"" + std::string(cell.substr(0, cut)) + (cut < cell.size() ? "...\"" : "\"");
 }
 

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "core/utf8.h"
+
 namespace qs {
 namespace {
 
@@ -220,7 +222,6 @@ Result<JsonValue> parse_json(std::string_view text) {
 }
 
 std::string describe_json_value(const JsonValue& value) {
-  constexpr std::size_t kMaxQuotedBytes = 64;
   using Kind = JsonValue::Kind;
   switch (value.kind) {
     case Kind::kNull:
@@ -237,12 +238,10 @@ std::string describe_json_value(const JsonValue& value) {
       return "floating point `" + nlohmann::json(value.float_value).dump() + "`";
     case Kind::kString: {
       // An error text names the value, it never echoes megabytes of input.
-      if (value.text.size() <= kMaxQuotedBytes)
+      if (value.text.size() <= kMaxShownTextBytes)
         return "string " + nlohmann::json(value.text).dump();
-      std::size_t cut = kMaxQuotedBytes;
-      while (cut > 0 && (static_cast<unsigned char>(value.text[cut]) & 0xC0) == 0x80) --cut;
       return "string " +
-             nlohmann::json(value.text.substr(0, cut))
+             nlohmann::json(utf8_head(value.text, kMaxShownTextBytes))
                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
              "… (" + std::to_string(value.text.size()) + " bytes)";
     }

@@ -24,10 +24,7 @@ int digits(std::string_view text, size_t from, size_t count) {
 }
 
 // `text` quoted when it is short, valid UTF-8, else "a text".
-std::string shown(std::string_view text) {
-  const bool showable = text.size() <= 64 && is_valid_utf8(text);
-  return showable ? "\"" + std::string(text) + "\"" : std::string("a text");
-}
+std::string shown(std::string_view text) { return shown_quoted(text).value_or("a text"); }
 
 std::string stored_years() {
   return " from " + std::to_string(kFirstStoredYear) + "-01-01 to " +

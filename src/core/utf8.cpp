@@ -23,6 +23,8 @@ size_t white_space_at(std::string_view text, bool at_end) {
   return 0;
 }
 
+bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
 }  // namespace
 
 std::size_t utf8_char_length(std::string_view text) {
@@ -48,7 +50,7 @@ std::size_t utf8_char_length(std::string_view text) {
   const auto second = static_cast<unsigned char>(text[1]);
   if (second < low || second > high) return 0;
   for (size_t k = 2; k < length; ++k) {
-    if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) return 0;
+    if (!is_continuation(text[k])) return 0;
   }
   return length;
 }
@@ -62,10 +64,31 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
+std::size_t utf8_prefix_bytes(std::string_view text, std::size_t chars) {
+  std::size_t at = 0;
+  for (; chars > 0 && at < text.size(); --chars) {
+    if (static_cast<unsigned char>(text[at++]) < 0xC0) continue;
+    while (at < text.size() && is_continuation(text[at])) ++at;
+  }
+  return at;
+}
+
+std::string_view utf8_head(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t cut = max_bytes;
+  while (cut > 0 && is_continuation(text[cut])) --cut;
+  return text.substr(0, cut);
+}
+
 std::string_view trim_unicode_whitespace(std::string_view text) {
   while (const size_t n = white_space_at(text, false)) text.remove_prefix(n);
   while (const size_t n = white_space_at(text, true)) text.remove_suffix(n);
   return text;
+}
+
+std::optional<std::string> shown_quoted(std::string_view text) {
+  if (text.size() > kMaxShownTextBytes || !is_valid_utf8(text)) return std::nullopt;
+  return "\"" + std::string(text) + "\"";
 }
 
 }  // namespace qs

@@ -1,22 +1,19 @@
 #include "db/range_figures.h"
 
+#include <algorithm>
+
+#include "core/utf8.h"
+
 namespace qs::db {
 namespace {
 
 bool given(const std::optional<std::string>& value) { return value && !value->empty(); }
 
 // The first seven characters of `date` as SQLite's substr(date, 1, 7) counts
-// them: a byte from 0xC0 up takes the continuation bytes after it, and a NUL
-// ends the text.
+// them; a NUL ends the text.
 std::string month_of(const std::string& date) {
-  size_t at = 0;
-  for (int taken = 0; taken < 7 && at < date.size() && date[at] != '\0'; ++taken) {
-    const auto lead = static_cast<unsigned char>(date[at++]);
-    if (lead >= 0xC0) {
-      while (at < date.size() && (static_cast<unsigned char>(date[at]) & 0xC0) == 0x80) ++at;
-    }
-  }
-  return date.substr(0, at);
+  const std::string_view text(date.data(), std::min(date.size(), date.find('\0')));
+  return date.substr(0, utf8_prefix_bytes(text, 7));
 }
 
 // The least text above every text that starts with `prefix` (its last byte

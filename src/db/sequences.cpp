@@ -29,11 +29,9 @@ Status check_numbers_left(const Connection& conn, std::string_view key) {
   const std::string named = "The number sequence \"" + std::string(key) + "\" ";
   if (type != "integer") {
     const std::string text = value.value_or("");
-    const bool showable = type != "blob" && text.size() <= 64 && is_valid_utf8(text);
+    const auto quoted = type != "blob" ? shown_quoted(text) : std::nullopt;
     return Error{named + "cannot give a number: its counter holds " +
-                 (type == "null" ? std::string("nothing")
-                  : showable     ? "\"" + text + "\""
-                                 : std::string("a value")) +
+                 (type == "null" ? std::string("nothing") : quoted.value_or("a value")) +
                  " where a whole number belongs. Nothing was saved."};
   }
   QS_ASSIGN_OR_RETURN(const int64_t counter, stmt.get_int(2));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 namespace qs {
 namespace {
@@ -66,6 +67,38 @@ TEST(Utf8Test, TrimsUnicodeWhiteSpaceAtBothEnds) {
   };
   for (const auto& [text, trimmed] : cases) {
     EXPECT_EQ(trim_unicode_whitespace(text), trimmed) << testing::PrintToString(text);
+  }
+}
+
+// Characters counted as SQLite's substr() counts them, so a length checked
+// here agrees with one the database checks.
+TEST(Utf8Test, CountsCharactersAsSqliteDoes) {
+  const std::tuple<std::string, std::size_t, std::size_t> cases[] = {
+      {"", 3, 0},
+      {"2024-05-31", 7, 7},
+      {"ab", 7, 2},
+      {"\xC3\xA9t\xC3\xA9", 2, 3},     // U+00E9 t
+      {"\xF0\x9F\x98\x80x", 1, 4},     // U+1F600
+      {"\xE2\x82\xAC\xE2\x82", 2, 5},  // U+20AC, then a cut character
+      {"\xBF\xBFx", 2, 2},             // stray bytes count one each
+      {"a\xC3\xA9", 0, 0},
+  };
+  for (const auto& [text, chars, bytes] : cases) {
+    EXPECT_EQ(utf8_prefix_bytes(text, chars), bytes) << testing::PrintToString(text);
+  }
+}
+
+TEST(Utf8Test, CutsAHeadAtACharacterBoundary) {
+  const std::tuple<std::string, std::size_t, std::string> cases[] = {
+      {"abc", 3, "abc"},
+      {"abcd", 3, "abc"},
+      {"ab\xC3\xA9", 3, "ab"},
+      {"\xE2\x82\xAC\xE2\x82\xAC", 5, "\xE2\x82\xAC"},
+      {"\xE2\x82\xAC\xE2\x82\xAC", 6, "\xE2\x82\xAC\xE2\x82\xAC"},
+      {"\xE2\x82\xAC", 0, ""},
+  };
+  for (const auto& [text, max_bytes, head] : cases) {
+    EXPECT_EQ(utf8_head(text, max_bytes), head) << testing::PrintToString(text);
   }
 }
 
