@@ -1,13 +1,14 @@
 #include "network/sessions.h"
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+
+#include "core/base64.h"
 
 namespace qs::network {
 namespace {
@@ -20,15 +21,9 @@ constexpr std::size_t kRunChars = 4;
 constexpr std::size_t kTokenChars = 43;
 
 // Base64url without padding: safe in a header and in browser storage as is.
-std::string base64url(const unsigned char* data, std::size_t size) {
-  std::string out(4 * ((size + 2) / 3) + 1, '\0');
-  const int written =
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
-  out.resize(static_cast<std::size_t>(written));
-  while (!out.empty() && out.back() == '=') out.pop_back();
-  std::ranges::replace(out, '+', '-');
-  std::ranges::replace(out, '/', '_');
-  return out;
+template <std::size_t N>
+std::string base64url(const std::array<unsigned char, N>& bytes) {
+  return encode_base64url({reinterpret_cast<const char*>(bytes.data()), N});
 }
 
 uint64_t prefix_of(const std::array<unsigned char, 32>& digest) {
@@ -60,7 +55,7 @@ SessionStore::SessionStore(std::chrono::seconds idle_limit, SteadyNow now, std::
   // Without the random source every token would fail anyway; the name then
   // only tells runs apart less well.
   if (RAND_bytes(run.data(), static_cast<int>(run.size())) != 1) run = {};
-  run_prefix_ = base64url(run.data(), run.size());
+  run_prefix_ = base64url(run);
   if (runs_) runs_->add(run_prefix_);
 }
 
@@ -89,7 +84,7 @@ Result<std::string> SessionStore::open(SessionUser user) {
   if (RAND_bytes(raw.data() + kRunBytes, static_cast<int>(raw.size() - kRunBytes)) != 1) {
     return Error{"Cannot start a session: the system's random source failed"};
   }
-  std::string token = base64url(raw.data(), raw.size());
+  std::string token = base64url(raw);
   OPENSSL_cleanse(raw.data(), raw.size());
   token.replace(0, kRunChars, run_prefix_);
   const auto at = now();
