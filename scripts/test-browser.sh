@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the browser tests of the front end in Debian's chromium against the
 # headless test host: the walk (ui/tests/browser/walk.mjs) on a fresh
-# database, the catalogue and customer screens and the dashboard, reports and
+# database, the notices of backups nobody watched (backup_notices.mjs), the
+# catalogue and customer screens and the dashboard, reports and
 # expenses (reports.mjs), the terminal's keys, narrow sheet and over-payment
 # (terminal_keys.mjs), the schedule screens (logistics.mjs) and every report
 # after every other and every screen in Arabic (screens.mjs) each on a
@@ -56,6 +57,10 @@ start_host() {
 
 start_host walk
 (cd ui && node tests/browser/walk.mjs "$url" && node tests/browser/backup.mjs "$url")
+# What the window says of scheduled backups, on a data folder the test
+# changes as it goes.
+start_host notices
+(cd ui && node tests/browser/backup_notices.mjs "$url" "$work/notices")
 start_host catalogue
 (cd ui && node tests/browser/catalogue_customers.mjs "$url")
 start_host reports

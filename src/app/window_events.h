@@ -21,7 +21,8 @@ TrayConfig make_tray_config();
 
 // Acts on a chosen tray item: "show" brings the main window forward, "quit"
 // ends the program with code 0, "backup_now" makes one backup in the
-// background (its outcome is not shown); other ids do nothing.
+// background (backup::run_backup_now: a failure becomes a notice of the
+// backup tab and the dashboard); other ids do nothing.
 void handle_tray_menu_event(AppHandle& app, std::string_view id);
 
 // Shows, unminimizes and focuses the main window, in that order; nothing

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "backup/backup_archive.h"
+#include "backup/backup_notices.h"
 #include "backup/backup_paths.h"
 #include "backup/exclusive_work.h"
 #include "backup/full_disk.h"
@@ -100,17 +101,53 @@ void record_backup_time(const std::string& db_path) {
                     now, now);
 }
 
-void copy_to_external_folder(const fs::path& archive, const std::optional<std::string>& folder) {
-  if (!folder) return;
-  if (folder->find_first_not_of(" \t\r\n\f\v") == std::string::npos) return;
+// Why the copy did not land, in the shop's words, with what to do about it.
+std::string copy_failure(int err) {
+  if (err == ENOSPC || err == EDQUOT) {
+    return "that disk is full. Free some space on it; the next backup is copied there.";
+  }
+  return std::string(std::strerror(err)) +
+         ". Check that the folder can be written to; the next backup is copied there.";
+}
+
+// Copies `archive` into `folder`; when it could not, answers why.
+std::optional<std::string> copy_to_external_folder(const fs::path& archive,
+                                                   const std::string& folder) {
   std::error_code ec;
-  if (!fs::is_directory(*folder, ec)) return;
+  const fs::file_status status = fs::status(folder, ec);
+  if (status.type() == fs::file_type::not_found) {
+    return "that folder does not exist. Plug in the drive that holds it, or create the folder; "
+           "the next backup is copied there.";
+  }
+  if (ec) return copy_failure(ec.value());
+  if (!fs::is_directory(status)) {
+    return "that is a file, not a folder. Move that file away and create the folder in its "
+           "place; the next backup is copied there.";
+  }
   // What a copy killed halfway left there.
-  remove_abandoned_temporaries(*folder, [](std::string_view name) {
+  remove_abandoned_temporaries(folder, [](std::string_view name) {
     return name.starts_with("backup_") && name.ends_with(".zip");
   });
   auto bytes = read_whole_file(archive);
-  if (bytes.ok()) (void)write_file_durably(fs::path(*folder) / archive.filename(), *bytes);
+  if (!bytes.ok()) {
+    return bytes.error().text + ". Make the backup again; it is then copied there.";
+  }
+  const int err = write_file_durably(fs::path(folder) / archive.filename(), *bytes);
+  if (err != 0) return copy_failure(err);
+  return std::nullopt;
+}
+
+// The copy into `folder`, when one is named, kept as a notice when it was
+// not made (backup_notices.h) and settling one when it was.
+void copy_and_tell(const std::string& db_path, const std::string& name,
+                   const std::optional<std::string>& folder) {
+  if (!folder || folder->find_first_not_of(" \t\r\n\f\v") == std::string::npos) return;
+  const auto why_not = copy_to_external_folder(backups_folder(db_path) / name, *folder);
+  if (!why_not) return settle_backup_notice(db_path, kNoticeCopyNotMade);
+  keep_backup_notice(db_path, {std::string(kNoticeCopyNotMade),
+                               "The backup \"" + name + "\" was made, but no copy was put in \"" +
+                                   *folder + "\": " + *why_not,
+                               format_rfc3339_utc(now_utc())});
 }
 
 // Makes the archive of the live database; with `proven`, only where its
@@ -157,7 +194,10 @@ Result<std::string> backup_now(const std::string& db_path,
   if (!saved.ok()) return with_disk_full_text(saved.error(), kBackupDiskFullText).error();
   std::string name = std::move(saved).value();
   record_backup_time(db_path);
-  copy_to_external_folder(backups_folder(db_path) / name, external_folder);
+  // The shop has a backup again.
+  settle_backup_notice(db_path, kNoticeRefused);
+  settle_backup_notice(db_path, kNoticeFailed);
+  copy_and_tell(db_path, name, external_folder);
   return name;
 }
 

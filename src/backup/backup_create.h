@@ -25,10 +25,14 @@ inline constexpr const char* kBackupRefusedPrefix =
 // Makes a backup of the database at `db_path` and returns the archive's
 // file name without folder. The archived copy is first checked by the
 // restore's own steps (restored_copy.h, rebuilt_database.h), run on the
-// copy itself: a backup is made only where its restore would be accepted. `last_backup_at` is then
-// set to the current UTC time (a failure there is ignored). When `external_folder` is not blank and
-// names an existing folder, the archive is copied there under the same name; every failure of that
-// copy is ignored.
+// copy itself: a backup is made only where its restore would be accepted.
+// `last_backup_at` is then set to the current UTC time (a failure there is
+// ignored), and the notices of backups refused or failed are settled
+// (backup_notices.h). When `external_folder` is not blank, the archive is
+// copied there under the same name; a copy not made (no such folder, a file
+// in its place, a full disk, any other failure) is kept as a notice saying
+// why, and a copy made settles that notice. Either way the backup stands
+// and its name is answered.
 //
 // Errors: kBackupRefusedPrefix + the restore's cause ("table "expenses",
 // column "expense_date": … (the row with id 3)", or that the shop has no

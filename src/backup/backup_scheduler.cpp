@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "backup/backup_create.h"
+#include "backup/backup_notices.h"
 #include "backup/local_time.h"
 #include "core/exception_guard.h"
 #include "db/audit_log.h"
@@ -53,6 +54,27 @@ void record_scheduled_date(db::Connection& conn, SystemTime now) {
                     local_date(now), format_rfc3339_utc(now));
 }
 
+// Who started a backup that nobody watched: the start of what the owner
+// reads when it was refused, and when it failed otherwise.
+struct Unwatched {
+  const char* refused;
+  const char* failed;
+};
+constexpr Unwatched kScheduled{"The scheduled backup was refused. ",
+                               "The scheduled backup failed, and is tried again every minute. "};
+constexpr Unwatched kFromTray{"The backup started from the tray was refused. ",
+                              "The backup started from the tray failed. "};
+
+// Keeps the answer `made` of a backup that was not made for the window
+// (backup_notices.h), naming who started it.
+void tell_owner(const std::string& db_path, const Unwatched& who, const Error& made,
+                SystemTime now) {
+  const bool refused = made.text.starts_with(kBackupRefusedPrefix);
+  keep_backup_notice(db_path,
+                     {std::string(refused ? kNoticeRefused : kNoticeFailed),
+                      (refused ? who.refused : who.failed) + made.text, format_rfc3339_utc(now)});
+}
+
 }  // namespace
 
 BackupSchedule read_backup_schedule(const db::Connection& conn) {
@@ -78,6 +100,7 @@ SchedulerPass run_scheduler_pass(const std::string& db_path, SystemTime now) {
   if (!scheduled_backup_due(read_backup_schedule(*conn), now)) return SchedulerPass::kNotDue;
   // The scheduler keeps its connection while backup_now opens its own.
   const auto made = backup_now(db_path, db::get_setting(*conn, "external_backup_path"));
+  if (!made.ok()) tell_owner(db_path, kScheduled, made.error(), now);
   if (!made.ok() && !made.error().text.starts_with(kBackupRefusedPrefix)) {
     return SchedulerPass::kBackupFailed;
   }
@@ -102,6 +125,9 @@ void run_backup_scheduler(const std::string& db_path) {
   std::abort();  // a clock without a stop source never stops
 }
 
-void run_backup_now(const std::string& db_path) { (void)backup_now(db_path, std::nullopt); }
+void run_backup_now(const std::string& db_path) {
+  const auto made = backup_now(db_path, std::nullopt);
+  if (!made.ok()) tell_owner(db_path, kFromTray, made.error(), now_utc());
+}
 
 }  // namespace qs::backup

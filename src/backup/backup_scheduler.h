@@ -43,8 +43,9 @@ enum class SchedulerPass { kNoDatabase, kNotDue, kBackedUp, kBackupFailed, kBack
 // because its restore would be (kBackupRefusedPrefix, backup_create.h) is
 // written to the audit log as "BACKUP_REFUSED" with its answer, and today's
 // date is recorded as well: the shop's rows do not change by waiting, and
-// the check reads the whole shop. Every other failure is silent; such a
-// backup is tried again on the next pass.
+// the check reads the whole shop. Any other failure is tried again on the
+// next pass. A backup refused or failed is kept for the window as a notice
+// with its answer (backup_notices.h).
 SchedulerPass run_scheduler_pass(const std::string& db_path, SystemTime now);
 
 // What the scheduler's loop needs of time; tests drive it by hand.
@@ -66,8 +67,9 @@ void run_backup_scheduler(std::stop_token stop, const std::string& db_path, Sche
 // The scheduler thread's body with the real clock: never returns.
 [[noreturn]] void run_backup_scheduler(const std::string& db_path);
 
-// The tray's "Run Backup Now": one backup without external folder; its
-// outcome is dropped (the backup tab shows `last_backup_at`).
+// The tray's "Run Backup Now": one backup without external folder. A
+// backup made shows in the backup tab's `last_backup_at`; one refused or
+// failed is kept for the window as a notice (backup_notices.h).
 void run_backup_now(const std::string& db_path);
 
 }  // namespace qs::backup

@@ -1,10 +1,12 @@
-// Commands of backups and restores, for administrators. Export and restore
+// Commands of backups and restores, for administrators, and the notices of
+// backups nobody watched (backup_notices.h). Export and restore
 // from a chosen file act on paths of this machine and are kept to the page;
 // a client terminal's `backup_now` makes the backup without the external
 // copy. The bodies open their own connections (Tx::kNone): a backup copies
 // the live file and a restore replaces it.
 #include "backup/backup_create.h"
 #include "backup/backup_list.h"
+#include "backup/backup_notices.h"
 #include "backup/restore.h"
 #include "commands/command_table.h"
 
@@ -65,6 +67,10 @@ CommandOutcome run_backup_now(Call& call, const CommandRow& row, bool network,
              : run_command<BackupNowArgs, backup_now>(call, row, network, args, order);
 }
 
+Result<std::vector<backup::BackupNotice>> get_backup_notices(Call& call, NoArgs) {
+  return backup::backup_notices(call.db_path());
+}
+
 Status delete_backup(Call& call, FilenameArgs a) {
   return backup::delete_backup(call.db_path(), a.filename);
 }
@@ -85,6 +91,7 @@ constexpr CommandRow kRows[] = {
     command<NoArgs, list_backups>("list_backups", "dbPath", Tx::kNone, admin()),
     CommandRow{"backup_now", "dbPath", Tx::kNone, admin(), true, &run_backup_now,
                &args_fields<BackupNowArgs>, &result_shape<BackupNowArgs, backup_now>},
+    command<NoArgs, get_backup_notices>("get_backup_notices", "dbPath", Tx::kNone, admin()),
     command<FilenameArgs, delete_backup>("delete_backup", "dbPath", Tx::kNone, admin()),
     command<FilenameArgs, restore_backup>("restore_backup", "dbPath", Tx::kNone, admin()),
     page_command<ExportBackupArgs, export_backup_file>("export_backup_file", "dbPath", Tx::kNone,

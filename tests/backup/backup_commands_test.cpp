@@ -76,6 +76,29 @@ TEST_F(BackupCommandsTest, AFifoWhereABackupIsReadIsRefusedAtOnce) {
   EXPECT_FALSE(fs::exists(exported));
 }
 
+// The notices of backups nobody watched reach the page's administrator and
+// a client terminal's alike; the backup's answer stays its file name.
+TEST_F(BackupCommandsTest, BackupNoticesAreServedToAdministratorsOnBothDoors) {
+  EXPECT_EQ(invoke("get_backup_notices").body, "[]");
+  const fs::path missing = dir_.path() / "usb";
+  const DoorAnswer made = invoke("backup_now", {{"externalPath", missing.string()}});
+  ASSERT_TRUE(made.ok()) << made.body;
+  const std::string name = nlohmann::json::parse(made.body).get<std::string>();
+
+  const nlohmann::json notices = nlohmann::json::parse(invoke("get_backup_notices").body);
+  ASSERT_EQ(notices.size(), 1u) << notices;
+  EXPECT_EQ(notices[0]["kind"], "copy_not_made");
+  EXPECT_EQ(notices[0]["text"].get<std::string>(),
+            "The backup \"" + name + "\" was made, but no copy was put in \"" + missing.string() +
+                "\": that folder does not exist. Plug in the drive that holds it, or create the "
+                "folder; the next backup is copied there.");
+  EXPECT_TRUE(notices[0]["at"].is_string());
+  const DoorAnswer served = net_text("get_backup_notices", "{}", admin_);
+  EXPECT_EQ(served.status, 200);
+  EXPECT_EQ(nlohmann::json::parse(served.body), notices);
+  EXPECT_EQ(net_text("get_backup_notices", "{}", testing::signed_in(2, "CASHIER")).status, 403);
+}
+
 TEST_F(BackupCommandsTest, NetworkServesTheListButNeverTouchesThisMachinesPaths) {
   const fs::path folder = dir_.path() / "server-folder";
   fs::create_directories(folder);

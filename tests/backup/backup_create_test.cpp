@@ -1,6 +1,7 @@
 #include "backup/backup_create.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -9,10 +10,12 @@
 #include <thread>
 
 #include "backup/backup_archive.h"
+#include "backup/backup_notices.h"
 #include "backup/sealed_payload.h"
 #include "backup/temp_file.h"
 #include "backup_fixture.h"
 #include "core/clock.h"
+#include "core/durable_file.h"
 #include "support/patience.h"
 
 namespace qs::backup {
@@ -132,6 +135,74 @@ TEST_F(BackupTest, ExternalCopyOnlyIntoAnExistingFolder) {
     if (c.copied) {
       EXPECT_TRUE(read_bytes(external / *name) == read_bytes(backups() / *name));
     }
+  }
+}
+
+// The real steps, except that nothing can be created in one folder, as on
+// a full disk.
+class FullFolderSteps : public FileSteps {
+ public:
+  explicit FullFolderSteps(const fs::path& folder) {
+    struct stat st {};
+    EXPECT_EQ(::stat(folder.c_str(), &st), 0);
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+  }
+  int create(int folder, const std::string& name, mode_t mode, int& fd) override {
+    struct stat st {};
+    if (::fstat(folder, &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) return ENOSPC;
+    return FileSteps::create(folder, name, mode, fd);
+  }
+
+ private:
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+};
+
+// The USB stick not plugged in, a file where the folder should be, a full
+// disk: the backup stands, and the owner is told why its copy is missing
+// until a copy is made.
+TEST_F(BackupTest, AnExternalCopyNotMadeIsKeptAsANoticeWithItsReason) {
+  const fs::path usb = dir_.path() / "usb";
+  const fs::path full = dir_.path() / "full-usb";
+  fs::create_directories(usb);
+  fs::create_directories(full);
+  testing::write_bytes(dir_.path() / "a-file", "x");
+  FullFolderSteps full_disk(full);
+  struct Case {
+    fs::path folder;
+    const char* why;  // nullptr: the copy is made
+  } cases[] = {
+      {dir_.path() / "missing",
+       "that folder does not exist. Plug in the drive that holds it, or create the folder; the "
+       "next backup is copied there."},
+      {dir_.path() / "a-file",
+       "that is a file, not a folder. Move that file away and create the folder in its place; "
+       "the next backup is copied there."},
+      {full, "that disk is full. Free some space on it; the next backup is copied there."},
+      {usb, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder.string());
+    std::optional<ScopedFileSteps> steps;
+    if (c.folder == full) steps.emplace(full_disk);
+    const auto name = backup_now(db_path(), c.folder.string());
+    ASSERT_TRUE(name.ok()) << name.error().text;
+    EXPECT_TRUE(fs::exists(backups() / *name));
+    const std::vector<BackupNotice> notices = backup_notices(db_path());
+    if (c.why == nullptr) {
+      EXPECT_TRUE(notices.empty());
+      EXPECT_TRUE(read_bytes(c.folder / *name) == read_bytes(backups() / *name));
+      continue;
+    }
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, kNoticeCopyNotMade);
+    EXPECT_EQ(notices[0].text, "The backup \"" + *name + "\" was made, but no copy was put in \"" +
+                                   c.folder.string() + "\": " + c.why);
+    EXPECT_FALSE(notices[0].at.empty());
+    // A backup that asks for no copy leaves the notice standing.
+    ASSERT_TRUE(backup_now(db_path(), std::nullopt).ok());
+    EXPECT_EQ(backup_notices(db_path()).size(), 1u);
   }
 }
 

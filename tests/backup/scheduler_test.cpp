@@ -5,6 +5,8 @@
 #include <deque>
 #include <optional>
 
+#include "backup/backup_create.h"
+#include "backup/backup_notices.h"
 #include "backup_fixture.h"
 #include "db/settings.h"
 
@@ -117,6 +119,63 @@ TEST_F(SchedulerTest, ABackupItsRestoreWouldRefuseIsLoggedOnceADay) {
                                  "'BACKUP_REFUSED' AND details LIKE 'Nothing was backed up: % "
                                  "table \"expenses\", column \"expense_date\": %'"),
             1);
+}
+
+// A backup that nobody watched and that was not made stays in the window's
+// notices, with the backup's own answer, until a backup is made.
+TEST_F(SchedulerTest, AScheduledOrTrayBackupNotMadeIsKeptAsANoticeUntilABackupIsMade) {
+  const auto only_notice = [&] {
+    const std::vector<BackupNotice> notices = backup_notices(db_path());
+    EXPECT_EQ(notices.size(), 1u);
+    return notices.empty() ? BackupNotice{} : notices[0];
+  };
+  // Refused, naming the value that stops it: text where a number belongs.
+  exec(
+      "INSERT INTO expenses (expense_date, amount, created_at, updated_at) VALUES ('2026-07-20', "
+      "'lots', '2026-07-20T09:00:00+00:00', '2026-07-20T09:00:00+00:00')");
+  ASSERT_EQ(run_scheduler_pass(db_path(), local(2026, 7, 20, 23, 0)),
+            SchedulerPass::kBackupRefused);
+  BackupNotice notice = only_notice();
+  EXPECT_EQ(notice.kind, kNoticeRefused);
+  EXPECT_TRUE(notice.text.starts_with(std::string("The scheduled backup was refused. ") +
+                                      kBackupRefusedPrefix))
+      << notice.text;
+  EXPECT_NE(notice.text.find("table \"expenses\", column \"amount\""), std::string::npos)
+      << notice.text;
+  EXPECT_EQ(notice.at, format_rfc3339_utc(local(2026, 7, 20, 23, 0)));
+  run_backup_now(db_path());
+  notice = only_notice();
+  EXPECT_TRUE(notice.text.starts_with(
+      std::string("The backup started from the tray was refused. ") + kBackupRefusedPrefix))
+      << notice.text;
+  exec("DELETE FROM expenses");
+  ASSERT_TRUE(backup_now(db_path(), std::nullopt).ok());
+  EXPECT_TRUE(backup_notices(db_path()).empty());
+
+  // Failed: a file where the backups folder belongs.
+  fs::remove_all(backups());
+  testing::write_bytes(backups(), "a file where the folder belongs");
+  ASSERT_EQ(run_scheduler_pass(db_path(), local(2026, 7, 21, 23, 0)), SchedulerPass::kBackupFailed);
+  notice = only_notice();
+  EXPECT_EQ(notice.kind, kNoticeFailed);
+  EXPECT_TRUE(
+      notice.text.starts_with("The scheduled backup failed, and is tried again every minute. "))
+      << notice.text;
+  run_backup_now(db_path());
+  EXPECT_TRUE(only_notice().text.starts_with("The backup started from the tray failed. "));
+  fs::remove(backups());
+  ASSERT_EQ(run_scheduler_pass(db_path(), local(2026, 7, 21, 23, 1)), SchedulerPass::kBackedUp);
+  EXPECT_TRUE(backup_notices(db_path()).empty());
+
+  // Made, without its copy: the USB stick is not plugged in.
+  const fs::path usb = dir_.path() / "usb";
+  exec("INSERT INTO settings (key, value, updated_at) VALUES ('external_backup_path', '" +
+       usb.string() + "', '2026-07-20T09:00:00+00:00')");
+  ASSERT_EQ(run_scheduler_pass(db_path(), local(2026, 7, 22, 23, 0)), SchedulerPass::kBackedUp);
+  EXPECT_EQ(only_notice().kind, kNoticeCopyNotMade);
+  fs::create_directories(usb);
+  ASSERT_EQ(run_scheduler_pass(db_path(), local(2026, 7, 23, 23, 0)), SchedulerPass::kBackedUp);
+  EXPECT_TRUE(backup_notices(db_path()).empty());
 }
 
 TEST_F(SchedulerTest, ScheduledBackupGoesToTheExternalFolder) {

@@ -12,6 +12,11 @@
 // provider that way). Port 0 picks a free port. The line "listening on
 // http://127.0.0.1:<port>" on standard output says the host is ready.
 //
+// POST /scheduler-pass runs the backup scheduler's pass at once, as the
+// program's scheduler thread does once a minute, and answers what it did
+// ("not due", "backed up", "failed", "refused"): a browser test of what the
+// window says of scheduled backups does not wait for the minute.
+//
 // The page's server commands run a real LAN server, bound to 127.0.0.1 only;
 // it also starts at start-up when the stored mode is SERVER, as in the
 // program. Its cross-origin permission goes to the app's own origin and to
@@ -31,7 +36,9 @@
 #include "app/data_folder.h"
 #include "app/memory_release.h"
 #include "app/network_startup.h"
+#include "backup/backup_scheduler.h"
 #include "commands/door.h"
+#include "core/clock.h"
 #include "core/install_values.h"
 #include "core/listen_socket.h"
 #include "db/database.h"
@@ -97,6 +104,31 @@ bool is_own_page_call(const httplib::Request& req, int port) {
   const std::string suffix = ":" + std::to_string(port);
   return type.starts_with("application/json") &&
          (host == "127.0.0.1" + suffix || host == "localhost" + suffix);
+}
+
+// Answers 403 to a call that is not this host's own page's, and says so.
+bool refused_as_foreign(const httplib::Request& req, int port, httplib::Response& res) {
+  if (is_own_page_call(req, port)) return false;
+  res.status = 403;
+  res.set_content("Calls are accepted only from this host's page", "text/plain; charset=utf-8");
+  return true;
+}
+
+const char* pass_name(qs::backup::SchedulerPass pass) {
+  using qs::backup::SchedulerPass;
+  switch (pass) {
+    case SchedulerPass::kNoDatabase:
+      return "no database";
+    case SchedulerPass::kNotDue:
+      return "not due";
+    case SchedulerPass::kBackedUp:
+      return "backed up";
+    case SchedulerPass::kBackupFailed:
+      return "failed";
+    case SchedulerPass::kBackupRefused:
+      return "refused";
+  }
+  return "unknown";
 }
 
 }  // namespace
@@ -183,17 +215,20 @@ int main(int argc, char** argv) {
       }));
   server.set_socket_options(qs::set_listen_socket_options);
   int bound = -1;
-  server.Post("/invoke", [&ctx, &invoke_mutex, &bound](const httplib::Request& req,
-                                                       httplib::Response& res) {
-    if (!is_own_page_call(req, bound)) {
-      res.status = 403;
-      res.set_content("Calls are accepted only from this host's page", "text/plain; charset=utf-8");
-      return;
-    }
-    const std::lock_guard<std::mutex> lock(invoke_mutex);
-    answer_invoke(ctx, req, res);
-    if (req.body.size() >= qs::app::kLargeMessageBytes) qs::app::release_freed_memory();
-  });
+  server.Post("/invoke",
+              [&ctx, &invoke_mutex, &bound](const httplib::Request& req, httplib::Response& res) {
+                if (refused_as_foreign(req, bound, res)) return;
+                const std::lock_guard<std::mutex> lock(invoke_mutex);
+                answer_invoke(ctx, req, res);
+                if (req.body.size() >= qs::app::kLargeMessageBytes) qs::app::release_freed_memory();
+              });
+  // On its own thread, as the program's scheduler runs beside the commands.
+  server.Post("/scheduler-pass",
+              [&db_path, &bound](const httplib::Request& req, httplib::Response& res) {
+                if (refused_as_foreign(req, bound, res)) return;
+                const auto pass = qs::backup::run_scheduler_pass(db_path, qs::now_utc());
+                res.set_content(pass_name(pass), "text/plain; charset=utf-8");
+              });
   server.Get(kBridgePath, [](const httplib::Request&, httplib::Response& res) {
     res.set_content(kBridgeScript, "text/javascript; charset=utf-8");
   });

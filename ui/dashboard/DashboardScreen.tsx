@@ -3,11 +3,14 @@ import { AlertCircle, ArrowRight, CalendarClock, ClipboardList, Clock, RefreshCw
 import { callCommand } from '../shared/api/callCommand';
 import type { DashboardKpis, StatusSlice } from '../shared/api/records';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
+import { isAdminRole } from '../shared/helpers/roles';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
 import { useLatestLoad } from '../shared/helpers/useLatestLoad';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
+import { useAuthStore } from '../shared/stores/useAuthStore';
 import { useCompanyStore } from '../shared/stores/useCompanyStore';
 import { useNavigationStore } from '../shared/stores/useNavigationStore';
+import { BackupNoticeList, useBackupNotices } from '../shared/ui/BackupNoticeList';
 import { EMPTY_SLICES, greetingKey, headerDate, PERIODS, trendFooter, type Metric, type Period } from './dashboardText';
 import { OperationsPanel } from './OperationsPanel';
 import { RecentOrders, Shortcuts } from './RecentOrders';
@@ -57,6 +60,9 @@ function FigureCard({ card, onOpen }: { card: CardSpec; onOpen: (screen: string)
 export function DashboardScreen() {
   const t = useLanguageStore((s) => s.t);
   const setScreen = useNavigationStore((s) => s.setScreen);
+  const openSettingsTab = useNavigationStore((s) => s.openSettingsTab);
+  const isAdmin = useAuthStore((s) => isAdminRole(s.user?.role));
+  const backupNotices = useBackupNotices(isAdmin);
   const shopName = useCompanyStore((s) => s.name) || 'My Laundry';
   const symbol = useCompanyStore((s) => s.currencySymbol) || 'AED';
   const money = useFormatMoney();
@@ -157,7 +163,10 @@ export function DashboardScreen() {
             type="button"
             title="Refresh Dashboard Statistics"
             data-testid="dashboard-refresh"
-            onClick={load}
+            onClick={() => {
+              load();
+              void backupNotices.reload();
+            }}
             className="flex items-center gap-1 rounded-lg border border-line bg-white px-3 py-1.5 text-xs font-semibold text-ink hover:bg-page"
           >
             <RefreshCw className={`h-3.5 w-3.5 ${loading ? 'animate-spin' : ''}`} />
@@ -171,6 +180,15 @@ export function DashboardScreen() {
           <AlertCircle className="h-4 w-4" /> {error}
         </div>
       )}
+
+      <BackupNoticeList
+        notices={backupNotices.notices}
+        action={
+          <button type="button" data-testid="open-backup-settings" onClick={() => openSettingsTab('backup')} className="rounded-md border border-red-300 bg-white px-3 py-1.5 text-xs font-semibold text-red-800 hover:bg-red-100">
+            Open Backup Settings
+          </button>
+        }
+      />
 
       <div className="grid grid-cols-1 gap-3 sm:grid-cols-2 lg:grid-cols-3 2xl:grid-cols-6">
         {cards.map((card) => (

@@ -4,6 +4,7 @@ import { shellBridge } from '../shared/api/bridge';
 import { callCommand } from '../shared/api/callCommand';
 import { errorText } from '../shared/api/errorText';
 import type { BackupInfo, SettingsMap } from '../shared/api/records';
+import { BackupNoticeList, useBackupNotices } from '../shared/ui/BackupNoticeList';
 import { Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import { DriveCard } from './DriveCard';
 import { CheckField, Section } from './fields';
@@ -51,6 +52,7 @@ export function BackupTab({ map, setField, backups, setBackups, replaceSettings,
   const [creating, setCreating] = useState(false);
   const [importing, setImporting] = useState(false);
   const [restoring, setRestoring] = useState<string | null>(null);
+  const { notices, reload: reloadNotices } = useBackupNotices();
   const clearBanners = () => {
     showError(null);
     showSuccess(null);
@@ -80,6 +82,8 @@ export function BackupTab({ map, setField, backups, setBackups, replaceSettings,
       showError(errorText(e));
     } finally {
       setCreating(false);
+      // A backup made settles the notices of those that were not.
+      void reloadNotices();
     }
   };
 
@@ -213,6 +217,7 @@ export function BackupTab({ map, setField, backups, setBackups, replaceSettings,
         <p className="-mt-2 text-xs text-ink-soft">
           <bdi>Export backup ZIP archives to external drives or import existing backups on fresh installations.</bdi>
         </p>
+        <BackupNoticeList notices={notices} />
         <div className="flex flex-wrap gap-2">
           <button type="button" data-testid="import-backup" onClick={importBackup} disabled={importing} className={`flex items-center gap-2 ${secondaryButtonClass} disabled:opacity-60`}>
             {importing ? <Loader2 size={16} className="animate-spin" /> : <FolderOpen size={16} />}

@@ -9,6 +9,7 @@ import { toPngDataUrl } from '../shared/helpers/toPngDataUrl';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { useAuthStore } from '../shared/stores/useAuthStore';
 import { useCompanyStore } from '../shared/stores/useCompanyStore';
+import { takeSettingsTab } from '../shared/stores/useNavigationStore';
 import { applyThemePreset } from '../shared/theme/themePresets';
 import { ErrorBanner } from '../shared/ui/form';
 import { Toast } from '../shared/ui/Toast';
@@ -41,7 +42,7 @@ export function SettingsScreen() {
   const savedSymbol = useCompanyStore((s) => s.currencySymbol) || 'AED';
   const wide = !useIsMobile(1024);
 
-  const [activeTab, setActiveTab] = useState('company');
+  const [activeTab, setActiveTab] = useState(() => takeSettingsTab() ?? 'company');
   const [map, setMap] = useState<SettingsMap>({});
   const loadedMap = useRef<SettingsMap>({});
   const [users, setUsers] = useState<User[]>([]);

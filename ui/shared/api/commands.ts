@@ -26,6 +26,7 @@
 import type {
   AuditLogRow,
   BackupInfo,
+  BackupNotice,
   CatalogItem,
   CatalogListEntry,
   CollectionsReportPage,
@@ -281,6 +282,7 @@ export const COMMANDS = {
   // ---- Backups (src/commands/rows_backup.cpp) ----
   list_backups: row<NoArgs, BackupInfo[]>(),
   backup_now: row<{ externalPath?: Opt<string> }, string>(),
+  get_backup_notices: row<NoArgs, BackupNotice[]>(),
   delete_backup: row<{ filename: string }>(),
   restore_backup: row<{ filename: string }>(),
   export_backup_file: row<{ filename: string; destinationPath: string }>({ pageOnly: true }),

@@ -725,3 +725,12 @@ export interface BackupInfo {
   /** Local time, RFC 3339 with offset; empty when unavailable. */
   created_at: string;
 }
+
+/** `get_backup_notices`: what became of a backup nobody watched (scheduled, from the tray) or of its external copy. */
+export interface BackupNotice {
+  kind: 'refused' | 'failed' | 'copy_not_made';
+  /** What happened and why, in the shop's words. */
+  text: string;
+  /** UTC, RFC 3339. */
+  at: string;
+}

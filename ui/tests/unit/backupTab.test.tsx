@@ -3,7 +3,10 @@ import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { sizeInMegabytes } from '../../settings/BackupTab';
 import { SettingsScreen } from '../../settings/SettingsScreen';
+import type { BackupNotice } from '../../shared/api/records';
 import { useAuthStore } from '../../shared/stores/useAuthStore';
+import { useNavigationStore } from '../../shared/stores/useNavigationStore';
+import { BACKUP_NOTICES } from './backupNoticeFixtures';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -11,6 +14,7 @@ const OLD = { filename: 'backup_20260718_120000.zip', size_bytes: 1048576, creat
 const NEW = { filename: 'backup_20260719_120000.zip', size_bytes: 2048, created_at: '2026-07-19T12:00:00+00:00' };
 let settings: Record<string, string>;
 let list: (typeof OLD)[];
+let notices: BackupNotice[];
 const invoke = vi.fn();
 const send = vi.fn();
 let root: Root;
@@ -30,12 +34,16 @@ async function click(element: Element | null) {
 beforeEach(() => {
   settings = { backup_auto_enabled: 'false', backup_frequency: '' };
   list = [OLD];
+  notices = [];
   invoke.mockReset().mockImplementation(async (cmd: string, args: Record<string, unknown>) => {
     if (cmd === 'get_settings') return { ...settings };
     if (cmd === 'list_backups') return [...list];
     if (cmd === 'list_users' || cmd === 'list_audit_logs') return [];
+    if (cmd === 'get_backup_notices') return [...notices];
     if (cmd === 'backup_now') {
       list = [NEW, OLD];
+      // A backup made settles the refused and the failed one.
+      notices = notices.filter((n) => n.kind === 'copy_not_made');
       return NEW.filename;
     }
     if (cmd === 'delete_backup' && args.filename === 'locked.zip') throw 'Permission denied';
@@ -122,6 +130,27 @@ describe('Backup tab', () => {
     await openTab();
     await click(container.querySelector('[data-testid="import-backup"]'));
     expect(invoke).toHaveBeenCalledWith('restore_from_file_path', { filePath: '/media/usb/backup.zip' });
+  });
+
+  it('shows each backup that was not made, and its copy, until a backup settles it', async () => {
+    notices = [...BACKUP_NOTICES];
+    await openTab();
+    const shown = () => [...container.querySelectorAll('[data-notice]')].map((n) => n.getAttribute('data-notice'));
+    expect(shown()).toEqual(['refused', 'failed', 'copy_not_made']);
+    for (const notice of BACKUP_NOTICES) expect(container.textContent).toContain(notice.text);
+    expect(container.textContent).toContain('Backup failed');
+    expect(container.textContent).toContain('Backup copy not made');
+    await click(container.querySelector('[data-testid="create-backup"]'));
+    expect(shown()).toEqual(['copy_not_made']);
+  });
+
+  it('opens on the backup tab when another screen asks for it, once', async () => {
+    useNavigationStore.getState().openSettingsTab('backup');
+    useAuthStore.setState({ user: { id: 1, username: 'u', role: 'ADMIN', name: 'U', phone: null }, isAuthenticated: true });
+    await act(async () => root.render(<SettingsScreen />));
+    expect(container.querySelector('[data-testid="backup-tab"]')).not.toBeNull();
+    expect(useNavigationStore.getState().settingsTab).toBeNull();
+    useNavigationStore.setState({ activeScreen: 'dashboard' });
   });
 
   it('formats sizes in mebibytes with two decimals', () => {

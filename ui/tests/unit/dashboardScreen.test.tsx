@@ -1,7 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { DashboardScreen } from '../../dashboard/DashboardScreen';
 import type { DashboardKpis } from '../../shared/api/records';
+import { useAuthStore } from '../../shared/stores/useAuthStore';
 import { useCompanyStore } from '../../shared/stores/useCompanyStore';
+import { useNavigationStore } from '../../shared/stores/useNavigationStore';
+import { BACKUP_NOTICES } from './backupNoticeFixtures';
 import { mount } from './screenHarness';
 
 const item = (n: string, detail: string) => ({ id: 1, order_number: n, customer_name: 'Amal', detail, status: 'READY', date: '2026-03-04' });
@@ -63,6 +66,8 @@ beforeEach(async () => {
 afterEach(() => {
   screen.unmount();
   useCompanyStore.setState({ currencySymbol: 'AED', name: '' });
+  useAuthStore.setState({ user: null, isAuthenticated: false });
+  useNavigationStore.setState({ activeScreen: 'dashboard', settingsTab: null });
 });
 
 describe('DashboardScreen', () => {
@@ -106,5 +111,26 @@ describe('DashboardScreen', () => {
     pending.this_week({ ...KPIS, today_sales: 100 });
     await screen.settle();
     expect(screen.container.querySelector('[data-testid="card-value"]')?.textContent).toBe('₹ 2.00');
+  });
+
+  it.each([
+    ['ADMIN', true],
+    ['CASHIER', false],
+  ])('tells an administrator of the backups that were not made (%s)', async (role, shown) => {
+    screen.unmount();
+    useAuthStore.setState({ user: { id: 1, username: 'u', role, name: 'U', phone: null }, isAuthenticated: true });
+    screen = await mount(<DashboardScreen />, (cmd) => (cmd === 'get_backup_notices' ? BACKUP_NOTICES : cmd === 'get_dashboard_kpis' ? KPIS : null));
+    expect(screen.calls('get_backup_notices')).toHaveLength(shown ? 1 : 0);
+    const notices = [...screen.container.querySelectorAll('[data-notice]')].map((n) => n.getAttribute('data-notice'));
+    expect(notices).toEqual(shown ? ['refused', 'failed', 'copy_not_made'] : []);
+    if (!shown) return;
+    const text = screen.text();
+    for (const notice of BACKUP_NOTICES) expect(text).toContain(notice.text);
+    expect(text).toContain('Backup refused');
+    expect(text).toContain('Mend what the message names, then click "Create Backup Now".');
+    await screen.click('[data-testid="dashboard-refresh"]');
+    expect(screen.calls('get_backup_notices')).toHaveLength(2);
+    await screen.click('[data-testid="open-backup-settings"]');
+    expect(useNavigationStore.getState()).toMatchObject({ activeScreen: 'settings', settingsTab: 'backup' });
   });
 });
