@@ -21,10 +21,12 @@ function localTime(text: string): string {
   return Number.isNaN(time.getTime()) ? text : time.toLocaleString();
 }
 
+const NOTICES_READ_EVERY_MS = 60_000;
+
 /**
  * The notices of backups nobody watched (`get_backup_notices`), read when
- * the screen opens and again through `reload`; for an administrator only
- * (`shown`), as the backups are theirs.
+ * the screen opens, every minute while it is shown, and through `reload`;
+ * for an administrator only (`shown`), as the backups are theirs.
  */
 export function useBackupNotices(shown = true) {
   const [notices, setNotices] = useState<BackupNotice[]>([]);
@@ -39,7 +41,11 @@ export function useBackupNotices(shown = true) {
   }, [shown]);
   useEffect(() => {
     void reload();
-  }, [reload]);
+    if (!shown) return undefined;
+    // The scheduler passes once a minute; what it tells is read as often.
+    const timer = window.setInterval(() => void reload(), NOTICES_READ_EVERY_MS);
+    return () => window.clearInterval(timer);
+  }, [reload, shown]);
   return { notices, reload };
 }
 

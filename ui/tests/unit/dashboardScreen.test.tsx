@@ -1,4 +1,5 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { act } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DashboardScreen } from '../../dashboard/DashboardScreen';
 import type { DashboardKpis } from '../../shared/api/records';
 import { useAuthStore } from '../../shared/stores/useAuthStore';
@@ -132,5 +133,25 @@ describe('DashboardScreen', () => {
     expect(screen.calls('get_backup_notices')).toHaveLength(2);
     await screen.click('[data-testid="open-backup-settings"]');
     expect(useNavigationStore.getState()).toMatchObject({ activeScreen: 'settings', settingsTab: 'backup' });
+  });
+
+  it('reads the notices again each minute while it is shown, as the scheduler passes', async () => {
+    screen.unmount();
+    vi.useFakeTimers();
+    try {
+      useAuthStore.setState({ user: { id: 1, username: 'u', role: 'ADMIN', name: 'U', phone: null }, isAuthenticated: true });
+      let notices: typeof BACKUP_NOTICES = [];
+      screen = await mount(<DashboardScreen />, (cmd) => (cmd === 'get_backup_notices' ? notices : cmd === 'get_dashboard_kpis' ? KPIS : null));
+      expect(screen.container.querySelector('[data-testid="backup-notices"]')).toBeNull();
+      notices = BACKUP_NOTICES.slice(1, 2);
+      await act(async () => vi.advanceTimersByTime(60_000));
+      expect(screen.calls('get_backup_notices')).toHaveLength(2);
+      expect(screen.container.querySelector('[data-notice="failed"]')).not.toBeNull();
+      screen.unmount();
+      await act(async () => vi.advanceTimersByTime(120_000));
+      expect(screen.calls('get_backup_notices')).toHaveLength(2);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });
