@@ -102,6 +102,9 @@ Result<BridgeMessage> parse_bridge_message(std::string_view json, std::string_vi
   if (!doc.ok() || doc->kind != JsonValue::Kind::kObject) {
     return Error{"Invalid bridge message"};
   }
+  if (auto refused = commands::refuse_oversized(commands::Door::kPage, json.size(), *doc)) {
+    return Error{std::move(refused->body)};
+  }
   const auto k = doc->find("key");
   if (k.size() != 1 || k[0].value.kind != JsonValue::Kind::kString ||
       !invoke_key_matches(key, k[0].value.text)) {

@@ -41,8 +41,9 @@ struct BridgeMessage {
 
 // Reads one message with the commands' JSON reader (which refuses nesting
 // deeper than kMaxJsonDepth before anything walks it) and checks its key.
-// A text above the page door's size limit is refused unread with the door's
-// text ("The request is too large: ..."). Fails with "Invalid bridge
+// A text above the page door's size limits is refused with the door's text
+// ("The request is too large: ..."): unread above the largest, once read
+// above the bound of the command it calls (commands/door.h). Fails with "Invalid bridge
 // message" when it is not such an object, and "Invalid invoke key" when the
 // key is missing or wrong.
 Result<BridgeMessage> parse_bridge_message(std::string_view json, std::string_view key);

@@ -128,6 +128,9 @@ struct CommandRow {
   // are read, and answer from the file; the LAN server runs such calls on
   // threads of their own, side by side.
   bool whole_register = false;
+  // The page's message carries a whole file to write (page_file_write()):
+  // the page door takes it up to kMaxPageFileMessageBytes.
+  bool carries_file = false;
 };
 
 // The arguments of a command that takes none.
@@ -280,6 +283,15 @@ constexpr CommandRow page_command(std::string_view name, std::string_view state_
                                   Access access) {
   CommandRow row = command<Args, Body>(name, state_key, tx, access);
   row.served = false;
+  return row;
+}
+
+// A row served to the app's own page only, whose message carries a whole
+// file to write.
+template <class Args, auto Body>
+constexpr CommandRow page_file_write(std::string_view name, Access access) {
+  CommandRow row = page_command<Args, Body>(name, {}, Tx::kNone, access);
+  row.carries_file = true;
   return row;
 }
 

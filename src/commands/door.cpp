@@ -13,8 +13,15 @@ using Kind = CallAnswer::Kind;
 
 CallAnswer answer(Kind kind, std::string body) { return {kind, std::move(body)}; }
 
+// The largest message the door reads at all.
 std::size_t size_limit(Door door) {
-  return door == Door::kPage ? kMaxPageMessageBytes : kMaxNetworkMessageBytes;
+  return door == Door::kPage ? kMaxPageFileMessageBytes : kMaxNetworkMessageBytes;
+}
+
+// The largest message calling `row` (null: no such command).
+std::size_t size_limit(Door door, const CommandRow* row) {
+  if (door == Door::kNetwork) return kMaxNetworkMessageBytes;
+  return row != nullptr && row->carries_file ? kMaxPageFileMessageBytes : kMaxPageMessageBytes;
 }
 
 std::string too_large_text(std::size_t size, std::size_t limit) {
@@ -116,6 +123,13 @@ std::optional<CallAnswer> refuse_oversized(Door door, std::size_t size) {
   return answer(Kind::kTooLarge, too_large_text(size, limit));
 }
 
+std::optional<CallAnswer> refuse_oversized(Door door, std::size_t size, const JsonValue& message) {
+  const std::optional<std::string_view> called = called_command(message);
+  const std::size_t limit = size_limit(door, called ? find_command(*called) : nullptr);
+  if (size <= limit) return std::nullopt;
+  return answer(Kind::kTooLarge, too_large_text(size, limit));
+}
+
 CallAnswer serve_call(CallContext& ctx, Door door, std::string_view message) {
   if (auto refused = refuse_oversized(door, message.size())) return std::move(*refused);
   Result<JsonValue> parsed = Error{""};
@@ -130,6 +144,9 @@ CallAnswer serve_call(CallContext& ctx, Door door, std::string_view message) {
                   door == Door::kNetwork
                       ? "Failed to parse the request body as JSON: " + parsed.error().text
                       : std::string(kNotACallText));
+  }
+  if (auto refused = refuse_oversized(door, message.size(), parsed.value())) {
+    return std::move(*refused);
   }
   return serve_call(ctx, door, parsed.value());
 }

@@ -33,9 +33,14 @@ enum class Door : uint8_t {
   kNetwork,  // a client terminal: snake_case Args records, results with keys in byte order
 };
 
-// Messages larger than this are refused before they are parsed.
+// Messages larger than this are refused: a network message before it is
+// parsed, a page message once its command is known.
 inline constexpr std::size_t kMaxPageMessageBytes = std::size_t{8} << 20;
 inline constexpr std::size_t kMaxNetworkMessageBytes = std::size_t{2} << 20;
+// The page's file writes (CommandRow::carries_file) take a whole file in one
+// message: a text of 256 MiB with room for its JSON escapes, or 256 MiB of
+// bytes in Base64 (341 MiB). No page message above this is parsed.
+inline constexpr std::size_t kMaxPageFileMessageBytes = std::size_t{400} << 20;
 
 // What a call runs with. A worker thread makes one and keeps it, so its
 // database connection is opened once (pragmas set once) and reused.
@@ -105,11 +110,16 @@ struct CallAnswer {
 // served, bad arguments), 401, 403, 404 (not found), 413 or 500 (failed).
 int http_status(CallAnswer::Kind kind);
 
-// The door's refusal of a message of `size` bytes, or nothing when the door
-// takes messages that large. A caller that reads the message itself (the
-// window's bridge, an HTTP layer that refuses a body before reading it)
-// refuses with the same answer, before parsing.
+// The door's refusal of a message of `size` bytes before it is parsed, or
+// nothing when the door takes any message that large. A caller that reads
+// the message itself (the window's bridge, an HTTP layer that refuses a body
+// before reading it) refuses with the same answer.
 std::optional<CallAnswer> refuse_oversized(Door door, std::size_t size);
+// The same once the message is parsed: its refusal when it is larger than
+// the command it calls takes (kMaxPageMessageBytes unless it carries a
+// file), or nothing. serve_call of a text applies both; a caller that parses
+// the message itself applies this one before serving it.
+std::optional<CallAnswer> refuse_oversized(Door door, std::size_t size, const JsonValue& message);
 
 // The command a call message names ("cmd", given once as a string), or
 // nothing when the message is not a call message.

@@ -1,10 +1,13 @@
 // Test-only program: serves the embedded front end over HTTP on 127.0.0.1
-// and answers POST /invoke {"cmd", "args"} the way the window's bridge does
-// (200 with the JSON result, or 400 with the error text), so browser tests
-// drive the real page against the real core. Calls that are not its own
-// page's get 403. Never installed.
+// and answers POST /invoke {"cmd", "args"} with the window's own reply to
+// the call (app/page_reply.h: {"ok": true, "value"} with status 200, or
+// {"ok": false, "error"} with status 400), made the way the window makes
+// it, so that browser tests and benchmarks drive the real page against the
+// real core along the user's path. Calls that are not its own page's get
+// 403. Never installed.
 //
 //   qs_test_host <port> <data folder> [installation file] [--lan-origin <origin>]...
+//                [--save-folder <folder>]
 //
 // The database is <data folder>/database/laundry.db, made or brought up to
 // date at start. The installation values come from the given file, or else
@@ -21,6 +24,10 @@
 // it also starts at start-up when the stored mode is SERVER, as in the
 // program. Its cross-origin permission goes to the app's own origin and to
 // each --lan-origin (another test host's page, acting as a client terminal).
+//
+// With --save-folder the page has a save dialog, as in the window: it
+// chooses <folder>/<the suggested file name> at once. Without it the page
+// has no dialogs, as in a plain browser, and downloads its exports.
 #include <httplib.h>
 
 #include <charconv>
@@ -33,27 +40,32 @@
 #include <vector>
 
 #include "app/assets.h"
+#include "app/bridge.h"
 #include "app/data_folder.h"
 #include "app/memory_release.h"
 #include "app/network_startup.h"
+#include "app/page_reply.h"
 #include "backup/backup_scheduler.h"
 #include "commands/door.h"
 #include "core/clock.h"
 #include "core/install_values.h"
+#include "core/json_value.h"
 #include "core/listen_socket.h"
 #include "db/database.h"
 #include "db/init_database.h"
 #include "db/wal_checkpointer.h"
-#include "network/json_answer.h"
 #include "network/lan_server.h"
 
 namespace {
 
-// Gives the page its bridge: calls go to POST /invoke on this host.
+// Gives the page its bridge: calls go to POST /invoke on this host, whose
+// reply is read as the window's bridge reads it; a refusal before the door
+// (403, 413) is plain text.
 constexpr const char* kBridgePath = "/__qs_bridge.js";
 constexpr const char* kBridgeScript = R"JS((() => {
   'use strict';
   if (window.__QS_BRIDGE__) return;
+  const SAVE_FOLDER = @SAVE_FOLDER@;
   const invoke = async (cmd, args) => {
     const response = await fetch('/invoke', {
       method: 'POST',
@@ -61,12 +73,28 @@ constexpr const char* kBridgeScript = R"JS((() => {
       body: JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args }),
     });
     const text = await response.text();
-    if (!response.ok) throw text;
-    return text === '' ? null : JSON.parse(text);
+    let reply;
+    try { reply = JSON.parse(text); } catch { throw text; }
+    if (reply && reply.ok === true) return reply.value;
+    throw reply && typeof reply.error === 'string' ? reply.error : text;
   };
-  Object.defineProperty(window, '__QS_BRIDGE__', { value: Object.freeze({ invoke }) });
+  const send = async (message, payload) => {
+    if (message !== 'dialog.save') throw 'The test host offers only the save dialog';
+    const suggested = String((payload && payload.options && payload.options.defaultPath) || 'export');
+    return SAVE_FOLDER + '/' + suggested.split('/').pop();
+  };
+  const bridge = SAVE_FOLDER === null ? { invoke } : { invoke, send };
+  Object.defineProperty(window, '__QS_BRIDGE__', { value: Object.freeze(bridge) });
 })();
 )JS";
+
+// The bridge script, with the save dialog's folder or none.
+std::string bridge_script(const std::optional<std::string>& save_folder) {
+  std::string script(kBridgeScript);
+  const std::string folder = save_folder ? nlohmann::json(*save_folder).dump() : "null";
+  script.replace(script.find("@SAVE_FOLDER@"), 13, folder);
+  return script;
+}
 
 int fail(const std::string& line) {
   std::cerr << "qs_test_host: " << line << std::endl;
@@ -81,17 +109,24 @@ std::string with_bridge(std::string html) {
   return html;
 }
 
+// The window's reply to the call (app/page_reply.h); a message that is not
+// JSON, or larger than its command takes, gets the door's refusal, as the
+// window's bridge gives it.
 void answer_invoke(qs::commands::CallContext& ctx, const httplib::Request& req,
                    httplib::Response& res) {
-  qs::commands::CallAnswer reply =
-      qs::commands::serve_call(ctx, qs::commands::Door::kPage, req.body);
-  if (reply.kind == qs::commands::CallAnswer::Kind::kOk) {
-    res.status = 200;
-    qs::network::set_json_answer(res, std::move(reply.body));
+  std::string reply;
+  qs::Result<qs::JsonValue> message = qs::parse_json(req.body);
+  if (!message.ok()) {
+    reply = qs::app::reply_error(
+        qs::commands::serve_call(ctx, qs::commands::Door::kPage, req.body).body);
+  } else if (auto refused = qs::commands::refuse_oversized(qs::commands::Door::kPage,
+                                                           req.body.size(), *message)) {
+    reply = qs::app::reply_error(refused->body);
   } else {
-    res.status = 400;
-    res.set_content(reply.body, "text/plain; charset=utf-8");
+    reply = qs::app::page_reply(ctx, *message);
   }
+  res.status = reply.starts_with(qs::app::kOkReplyHead) ? 200 : 400;
+  res.set_content(std::move(reply), "application/json; charset=utf-8");
 }
 
 // The host writes files and accounts for whoever calls it, so only this
@@ -135,17 +170,26 @@ const char* pass_name(qs::backup::SchedulerPass pass) {
 
 int main(int argc, char** argv) {
   // After the port and the data folder: an optional installation file, then
-  // any number of --lan-origin <origin>.
+  // any number of --lan-origin <origin> and --save-folder <folder>.
   std::vector<std::string> lan_origins = {qs::network::kAppOrigin};
+  std::optional<std::string> save_folder;
   const char* install_file = nullptr;
   int next = 3;
-  if (next < argc && std::string(argv[next]) != "--lan-origin") install_file = argv[next++];
-  for (; next + 1 < argc && std::string(argv[next]) == "--lan-origin"; next += 2) {
-    lan_origins.emplace_back(argv[next + 1]);
+  const auto is_option = [&](int at) { return std::string(argv[at]).starts_with("--"); };
+  if (next < argc && !is_option(next)) install_file = argv[next++];
+  for (; next + 1 < argc && is_option(next); next += 2) {
+    const std::string option = argv[next];
+    if (option == "--lan-origin") {
+      lan_origins.emplace_back(argv[next + 1]);
+    } else if (option == "--save-folder") {
+      save_folder = argv[next + 1];
+    } else {
+      break;
+    }
   }
   if (argc < 3 || next != argc) {
     std::cerr << "usage: qs_test_host <port> <data folder> [installation file] "
-                 "[--lan-origin <origin>]...\n";
+                 "[--lan-origin <origin>]... [--save-folder <folder>]\n";
     return 2;
   }
   int port = 0;
@@ -200,8 +244,9 @@ int main(int argc, char** argv) {
   // library's eight threads a new connection could wait in the queue longer
   // than a test waits for its answer.
   server.new_task_queue = [] { return new httplib::ThreadPool(64); };
-  // A body above the door's limit is refused before it is read into memory.
-  server.set_payload_max_length(qs::commands::kMaxPageMessageBytes);
+  // A body above the door's largest message is refused before it is read
+  // into memory.
+  server.set_payload_max_length(qs::commands::kMaxPageFileMessageBytes);
   server.set_error_handler(
       httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
         if (res.status != 413) return httplib::Server::HandlerResponse::Unhandled;
@@ -229,8 +274,9 @@ int main(int argc, char** argv) {
                 const auto pass = qs::backup::run_scheduler_pass(db_path, qs::now_utc());
                 res.set_content(pass_name(pass), "text/plain; charset=utf-8");
               });
-  server.Get(kBridgePath, [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(kBridgeScript, "text/javascript; charset=utf-8");
+  server.Get(kBridgePath, [script = bridge_script(save_folder)](const httplib::Request&,
+                                                                httplib::Response& res) {
+    res.set_content(script, "text/javascript; charset=utf-8");
   });
   server.Get(".*", [](const httplib::Request& req, httplib::Response& res) {
     qs::app::AssetResponse asset = qs::app::serve_asset(qs::app::embedded_assets(), req.path);

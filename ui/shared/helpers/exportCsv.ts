@@ -1,5 +1,5 @@
 import { callCommand } from '../api/callCommand';
-import { isInsideShell } from '../api/bridge';
+import { shellBridge } from '../api/bridge';
 import { errorText } from '../api/errorText';
 import { CSV_FILTERS, saveFileDialog } from '../api/shellDialogs';
 import { downloadText } from './downloadText';
@@ -31,10 +31,32 @@ export function csvText(headers: CsvCell[], rows: CsvCell[][]): string {
   return [line(headers), ...rows.map(line)].join('\r\n');
 }
 
+/** Whether the page has the window's save dialog, through which its exports are written. */
+export function savesThroughShell(): boolean {
+  return typeof shellBridge()?.send === 'function';
+}
+
 /**
- * Writes a shown list as a CSV file. Inside the shell the user picks the file
- * (a cancel ends quietly); elsewhere, or when the shell cannot write, the page
- * downloads it with a byte-order mark. Never throws.
+ * The user picks the file in the window's save dialog and `write` writes it
+ * there; a cancel ends quietly. Ends in a message either way: that it was
+ * written, or why not and what to do. Never throws.
+ */
+async function saveThroughShell(fileName: string, write: (path: string) => Promise<unknown>): Promise<void> {
+  try {
+    const path = await saveFileDialog({ defaultPath: fileName, filters: CSV_FILTERS });
+    if (!path) return;
+    await write(path);
+  } catch (error) {
+    alert(`Failed to export CSV: ${errorText(error)}. Choose another folder or file name and try again.`);
+    return;
+  }
+  alert('CSV exported successfully!');
+}
+
+/**
+ * Writes a shown list as a CSV file. In the window the user picks the file
+ * (see saveThroughShell); a page without the window's dialogs (a plain
+ * browser) downloads it with a byte-order mark. Never throws.
  */
 export async function exportCsv(fileName: string, headers: CsvCell[], rows: CsvCell[][] | null | undefined): Promise<void> {
   if (!rows || rows.length === 0) {
@@ -42,24 +64,29 @@ export async function exportCsv(fileName: string, headers: CsvCell[], rows: CsvC
     return;
   }
   const text = csvText(headers, rows);
-  if (isInsideShell()) {
-    try {
-      const path = await saveFileDialog({ defaultPath: fileName, filters: CSV_FILTERS });
-      if (!path) return;
+  if (savesThroughShell()) {
+    await saveThroughShell(fileName, async (path) => {
       try {
         await callCommand('write_app_text_file', { path, content: text });
       } catch {
         await callCommand('write_text_file', { path, content: text });
       }
-      alert('CSV exported successfully!');
-      return;
-    } catch (error) {
-      console.warn('Saving the CSV through the shell failed; downloading it instead:', error);
-    }
+    });
+    return;
   }
   try {
     downloadText(fileName, `\uFEFF${text}`);
   } catch (error) {
     alert(`Failed to export CSV: ${errorText(error)}`);
   }
+}
+
+/**
+ * Exports a list that the program writes itself, straight from its rows to
+ * the chosen file (`write(path)`, a command given the list's filters): the
+ * page holds none of it, however long the list. Only in the window (see
+ * savesThroughShell). Never throws.
+ */
+export function exportListCsv(fileName: string, write: (path: string) => Promise<unknown>): Promise<void> {
+  return saveThroughShell(fileName, write);
 }

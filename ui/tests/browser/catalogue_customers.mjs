@@ -4,7 +4,7 @@
 // order and a payment, and a customer import with one bad row.
 //
 //   node tests/browser/catalogue_customers.mjs http://127.0.0.1:PORT
-import { expectEqual, openBrowser } from './harness.mjs';
+import { expectEqual, hostInvoker, openBrowser } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -14,16 +14,7 @@ if (!baseUrl) {
 const { page, step, finish, pageErrors, shot, field } = await openBrowser('catalogue');
 
 /** A command run straight through the host, for what no screen of this test does. */
-async function invoke(cmd, args) {
-  const reply = await fetch(`${baseUrl}/invoke`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ cmd, args }),
-  });
-  const text = await reply.text();
-  if (!reply.ok) throw new Error(`${cmd}: ${text}`);
-  return JSON.parse(text);
-}
+const invoke = hostInvoker(baseUrl);
 
 const openScreen = (id) => page.locator(`aside [data-screen="${id}"]`).click();
 

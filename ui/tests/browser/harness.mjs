@@ -223,7 +223,10 @@ export async function signInToBackupTab(page, baseUrl, companyName) {
   await page.getByTestId('backup-tab').waitFor();
 }
 
-/** Calls one command through the host's invoke route, as the page's bridge sends it; rejects with the host's text. */
+/**
+ * Calls one command through the host's invoke route, as the page's bridge sends it; resolves with the reply's
+ * value, rejects with its error (or the host's own refusal) text.
+ */
 export function hostInvoker(baseUrl) {
   return async (cmd, args = {}) => {
     const response = await fetch(`${baseUrl}/invoke`, {
@@ -232,7 +235,13 @@ export function hostInvoker(baseUrl) {
       body: JSON.stringify({ cmd, args }),
     });
     const text = await response.text();
-    if (!response.ok) throw new Error(`${cmd}: ${text}`);
-    return JSON.parse(text);
+    let reply = null;
+    try {
+      reply = JSON.parse(text);
+    } catch {
+      // a refusal before the door (403, 413) is plain text
+    }
+    if (!reply || reply.ok !== true) throw new Error(`${cmd}: ${reply?.error ?? text}`);
+    return reply.value;
   };
 }

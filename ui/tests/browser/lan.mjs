@@ -10,7 +10,7 @@ import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
-import { PATIENCE } from './harness.mjs';
+import { hostInvoker, PATIENCE } from './harness.mjs';
 
 const [clientUrl, serverUrl, lanPort] = process.argv.slice(2);
 if (!clientUrl || !serverUrl || !lanPort) {
@@ -62,16 +62,7 @@ function expectEqual(actual, expected, what) {
 }
 
 /** A command on a test host's own page door (node acts as its page). */
-async function hostCall(hostUrl, cmd, args = {}) {
-  const response = await fetch(`${hostUrl}/invoke`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ cmd, args }),
-  });
-  const text = await response.text();
-  if (!response.ok) throw new Error(`${cmd}: ${text}`);
-  return JSON.parse(text);
-}
+const hostCall = (hostUrl, cmd, args = {}) => hostInvoker(hostUrl)(cmd, args);
 
 const field = (page, name) => page.locator(`[name="${name}"]`);
 

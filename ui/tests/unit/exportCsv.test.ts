@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { csvCellText, csvText, exportCsv } from '../../shared/helpers/exportCsv';
+import { csvCellText, csvText, exportCsv, exportListCsv } from '../../shared/helpers/exportCsv';
+import * as download from '../../shared/helpers/downloadText';
 import { formatMoney } from '../../shared/helpers/formatMoney';
 import { useCompanyStore } from '../../shared/stores/useCompanyStore';
 
@@ -25,6 +26,20 @@ describe('csvCellText', () => {
     [-3, '-3'],
     [null, ''],
     [undefined, ''],
+    // The edges of the number and phone patterns (tests/core/csv_text_test.cpp holds the program to them).
+    ['', ''],
+    ['-1.', '-1.'],
+    ['-.5', '-.5'],
+    ['-.', "'-."],
+    ['+1e5', '+1e5'],
+    ['-1E-5', '-1E-5'],
+    ['-1e', "'-1e"],
+    ['+', "'+"],
+    ['+\u00a0971\u3000', '+\u00a0971\u3000'],
+    ['+971\u200b', "'+971\u200b"],
+    ['+٩٧١', "'+٩٧١"],
+    ['-محمد', "'-محمد"],
+    ['محمد', 'محمد'],
   ])('%j → %j', (cell, expected) => {
     expect(csvCellText(cell)).toBe(expected);
   });
@@ -59,6 +74,44 @@ describe('exportCsv', () => {
     await exportCsv('c.csv', ['a'], [['1']]);
     expect(alert).not.toHaveBeenCalled();
     expect(invoke).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('a CSV the shell cannot save', () => {
+  const REFUSED = 'Permission denied (os error 13)';
+  const TOLD = `Failed to export CSV: ${REFUSED}. Choose another folder or file name and try again.`;
+
+  it.each([
+    ['both writers refuse', () => vi.fn().mockRejectedValue(REFUSED), () => vi.fn().mockResolvedValue('/tmp/out.csv')],
+    ['the save dialog fails', () => vi.fn(), () => vi.fn().mockRejectedValue(REFUSED)],
+  ])('tells the user why when %s, and never downloads it instead', async (_case, makeInvoke, makeSend) => {
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const downloaded = vi.spyOn(download, 'downloadText');
+    window.__QS_BRIDGE__ = { invoke: makeInvoke(), send: makeSend() };
+    await exportCsv('c.csv', ['a'], [['1']]);
+    expect(alert.mock.calls).toEqual([[TOLD]]);
+    expect(downloaded).not.toHaveBeenCalled();
+    expect(warn).not.toHaveBeenCalled();
+  });
+
+  it('a list the program writes itself: to the chosen path, said when written, told why when not, quiet on cancel', async () => {
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    const send = vi.fn().mockResolvedValueOnce('/tmp/a.csv').mockResolvedValueOnce('/tmp/b.csv').mockResolvedValueOnce(null);
+    window.__QS_BRIDGE__ = { invoke: vi.fn(), send };
+    const write = vi.fn().mockResolvedValueOnce(3).mockRejectedValueOnce(REFUSED);
+    await exportListCsv('p.csv', write);
+    expect(send).toHaveBeenCalledWith('dialog.save', {
+      options: { defaultPath: 'p.csv', filters: [{ name: 'CSV Files', extensions: ['csv'] }] },
+    });
+    expect(write).toHaveBeenLastCalledWith('/tmp/a.csv');
+    expect(alert).toHaveBeenLastCalledWith('CSV exported successfully!');
+    await exportListCsv('p.csv', write);
+    expect(write).toHaveBeenLastCalledWith('/tmp/b.csv');
+    expect(alert).toHaveBeenLastCalledWith(TOLD);
+    await exportListCsv('p.csv', write);
+    expect(write).toHaveBeenCalledTimes(2);
+    expect(alert).toHaveBeenCalledTimes(2);
   });
 });
 
