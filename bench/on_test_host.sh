@@ -5,22 +5,25 @@
 # payments, 5,000 customers; written by build/seed_shop_database, --orders N
 # for another size), or with --shop-from a copy of a data folder that tool
 # wrote before (the original is never written); else the host creates a new
-# database.
+# database. With --save-folder the host offers the page the window's save
+# dialog, choosing files in a folder of the run's own (QS_SAVE_FOLDER).
 #
 #   bench/on_test_host.sh [--shop [--orders N] | --shop-from <data folder>]
-#                         <ui/scripts/...mjs> [build folder]
+#                         [--save-folder] <ui/scripts/...mjs> [build folder]
 # The options may also follow the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 shop=false
 from=""
 seed_args=()
+save=false
 positional=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --shop) shop=true ;;
     --orders) seed_args=(--orders "$2"); shift ;;
     --shop-from) from=$2; shift ;;
+    --save-folder) save=true ;;
     *) positional+=("$1") ;;
   esac
   shift
@@ -40,7 +43,7 @@ fi
 # shop of an older schema is upgraded before the host listens (about a
 # minute at a million orders).
 start_host() {
-  "$build/qs_test_host" 0 "$work/data" >"$work/log" 2>&1 &
+  "$build/qs_test_host" 0 "$work/data" "${host_args[@]}" >"$work/log" 2>&1 &
   pid=$!
   url=""
   for _ in $(seq 1 3000); do
@@ -51,6 +54,13 @@ start_host() {
   done
   [ -n "$url" ] || { echo "the test host did not start" >&2; exit 1; }
 }
+host_args=()
+save_folder=""
+if $save; then
+  save_folder=$work/saved
+  mkdir -p "$save_folder"
+  host_args=(--save-folder "$save_folder")
+fi
 start_host
 # A copied shop is upgraded once, as a shop is at its first start after an
 # update; the figures are of the start after that, so the upgrade's reading
@@ -61,4 +71,4 @@ if [ -n "$from" ]; then
   start_host
 fi
 # The script may read the host's memory figures in /proc.
-(cd ui && QS_TEST_HOST_PID=$pid node "${script#ui/}" "$url")
+(cd ui && QS_TEST_HOST_PID=$pid QS_SAVE_FOLDER=$save_folder node "${script#ui/}" "$url")

@@ -3,7 +3,8 @@
 # headless test host: the walk (ui/tests/browser/walk.mjs) on a fresh
 # database, the notices of backups nobody watched (backup_notices.mjs), the
 # catalogue and customer screens and the dashboard, reports and
-# expenses (reports.mjs), the terminal's keys, narrow sheet and over-payment
+# expenses (reports.mjs), the register's export larger than any other page
+# message (large_export.mjs), the terminal's keys, narrow sheet and over-payment
 # (terminal_keys.mjs), the schedule screens (logistics.mjs) and every report
 # after every other and every screen in Arabic (screens.mjs) each on a
 # fresh database of their own, then LAN mode
@@ -75,6 +76,11 @@ start_host orders
 (cd ui && node tests/browser/orders.mjs "$url")
 start_host payments
 (cd ui && node tests/browser/payments.mjs "$url")
+# The window's save dialog, as the test host offers it: a chosen file in a
+# folder of this run's own.
+mkdir -p "$work/saved"
+start_host large_export --save-folder "$work/saved"
+(cd ui && node tests/browser/large_export.mjs "$url" "$work/saved")
 start_host screens
 (cd ui && node tests/browser/screens.mjs "$url")
 # The cloud-drive card runs on a host of its own, pointed at a fake Google.

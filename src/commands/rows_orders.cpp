@@ -9,6 +9,8 @@
 #include "orders/order_queries.h"
 #include "orders/order_status.h"
 #include "orders/payments.h"
+#include "orders/payments_csv.h"
+#include "shell/shell_files.h"
 
 namespace qs::commands {
 namespace {
@@ -127,12 +129,13 @@ struct ListPaymentsArgs {
   std::optional<std::string> end_date;
 };
 
-// The register's filter keys, written once for the whole list and its pages.
+// The register's filter keys, written once for the whole list, its pages
+// and its export, followed by `more` of R's own.
 template <class R>
-constexpr auto payment_filter_record() {
-  return args_record<R>(field<&R::search>("search"),
-                        field<&R::payment_method>("payment_method").page_key("method"),
-                        field<&R::start_date>("start_date"), field<&R::end_date>("end_date"));
+constexpr auto payment_filter_record(auto... more) {
+  return args_record<R>(
+      field<&R::search>("search"), field<&R::payment_method>("payment_method").page_key("method"),
+      field<&R::start_date>("start_date"), field<&R::end_date>("end_date"), more...);
 }
 
 constexpr auto describe_record(std::type_identity<ListPaymentsArgs>) {
@@ -143,6 +146,15 @@ constexpr auto describe_record(std::type_identity<ListPaymentsArgs>) {
 struct ListPaymentsPageArgs : ListPaymentsArgs, PageWindow {};
 constexpr auto describe_record(std::type_identity<ListPaymentsPageArgs>) {
   return payment_filter_record<ListPaymentsPageArgs>();
+}
+
+// The register's filters and the file the page chose for its export.
+struct ExportPaymentsArgs : ListPaymentsArgs {
+  std::string path;
+};
+constexpr auto describe_record(std::type_identity<ExportPaymentsArgs>) {
+  using R = ExportPaymentsArgs;
+  return payment_filter_record<R>(field<&R::path>("path"));
 }
 
 Result<orders::OrderFinancials> calculate(Call&, CalculateFinancialsArgs a) {
@@ -201,6 +213,17 @@ Status list_payments(Call& call, ListPaymentsArgs a,
                                   take);
 }
 
+// The register under the filters written as the payments screen's CSV to
+// the chosen file, as the shell's file writes write (shell/shell_files.h):
+// the page holds none of it, whatever its size.
+Status export_payments_csv(Call& call, ExportPaymentsArgs a) {
+  QS_ASSIGN_OR_RETURN(
+      const std::string csv,
+      orders::payments_csv(call.conn(), {std::move(a.search), std::move(a.payment_method),
+                                         std::move(a.start_date), std::move(a.end_date)}));
+  return shell::write_text_to_path(a.path, csv, call.db_path());
+}
+
 // The outstanding list's filter and sort and the window of one page.
 struct OutstandingPageArgs : PageWindow {
   std::optional<std::string> search;
@@ -249,6 +272,8 @@ constexpr CommandRow kRows[] = {
                                                                           Tx::kRead, staff()),
     command<ListPaymentsPageArgs, list_payments_page>("list_payments_page", "dbPath", Tx::kRead,
                                                       staff()),
+    page_command<ExportPaymentsArgs, export_payments_csv>("export_payments_csv", "dbPath",
+                                                          Tx::kRead, staff()),
     row_register<NoArgs, orders::OutstandingCustomer, outstanding>("get_outstanding", "dbPath",
                                                                    Tx::kRead, staff()),
     command<OutstandingPageArgs, outstanding_page>("get_outstanding_page", "dbPath", Tx::kRead,

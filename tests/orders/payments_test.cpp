@@ -1,12 +1,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include "core/live_database_file.h"
 #include "db/maintained_figures.h"
 #include "orders_fixture.h"
 
@@ -145,6 +149,54 @@ TEST_F(PaymentsTest, TwoTerminalsPayingTheSameBalance) {
   EXPECT_EQ(ok, 1);
   EXPECT_EQ(refused, 1);
   EXPECT_EQ(paid(), "10000 PAID");
+}
+
+// The register's export written by the program: the payments screen's
+// columns and headers in the CSV form of every export, under the register's
+// filters, to the chosen file; a refusal writes nothing and says why.
+TEST_F(PaymentsTest, ExportWritesTheRegisterUnderItsFiltersAsThePageWould) {
+  const int64_t other = add_customer("=HYPERLINK(\"x\")", "0559");
+  const int64_t order2 = create(order_input(other, Json::array({line(1, 5000)})))["order_id"];
+  call("record_payment", {{"input", pay_input(105)}});
+  Json card = pay_input(2000, order2);
+  card["payment_method"] = "CARD";
+  card["reference_number"] = "TXN-77";
+  call("record_payment", {{"input", card}});
+  call("void_payment", void_args(last_payment(), 1, "said \"twice\""));
+  const Json rows = call("list_payments", Json::object());
+  ASSERT_EQ(rows.size(), 2u);
+  const std::string date = rows[0]["payment_date"];
+  const std::string by = rows[0]["recorded_by_name"];
+  const std::string headers =
+      R"("Order #","Customer Name","Payment Date","Amount","Method","Reference #","Recorded By","Void Status","Void Reason")";
+  const std::string card_line =
+      "\"" + rows[0]["order_number"].get<std::string>() + R"csv(","'=HYPERLINK(""x"")",")csv" +
+      date + R"csv(","20.00","CARD","TXN-77",")csv" + by + R"csv(","VOIDED","said ""twice""")csv";
+  const std::string cash_line = "\"" + rows[1]["order_number"].get<std::string>() +
+                                R"(","Amal",")" + date + R"(","1.05","CASH","",")" + by +
+                                R"(","VALID","")";
+
+  TempDir out;
+  const auto written = [&](const std::string& name) {
+    std::ifstream in(out.path() / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const auto at = [&](const std::string& name) { return (out.path() / name).string(); };
+  EXPECT_TRUE(call("export_payments_csv", {{"path", at("all.csv")}}).is_null());
+  EXPECT_EQ(written("all.csv"), headers + "\r\n" + card_line + "\r\n" + cash_line);
+  EXPECT_TRUE(
+      call("export_payments_csv", {{"method", "CASH"}, {"search", "ama"}, {"path", at("cash.csv")}})
+          .is_null());
+  EXPECT_EQ(written("cash.csv"), headers + "\r\n" + cash_line);
+
+  EXPECT_EQ(refuse("export_payments_csv", {{"method", "BANK"}, {"path", at("none.csv")}}),
+            "No payments available to export.");
+  EXPECT_FALSE(std::filesystem::exists(out.path() / "none.csv"));
+  EXPECT_EQ(refuse("export_payments_csv", {{"path", at("missing/x.csv")}}),
+            "No such file or directory (os error 2)");
+  EXPECT_EQ(refuse("export_payments_csv", {{"path", path()}}), kLiveDatabaseFileText);
+  EXPECT_EQ(net("export_payments_csv", {{"path", at("net.csv")}}).status, 400);
+  EXPECT_FALSE(std::filesystem::exists(out.path() / "net.csv"));
 }
 
 TEST_F(PaymentsTest, PaymentList) {

@@ -3,7 +3,8 @@ import { Loader2, ShieldAlert } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import { errorText } from '../shared/api/errorText';
 import type { PaymentListPage, PaymentListRow } from '../shared/api/records';
-import { exportCsv } from '../shared/helpers/exportCsv';
+import { isClientTerminal } from '../shared/api/networkStorage';
+import { exportCsv, exportListCsv, savesThroughShell } from '../shared/helpers/exportCsv';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
 import { isAdminRole } from '../shared/helpers/roles';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
@@ -76,8 +77,19 @@ export function PaymentsScreen() {
     setVoiding(p);
   };
 
-  // The whole register under the filters, read when asked for rather than held by the screen.
+  // The whole register under the filters. In the window the program writes
+  // it from its rows straight to the chosen file, however long it is; a page
+  // without the window's dialogs, or a client terminal (whose register is
+  // its server's), reads it when asked for and builds the file itself.
   const exportList = async () => {
+    if (savesThroughShell() && !isClientTerminal()) {
+      if (!loading && !error && page.total === 0) {
+        alert('No payments available to export.');
+        return;
+      }
+      await exportListCsv('payments_export.csv', (path) => callCommand('export_payments_csv', { ...listPaymentsArgs(filters), path }));
+      return;
+    }
     let all: PaymentListRow[];
     try {
       all = await callCommand('list_payments', listPaymentsArgs(filters));

@@ -178,6 +178,7 @@ export const COMMANDS = {
   void_payment: row<{ paymentId: number; voidedBy: number; voidReason: string }>({ networkKeys: { voidReason: 'reason' } }),
   list_payments: row<PaymentFilter, PaymentListRow[]>({ networkKeys: { method: 'payment_method' } }),
   list_payments_page: row<PaymentFilter & PageWindow, PaymentListPage>({ networkKeys: { method: 'payment_method' } }),
+  export_payments_csv: row<PaymentFilter & { path: string }>({ pageOnly: true }),
   get_outstanding: row<NoArgs, OutstandingCustomer[]>(),
   get_outstanding_page: row<{ search?: string | null; sort?: string | null } & PageWindow, OutstandingPage>(),
 

@@ -4,12 +4,12 @@ import { PaymentsScreen } from '../../payments/PaymentsScreen';
 import { OutstandingScreen } from '../../payments/OutstandingScreen';
 import type { OutstandingCustomer, OutstandingPage, PaymentListPage, PaymentListRow } from '../../shared/api/records';
 import { filterOutstanding, type OutstandingSortKey } from '../../payments/outstandingLogic';
-import { exportCsv } from '../../shared/helpers/exportCsv';
+import { exportCsv, exportListCsv, savesThroughShell } from '../../shared/helpers/exportCsv';
 import { useAuthStore } from '../../shared/stores/useAuthStore';
 import { paymentRow } from './paymentFixtures';
 import { mount } from './screenHarness';
 
-vi.mock('../../shared/helpers/exportCsv', () => ({ exportCsv: vi.fn() }));
+vi.mock('../../shared/helpers/exportCsv', () => ({ exportCsv: vi.fn(), exportListCsv: vi.fn(), savesThroughShell: vi.fn(() => false) }));
 
 const ROW = paymentRow({ id: 7, order_id: 3, order_number: 'ORD-000003', customer_name: 'Noor Salem', amount_cents: 4000 });
 
@@ -27,6 +27,8 @@ const cancelButton = (s: Awaited<ReturnType<typeof mount>>) =>
 afterEach(() => {
   vi.restoreAllMocks();
   vi.mocked(exportCsv).mockClear();
+  vi.mocked(exportListCsv).mockClear();
+  vi.mocked(savesThroughShell).mockReturnValue(false);
 });
 
 describe('PaymentsScreen', () => {
@@ -102,6 +104,31 @@ describe('PaymentsScreen', () => {
     await screen.clickText('Export CSV');
     expect(alert).toHaveBeenCalledWith('No payments available to export.');
     expect(exportCsv).toHaveBeenCalledTimes(1);
+  });
+
+  it('in the window, has the program write the register under the filters to the chosen file, or alerts when none', async () => {
+    signIn('CASHIER');
+    vi.mocked(savesThroughShell).mockReturnValue(true);
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    const screen = await mount(<PaymentsScreen />, (cmd, args) => {
+      if (cmd === 'list_payments_page') return args?.method === 'BANK_TRANSFER' ? pageOf([]) : pageOf([ROW]);
+      return null;
+    });
+    await screen.type('[name="search"]', 'noor');
+    await screen.clickText('Export CSV');
+    expect(exportListCsv).toHaveBeenCalledTimes(1);
+    const [fileName, write] = vi.mocked(exportListCsv).mock.calls[0];
+    expect(fileName).toBe('payments_export.csv');
+    await act(async () => {
+      await write('/home/shop/p.csv');
+    });
+    expect(screen.calls('export_payments_csv')).toEqual([{ search: 'noor', method: null, startDate: null, endDate: null, path: '/home/shop/p.csv' }]);
+    expect(screen.calls('list_payments')).toHaveLength(0);
+    expect(exportCsv).not.toHaveBeenCalled();
+    await screen.type('[name="method"]', 'BANK_TRANSFER');
+    await screen.clickText('Export CSV');
+    expect(alert).toHaveBeenCalledWith('No payments available to export.');
+    expect(exportListCsv).toHaveBeenCalledTimes(1);
   });
 });
 

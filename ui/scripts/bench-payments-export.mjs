@@ -1,0 +1,97 @@
+// Figures of bench/payments_export.sh: the payment register's Export CSV of
+// the whole register on the benchmark shop. With QS_SAVE_FOLDER (the host's
+// save dialog, as in the window) the page has the program write the file
+// from its rows; without it the page reads the whole register, builds the
+// file and downloads it, the path every export took before the program
+// wrote them. Gives the time from the click to the file (and its message),
+// the page's longest pause (a 10 ms timer on its main thread), the peak
+// resident memory of chromium's processes together and of the test host
+// during the export, and the file's bytes and lines.
+import { readFileSync } from 'node:fs';
+import { readdir, readFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { hostPeakMiB, openSignedIn, restartHostPeak, setUpShop } from './benchShop.mjs';
+
+const baseUrl = process.argv[2];
+const saveFolder = process.env.QS_SAVE_FOLDER;
+await setUpShop(baseUrl);
+const { browser, page } = await openSignedIn(baseUrl, 600000);
+
+/** The resident memory in MiB of `root` and every process below it. */
+async function treeRssMiB(root) {
+  const parents = new Map();
+  for (const name of await readdir('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    const stat = await readFile(`/proc/${name}/stat`, 'utf8').catch(() => '');
+    const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+    parents.set(Number(name), ppid);
+  }
+  let kb = 0;
+  for (const pid of parents.keys()) {
+    let at = pid;
+    while (at && at !== root) at = parents.get(at);
+    if (at !== root) continue;
+    const status = await readFile(`/proc/${pid}/status`, 'utf8').catch(() => '');
+    kb += Number(/VmRSS:\s+(\d+) kB/.exec(status)?.[1] ?? 0);
+  }
+  return Math.round(kb / 1024);
+}
+
+await page.locator('aside [data-screen="payments"]').click();
+await page.locator('[data-testid="payment-table"] tbody tr[data-index="0"]').waitFor();
+const browserPid = browser.process()?.pid;
+const browserBefore = browserPid ? await treeRssMiB(browserPid) : null;
+await restartHostPeak();
+await page.evaluate(() => {
+  const probe = { last: performance.now(), pause: 0 };
+  window.__pauseProbe = probe;
+  setInterval(() => {
+    const now = performance.now();
+    probe.pause = Math.max(probe.pause, now - probe.last);
+    probe.last = now;
+  }, 10);
+});
+
+let browserPeak = browserBefore ?? 0;
+let sampling = true;
+const sampler = (async () => {
+  while (sampling && browserPid) {
+    browserPeak = Math.max(browserPeak, await treeRssMiB(browserPid));
+    await new Promise((r) => setTimeout(r, 100));
+  }
+})();
+
+const started = Date.now();
+let file;
+let message = '(none: a download says nothing)';
+if (saveFolder) {
+  const told = new Promise((resolve) =>
+    page.once('dialog', (dialog) => {
+      resolve(dialog.message());
+      void dialog.accept();
+    }),
+  );
+  await page.getByRole('button', { name: 'Export CSV' }).click();
+  message = await told;
+  file = join(saveFolder, 'payments_export.csv');
+} else {
+  const download = page.waitForEvent('download', { timeout: 0 });
+  await page.getByRole('button', { name: 'Export CSV' }).click();
+  file = await (await download).path();
+}
+const ms = Date.now() - started;
+sampling = false;
+await sampler;
+await new Promise((r) => setTimeout(r, 100));
+const pause = Math.round((await page.evaluate(() => window.__pauseProbe.pause)) ?? 0);
+await browser.close();
+
+const bytes = readFileSync(file);
+let lines = 1;
+for (const b of bytes) if (b === 10) lines += 1;
+console.log(saveFolder ? 'the program writes the file (the window\'s save dialog)' : 'the page builds the file and downloads it');
+console.log(`click to file: ${ms} ms; message: ${message}`);
+console.log(`the page's longest pause: ${pause} ms`);
+console.log(`chromium's processes: ${browserBefore ?? '?'} MiB before, peak ${browserPeak || '?'} MiB`);
+console.log(`test host peak memory during the export: ${(await hostPeakMiB()) ?? '?'} MiB`);
+console.log(`file: ${bytes.length} bytes, ${lines} lines`);

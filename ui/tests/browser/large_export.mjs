@@ -1,0 +1,119 @@
+// A register larger than any message the page may send besides a file
+// write, exported as the window exports it: a test host whose save dialog
+// picks a file in SAVE_FOLDER at once. The file is read back whole and the
+// message shown checked; a second export whose chosen file cannot be
+// written (a folder stands there) must say why. Payments are made through
+// the page's bridge, each with a long reference, so that the register's CSV
+// passes 8 MiB with about a thousand payments.
+//
+//   node tests/browser/large_export.mjs http://127.0.0.1:PORT SAVE_FOLDER
+import { mkdirSync, readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { expectEqual, openBrowser } from './harness.mjs';
+
+const [baseUrl, saveFolder] = process.argv.slice(2);
+if (!baseUrl || !saveFolder) {
+  console.error('usage: large_export.mjs HOST_URL SAVE_FOLDER');
+  process.exit(2);
+}
+
+const PAYMENTS = 1200;
+const OLD_BOUND = 8 * 1024 * 1024;
+// About 8 KiB of reference: commas, quotes, Arabic, and a formula start.
+const LONG = '٠١٢٣٤٥٦٧٨٩ تحويل بنكي, '.repeat(200);
+
+const { page, step, shot, field, finish, pageErrors } = await openBrowser('large-export');
+const invoke = (cmd, args) => page.evaluate(([c, a]) => window.__QS_BRIDGE__.invoke(c, a), [cmd, args]);
+page.on('dialog', (dialog) => void dialog.accept());
+const saved = join(saveFolder, 'payments_export.csv');
+
+/** Clicks Export CSV and waits for the message it ends in. */
+async function exportAndWaitForMessage() {
+  const message = page.waitForEvent('dialog');
+  await page.getByRole('button', { name: 'Export CSV' }).click();
+  return (await message).message();
+}
+
+try {
+  await step(`a shop with ${PAYMENTS} payments of long references`, async () => {
+    await page.goto(baseUrl);
+    await page.getByTestId('setup-wizard').waitFor();
+    await invoke('complete_setup', {
+      settings: { company_name: 'Large Export Laundry', currency_symbol: 'AED', tax_enabled: 'false', region: 'UAE' },
+      adminName: 'Asha Admin',
+      adminPassword: 'admin-pass-1',
+    });
+    const customer = (await invoke('save_customer', { input: { name: 'نور سالم', mobile: '0501112222', opening_balance_cents: 0, created_by: 1 } })).id;
+    const date = await page.evaluate(() => new Date().toLocaleDateString('en-CA'));
+    const { order_id: orderId } = await invoke('create_order', {
+      input: {
+        customer_id: customer,
+        order_date: date,
+        priority: 'NORMAL',
+        pickup_required: false,
+        delivery_required: false,
+        discount_value: 0,
+        delivery_charge_cents: 0,
+        items: [{ item_name: 'Carpet', service_name: 'Wash', quantity: 1, unit_price_cents: 100000000 }],
+        created_by: 1,
+      },
+    });
+    for (let i = 0; i < PAYMENTS; i += 100) {
+      await page.evaluate(
+        async ([order, from, count, long]) => {
+          for (let k = from; k < from + count; k += 1) {
+            await window.__QS_BRIDGE__.invoke('record_payment', {
+              input: { order_id: order, amount_cents: 100 + k, payment_method: 'BANK_TRANSFER', reference_number: `=REF ${k}, "قسط" ${long}`, recorded_by: 1 },
+            });
+          }
+        },
+        [orderId, i, 100, LONG],
+      );
+    }
+    await page.reload();
+    await page.getByTestId('login-screen').waitFor();
+    await field('username').fill('admin');
+    await field('password').fill('admin-pass-1');
+    await page.getByRole('button', { name: 'Sign In to POS' }).click();
+    await page.getByTestId('dashboard-screen').waitFor();
+    await page.locator('aside [data-screen="payments"]').click();
+    await page.getByTestId('payments-screen').waitFor();
+  });
+
+  await step('Export CSV writes the whole register to the chosen file and says so', async () => {
+    rmSync(saved, { force: true });
+    expectEqual(await exportAndWaitForMessage(), 'CSV exported successfully!', 'message');
+    const bytes = readFileSync(saved);
+    if (bytes.length <= OLD_BOUND) throw new Error(`the register's CSV holds only ${bytes.length} bytes`);
+    const text = bytes.toString('utf8');
+    const lines = text.split('\r\n');
+    expectEqual(lines.length, PAYMENTS + 1, 'lines');
+    expectEqual(
+      lines[0],
+      '"Order #","Customer Name","Payment Date","Amount","Method","Reference #","Recorded By","Void Status","Void Reason"',
+      'headers',
+    );
+    const newest = lines[1].split('","');
+    expectEqual(newest[1], 'نور سالم', 'customer');
+    expectEqual(newest[3], `${((100 + PAYMENTS - 1) / 100).toFixed(2)}`, 'amount');
+    expectEqual(newest[5], `'=REF ${PAYMENTS - 1}, ""قسط"" ${LONG}`, 'reference, guarded and quoted');
+    expectEqual(lines.at(-1).endsWith('"VALID",""'), true, 'the last line whole');
+    await shot('44-large-export');
+  });
+
+  await step('an export to a file that cannot be written says why', async () => {
+    rmSync(saved, { force: true });
+    mkdirSync(saved);
+    expectEqual(
+      await exportAndWaitForMessage(),
+      'Failed to export CSV: Is a directory (os error 21). Choose another folder or file name and try again.',
+      'message',
+    );
+    rmSync(saved, { recursive: true, force: true });
+  });
+
+  expectEqual(pageErrors, [], 'page errors');
+} catch {
+  // The failed step has said what went wrong.
+}
+process.exit(await finish());
