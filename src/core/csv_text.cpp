@@ -1,5 +1,10 @@
 #include "core/csv_text.h"
 
+#include <algorithm>
+#include <array>
+
+#include "core/utf8.h"
+
 namespace qs {
 namespace {
 
@@ -34,49 +39,34 @@ bool is_plain_number(std::string_view text) {
   return at == text.size();
 }
 
-// The code point of the UTF-8 sequence at `at`, moving past it; -1 for a
-// byte that starts no sequence.
-int32_t next_code_point(std::string_view text, std::size_t& at) {
-  const auto lead = static_cast<unsigned char>(text[at++]);
-  if (lead < 0x80) return lead;
-  int more = 0;
-  int32_t point = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    more = 1;
-    point = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    more = 2;
-    point = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    more = 3;
-    point = lead & 0x07;
-  } else {
-    return -1;
-  }
-  for (; more > 0; --more) {
-    if (at >= text.size()) return -1;
-    const auto next = static_cast<unsigned char>(text[at++]);
-    if ((next & 0xC0) != 0x80) return -1;
-    point = (point << 6) | (next & 0x3F);
-  }
-  return point;
-}
+// The UTF-8 forms of the white space beyond ASCII that the page's patterns
+// know (JavaScript's \s): U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029,
+// U+202F, U+205F, U+3000 and U+FEFF.
+constexpr std::array<std::string_view, 19> kPageWideSpaces = {
+    "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87",
+    "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9",
+    "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80", "\xEF\xBB\xBF"};
 
-// A white space as the page's patterns know it (JavaScript's \s).
-bool is_page_space(int32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000 || c == 0xFEFF;
+// One ASCII character of a phone number: a digit, "(", ")", ".", "-" or
+// white space.
+bool is_phone_ascii(char c) {
+  return is_digit(c) || c == '(' || c == ')' || c == '.' || c == '-' || c == ' ' ||
+         (c >= '\t' && c <= '\r');
 }
 
 // \+[\d\s().-]+, the whole text.
 bool is_phone_number(std::string_view text) {
   if (text.size() < 2 || text[0] != '+') return false;
-  for (std::size_t at = 1; at < text.size();) {
-    const int32_t c = next_code_point(text, at);
-    const bool kept =
-        (c >= '0' && c <= '9') || c == '(' || c == ')' || c == '.' || c == '-' || is_page_space(c);
+  for (std::string_view rest = text.substr(1); !rest.empty();) {
+    const std::size_t length = utf8_char_length(rest);
+    if (length == 0) return false;
+    const std::string_view c = rest.substr(0, length);
+    const bool kept = length == 1 ? is_phone_ascii(c[0])
+                                  : std::find(kPageWideSpaces.begin(), kPageWideSpaces.end(), c) !=
+                                        kPageWideSpaces.end();
     if (!kept) return false;
+    rest.remove_prefix(length);
   }
   return true;
 }

@@ -27,8 +27,12 @@ folder=$XDG_DATA_HOME/com.quorvel.sudvance
 host_pid=$!
 listening() { url=$(grep -o "http://127.0.0.1:[0-9]*" "$work/host.log"); }
 wait_for 120 listening || fail "the test host did not start: $(cat "$work/host.log")"
-call() {  # call <json message>: the test host's answer text
-  curl -s --fail-with-body -H 'Content-Type: application/json' --data-binary "$1" "$url/invoke"
+call() {  # call <json message>: the value of the test host's reply, as the command wrote it
+  local reply
+  reply=$(curl -s --fail-with-body -H 'Content-Type: application/json' --data-binary "$1" "$url/invoke") ||
+    return 1
+  reply=${reply#'{"ok":true,"value":'}
+  printf '%s' "${reply%'}'}"
 }
 # The daily backup is off: run by the window's scheduler once its hour has
 # passed, it would change the settings between the window's answer and the
@@ -72,5 +76,5 @@ for ((i = 0; i < rounds; i++)); do
     --data-binary "{\"cmd\":\"list_orders\",\"args\":{\"limit\":$rows,\"offset\":0}}" "$url/invoke")
   host_ms+=("$(awk -v s="$seconds" 'BEGIN { printf "%.0f", s * 1000 }')")
 done
-echo "list_orders of $rows rows from the test host over HTTP (ms): ${host_ms[*]} ($(jq length "$work/list.json") rows)"
+echo "list_orders of $rows rows from the test host over HTTP (ms): ${host_ms[*]} ($(jq '.value | length' "$work/list.json") rows)"
 echo "bridge answers test passed"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The headless test host serves the page with its bridge script and answers
-# POST /invoke as the window's bridge does; deep and huge messages are
-# refused without ending it.
+# POST /invoke with the window's own reply ({"ok", "value"} or {"ok",
+# "error"}); deep and huge messages are refused without ending it.
 #
 #   test_host_smoke.sh <qs_test_host>
 set -euo pipefail
@@ -21,9 +21,9 @@ invoke() {  # invoke <json body, or @file> -> "<status> <body>"
 }
 
 got=$(invoke '{"cmd":"get_app_version","args":{}}')
-[ "$got" = '200 "1.2.0"' ] || fail "get_app_version answered: $got"
+[ "$got" = '200 {"ok":true,"value":"1.2.0"}' ] || fail "get_app_version answered: $got"
 got=$(invoke '{"cmd":"x","args":{}}')
-[ "$got" = "400 Command x not found" ] || fail "unknown command answered: $got"
+[ "$got" = '400 {"ok":false,"error":"Command x not found"}' ] || fail "unknown command answered: $got"
 got=$(invoke '{"args":{}}')
 [ "${got%% *}" = "400" ] || fail "request without cmd answered: $got"
 # A message nested 100,000 levels deep is refused, and the host lives on.
@@ -32,15 +32,16 @@ python3 -c 'print("{\"cmd\":\"greet\",\"args\":" + "[" * 100000 + "]" * 100000 +
 got=$(invoke "@$work/deep.json")
 [ "${got%% *}" = "400" ] || fail "deep message answered: ${got:0:200}"
 kill -0 "$pid" || fail "host ended on a deep message"
-# A 10 MB message is refused with the door's text, unread.
+# A 10 MB message to a command that carries no file is refused with the
+# door's text (only the file writes take more).
 python3 -c 'print("{\"cmd\":\"greet\",\"args\":{\"name\":\"" + "a" * (10 << 20) + "\"}}")' \
   >"$work/big.json"
 got=$(invoke "@$work/big.json")
 size=$(stat -c %s "$work/big.json")
-[ "$got" = "413 The request is too large: $size bytes, the limit is 8388608 bytes" ] ||
+[ "$got" = "400 {\"ok\":false,\"error\":\"The request is too large: $size bytes, the limit is 8388608 bytes\"}" ] ||
   fail "10 MB message answered: ${got:0:200}"
 got=$(invoke '{"cmd":"get_app_version","args":{}}')
-[ "$got" = '200 "1.2.0"' ] || fail "get_app_version after large calls answered: $got"
+[ "$got" = '200 {"ok":true,"value":"1.2.0"}' ] || fail "get_app_version after large calls answered: $got"
 status_of() {  # status_of <curl options...> -> HTTP status of a POST /invoke
   curl -s -o /dev/null -w "%{http_code}" -X POST --data '{"cmd":"get_app_version"}' "$@" \
     "$url/invoke"

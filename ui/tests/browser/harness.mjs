@@ -224,6 +224,43 @@ export async function signInToBackupTab(page, baseUrl, companyName) {
 }
 
 /**
+ * Opens the host's page on a new shop and completes its set-up through the page's bridge with `settings`; the
+ * administrator is "admin" (Asha Admin) with the password admin-pass-1.
+ */
+export async function setUpThroughBridge(page, baseUrl, settings) {
+  await page.goto(baseUrl);
+  await page.getByTestId('setup-wizard').waitFor();
+  await page.evaluate(
+    (s) => window.__QS_BRIDGE__.invoke('complete_setup', { settings: s, adminName: 'Asha Admin', adminPassword: 'admin-pass-1' }),
+    settings,
+  );
+}
+
+/** A NORMAL order of `quantity` × `item` (washed) at `price` cents for `customerId` on `date`, made by user 1: create_order's input. */
+export function walkOrderInput(customerId, date, price, { item = 'Shirt', quantity = 1 } = {}) {
+  return {
+    customer_id: customerId,
+    order_date: date,
+    priority: 'NORMAL',
+    pickup_required: false,
+    delivery_required: false,
+    discount_value: 0,
+    delivery_charge_cents: 0,
+    items: [{ item_name: item, service_name: 'Wash', quantity, unit_price_cents: price }],
+    created_by: 1,
+  };
+}
+
+/** Signs `username` in on the sign-in form; resolves when the dashboard stands. */
+export async function signIn(page, username, password) {
+  await page.getByTestId('login-screen').waitFor();
+  await page.locator('[name="username"]').fill(username);
+  await page.locator('[name="password"]').fill(password);
+  await page.getByRole('button', { name: 'Sign In to POS' }).click();
+  await page.getByTestId('dashboard-screen').waitFor();
+}
+
+/**
  * Calls one command through the host's invoke route, as the page's bridge sends it; resolves with the reply's
  * value, rejects with its error (or the host's own refusal) text.
  */

@@ -9,7 +9,7 @@
 //   node tests/browser/large_export.mjs http://127.0.0.1:PORT SAVE_FOLDER
 import { mkdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { expectEqual, openBrowser } from './harness.mjs';
+import { expectEqual, openBrowser, setUpThroughBridge, signIn, walkOrderInput } from './harness.mjs';
 
 const [baseUrl, saveFolder] = process.argv.slice(2);
 if (!baseUrl || !saveFolder) {
@@ -22,7 +22,7 @@ const OLD_BOUND = 8 * 1024 * 1024;
 // About 8 KiB of reference: commas, quotes, Arabic, and a formula start.
 const LONG = '٠١٢٣٤٥٦٧٨٩ تحويل بنكي, '.repeat(200);
 
-const { page, step, shot, field, finish, pageErrors } = await openBrowser('large-export');
+const { page, step, shot, finish, pageErrors } = await openBrowser('large-export');
 const invoke = (cmd, args) => page.evaluate(([c, a]) => window.__QS_BRIDGE__.invoke(c, a), [cmd, args]);
 page.on('dialog', (dialog) => void dialog.accept());
 const saved = join(saveFolder, 'payments_export.csv');
@@ -36,28 +36,10 @@ async function exportAndWaitForMessage() {
 
 try {
   await step(`a shop with ${PAYMENTS} payments of long references`, async () => {
-    await page.goto(baseUrl);
-    await page.getByTestId('setup-wizard').waitFor();
-    await invoke('complete_setup', {
-      settings: { company_name: 'Large Export Laundry', currency_symbol: 'AED', tax_enabled: 'false', region: 'UAE' },
-      adminName: 'Asha Admin',
-      adminPassword: 'admin-pass-1',
-    });
+    await setUpThroughBridge(page, baseUrl, { company_name: 'Large Export Laundry', currency_symbol: 'AED', tax_enabled: 'false', region: 'UAE' });
     const customer = (await invoke('save_customer', { input: { name: 'نور سالم', mobile: '0501112222', opening_balance_cents: 0, created_by: 1 } })).id;
     const date = await page.evaluate(() => new Date().toLocaleDateString('en-CA'));
-    const { order_id: orderId } = await invoke('create_order', {
-      input: {
-        customer_id: customer,
-        order_date: date,
-        priority: 'NORMAL',
-        pickup_required: false,
-        delivery_required: false,
-        discount_value: 0,
-        delivery_charge_cents: 0,
-        items: [{ item_name: 'Carpet', service_name: 'Wash', quantity: 1, unit_price_cents: 100000000 }],
-        created_by: 1,
-      },
-    });
+    const { order_id: orderId } = await invoke('create_order', { input: walkOrderInput(customer, date, 100000000, { item: 'Carpet' }) });
     for (let i = 0; i < PAYMENTS; i += 100) {
       await page.evaluate(
         async ([order, from, count, long]) => {
@@ -71,11 +53,7 @@ try {
       );
     }
     await page.reload();
-    await page.getByTestId('login-screen').waitFor();
-    await field('username').fill('admin');
-    await field('password').fill('admin-pass-1');
-    await page.getByRole('button', { name: 'Sign In to POS' }).click();
-    await page.getByTestId('dashboard-screen').waitFor();
+    await signIn(page, 'admin', 'admin-pass-1');
     await page.locator('aside [data-screen="payments"]').click();
     await page.getByTestId('payments-screen').waitFor();
   });

@@ -8,7 +8,7 @@
 // task list then carries the picture. Screenshots go to artifacts/browser/.
 //
 //   node tests/browser/logistics.mjs http://127.0.0.1:PORT
-import { expectEqual, openBrowser } from './harness.mjs';
+import { expectEqual, openBrowser, setUpThroughBridge } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -47,13 +47,7 @@ let pickupOrder = '';
 
 try {
   await step('a shop with three orders, a delivery and a pickup for today', async () => {
-    await page.goto(baseUrl);
-    await page.getByTestId('setup-wizard').waitFor();
-    await invoke('complete_setup', {
-      settings: { company_name: 'Route Test Laundry', currency_symbol: 'AED', tax_enabled: 'false', region: 'UAE' },
-      adminName: 'Asha Admin',
-      adminPassword: 'admin-pass-1',
-    });
+    await setUpThroughBridge(page, baseUrl, { company_name: 'Route Test Laundry', currency_symbol: 'AED', tax_enabled: 'false', region: 'UAE' });
     today = await localDay(0);
     const walkIn = (await invoke('get_pos_init_data', {})).walkin_customer_id;
     const orders = [];

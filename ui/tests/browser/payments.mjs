@@ -7,7 +7,7 @@
 //
 //   node tests/browser/payments.mjs http://127.0.0.1:PORT
 import { readFileSync } from 'node:fs';
-import { expectEqual, openBrowser } from './harness.mjs';
+import { expectEqual, openBrowser, setUpThroughBridge, signIn, walkOrderInput } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -24,13 +24,6 @@ const today = () =>
     const pad = (n) => String(n).padStart(2, '0');
     return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
   });
-async function signIn(username, password) {
-  await page.getByTestId('login-screen').waitFor();
-  await field('username').fill(username);
-  await field('password').fill(password);
-  await page.getByRole('button', { name: 'Sign In to POS' }).click();
-  await page.getByTestId('dashboard-screen').waitFor();
-}
 const openScreen = async (id, testId) => {
   await page.locator(`aside [data-screen="${id}"]`).click();
   await page.getByTestId(testId).waitFor();
@@ -56,13 +49,7 @@ const downloadCsv = async (trigger) => {
 
 try {
   await step('a shop with three customers, three orders and four payments', async () => {
-    await page.goto(baseUrl);
-    await page.getByTestId('setup-wizard').waitFor();
-    await invoke('complete_setup', {
-      settings: { company_name: 'Payments Test Laundry', currency_symbol: 'AED', tax_enabled: 'false', region: 'UAE' },
-      adminName: 'Asha Admin',
-      adminPassword: 'admin-pass-1',
-    });
+    await setUpThroughBridge(page, baseUrl, { company_name: 'Payments Test Laundry', currency_symbol: 'AED', tax_enabled: 'false', region: 'UAE' });
     await invoke('create_user', { name: 'Casey', username: 'casey', passwordCleartext: 'casey-pass-1', mobile: null, email: null, role: 'CASHIER' });
     const customer = async (name, mobile, opening) =>
       (await invoke('save_customer', { input: { name, mobile, opening_balance_cents: opening, created_by: 1 } })).id;
@@ -70,22 +57,7 @@ try {
     const zaid = await customer('Zaid Omar', '0503334444', 1000);
     const walkIn = (await invoke('get_pos_init_data', {})).walkin_customer_id;
     const date = await today();
-    const order = async (customerId, price) =>
-      (
-        await invoke('create_order', {
-          input: {
-            customer_id: customerId,
-            order_date: date,
-            priority: 'NORMAL',
-            pickup_required: false,
-            delivery_required: false,
-            discount_value: 0,
-            delivery_charge_cents: 0,
-            items: [{ item_name: 'Shirt', service_name: 'Wash', quantity: 1, unit_price_cents: price }],
-            created_by: 1,
-          },
-        })
-      ).order_id;
+    const order = async (customerId, price) => (await invoke('create_order', { input: walkOrderInput(customerId, date, price) })).order_id;
     const pay = (orderId, amount, method, reference = null) =>
       invoke('record_payment', { input: { order_id: orderId, amount_cents: amount, payment_method: method, reference_number: reference, recorded_by: 1 } });
     const noorOrder = await order(noor, 10000);
@@ -94,7 +66,7 @@ try {
     await pay(await order(zaid, 5000), 5000, 'ONLINE');
     await pay(await order(walkIn, 3000), 3000, 'CASH');
     await page.reload();
-    await signIn('admin', 'admin-pass-1');
+    await signIn(page, 'admin', 'admin-pass-1');
   });
 
   await step('the register lists every payment and filters them', async () => {
@@ -190,7 +162,7 @@ try {
   await step('a cashier sees the permission text and cannot void', async () => {
     await page.evaluate(() => localStorage.removeItem('auth-storage'));
     await page.reload();
-    await signIn('casey', 'casey-pass-1');
+    await signIn(page, 'casey', 'casey-pass-1');
     await openScreen('payments', 'payments-screen');
     await waitForRows(4);
     const cancel = paymentRows().filter({ hasText: 'Zaid Omar' }).getByRole('button', { name: 'Cancel Payment' });

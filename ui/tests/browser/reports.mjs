@@ -7,7 +7,7 @@
 //
 //   node tests/browser/reports.mjs http://127.0.0.1:PORT
 import { readFileSync } from 'node:fs';
-import { expectEqual, openBrowser, readsInOrder } from './harness.mjs';
+import { expectEqual, openBrowser, readsInOrder, setUpThroughBridge, walkOrderInput } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -45,30 +45,12 @@ let paid = 0;
 
 try {
   await step('a shop with three orders of today, one paid and one ready', async () => {
-    await page.goto(baseUrl);
-    await page.getByTestId('setup-wizard').waitFor();
-    await invoke('complete_setup', {
-      settings: { company_name: 'Report Test Laundry', currency_symbol: '₹', tax_enabled: 'false', region: 'India' },
-      adminName: 'Asha Admin',
-      adminPassword: 'admin-pass-1',
-    });
+    await setUpThroughBridge(page, baseUrl, { company_name: 'Report Test Laundry', currency_symbol: '₹', tax_enabled: 'false', region: 'India' });
     const date = await today();
     const walkIn = (await invoke('get_pos_init_data', {})).walkin_customer_id;
     const ids = [];
     for (const [quantity, price] of [[2, 1500], [1, 5000], [1, 1234550]]) {
-      const created = await invoke('create_order', {
-        input: {
-          customer_id: walkIn,
-          order_date: date,
-          priority: 'NORMAL',
-          pickup_required: false,
-          delivery_required: false,
-          discount_value: 0,
-          delivery_charge_cents: 0,
-          items: [{ item_name: 'Shirt', service_name: 'Wash', quantity, unit_price_cents: price }],
-          created_by: 1,
-        },
-      });
+      const created = await invoke('create_order', { input: walkOrderInput(walkIn, date, price, { quantity }) });
       ids.push(created.order_id);
       sales += created.grand_total_cents;
     }
