@@ -20,7 +20,7 @@ Result<PreparedDatabase> prepare_database(const db::UpgradeProgress& progress) {
   // Plain copies of the shop that a killed backup, restore or write left
   // behind.
   backup::remove_leftover_files(backup::backups_folder(prepared.path));
-  backup::remove_killed_writes(std::filesystem::path(prepared.path).parent_path());
+  backup::remove_leftover_files(std::filesystem::path(prepared.path).parent_path());
   // A whole list's file named by a process that ended before removing it.
   commands::remove_leftover_spools(commands::spool_folder(prepared.path));
   QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(prepared.path));

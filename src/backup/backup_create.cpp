@@ -1,9 +1,6 @@
 #include "backup/backup_create.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -40,7 +37,7 @@ std::string free_archive_name(const fs::path& folder, SystemTime start) {
 
 Status copy_live_database(const std::string& db_path, const fs::path& temp) {
   QS_ASSIGN_OR_RETURN(auto live, db::Connection::open(db_path));
-  QS_ASSIGN_OR_RETURN(auto copy, db::Connection::open(temp.string()));
+  QS_ASSIGN_OR_RETURN(auto copy, open_made_database(temp));
   // A scratch file, read back at once and deleted: the archive made from it
   // is what must survive a power cut, and is flushed when written. Flushing
   // the copy too cost a second pass of the whole shop through the disk.
@@ -58,7 +55,7 @@ Status write_archive(const fs::path& path, const std::string& bytes) {
   // The name was free, so whatever stands there now is this write's.
   std::error_code ec;
   fs::remove(path, ec);
-  return Error{std::string("Failed to save encrypted backup file: ") + std::strerror(err)};
+  return Error{"Failed to save encrypted backup file: " + write_error_text(err)};
 }
 
 // The restore's refusal `refusal` as the answer of a backup that was not
@@ -77,16 +74,18 @@ Error backup_refusal(const Error& refusal) {
 }
 
 // Runs the restore's own steps (restored_copy.h, rebuilt_database.h) on the
-// archived copy `copy`, which they change, beside it: a backup is made only
-// where its restore would be accepted. A full disk keeps its own text.
-Status check_restorable(const fs::path& copy) {
-  const TempFile rebuilt(copy.parent_path() / (copy.stem().string() + ".check.db"));
+// archived copy `copy`, which they change, beside it in `scratch`: a backup
+// is made only where its restore would be accepted. A full disk and a
+// replaced scratch file keep their own texts.
+Status check_restorable(const ScratchFolder& scratch, const fs::path& copy) {
+  const fs::path rebuilt = scratch.path_of(copy.stem().string() + ".check.db");
   Status checked = prepare_restored_copy(copy);
-  if (checked.ok()) checked = create_empty_file(rebuilt.path());
-  if (checked.ok()) checked = rebuild_restored_database(copy, rebuilt.path());
+  if (checked.ok()) checked = create_empty_file(rebuilt);
+  if (checked.ok()) checked = rebuild_restored_database(copy, rebuilt);
   if (checked.ok()) return checked;
   Status full = with_disk_full_text(checked, kBackupDiskFullText);
   if (full.error().text == kBackupDiskFullText) return full;
+  if (checked.error().text.starts_with(kScratchReplacedText)) return checked;
   return backup_refusal(checked.error());
 }
 
@@ -124,25 +123,29 @@ std::optional<std::string> copy_to_external_folder(const fs::path& archive,
     return "that is a file, not a folder. Move that file away and create the folder in its "
            "place; the next backup is copied there.";
   }
+  // Opened once: the clean-up and the copy land in the folder looked at.
+  HeldFolder held;
+  if (const int err = hold_folder(folder, held); err != 0) return copy_failure(err);
   // What a copy killed halfway left there.
-  remove_abandoned_temporaries(folder, [](std::string_view name) {
+  remove_abandoned_temporaries(held.path, [](std::string_view name) {
     return name.starts_with("backup_") && name.ends_with(".zip");
   });
   auto bytes = read_whole_file(archive);
   if (!bytes.ok()) {
     return bytes.error().text + ". Make the backup again; it is then copied there.";
   }
-  const int err = write_file_durably(fs::path(folder) / archive.filename(), *bytes);
+  const int err = write_file_durably(held.path / archive.filename(), *bytes);
   if (err != 0) return copy_failure(err);
   return std::nullopt;
 }
 
-// The copy into `folder`, when one is named, kept as a notice when it was
-// not made (backup_notices.h) and settling one when it was.
-void copy_and_tell(const std::string& db_path, const std::string& name,
+// The copy of `archive` into `folder`, when one is named, kept as a notice
+// when it was not made (backup_notices.h) and settling one when it was.
+void copy_and_tell(const std::string& db_path, const fs::path& archive,
                    const std::optional<std::string>& folder) {
   if (!folder || folder->find_first_not_of(" \t\r\n\f\v") == std::string::npos) return;
-  const auto why_not = copy_to_external_folder(backups_folder(db_path) / name, *folder);
+  const std::string name = archive.filename().string();
+  const auto why_not = copy_to_external_folder(archive, *folder);
   if (!why_not) return settle_backup_notice(db_path, kNoticeCopyNotMade);
   keep_backup_notice(db_path, {std::string(kNoticeCopyNotMade),
                                "The backup \"" + name + "\" was made, but no copy was put in \"" +
@@ -150,28 +153,40 @@ void copy_and_tell(const std::string& db_path, const std::string& name,
                                format_rfc3339_utc(now_utc())});
 }
 
-// Makes the archive of the live database; with `proven`, only where its
-// restore would be accepted (check_restorable).
-Result<std::string> save_archive(const std::string& db_path, bool proven) {
-  const fs::path folder = backups_folder(db_path);
-  if (auto error = ensure_backups_folder(folder)) return Error{*error};
-
+// Makes the archive of the live database in the backups folder held at
+// `folder`; with `proven`, only where its restore would be accepted
+// (check_restorable).
+Result<std::string> save_archive(const std::string& db_path, const fs::path& folder, bool proven) {
   const SystemTime start = now_utc();
   const std::string name = free_archive_name(folder, start);
-  const fs::path temp =
-      folder / (std::string(kTempBackupPrefix) + local_text(start, "%Y%m%d_%H%M%S") + "_" +
-                std::to_string(::getpid()) + ".db");
   std::string sealed;
   {
-    const TempFile copy(temp);
-    QS_TRY(create_empty_file(copy.path()));
-    QS_TRY(copy_live_database(db_path, copy.path()));
+    QS_ASSIGN_OR_RETURN(const ScratchFolder scratch, make_scratch_folder(folder));
+    const fs::path copy =
+        scratch.path_of("temp_backup_" + local_text(start, "%Y%m%d_%H%M%S") + ".db");
+    QS_TRY(create_empty_file(copy));
+    QS_TRY(copy_live_database(db_path, copy));
     QS_ASSIGN_OR_RETURN(const std::string archive,
-                        zip_one_file(copy.path().string(), "laundry.db", now_utc()));
+                        zip_one_file(copy.string(), "laundry.db", now_utc()));
     QS_ASSIGN_OR_RETURN(sealed, encrypt_bytes(archive));
-    if (proven) QS_TRY(check_restorable(copy.path()));
+    if (proven) QS_TRY(check_restorable(scratch, copy));
   }
   QS_TRY(write_archive(folder / name, sealed));
+  return name;
+}
+
+// Makes the archive, proven, in the backups folder held once for every step
+// of the backup, then records its time and copies it out.
+Result<std::string> back_up(const std::string& db_path,
+                            const std::optional<std::string>& external_folder) {
+  QS_ASSIGN_OR_RETURN(const HeldFolder folder, hold_backups_folder(db_path));
+  remove_leftover_files(folder.path);
+  QS_ASSIGN_OR_RETURN(std::string name, save_archive(db_path, folder.path, true));
+  record_backup_time(db_path);
+  // The shop has a backup again.
+  settle_backup_notice(db_path, kNoticeRefused);
+  settle_backup_notice(db_path, kNoticeFailed);
+  copy_and_tell(db_path, folder.path / name, external_folder);
   return name;
 }
 
@@ -182,23 +197,16 @@ std::unique_lock<std::mutex> take_backup_turn() {
   return std::unique_lock<std::mutex>(turn);
 }
 
-Result<std::string> save_archive_holding_turn(const std::string& db_path) {
-  return save_archive(db_path, false);
+Result<std::string> save_archive_holding_turn(const std::string& db_path, const fs::path& folder) {
+  return save_archive(db_path, folder, false);
 }
 
 Result<std::string> backup_now(const std::string& db_path,
                                const std::optional<std::string>& external_folder) {
   auto turn = take_backup_turn();
-  remove_leftover_files(backups_folder(db_path));
-  auto saved = save_archive(db_path, true);
+  auto saved = back_up(db_path, external_folder);
   if (!saved.ok()) return with_disk_full_text(saved.error(), kBackupDiskFullText).error();
-  std::string name = std::move(saved).value();
-  record_backup_time(db_path);
-  // The shop has a backup again.
-  settle_backup_notice(db_path, kNoticeRefused);
-  settle_backup_notice(db_path, kNoticeFailed);
-  copy_and_tell(db_path, name, external_folder);
-  return name;
+  return saved;
 }
 
 }  // namespace qs::backup

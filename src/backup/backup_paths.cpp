@@ -1,6 +1,7 @@
 #include "backup/backup_paths.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace qs::backup {
 
@@ -35,6 +36,14 @@ std::optional<std::string> ensure_backups_folder(const fs::path& folder) {
   fs::create_directories(folder, ec);
   if (ec) return ec.message();
   return std::nullopt;
+}
+
+Result<HeldFolder> hold_backups_folder(const std::string& db_path) {
+  const fs::path folder = backups_folder(db_path);
+  if (auto error = ensure_backups_folder(folder)) return Error{*error};
+  HeldFolder held;
+  if (const int err = hold_folder(folder, held); err != 0) return Error{std::strerror(err)};
+  return held;
 }
 
 }  // namespace qs::backup

@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/durable_file.h"
+#include "core/result.h"
+
 namespace qs::backup {
 
 // The folder two levels above the database file (the one holding the
@@ -32,5 +35,11 @@ std::optional<std::filesystem::path> backup_file_path(const std::string& db_path
 // Creates the backups folder with its missing parents when its metadata
 // cannot be read. Returns the operating system's error text on failure.
 std::optional<std::string> ensure_backups_folder(const std::filesystem::path& folder);
+
+// The backups folder of `db_path`, made when missing, opened once: every
+// step of one backup or restore reaches it through the held path, so a
+// link on the way that changes meanwhile takes none of them elsewhere.
+// Fails with the operating system's text.
+Result<HeldFolder> hold_backups_folder(const std::string& db_path);
 
 }  // namespace qs::backup

@@ -13,6 +13,7 @@
 #include "backup/restore_checks.h"
 #include "backup/restored_counters.h"
 #include "backup/schema_objects.h"
+#include "backup/temp_file.h"
 #include "db/database.h"
 #include "db/derived_tables.h"
 #include "db/maintained_figures.h"
@@ -121,7 +122,7 @@ Result<bool> tables_pass_checks(const fs::path& copy, const std::vector<TableRul
 }  // namespace
 
 Result<bool> checked_in_place(const fs::path& copy) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(copy.string()));
+  QS_ASSIGN_OR_RETURN(auto conn, open_made_database(copy));
   sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   // The shop's tables with the rules of their values, from the program's

@@ -1,34 +1,27 @@
-// Copies of the shop that an operation leaves in the backups folder while it
-// runs: the plain database copy of a backup ("temp_backup_<stamp>_<pid>.db"),
-// the unpacked and rebuilt databases of a restore ("temp_restore*"), and
-// files still being written ("<name>.<pid>.<random>.part"). Each operation
-// deletes its own; a process killed during one leaves them behind, in the
-// clear, and they go here: at every start and before every backup and
-// restore. At every start the database folder loses the temporaries of
-// killed whole-file writes too, and nothing else.
+// What an operation leaves in a folder while it runs: the scratch folder of
+// a backup or restore ("scratch.<pid>.<random>.part", holding its plain
+// copies of the shop) and the temporaries of whole-file writes
+// ("<name>.<pid>.<random>.part"), core/durable_file.h's one form. Each
+// operation deletes its own; a process killed during one leaves them
+// behind, in the clear, and they go here: from the database and backups
+// folders at every start, and from the backups folder before every backup
+// and restore. Nothing of another form, and nothing whose writer still
+// runs, is touched: a file the owner keeps there stays whatever its name.
 //
-// Thread safety: call in the process's backup turn (exclusive_work.h), or at
-// the start before any backup can run.
+// Thread safety: any thread; a write or scratch folder of this process that
+// is still in use is left alone.
 #pragma once
 
 #include <filesystem>
 
 namespace qs::backup {
 
-// The prefix of every temporary file of a backup.
-inline constexpr const char* kTempBackupPrefix = "temp_backup_";
-// The prefix of every temporary file of a restore.
-inline constexpr const char* kTempRestorePrefix = "temp_restore";
+// The purpose in the name of a backup's or restore's scratch folder.
+inline constexpr const char* kScratchPurpose = "scratch";
 
-// Deletes from `folder` every restore temporary, every ".part" file and
-// every backup copy whose process is no longer running (a live process's
-// copy is its own business), with their SQLite side files. Failures are
-// ignored: the next call tries again.
+// Deletes from `folder` every temporary of the program's own form whose
+// writer has ended (remove_abandoned_temporaries, core/durable_file.h).
+// Failures are ignored: the next call tries again.
 void remove_leftover_files(const std::filesystem::path& folder);
-
-// Deletes from `folder` only what whole-file writes killed halfway left
-// there (core/durable_file.h's temporaries of ended processes): for a folder
-// that holds more than these copies, the database folder above all.
-void remove_killed_writes(const std::filesystem::path& folder);
 
 }  // namespace qs::backup

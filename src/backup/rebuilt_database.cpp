@@ -11,6 +11,7 @@
 #include "backup/restored_copy.h"
 #include "backup/restored_counters.h"
 #include "backup/schema_objects.h"
+#include "backup/temp_file.h"
 #include "db/database.h"
 #include "db/derived_tables.h"
 #include "db/init_database.h"
@@ -112,7 +113,7 @@ Status fill_from_copy(db::Connection& conn) {
 // SQLite attaches only a file whose text encoding matches the rebuilt file's
 // (UTF-8), so a UTF-16 copy is refused here with the restore's own words.
 Status check_text_encoding(const fs::path& copy) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(copy.string()));
+  QS_ASSIGN_OR_RETURN(auto conn, open_made_database(copy));
   QS_ASSIGN_OR_RETURN(const std::string encoding, db::query_text(conn, "PRAGMA encoding"));
   if (encoding == "UTF-8") return Status::Ok();
   return Error{std::string(kNotCurrentShopPrefix) + "its text is stored as " + encoding +
@@ -130,13 +131,8 @@ Status check_integrity(const db::Connection& conn) {
 Status rebuild_restored_database(const fs::path& copy, const fs::path& rebuilt) {
   QS_TRY(check_text_encoding(copy));
   QS_ASSIGN_OR_RETURN(const bool checked, checked_in_place(copy));
-  if (checked) {
-    std::error_code ec;
-    fs::rename(copy, rebuilt, ec);
-    if (ec) return Error{"Failed to write restored database file: " + ec.message()};
-    return Status::Ok();
-  }
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(rebuilt.string()));
+  if (checked) return rename_made_file(copy, rebuilt);
+  QS_ASSIGN_OR_RETURN(auto conn, open_made_database(rebuilt));
   sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   QS_TRY(db::init_database(conn));

@@ -1,8 +1,6 @@
 #include "backup/restore.h"
 
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -53,7 +51,7 @@ bool is_zip(const std::string& source, std::string_view bytes) {
 
 Status write_bare_database(const std::string& temp_path, std::string_view bytes) {
   if (const int err = write_file_durably(temp_path, bytes); err != 0) {
-    return Error{std::string("Failed to write restored database file: ") + std::strerror(err)};
+    return Error{"Failed to write restored database file: " + write_error_text(err)};
   }
   return Status::Ok();
 }
@@ -68,7 +66,7 @@ Status copy_through_sqlite(const std::string& source, const std::string& temp_pa
   QS_ASSIGN_OR_RETURN(const std::string encoding, db::query_text(from, "PRAGMA encoding"));
   if (encoding != "UTF-8") return Error{"The chosen file's text is not stored as UTF-8."};
   QS_TRY(create_empty_file(temp_path));
-  QS_ASSIGN_OR_RETURN(auto to, db::Connection::open(temp_path));
+  QS_ASSIGN_OR_RETURN(auto to, open_made_database(temp_path));
   QS_TRY(copy_database(from, to));
   return use_rollback_journal(to);
 }
@@ -91,7 +89,7 @@ Status copy_with_its_log(const std::string& source, std::string_view bytes,
   const std::string log_path = temp_path + "-wal";
   QS_TRY(write_bare_database(log_path, *log_bytes));
   {
-    auto copy = db::Connection::open(temp_path);
+    auto copy = open_made_database(temp_path);
     if (copy.ok() && use_rollback_journal(*copy).ok()) return Status::Ok();
   }
   for (const char* side : {"-wal", "-shm"}) {
@@ -171,15 +169,15 @@ Status replace_live_database(const std::string& db_path, const fs::path& rebuilt
   QS_ASSIGN_OR_RETURN(auto live, db::Connection::open(db_path));
   QS_ASSIGN_OR_RETURN(const int64_t live_page, db::query_int(live, "PRAGMA page_size"));
   {
-    QS_ASSIGN_OR_RETURN(auto content, db::Connection::open_read_only(rebuilt.string()));
+    QS_ASSIGN_OR_RETURN(auto content, open_made_database(rebuilt, Access::kReadOnly));
     QS_ASSIGN_OR_RETURN(const int64_t page, db::query_int(content, "PRAGMA page_size"));
     if (page != live_page) {
-      QS_ASSIGN_OR_RETURN(auto resized, db::Connection::open(rebuilt.string()));
+      QS_ASSIGN_OR_RETURN(auto resized, open_made_database(rebuilt));
       QS_TRY(db::execute_sql(resized, "PRAGMA page_size = " + std::to_string(live_page)));
       QS_TRY(db::execute_sql(resized, "VACUUM"));
     }
   }
-  QS_ASSIGN_OR_RETURN(auto content, db::Connection::open_read_only(rebuilt.string()));
+  QS_ASSIGN_OR_RETURN(auto content, open_made_database(rebuilt, Access::kReadOnly));
   // The copy replaces every table at once; its rows were checked as it was
   // built.
   (void)db::execute_sql(live, "PRAGMA foreign_keys = OFF;");
@@ -188,40 +186,43 @@ Status replace_live_database(const std::string& db_path, const fs::path& rebuilt
   return copied;
 }
 
-// The temporary file beside `temp` that the rebuilt database is built in.
-fs::path rebuilt_path(const fs::path& temp) {
-  return temp.parent_path() / (temp.stem().string() + "_rebuilt.db");
+// The name of the database built from the unpacked copy `temp`.
+std::string rebuilt_name(std::string_view temp) {
+  return std::string(fs::path(temp).stem().string()) + "_rebuilt.db";
 }
 
 // The live database is opened only once the rebuilt copy is whole and
 // current (and then first to be saved as an archive): every refusal before
-// that leaves it byte for byte as it was. The unpacked copy is deleted as
-// soon as the rebuilt one holds its rows.
-Status restore_from(const std::string& db_path, const Source& source, fs::path temp_path) {
-  remove_leftover_files(temp_path.parent_path());
-  const TempFile rebuilt(rebuilt_path(temp_path));
-  {
-    const TempFile temp(std::move(temp_path));
-    const std::optional<std::string>& live_file = source.live_file;
-    if (live_file && !live_file->empty()) return Error{kNotBackupText};
-    if (live_file && !same_entry(source.path, db_path)) return Error{kLiveDatabaseLinkText};
-    QS_TRY(live_file ? copy_through_sqlite(source.path, temp.path().string())
-                     : unpack_read_bytes(source.path, read_whole_file(source.file, kMaxSourceBytes),
-                                         temp.path().string()));
-    reached(RestoreStage::kUnpacked);
-    QS_TRY(prepare_restored_copy(temp.path()));
-    reached(RestoreStage::kChecked);
-    QS_TRY(create_empty_file(rebuilt.path()));
-    QS_TRY(rebuild_restored_database(temp.path(), rebuilt.path()));
-  }
+// that leaves it byte for byte as it was. The copies are made in a scratch
+// folder of the restore's own, and the unpacked one is deleted as soon as
+// the rebuilt one holds its rows.
+// Every step reaches the backups folder through the one open of it.
+Status restore_from(const std::string& db_path, const Source& source, std::string_view temp_name) {
+  QS_ASSIGN_OR_RETURN(const HeldFolder folder, hold_backups_folder(db_path));
+  remove_leftover_files(folder.path);
+  QS_ASSIGN_OR_RETURN(const ScratchFolder scratch, make_scratch_folder(folder.path));
+  const fs::path temp = scratch.path_of(temp_name);
+  const fs::path rebuilt = scratch.path_of(rebuilt_name(temp_name));
+  const std::optional<std::string>& live_file = source.live_file;
+  if (live_file && !live_file->empty()) return Error{kNotBackupText};
+  if (live_file && !same_entry(source.path, db_path)) return Error{kLiveDatabaseLinkText};
+  QS_TRY(live_file ? copy_through_sqlite(source.path, temp.string())
+                   : unpack_read_bytes(source.path, read_whole_file(source.file, kMaxSourceBytes),
+                                       temp.string()));
+  reached(RestoreStage::kUnpacked);
+  QS_TRY(prepare_restored_copy(temp));
+  reached(RestoreStage::kChecked);
+  QS_TRY(create_empty_file(rebuilt));
+  QS_TRY(rebuild_restored_database(temp, rebuilt));
+  remove_database(scratch, temp_name);
   reached(RestoreStage::kRebuilt);
-  auto saved = save_archive_holding_turn(db_path);
+  auto saved = save_archive_holding_turn(db_path, folder.path);
   if (!saved.ok()) {
     return Error{"The current database could not be backed up, so nothing was restored: " +
                  saved.error().text};
   }
   reached(RestoreStage::kLiveSaved);
-  QS_TRY(replace_live_database(db_path, rebuilt.path()));
+  QS_TRY(replace_live_database(db_path, rebuilt));
   ++restores;
   reached(RestoreStage::kReplaced);
   return Status::Ok();
@@ -249,18 +250,15 @@ Status restore_backup(const std::string& db_path, std::string_view filename) {
   if (!path) return Error{kBackupMissingText};
   QS_ASSIGN_OR_RETURN(const Source source,
                       open_source(db_path, path->string(), kBackupMissingText));
-  return with_disk_full_text(
-      restore_from(db_path, source, backups_folder(db_path) / "temp_restore.db"),
-      kRestoreDiskFullText);
+  return with_disk_full_text(restore_from(db_path, source, "temp_restore.db"),
+                             kRestoreDiskFullText);
 }
 
 Status restore_from_file_path(const std::string& db_path, const std::string& file_path) {
   auto turn = take_backup_turn();
   // A missing file is refused before the backups folder is made.
   QS_ASSIGN_OR_RETURN(const Source source, open_source(db_path, file_path, kSelectedMissingText));
-  const fs::path folder = backups_folder(db_path);
-  if (auto error = ensure_backups_folder(folder)) return Error{*error};
-  return with_disk_full_text(restore_from(db_path, source, folder / "temp_restore_external.db"),
+  return with_disk_full_text(restore_from(db_path, source, "temp_restore_external.db"),
                              kRestoreDiskFullText);
 }
 

@@ -11,6 +11,7 @@
 #include "backup/column_values.h"
 #include "backup/restore_checks.h"
 #include "backup/schema_objects.h"
+#include "backup/temp_file.h"
 #include "core/stored_values.h"
 #include "core/utf8.h"
 #include "db/amount_sums.h"
@@ -178,8 +179,9 @@ Status check_sums(const db::Connection& conn, const db::Connection& program) {
 }  // namespace
 
 Status prepare_restored_copy(const fs::path& copy) {
+  QS_TRY(check_made_file(copy));
   if (!looks_like_database(copy)) return Error{kNotBackupText};
-  auto opened = db::Connection::open(copy.string());
+  auto opened = open_made_database(copy);
   if (!opened.ok()) return damaged(opened.error());
   db::Connection& conn = *opened;
   sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);

@@ -1,56 +1,64 @@
-// A temporary database file that is deleted, with SQLite's side files, when
-// the scope ends: a plaintext copy of the shop's data never outlives the
-// step that made it, whichever step fails.
+// The scratch files of a backup or restore: plaintext copies of the shop
+// that live in a scratch folder of the operation's own (core/durable_file.h's
+// ScratchFolder: made new, mode 0700, deleted with everything in it when
+// the operation ends, whichever step fails) and never outlive it.
 //
-// Thread safety: belongs to the thread that made it.
+// SQLite and libzip open a file by its name, so each scratch file is made
+// new first (create_empty_file: whatever stands at the name is refused, not
+// opened), and every open of one checks it by device and inode: before the
+// open, the name must hold a regular file with no other name (no link, no
+// hard link to another file, no FIFO, no folder); after it, the file SQLite
+// opened must be that file. Something put at the name in between is
+// refused with kScratchReplacedText and is never written through.
+//
+// Thread safety: any thread; the files belong to the caller.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "core/durable_file.h"
 #include "core/result.h"
+#include "db/database.h"
 
 namespace qs::backup {
 
-class TempFile {
- public:
-  // Whatever a killed process left under the same name goes first: a stale
-  // "-wal" beside a new copy would be read back into it.
-  explicit TempFile(std::filesystem::path path) : path_(std::move(path)) { remove_all(); }
-  ~TempFile() { remove_all(); }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
+// The start of the refusal of a scratch file found replaced; the file's
+// name and the way forward follow.
+inline constexpr const char* kScratchReplacedText =
+    "A temporary file of the backup or restore was replaced by something else while the program "
+    "worked on it, so it was not used and nothing was backed up or restored. Try again; if this "
+    "happens again, another program is changing files in the backups folder. File: ";
 
-  const std::filesystem::path& path() const { return path_; }
+// Makes a new scratch folder in the backups folder `folder`.
+Result<ScratchFolder> make_scratch_folder(const std::filesystem::path& folder);
 
- private:
-  void remove_all() const {
-    std::error_code ec;
-    std::filesystem::remove(path_, ec);
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-      std::filesystem::remove(path_.string() + suffix, ec);
-    }
-  }
+// Makes `path` a new, empty file (an empty file is an empty database),
+// through the process's FileSteps: whatever stands at the name is refused
+// rather than opened and written through.
+Status create_empty_file(const std::filesystem::path& path);
 
-  std::filesystem::path path_;
-};
+// Ok when `path` is a regular file with one name, not a link, else
+// kScratchReplacedText naming it. Nothing is opened.
+Status check_made_file(const std::filesystem::path& path);
 
-// Makes `path` a new, empty file (an empty file is an empty database), for
-// a copy that SQLite then opens by name: whatever another program put at the
-// name since it was cleared, a link above all, is refused rather than opened
-// and written through.
-inline Status create_empty_file(const std::filesystem::path& path) {
-  int fd = -1;
-  if (const int err = create_new_file(path, fd); err != 0) {
-    return Error{"The temporary file " + path.filename().string() +
-                 " could not be made new in the backups folder: " + std::strerror(err)};
-  }
-  ::close(fd);
-  return Status::Ok();
-}
+enum class Access { kReadWrite, kReadOnly };
+
+// check_made_file, then opens `path` with SQLite for `access`
+// (db::Connection's open or open_read_only), then checks that the file
+// SQLite opened is the one checked. Fails with kScratchReplacedText naming
+// the file, or with SQLite's text.
+Result<db::Connection> open_made_database(const std::filesystem::path& path,
+                                          Access access = Access::kReadWrite);
+
+// Renames the made file `from` to `to` in the same folder, replacing what
+// stands there: fails with kScratchReplacedText when `from` is not a made
+// file or the file renamed is not the one checked, else with the system's
+// text.
+Status rename_made_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Deletes the database `name` of `scratch` with SQLite's side files.
+void remove_database(const ScratchFolder& scratch, std::string_view name);
 
 }  // namespace qs::backup

@@ -114,10 +114,66 @@ std::optional<TemporaryName> read_temporary_name(std::string_view file) {
 
 bool process_is_alive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
-// Deletes `file` from `folder` when it is a regular file that a durable write
-// made for a name passing `of_name`, in a process that has ended (or in this
-// one, by a write that no longer runs). Nothing is opened: the file is only
-// looked at and unlinked.
+// True when `folder` holds at `name`, without following a link, the file
+// `st` describes.
+bool still_there(int folder, const std::string& name, const struct stat& st) {
+  struct stat now {};
+  return ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+         now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+}
+
+// Calls `visit` with the name of each entry of the folder open as `folder`
+// but "." and "..".
+void for_each_name(int folder, const std::function<void(const char* name)>& visit) {
+  const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;
+  DIR* dir = ::fdopendir(listed);
+  if (dir == nullptr) {
+    ::close(listed);
+    return;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") visit(entry->d_name);
+  }
+  ::closedir(dir);
+}
+
+// Deletes what the scratch folder open as `fd` holds: its files, links and
+// empty folders, none of them followed.
+void remove_entries(int fd) {
+  for_each_name(fd, [fd](const char* name) {
+    if (::unlinkat(fd, name, 0) != 0 && (errno == EISDIR || errno == EPERM)) {
+      (void)::unlinkat(fd, name, AT_REMOVEDIR);
+    }
+  });
+}
+
+// A folder of this user's. The mode a scratch folder is made with is not
+// asked for: a system without permission bits (a FAT stick) shows others.
+bool is_own_folder(const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+}
+
+// The path that leads to the folder open as `fd` through that descriptor
+// (Linux's /proc/self/fd), whatever is done to its name meanwhile; else
+// `by_name`.
+std::filesystem::path path_through(int fd, const std::filesystem::path& by_name) {
+  const std::filesystem::path through = "/proc/self/fd/" + std::to_string(fd);
+  struct stat via {};
+  struct stat held {};
+  if (::stat(through.c_str(), &via) == 0 && ::fstat(fd, &held) == 0 && via.st_dev == held.st_dev &&
+      via.st_ino == held.st_ino) {
+    return through;
+  }
+  return by_name;
+}
+
+// Deletes `file` from `folder` when it is a temporary of the program's form
+// made for a name passing `of_name` whose writer has ended (in a process
+// that has ended, or in this one, by a write that no longer runs): a
+// regular file, or a scratch folder of this user's, with what it holds.
+// Nothing is followed or opened for writing.
 void remove_if_abandoned(int folder, const std::string& file,
                          const std::function<bool(std::string_view)>& of_name) {
   const auto temporary = read_temporary_name(file);
@@ -127,22 +183,25 @@ void remove_if_abandoned(int folder, const std::string& file,
     return;
   }
   struct stat st {};
-  if (::fstatat(folder, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstatat(folder, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (S_ISREG(st.st_mode)) {
+    (void)::unlinkat(folder, file.c_str(), 0);
     return;
   }
-  (void)::unlinkat(folder, file.c_str(), 0);
+  if (!is_own_folder(st)) return;
+  const UniqueFd inside(
+      ::openat(folder, file.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat opened {};
+  if (!inside.valid() || ::fstat(inside.get(), &opened) != 0 || opened.st_dev != st.st_dev ||
+      opened.st_ino != st.st_ino) {
+    return;
+  }
+  remove_entries(inside.get());
+  (void)::unlinkat(folder, file.c_str(), AT_REMOVEDIR);
 }
 
 void remove_abandoned_in(int folder, const std::function<bool(std::string_view)>& of_name) {
-  const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listed < 0) return;
-  DIR* dir = ::fdopendir(listed);
-  if (dir == nullptr) {
-    ::close(listed);
-    return;
-  }
-  while (const dirent* entry = ::readdir(dir)) remove_if_abandoned(folder, entry->d_name, of_name);
-  ::closedir(dir);
+  for_each_name(folder, [&](const char* name) { remove_if_abandoned(folder, name, of_name); });
 }
 
 // The permission bits for a file about to replace what stands at `entry`:
@@ -224,27 +283,110 @@ int write_file_durably(const FolderEntry& entry, std::string_view bytes) {
   }
   // Nothing of this write stands at the name when the creation failed.
   if (err != 0) return err;
+  // The file written, known by its device and inode; the held descriptor
+  // keeps the inode from being given to another file meanwhile.
+  struct stat written {};
+  const UniqueFd held(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!held.valid() || ::fstat(fd, &written) != 0) err = errno;
   // A system without permission bits (a FAT stick) keeps the narrowed ones.
-  if (mode) (void)::fchmod(fd, *mode);
-  err = steps.write(fd, bytes);
+  if (err == 0 && mode) (void)::fchmod(fd, *mode);
+  if (err == 0) err = steps.write(fd, bytes);
   if (err == 0) err = steps.sync(fd);
   // Closed whatever happened before; its own failure counts only when the
   // writes went well (a delayed write error shows here).
   const int closed = steps.close(fd);
   if (err == 0) err = closed;
+  const bool ours = held.valid() && still_there(folder, part, written);
+  if (err == 0 && !ours) err = ESTALE;
   // The rename replaces whatever entry stands at the name (a link is
-  // replaced, never followed).
+  // replaced, never followed); what it moved must be the file written.
   if (err == 0) err = steps.rename(folder, part, entry.name);
-  if (err != 0) (void)::unlinkat(folder, part.c_str(), 0);
+  if (err == 0 && !still_there(folder, entry.name, written)) {
+    writes_in_progress().remove(part);
+    return ESTALE;
+  }
+  if (err != 0 && ours) (void)::unlinkat(folder, part.c_str(), 0);
   writes_in_progress().remove(part);
   if (err != 0) return err;
   return steps.sync_folder(folder);
+}
+
+std::string write_error_text(int err) {
+  return err == ESTALE ? kReplacedWhileWrittenText : std::strerror(err);
 }
 
 void remove_abandoned_temporaries(const std::filesystem::path& folder,
                                   const std::function<bool(std::string_view name)>& of_name) {
   const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.valid()) remove_abandoned_in(fd.get(), of_name);
+}
+
+int hold_folder(const std::filesystem::path& path, HeldFolder& held) {
+  held.fd.reset(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!held.fd.valid()) return errno;
+  held.path = path_through(held.fd.get(), path);
+  return 0;
+}
+
+ScratchFolder& ScratchFolder::operator=(ScratchFolder&& other) noexcept {
+  if (this != &other) {
+    remove_all();
+    path_ = std::move(other.path_);
+    parent_ = std::move(other.parent_);
+    fd_ = std::move(other.fd_);
+    name_ = std::move(other.name_);
+  }
+  return *this;
+}
+
+ScratchFolder::~ScratchFolder() { remove_all(); }
+
+int ScratchFolder::make(const std::filesystem::path& parent, std::string_view purpose,
+                        ScratchFolder& made) {
+  ScratchFolder folder;
+  folder.parent_.reset(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.parent_.valid()) return errno;
+  int err = EEXIST;
+  for (int tries = 0; err == EEXIST && tries < kNameTries; ++tries) {
+    folder.name_ = temporary_name(std::string(purpose));
+    writes_in_progress().add(folder.name_);
+    err = ::mkdirat(folder.parent_.get(), folder.name_.c_str(), 0700) == 0 ? 0 : errno;
+    if (err != 0) writes_in_progress().remove(folder.name_);
+  }
+  if (err != 0) return err;
+  folder.fd_.reset(::openat(folder.parent_.get(), folder.name_.c_str(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (!folder.fd_.valid() || ::fstat(folder.fd_.get(), &st) != 0) {
+    err = errno;
+    writes_in_progress().remove(folder.name_);
+    return err;
+  }
+  // Made by this call: another user's folder standing there now was put
+  // there by someone else.
+  if (!is_own_folder(st)) {
+    folder.fd_.reset();
+    writes_in_progress().remove(folder.name_);
+    return ESTALE;
+  }
+  folder.path_ = path_through(folder.fd_.get(), parent / folder.name_);
+  made = std::move(folder);
+  return 0;
+}
+
+void ScratchFolder::remove(std::string_view name) const {
+  (void)::unlinkat(fd_.get(), std::string(name).c_str(), 0);
+}
+
+void ScratchFolder::remove_all() {
+  if (!fd_.valid()) return;
+  remove_entries(fd_.get());
+  struct stat st {};
+  if (::fstat(fd_.get(), &st) == 0 && still_there(parent_.get(), name_, st)) {
+    (void)::unlinkat(parent_.get(), name_.c_str(), AT_REMOVEDIR);
+  }
+  fd_.reset();
+  writes_in_progress().remove(name_);
 }
 
 int read_to_end(int fd, uint64_t stated, uint64_t most_bytes, std::string& bytes) {

@@ -19,10 +19,18 @@
 // file replaced keeps its permission bits; a new file gets 0666 less the
 // umask.
 //
-// A write holds a lock (flock) on its temporary while it works. Before it
-// makes its own, it deletes the temporaries of the same name that no write
-// holds: those a killed process left. remove_abandoned_temporaries does the
-// same for a whole folder.
+// The temporary is known by its device and inode from its creation on:
+// just before the rename its name must still lead to that file, and just
+// after it the target's must, or the write fails with ESTALE (a name
+// swapped in between is never reported as written, and nothing of what
+// took the temporary's name is removed).
+//
+// A temporary's name carries its writer's process number. Before a write
+// makes its own, it deletes the temporaries of the same name whose writers
+// have ended: those a killed process left, or this process's of writes that
+// no longer run. remove_abandoned_temporaries does the same for a whole
+// folder, with the scratch folders (ScratchFolder) of that form too; it is
+// the program's one clean-up rule.
 //
 // Every step goes through FileSteps, the seam tests replace to make any step
 // fail.
@@ -94,18 +102,80 @@ inline constexpr std::string_view kPartSuffix = ".part";
 // The same for `path`, whose folder is opened once for the write.
 [[nodiscard]] int write_file_durably(const std::filesystem::path& path, std::string_view bytes);
 
+// The words for write_file_durably's ESTALE: its file was no longer at
+// its name when it was to be renamed, or the rename moved another.
+inline constexpr const char* kReplacedWhileWrittenText =
+    "The file was replaced by another program while it was being written, so it was not saved. "
+    "Save it again, or choose another folder.";
+
+// The text of write_file_durably's failure `err`: kReplacedWhileWrittenText
+// for ESTALE, else the operating system's.
+std::string write_error_text(int err);
+
 // Opens `path` for writing as a new file, through the process's FileSteps
 // (so never through anything that stands there), and sets `fd`; returns 0 or
 // the errno (EEXIST when the name is taken). For files written as a stream
 // under a name of the program's own; the caller closes `fd`.
 [[nodiscard]] int create_new_file(const std::filesystem::path& path, int& fd);
 
-// Deletes from `folder` every temporary of a durable write
-// ("<name>.<16 hex digits>.part", a regular file) whose <name> passes
-// `of_name` and that no running write holds. Failures are ignored: the next
-// call tries again.
+// Deletes from `folder` every temporary of the program's own form
+// ("<name>.<process>.<16 hex digits>.part") whose <name> passes `of_name` and
+// whose writer has ended (its process is gone, or is this one and the write
+// or scratch folder no longer runs): a regular file, or a scratch folder
+// owned by this user, with the entries in it. Nothing
+// is followed or opened for writing; failures are ignored: the next call
+// tries again.
 void remove_abandoned_temporaries(const std::filesystem::path& folder,
                                   const std::function<bool(std::string_view name)>& of_name);
+
+// A folder opened once, and a path that leads to it through that open
+// descriptor where the system offers one (Linux's /proc/self/fd), else its
+// own path: the files of one piece of work found by that path stay in that
+// folder whatever is done to its name or the links on the way meanwhile.
+struct HeldFolder {
+  UniqueFd fd;
+  std::filesystem::path path;
+};
+
+// Opens the folder `path` and sets `held`; returns 0 or the errno.
+[[nodiscard]] int hold_folder(const std::filesystem::path& path, HeldFolder& held);
+
+// A folder made new for one piece of work's scratch files
+// ("<purpose>.<process>.<random>.part", mode 0700, so that no other user's
+// program can put anything in it), in a folder opened once and held open.
+// Its files are reached through that open folder (path_of), so a name on
+// the way to it that changes meanwhile changes nothing of where they are;
+// everything in it is deleted with it when the holder goes, and a killed
+// process's by remove_abandoned_temporaries.
+//
+// Thread safety: belongs to one holder.
+class ScratchFolder {
+ public:
+  ScratchFolder() = default;
+  ~ScratchFolder();
+  ScratchFolder(ScratchFolder&& other) noexcept = default;
+  ScratchFolder& operator=(ScratchFolder&& other) noexcept;
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  // Makes the folder in `parent` and sets `made`; returns 0 or the errno.
+  [[nodiscard]] static int make(const std::filesystem::path& parent, std::string_view purpose,
+                                ScratchFolder& made);
+
+  // The path of `name` in the folder, through its open descriptor
+  // (HeldFolder), for what can only open by a path (SQLite, libzip).
+  std::filesystem::path path_of(std::string_view name) const { return path_ / std::string(name); }
+  // Deletes `name` from the folder, if anything stands there.
+  void remove(std::string_view name) const;
+
+ private:
+  void remove_all();
+
+  std::filesystem::path path_;
+  UniqueFd parent_;
+  UniqueFd fd_;
+  std::string name_;
+};
 
 // Reads the open file `fd` from where it stands to its end into `bytes`,
 // sized first for `stated` bytes: 0, the operating system's error, or EFBIG

@@ -49,7 +49,9 @@ Status readable(const struct stat& st) {
 }
 
 Status write_bytes(const FolderEntry& entry, std::string_view bytes) {
-  if (const int err = write_file_durably(entry, bytes); err != 0) return os_error(err);
+  if (const int err = write_file_durably(entry, bytes); err != 0) {
+    return err == ESTALE ? Error{kReplacedWhileWrittenText} : os_error(err);
+  }
   return {};
 }
 

@@ -235,12 +235,17 @@ TEST_F(BackupTest, FailedCopyLeavesNoTemporaryFile) {
 
 TEST_F(BackupTest, CopiesLeftByEndedProcessesAreRemoved) {
   fs::create_directories(backups());
-  const std::string ours_dead = "temp_backup_20200101_000000_" + std::to_string(0x3ffffffe) + ".db";
-  const std::string alive = "temp_backup_20200101_000000_" + std::to_string(::getppid()) + ".db";
-  // A half-written archive of a killed backup.
-  const std::string part = "backup_20200101_000000.zip.part";
-  testing::write_bytes(backups() / ours_dead, "plaintext");
-  testing::write_bytes(backups() / alive, "plaintext");
+  // The scratch folder of a killed backup, with its copy of the shop, that
+  // of a running process, and a half-written archive of a killed backup.
+  const std::string ours_dead = "scratch." + std::to_string(0x3ffffffe) + ".0123456789abcdef.part";
+  const std::string alive = "scratch." + std::to_string(::getppid()) + ".0123456789abcdef.part";
+  const std::string part =
+      "backup_20200101_000000.zip." + std::to_string(0x3ffffffe) + ".0123456789abcdef.part";
+  for (const std::string& folder : {ours_dead, alive}) {
+    fs::create_directory(backups() / folder);
+    fs::permissions(backups() / folder, fs::perms::owner_all);
+    testing::write_bytes(backups() / folder / "temp_backup_20200101_000000.db", "plaintext");
+  }
   testing::write_bytes(backups() / part, std::string(4096, 'z'));
   auto name = backup_now(db_path(), std::nullopt);
   ASSERT_TRUE(name.ok());

@@ -4,8 +4,10 @@
 // live database, another file, a folder, a FIFO), the shop's data stays as
 // it was, and the command either writes a new file of its own or refuses
 // with a sentence that says why.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -21,6 +23,7 @@
 #include "core/clock.h"
 #include "core/durable_file.h"
 #include "core/live_database_file.h"
+#include "core/unique_fd.h"
 #include "support/doors.h"
 
 namespace qs::commands {
@@ -31,13 +34,15 @@ using testing::BackupTest;
 using testing::DoorAnswer;
 using testing::read_bytes;
 
-enum class Planted { kSymlink, kHardLink, kFile, kFolder, kFifo };
+enum class Planted { kSymlink, kLinkOutside, kHardLink, kFile, kFolder, kFifo };
 enum class Where { kOldTemporary, kDestination };
 
 const char* name_of(Planted p) {
   switch (p) {
     case Planted::kSymlink:
       return "symbolic link to the live database";
+    case Planted::kLinkOutside:
+      return "symbolic link to a file outside the program's";
     case Planted::kHardLink:
       return "hard link to the live database";
     case Planted::kFile:
@@ -94,6 +99,9 @@ class FileWritersTest : public BackupTest, public testing::Doors {
     switch (what) {
       case Planted::kSymlink:
         fs::create_symlink(db_path(), at);
+        break;
+      case Planted::kLinkOutside:
+        fs::create_symlink(dir_.path() / "someone-elses.db", at);
         break;
       case Planted::kHardLink:
         fs::create_hard_link(db_path(), at);
@@ -450,6 +458,248 @@ TEST_F(FileWritersTest, AReplacedFileKeepsItsModeAndANewOneGetsTheUsualOne) {
     fs::remove(file);
     EXPECT_TRUE(run().ok());
     EXPECT_EQ(mode_of(file), 0666 & ~current_umask());
+  }
+}
+
+// Every file a command makes, with something else put at its name once it
+// was made: as soon as it is created, and again just before a temporary is
+// renamed over its destination. Whatever takes the name, the shop's rows
+// stay as they were, nothing outside the program's own files is written,
+// and the command either answers success with its own file in place or
+// refuses.
+enum class When { kCreated, kRenamed };
+
+// The real steps, except that the `nth` file the command makes (counted
+// from 1; 0 puts nothing anywhere) has `planted` put in its place, in its
+// folder, when it has been created or just before it is renamed.
+class SwappingSteps : public FileSteps {
+ public:
+  SwappingSteps(int nth, When when, Planted planted, fs::path live, fs::path outside)
+      : nth_(nth),
+        when_(when),
+        planted_(planted),
+        live_(std::move(live)),
+        outside_(std::move(outside)) {}
+
+  int create(int folder, const std::string& name, mode_t mode, int& fd) override {
+    const int err = FileSteps::create(folder, name, mode, fd);
+    if (err != 0) return err;
+    made_.push_back(name);
+    renamed_.push_back(false);
+    if (static_cast<int>(made_.size()) == nth_ && when_ == When::kCreated) swap(folder, name);
+    return err;
+  }
+  int rename(int folder, const std::string& from, const std::string& to) override {
+    for (size_t i = 0; i < made_.size(); ++i) {
+      if (made_[i] != from) continue;
+      renamed_[i] = true;
+      if (static_cast<int>(i) + 1 == nth_ && when_ == When::kRenamed) swap(folder, from);
+    }
+    return FileSteps::rename(folder, from, to);
+  }
+
+  // For each file made, in order, whether it was renamed.
+  std::vector<bool> renamed() const { return renamed_; }
+  // The name that was swapped, if any.
+  std::string swapped() const { return swapped_; }
+
+ private:
+  void swap(int folder, const std::string& name) {
+    ASSERT_EQ(::unlinkat(folder, name.c_str(), 0), 0) << name;
+    switch (planted_) {
+      case Planted::kSymlink:
+        ASSERT_EQ(::symlinkat(live_.c_str(), folder, name.c_str()), 0);
+        break;
+      case Planted::kLinkOutside:
+        ASSERT_EQ(::symlinkat(outside_.c_str(), folder, name.c_str()), 0);
+        break;
+      case Planted::kHardLink:
+        ASSERT_EQ(::linkat(AT_FDCWD, live_.c_str(), folder, name.c_str(), 0), 0);
+        break;
+      case Planted::kFile: {
+        const UniqueFd file(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+        ASSERT_TRUE(file.valid());
+        break;
+      }
+      case Planted::kFifo:
+        ASSERT_EQ(::mkfifoat(folder, name.c_str(), 0600), 0);
+        break;
+      case Planted::kFolder:
+        ASSERT_EQ(::mkdirat(folder, name.c_str(), 0700), 0);
+        break;
+    }
+    swapped_ = name;
+  }
+
+  int nth_;
+  When when_;
+  Planted planted_;
+  fs::path live_;
+  fs::path outside_;
+  std::vector<std::string> made_;
+  std::vector<bool> renamed_;
+  std::string swapped_;
+};
+
+struct Command {
+  std::string name;
+  std::function<DoorAnswer()> run;
+  // What a command that answered success must have made.
+  std::function<void(const DoorAnswer&)> made;
+};
+
+// The fixture of the writers with something put at the name of a file they
+// made: a file outside the program's that a link can point at.
+class SwappedNamesTest : public FileWritersTest {
+ protected:
+  void SetUp() override {
+    FileWritersTest::SetUp();
+    testing::write_bytes(outside(), "");
+  }
+
+  // An empty file of another program's, which a link can point at.
+  fs::path outside() const { return dir_.path() / "someone-elses.db"; }
+  fs::path out() const { return dir_.path() / "out"; }
+
+  // Runs `command` with the `nth` file it makes swapped; returns, for each
+  // file it made, whether it was renamed.
+  std::vector<bool> run_swapped(const Command& command, int nth, When when, Planted planted) {
+    fs::create_directories(out());
+    SwappingSteps steps(nth, when, planted, db_path(), outside());
+    DoorAnswer answer;
+    {
+      ScopedFileSteps use(steps);
+      answer = command.run();
+    }
+    SCOPED_TRACE(command.name + ": " + name_of(planted) + " at its file " + std::to_string(nth) +
+                 " (" + steps.swapped() + ") " +
+                 (when == When::kCreated ? "once created" : "before its rename") + ", answered " +
+                 answer.body);
+    EXPECT_TRUE(shop_data() == content_);
+    EXPECT_EQ(read_bytes(outside()).size(), 0u) << "bytes written outside the program's files";
+    struct stat st {};
+    EXPECT_EQ(::stat(db_path().c_str(), &st), 0);
+    // Only a swap the command never met may leave it answering success
+    // (a temporary already renamed, or a file it has finished with).
+    if (answer.ok()) command.made(answer);
+    std::error_code ec;
+    fs::remove_all(out(), ec);
+    return steps.renamed();
+  }
+
+  std::vector<Command> commands() {
+    const fs::path sealed_bare = dir_.path() / "sealed.db";
+    if (!fs::exists(sealed_bare)) {
+      testing::write_bytes(sealed_bare, backup::encrypt_bytes(read_bytes(db_path())).value());
+    }
+    const std::string archive_bytes = read_bytes(backups() / archive_);
+    // A file command of the page writing `bytes` into `file`, sent as `key`.
+    const auto page_write = [&](const std::string& name, const std::string& file,
+                                const std::string& key, const std::string& sent,
+                                const std::string& bytes) {
+      return Command{name,
+                     [&, name, file, key, sent] {
+                       return invoke(name, {{"path", (out() / file).string()}, {key, sent}});
+                     },
+                     [&, file, bytes](const DoorAnswer&) { expect_own_file(out() / file, bytes); }};
+    };
+    return {
+        page_write("write_text_file", "report.csv", "content", "junk", "junk"),
+        page_write("write_app_text_file", "notes.txt", "content", "notes", "notes"),
+        page_write("write_binary_file", "qr.png", "base64Data", "eHl6", "xyz"),
+        {"export_backup_file",
+         [&] {
+           const std::string to = (out() / "copy.zip").string();
+           return invoke(
+               "export_backup_file",
+               {{"filename", archive_}, {"destinationPath", to}, {"destination_path", to}});
+         },
+         [&, archive_bytes](const DoorAnswer&) {
+           expect_own_file(out() / "copy.zip", archive_bytes);
+         }},
+        {"backup_now with an external copy",
+         [&] {
+           return invoke("backup_now", {{"externalPath", out().string()}});
+         },
+         [&](const DoorAnswer& answer) {
+           const std::string name = nlohmann::json::parse(answer.body);
+           expect_own_file(backups() / name, read_bytes(backups() / name));
+         }},
+        {"restore_backup",
+         [&] {
+           return invoke("restore_backup", {{"filename", archive_}});
+         },
+         [](const DoorAnswer&) {}},
+        {"restore_from_file_path of a sealed database",
+         [&, sealed_bare] {
+           const std::string source = sealed_bare.string();
+           return invoke("restore_from_file_path", {{"filePath", source}, {"file_path", source}});
+         },
+         [](const DoorAnswer&) {}},
+    };
+  }
+};
+
+// The backup's scratch copy replaced by a link once made: SQLite, opening
+// it by name, followed the link and wrote the whole shop, unsealed, into
+// another program's file, or rewrote the live database itself.
+TEST_F(SwappedNamesTest, ALinkAtTheBackupsScratchCopyReceivesNothing) {
+  const Command backup{"backup_now",
+                       [&] {
+                         return invoke("backup_now", {{"externalPath", ""}});
+                       },
+                       [](const DoorAnswer&) {}};
+  for (Planted planted : {Planted::kLinkOutside, Planted::kSymlink}) {
+    SCOPED_TRACE(name_of(planted));
+    SwappingSteps steps(1, When::kCreated, planted, db_path(), outside());
+    DoorAnswer answer;
+    {
+      ScopedFileSteps use(steps);
+      answer = backup.run();
+    }
+    EXPECT_TRUE(steps.swapped().starts_with("temp_backup_")) << steps.swapped();
+    EXPECT_FALSE(answer.ok()) << answer.body;
+    EXPECT_EQ(read_bytes(outside()).size(), 0u) << "bytes written outside the program's files";
+    EXPECT_TRUE(shop_data() == content_);
+  }
+}
+
+// A temporary replaced by a link just before its rename: the rename moved
+// the link over the destination and the write answered success.
+TEST_F(SwappedNamesTest, ATemporaryReplacedBeforeItsRenameFailsTheWrite) {
+  const fs::path destination = out() / "report.csv";
+  for (Planted planted : {Planted::kSymlink, Planted::kLinkOutside, Planted::kHardLink}) {
+    SCOPED_TRACE(name_of(planted));
+    fs::create_directories(out());
+    testing::write_bytes(destination, "older");
+    SwappingSteps steps(1, When::kRenamed, planted, db_path(), outside());
+    int err = 0;
+    {
+      ScopedFileSteps use(steps);
+      err = write_file_durably(destination, "newer");
+    }
+    EXPECT_TRUE(steps.swapped().ends_with(".part")) << steps.swapped();
+    EXPECT_NE(err, 0);
+    EXPECT_EQ(read_bytes(outside()).size(), 0u) << "bytes written outside the program's files";
+    EXPECT_TRUE(shop_data() == content_);
+    std::error_code ec;
+    fs::remove_all(out(), ec);
+  }
+}
+
+TEST_F(SwappedNamesTest, EveryFileACommandMakesRefusesWhatTakesItsName) {
+  for (const Command& command : commands()) {
+    const std::vector<bool> renamed = run_swapped(command, 0, When::kCreated, Planted::kFifo);
+    ASSERT_FALSE(renamed.empty()) << command.name;
+    for (size_t nth = 1; nth <= renamed.size(); ++nth) {
+      for (When when : {When::kCreated, When::kRenamed}) {
+        if (when == When::kRenamed && !renamed[nth - 1]) continue;
+        for (Planted planted : {Planted::kSymlink, Planted::kLinkOutside, Planted::kHardLink,
+                                Planted::kFifo, Planted::kFolder}) {
+          run_swapped(command, static_cast<int>(nth), when, planted);
+        }
+      }
+    }
   }
 }
 

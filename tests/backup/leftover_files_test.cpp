@@ -138,26 +138,72 @@ TEST_F(LeftoverFilesTest, KilledRestoresAndBackupsLeaveNothingAfterTheStartsClea
   }
 }
 
-// A backup or restore begins by removing what a killed one left.
+// A backup or restore begins by removing what a killed one left: the
+// temporaries of its writes and its scratch folders, with the copies of the
+// shop in them.
 TEST_F(LeftoverFilesTest, EachBackupAndRestoreRemovesWhatAKilledOneLeft) {
   const std::string archive = backup_now(db_path(), std::nullopt).value();
-  const std::vector<std::string> left = {"temp_restore.db",
-                                         "temp_restore.db-wal",
-                                         "temp_restore_external.db.part",
-                                         "temp_restore_rebuilt.db",
-                                         "temp_restore_rebuilt.db-journal",
-                                         "backup_20260101_000000.zip.part",
-                                         "temp_backup_20260101_000000_999999999.db"};
+  const std::string ended = "." + std::to_string(0x3ffffffe) + ".0123456789abcdef.part";
+  const std::vector<std::string> scratch = {
+      "temp_restore.db", "temp_restore.db-wal", "temp_restore_rebuilt.db",
+      "temp_restore_rebuilt.db-journal", "temp_backup_20260101_000000.db"};
   const std::function<bool()> operations[] = {
       [&] { return backup_now(db_path(), std::nullopt).ok(); },
       [&] { return restore_backup(db_path(), archive).ok(); },
       [&] { return restore_from_file_path(db_path(), db_path()).ok(); },
   };
   for (const auto& operation : operations) {
-    for (const std::string& name : left) write_bytes(backups() / name, "plain shop data");
+    write_bytes(backups() / ("backup_20260101_000000.zip" + ended), "plain shop data");
+    fs::create_directory(backups() / ("scratch" + ended), backups());
+    fs::permissions(backups() / ("scratch" + ended), fs::perms::owner_all);
+    for (const std::string& name : scratch) {
+      write_bytes(backups() / ("scratch" + ended) / name, "plain shop data");
+    }
     ASSERT_TRUE(operation());
     EXPECT_TRUE(leftovers().empty()) << joined(leftovers());
   }
+}
+
+// Files of the owner's that end like a temporary or begin like a restore's
+// copy, and a temporary whose write is still running, stay through every
+// backup and restore: only temporaries of the program's own form, whose
+// writers have ended, go.
+TEST_F(LeftoverFilesTest, OnlyTheProgramsOwnTemporariesOfEndedWritersGo) {
+  const std::string archive = backup_now(db_path(), std::nullopt).value();
+  const std::vector<std::string> owners = {"holiday-photos.part", "notes.part",
+                                           "temp_restore_my_notes.txt", "temp_backup_plan.db"};
+  for (const std::string& name : owners) write_bytes(backups() / name, "the owner's");
+  const std::function<bool()> operations[] = {
+      [&] { return backup_now(db_path(), std::nullopt).ok(); },
+      [&] { return restore_backup(db_path(), archive).ok(); },
+      [&] { return restore_from_file_path(db_path(), db_path()).ok(); },
+  };
+  for (const auto& operation : operations) ASSERT_TRUE(operation());
+  for (const std::string& name : owners) {
+    EXPECT_EQ(read_bytes(backups() / name), "the owner's") << name;
+  }
+}
+
+// A write in progress when the backups folder is cleaned keeps its
+// temporary and ends as it began.
+class CleanWhileWriting : public FileSteps {
+ public:
+  explicit CleanWhileWriting(fs::path folder) : folder_(std::move(folder)) {}
+  int write(int fd, std::string_view bytes) override {
+    remove_leftover_files(folder_);
+    return FileSteps::write(fd, bytes);
+  }
+
+ private:
+  fs::path folder_;
+};
+
+TEST_F(LeftoverFilesTest, ATemporaryWhoseWriteRunsStays) {
+  fs::create_directories(backups());
+  CleanWhileWriting clean(backups());
+  ScopedFileSteps use(clean);
+  EXPECT_EQ(write_file_durably(backups() / "notes.txt", "written"), 0);
+  EXPECT_EQ(read_bytes(backups() / "notes.txt"), "written");
 }
 
 // The names in `folder`, sorted.

@@ -1,0 +1,101 @@
+#include "backup/temp_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "backup/leftover_files.h"
+#include "core/folder_entry.h"
+
+namespace qs::backup {
+namespace {
+
+namespace fs = std::filesystem;
+
+Error replaced(const fs::path& path) {
+  return Error{std::string(kScratchReplacedText) + path.filename().string()};
+}
+
+// The made file at `entry`: a regular file with one name, not a link.
+bool made_file_at(const FolderEntry& entry, struct stat& st) {
+  return ::fstatat(entry.folder.get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(st.st_mode) && st.st_nlink == 1;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+Result<ScratchFolder> make_scratch_folder(const fs::path& folder) {
+  ScratchFolder scratch;
+  if (const int err = ScratchFolder::make(folder, kScratchPurpose, scratch); err != 0) {
+    return Error{"A temporary folder could not be made in the backups folder: " +
+                 std::string(std::strerror(err))};
+  }
+  return scratch;
+}
+
+Status create_empty_file(const fs::path& path) {
+  int fd = -1;
+  if (const int err = create_new_file(path, fd); err != 0) {
+    return Error{"The temporary file " + path.filename().string() +
+                 " could not be made new in the backups folder: " + std::strerror(err)};
+  }
+  ::close(fd);
+  return Status::Ok();
+}
+
+Status check_made_file(const fs::path& path) {
+  FolderEntry entry;
+  struct stat st {};
+  if (open_folder_entry(path, entry) != 0 || !made_file_at(entry, st)) return replaced(path);
+  return Status::Ok();
+}
+
+Result<db::Connection> open_made_database(const fs::path& path, Access access) {
+  FolderEntry entry;
+  struct stat checked {};
+  if (open_folder_entry(path, entry) != 0 || !made_file_at(entry, checked)) return replaced(path);
+  QS_ASSIGN_OR_RETURN(auto conn, access == Access::kReadOnly
+                                     ? db::Connection::open_read_only(path.string())
+                                     : db::Connection::open(path.string()));
+  // SQLite's own name of the file it opened, with the links on the way
+  // resolved.
+  const char* opened = sqlite3_db_filename(conn.handle(), "main");
+  struct stat now {};
+  struct stat again {};
+  if (opened == nullptr || ::stat(opened, &now) != 0 || !same_file(now, checked) ||
+      !made_file_at(entry, again) || !same_file(again, checked)) {
+    return replaced(path);
+  }
+  return conn;
+}
+
+Status rename_made_file(const fs::path& from, const fs::path& to) {
+  FolderEntry entry;
+  struct stat checked {};
+  if (open_folder_entry(from, entry) != 0 || !made_file_at(entry, checked)) return replaced(from);
+  const std::string target = to.filename().string();
+  if (::renameat(entry.folder.get(), entry.name.c_str(), entry.folder.get(), target.c_str()) != 0) {
+    return Error{std::string("Failed to write restored database file: ") + std::strerror(errno)};
+  }
+  struct stat moved {};
+  if (::fstatat(entry.folder.get(), target.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !same_file(moved, checked)) {
+    return replaced(to);
+  }
+  return Status::Ok();
+}
+
+void remove_database(const ScratchFolder& scratch, std::string_view name) {
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    scratch.remove(std::string(name) + suffix);
+  }
+}
+
+}  // namespace qs::backup
