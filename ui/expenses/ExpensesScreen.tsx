@@ -88,6 +88,10 @@ export function ExpensesScreen() {
   const totals = useMemo(() => expenseTotals(expenses, localDate(new Date())), [expenses]);
 
   const exportList = () => {
+    if (error) {
+      alert(error);
+      return;
+    }
     if (shown.length === 0) {
       alert('No expenses available to export.');
       return;
@@ -253,6 +257,14 @@ export function ExpensesScreen() {
           <p className="flex items-center justify-center gap-2 py-8 text-sm text-ink-soft">
             <Loader2 className="h-4 w-4 animate-spin" /> Loading expense records...
           </p>
+        ) : error ? (
+          // A list that could not be read (a busy server included) is never shown as an empty one.
+          <div className="py-8 text-center">
+            <p className="text-sm font-semibold text-ink">The expense records could not be loaded</p>
+            <button type="button" onClick={() => load()} className={`mt-2 ${secondaryButtonClass}`}>
+              Try again
+            </button>
+          </div>
         ) : shown.length === 0 ? (
           <div className="py-8 text-center">
             <p className="text-sm font-semibold text-ink">No expense records found</p>

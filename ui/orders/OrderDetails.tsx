@@ -89,7 +89,8 @@ export function OrderDetails({ orderId, onClose, onOrderUpdated }: { orderId: nu
   const money = useFormatMoney();
   const begin = useLatestRequest();
   const [order, setOrder] = useState<OrderDetail | null>(null);
-  const [tasks, setTasks] = useState<PickupDeliveryRow[]>([]);
+  // Null while the order's tasks could not be read: never drawn as "none scheduled".
+  const [tasks, setTasks] = useState<PickupDeliveryRow[] | null>(null);
   const [loading, setLoading] = useState(true);
   // Why the order or its tasks could not be loaded (a busy server included): shown, never an empty list.
   const [loadError, setLoadError] = useState<string | null>(null);
@@ -111,8 +112,10 @@ export function OrderDetails({ orderId, onClose, onOrderUpdated }: { orderId: nu
       const all = await callCommand('list_all_pickup_delivery', { startDate: null, endDate: null, typeFilter: 'ALL', statusFilter: 'ALL', orderId });
       if (isLatest()) setTasks(all.filter((t) => t.order_id === orderId));
     } catch (error) {
-      console.error('Failed to load order details:', error);
-      if (isLatest()) setLoadError(errorText(error));
+      if (isLatest()) {
+        setTasks(null);
+        setLoadError(errorText(error));
+      }
     }
     if (isLatest()) setLoading(false);
   }, [orderId, begin]);
@@ -181,7 +184,9 @@ export function OrderDetails({ orderId, onClose, onOrderUpdated }: { orderId: nu
               </button>
             }
           >
-            {tasks.length === 0 ? (
+            {tasks === null ? (
+              <p className="text-xs text-ink-soft"><bdi>The tasks could not be loaded.</bdi></p>
+            ) : tasks.length === 0 ? (
               <p className="text-xs text-ink-soft"><bdi>No logistics tasks scheduled.</bdi></p>
             ) : (
               <ul className="space-y-2">
