@@ -28,8 +28,9 @@ constexpr std::chrono::milliseconds kStopLook{100};
 // while the stream lives, and one raised meanwhile is taken before the old
 // mask returns; the write itself fails with EPIPE.
 AnswerStream::AnswerStream(int fd, std::chrono::milliseconds no_progress_limit,
-                           const std::atomic<bool>& stopped, const std::atomic<bool>* cut)
-    : fd_(fd), no_progress_limit_(no_progress_limit), stopped_(stopped), cut_(cut) {
+                           const std::atomic<bool>& stopped, const std::atomic<bool>* cut,
+                           ClientPace* pace)
+    : fd_(fd), no_progress_limit_(no_progress_limit), stopped_(stopped), cut_(cut), pace_(pace) {
   sigemptyset(&pipe_);
   sigaddset(&pipe_, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe_, &mask_before_);
@@ -51,18 +52,33 @@ void AnswerStream::begin(std::string head, bool chunked) {
 
 bool AnswerStream::pass(std::string_view text, commands::AnswerSpool& spool) {
   if (text.empty()) return true;
+  bool passed = false;
   if (piece_open_ || sent_ < spool.size()) {
     // Part of the answer waits in the file: the text goes behind it.
-    return spool.take(text) &&
-           advance(spool.descriptor(), spool.size(), /*last=*/false, /*wait=*/false) != Step::kGone;
+    passed = spool.take(text) && advance(spool.descriptor(), spool.size(), /*last=*/false,
+                                         /*wait=*/false) != Step::kGone;
+  } else {
+    std::string_view unsent;
+    passed = send_through(text, unsent) != Step::kGone && spool.take(unsent);
   }
-  std::string_view unsent;
-  if (send_through(text, unsent) == Step::kGone) return false;
-  return spool.take(unsent);
+  note_behind(piece_open_ || sent_ < spool.size());
+  return passed;
 }
 
 bool AnswerStream::finish(const commands::AnswerSpool& spool) {
-  return advance(spool.descriptor(), spool.size(), /*last=*/true, /*wait=*/true) == Step::kDone;
+  const bool whole =
+      advance(spool.descriptor(), spool.size(), /*last=*/true, /*wait=*/true) == Step::kDone;
+  note_behind(false);
+  return whole;
+}
+
+void AnswerStream::took(uint64_t bytes) {
+  progress_ = Clock::now();
+  if (pace_ != nullptr) pace_->taken += bytes;
+}
+
+void AnswerStream::note_behind(bool behind) const {
+  if (pace_ != nullptr) pace_->behind = behind;
 }
 
 AnswerStream::Step AnswerStream::advance(int file, uint64_t available, bool last, bool wait) {
@@ -112,7 +128,7 @@ AnswerStream::Step AnswerStream::send_framing(bool more, bool wait) {
       if (step == Step::kDone) continue;
       return step;
     }
-    if (sent > 0) progress_ = Clock::now();
+    if (sent > 0) took(static_cast<uint64_t>(sent));
     framing_.erase(0, static_cast<std::size_t>(sent));
   }
   return Step::kDone;
@@ -142,7 +158,7 @@ AnswerStream::Step AnswerStream::send_through(std::string_view text, std::string
     if (errno != EAGAIN && errno != EWOULDBLOCK) return Step::kGone;
     sent = 0;
   }
-  if (sent > 0) progress_ = Clock::now();
+  if (sent > 0) took(static_cast<uint64_t>(sent));
   auto left = static_cast<std::size_t>(sent);
   const std::size_t framing_sent = std::min(left, framing_.size());
   framing_.erase(0, framing_sent);
@@ -172,7 +188,7 @@ AnswerStream::Step AnswerStream::send_file(int file, bool wait) {
     }
     if (sent == 0) return Step::kGone;  // the file is shorter than its text
     sent_ += static_cast<uint64_t>(sent);
-    progress_ = Clock::now();
+    took(static_cast<uint64_t>(sent));
   }
   return Step::kDone;
 }

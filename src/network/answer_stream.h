@@ -28,6 +28,7 @@
 #include <string_view>
 
 #include "commands/answer_spool.h"
+#include "network/client_pace.h"
 
 namespace qs::network {
 
@@ -39,8 +40,10 @@ class AnswerStream {
   // long the client may take nothing of the answer. `stopped`: the server's
   // stop, which ends the answer; `cut`, when given, ends it as well (the
   // connection gave up its place). Either is seen within a tenth of a second.
+  // `pace`, when given, is told what the client takes as it goes.
   AnswerStream(int fd, std::chrono::milliseconds no_progress_limit,
-               const std::atomic<bool>& stopped, const std::atomic<bool>* cut = nullptr);
+               const std::atomic<bool>& stopped, const std::atomic<bool>* cut = nullptr,
+               ClientPace* pace = nullptr);
   ~AnswerStream();
   AnswerStream(const AnswerStream&) = delete;
   AnswerStream& operator=(const AnswerStream&) = delete;
@@ -90,11 +93,16 @@ class AnswerStream {
   Step after_failure(int error, bool wait);
   // True once the stop or the cut came.
   bool ended() const { return stopped_ || (cut_ != nullptr && *cut_); }
+  // The client took `bytes` more of the answer.
+  void took(uint64_t bytes);
+  // Whether part of the answer waits for the client, for `pace_`.
+  void note_behind(bool behind) const;
 
   const int fd_;
   const std::chrono::milliseconds no_progress_limit_;
   const std::atomic<bool>& stopped_;
   const std::atomic<bool>* const cut_;
+  ClientPace* const pace_;
   // When the client last took some of the answer (or the stream began).
   Clock::time_point progress_ = Clock::now();
   bool begun_ = false;

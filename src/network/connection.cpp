@@ -390,9 +390,14 @@ std::optional<HttpAnswer> Connection::run_whole_list(InvokeRequest& request, con
   // A call without a session is refused by the command itself.
   const ListPlaces::Holder holder{address_caller(address_),
                                   caller.account != 0 ? account_caller(caller.account) : ""};
-  const ListPlaces::Entered place = server_.lists.enter(holder, [weak = weak_from_this()] {
-    if (const auto self = weak.lock()) self->cut_list();
-  });
+  list_pace_.taken = 0;
+  list_pace_.behind = false;
+  const ListPlaces::Entered place = server_.lists.enter(
+      holder,
+      [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) self->cut_list();
+      },
+      &list_pace_);
   switch (place.refusal) {
     case ListPlaces::Refusal::kServer:
       return server_.api.busy(head_);
@@ -492,7 +497,7 @@ Connection::Turn Connection::stream(const InvokeRequest& request) {
   const bool chunked = !http_10_;
   bool close_after = false;
   AnswerStream out(socket_.native_handle(), server_.options.write_deadline, server_.stopped,
-                   &list_cut_);
+                   &list_cut_, &list_pace_);
   const auto begin = [&](const HttpAnswer& answer) {
     close_after = !keep_alive_ || !chunked || server_.stopped || evicting_;
     http::response<http::empty_body> head;

@@ -17,6 +17,7 @@
 #include <limits>
 #include <optional>
 
+#include "network/client_pace.h"
 #include "network/server_state.h"
 
 namespace qs::network {
@@ -260,6 +261,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Whom the whole list's file is for in the files' budget: its account,
   // else its computer.
   std::string list_owner_;
+  // How fast the whole list's client takes it, for its place.
+  ClientPace list_pace_;
 };
 
 }  // namespace qs::network

@@ -138,6 +138,13 @@ struct LanServerOptions {
   // than its connections). Beyond them, 503 at once, saying which.
   std::size_t max_registers_per_address = 16;
   std::size_t max_registers_per_account = 16;
+  // A whole list whose client has taken it slower than this many bytes a
+  // second since it began (a tablet trickling a register of hundreds of MB
+  // for hours), once it has run this long, gives its place to a newcomer
+  // when every place is taken (list_places.h): a counter on a working
+  // network takes a MB a second and more.
+  uint64_t slow_list_pace = 64 * 1024;
+  std::chrono::milliseconds slow_list_after{60000};
   // Calls one account (calls that carry a live session) has running at
   // once, on the lanes or handed to the writing thread: its further calls wait for one of its own
   // to end, holding no thread, so that one account's flood leaves every other counter the rest of

@@ -5,7 +5,8 @@
 
 namespace qs::network {
 
-ListPlaces::Entered ListPlaces::enter(const Holder& holder, std::function<void()> cut) {
+ListPlaces::Entered ListPlaces::enter(const Holder& holder, std::function<void()> cut,
+                                      const ClientPace* pace) {
   std::function<void()> cut_victim;
   Entered entered;
   {
@@ -15,27 +16,52 @@ ListPlaces::Entered ListPlaces::enter(const Holder& holder, std::function<void()
       return {Refusal::kAccount};
     }
     if (places_.size() >= shares_.places) {
-      // The oldest list of the caller holding the most.
-      auto victim = places_.end();
-      std::size_t most = 0;
-      for (auto it = places_.begin(); it != places_.end(); ++it) {
-        const std::size_t its = standing(it->second.holder);
-        if (its > most) {
-          most = its;
-          victim = it;
-        }
-      }
-      if (victim == places_.end() || most < standing(holder) + 2) return {Refusal::kServer};
+      const auto victim = yielding(holder);
+      if (victim == places_.end()) return {Refusal::kServer};
       count(victim->second.holder, -1);
       cut_victim = std::move(victim->second.cut);
       places_.erase(victim);
     }
     entered.ticket = next_ticket_++;
     count(holder, 1);
-    places_.emplace(entered.ticket, Place{holder, std::move(cut)});
+    places_.emplace(entered.ticket, Place{holder, std::move(cut), pace, Clock::now()});
   }
   if (cut_victim) cut_victim();
   return entered;
+}
+
+ListPlaces::Places::iterator ListPlaces::yielding(const Holder& holder) {
+  auto most = places_.end();
+  std::size_t its_count = 0;
+  for (auto it = places_.begin(); it != places_.end(); ++it) {
+    const std::size_t its = standing(it->second.holder);
+    if (its > its_count) {
+      its_count = its;
+      most = it;
+    }
+  }
+  if (most != places_.end() && its_count >= standing(holder) + 2) return most;
+  return slowest();
+}
+
+ListPlaces::Places::iterator ListPlaces::slowest() {
+  if (shares_.slow_pace == 0) return places_.end();
+  const auto now = Clock::now();
+  auto slowest = places_.end();
+  double slowest_pace = static_cast<double>(shares_.slow_pace);
+  for (auto it = places_.begin(); it != places_.end(); ++it) {
+    const Place& place = it->second;
+    if (place.pace == nullptr || !place.pace->behind || now - place.since < shares_.slow_after) {
+      continue;
+    }
+    const double seconds = std::max(std::chrono::duration<double>(now - place.since).count(), 1e-3);
+    const double pace = static_cast<double>(place.pace->taken.load()) / seconds;
+    if (pace < slowest_pace) {
+      slowest_pace = pace;
+      slowest = it;
+    }
+  }
+  return slowest;
 }
 
 void ListPlaces::leave(uint64_t ticket) {

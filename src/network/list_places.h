@@ -13,10 +13,19 @@
 // same are refused instead, so no two of them cut each other's lists in
 // turn.
 //
+// A list whose client takes it far slower than the network allows (a few
+// KB a second of a list of hundreds of MB, which would hold its place for
+// hours) yields as well: when every place is taken and no caller holds two
+// more than the newcomer, the list that has held its place at least
+// `slow_after`, waits for its client and has had less than `slow_pace`
+// bytes a second taken, the slowest of them, is cut off for the newcomer.
+// A list that waits for its rows, not its client, never counts as slow.
+//
 // Thread safety: every member may be called from several threads at once;
 // a list's `cut` is called without the places' lock held.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -24,6 +33,8 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+
+#include "network/client_pace.h"
 
 namespace qs::network {
 
@@ -33,6 +44,10 @@ class ListPlaces {
     std::size_t places = 0;       // for every caller together
     std::size_t per_address = 0;  // for one computer
     std::size_t per_account = 0;  // for one account
+    // A list taken slower than this many bytes a second once it has held
+    // its place `slow_after` yields to a newcomer; 0: none ever does.
+    uint64_t slow_pace = 0;
+    std::chrono::milliseconds slow_after{0};
   };
   // Who asks for a list: the keys of caller_shares.h; `account` empty for
   // a call without a session.
@@ -50,8 +65,9 @@ class ListPlaces {
 
   // Takes a place for a list of `holder`, or says whose share is full.
   // `cut` ends that list when its place is given to another (it is then
-  // forgotten here, and its leave() does nothing).
-  Entered enter(const Holder& holder, std::function<void()> cut);
+  // forgotten here, and its leave() does nothing). `pace`, when given, tells
+  // how fast the list's client takes it; it must outlive the place.
+  Entered enter(const Holder& holder, std::function<void()> cut, const ClientPace* pace = nullptr);
   // The list's answer has gone out or was cut off.
   void leave(uint64_t ticket);
 
@@ -59,10 +75,20 @@ class ListPlaces {
   std::size_t taken() const;
 
  private:
+  using Clock = std::chrono::steady_clock;
   struct Place {
     Holder holder;
     std::function<void()> cut;
+    const ClientPace* pace = nullptr;
+    Clock::time_point since;
   };
+  using Places = std::map<uint64_t, Place>;
+  // The place to give a newcomer `holder` when every place is taken: the
+  // oldest of the caller holding the most, else the slowest slow list;
+  // places_.end() when none gives way. Under mu_.
+  Places::iterator yielding(const Holder& holder);
+  // The slowest list taken slower than slow_pace. Under mu_.
+  Places::iterator slowest();
   // The lists the caller `key` holds; under mu_.
   std::size_t held(const std::string& key) const;
   // The larger of what `holder`'s address and account hold; under mu_.
@@ -72,7 +98,7 @@ class ListPlaces {
   const Shares shares_;
   mutable std::mutex mu_;
   uint64_t next_ticket_ = 1;
-  std::map<uint64_t, Place> places_;  // by ticket: the oldest first
+  Places places_;  // by ticket: the oldest first
   std::unordered_map<std::string, std::size_t> held_;
 };
 

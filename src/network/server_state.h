@@ -97,7 +97,7 @@ struct LanServer::State {
         // A thread for every whole register let in: none waits for another.
         large_pool(std::max<std::size_t>(1, options.max_registers)),
         lists({options.max_registers, options.max_registers_per_address,
-               options.max_registers_per_account}),
+               options.max_registers_per_account, options.slow_list_pace, options.slow_list_after}),
         turns(options.max_calls_per_caller),
         answers(options.answer_budget),
         connection_rate(options.new_connections_per_second, options.new_connections_at_once) {}

@@ -140,6 +140,28 @@ TEST_F(LanCallerSharesTest, ASessionsNinthListEndsItsOldest) {
   }
 }
 
+// The one place of the lists is held by a reader that takes its list far
+// slower than it could go (here, any pace counts as slow): a counter of
+// another account that asks then gets its list whole, and the slow one is
+// cut off with a reset.
+TEST_F(LanCallerSharesTest, AListTakenFarSlowerThanItsShareYieldsItsPlace) {
+  tune_ = [](network::LanServerOptions& o) {
+    without_deadlines(o);
+    o.max_registers = 1;
+    o.slow_list_pace = std::numeric_limits<uint64_t>::max();
+    o.slow_list_after = std::chrono::milliseconds(0);
+  };
+  start_server(0);
+  const auto slow = stalled_list("127.0.0.5", token_of("admin", "127.0.0.5"));
+  ASSERT_TRUE(slow->answer_arrives());
+  // Part of its list waits for it in its file.
+  ASSERT_TRUE(eventually([] { return commands::answer_spool_budget().used() > 0; }));
+  const auto counter = stalled_list("127.0.0.7", token_of("casey", "127.0.0.7"));
+  const auto [cut, reset] = slow->read_to_end_or_reset();
+  EXPECT_TRUE(reset) << cut.size() << " bytes";
+  EXPECT_TRUE(whole_chunked(counter->read_to_end()));
+}
+
 // Lists asked beyond every kind of share, with one place each: the list
 // whose text fits in one piece is answered all the same, and only a longer
 // one is refused, with the sentence of the share that was full.

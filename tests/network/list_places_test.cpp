@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,53 @@ TEST(ListPlaces, APlaceIsGivenBackOnceWhateverEndedIt) {
   places.leave(third.ticket);
   EXPECT_EQ(places.taken(), 0u);
   EXPECT_EQ(places.enter({"a", "x"}, [] {}).refusal, Refusal::kNone);
+}
+
+// Two places, each of a caller of its own, when a third caller asks: the
+// list taken slower than the pace gives way once it has held its place
+// long enough, and only while it waits for its client.
+TEST(ListPlaces, AListTakenFarSlowerThanItsShareYieldsToANewcomer) {
+  constexpr uint64_t kPace = 64 * 1024;
+  constexpr uint64_t kFast = uint64_t{1} << 50;  // bytes taken: faster than any pace
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds slow_after;
+    uint64_t first_taken;
+    bool first_behind;
+    Refusal refusal;
+  };
+  const Case kCases[] = {
+      {"a slow reader yields", std::chrono::milliseconds(0), 0, true, Refusal::kNone},
+      {"not before it held its place long enough", std::chrono::hours(1), 0, true,
+       Refusal::kServer},
+      {"a list waiting for its rows is not slow", std::chrono::milliseconds(0), 0, false,
+       Refusal::kServer},
+      {"a reader at full pace keeps its place", std::chrono::milliseconds(0), kFast, true,
+       Refusal::kServer},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ListPlaces places({.places = 2,
+                       .per_address = 2,
+                       .per_account = 2,
+                       .slow_pace = kPace,
+                       .slow_after = c.slow_after});
+    ClientPace first;
+    first.taken = c.first_taken;
+    first.behind = c.first_behind;
+    ClientPace fast;
+    fast.taken = kFast;
+    fast.behind = true;
+    bool first_cut = false;
+    bool fast_cut = false;
+    places.enter(
+        {"a", "x"}, [&] { first_cut = true; }, &first);
+    places.enter(
+        {"b", "y"}, [&] { fast_cut = true; }, &fast);
+    EXPECT_EQ(places.enter({"c", "z"}, [] {}).refusal, c.refusal);
+    EXPECT_EQ(first_cut, c.refusal == Refusal::kNone);
+    EXPECT_FALSE(fast_cut);
+  }
 }
 
 }  // namespace
