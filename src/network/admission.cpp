@@ -21,6 +21,9 @@ constexpr int kAcceptBatch = 1024;
 // long it then counts so.
 constexpr int kBackedUp = 32;
 constexpr auto kBackedUpFor = std::chrono::seconds(1);
+// How long an address whose session went past its connections opens new
+// ones at a stranger's pace.
+constexpr auto kPacedFor = std::chrono::seconds(30);
 
 // Closes a connection just accepted with a reset: it leaves nothing
 // behind, where an orderly close would keep the closed socket a minute.
@@ -78,13 +81,18 @@ void LanServer::State::take(tcp::socket socket, Lane& lane) {
   if (ignored) return;  // gone already
   std::string address = peer.address().to_string();
   const bool trusted = api.signed_in_from(address);
-  // Counted at all times, so that a storm that begins finds the addresses'
-  // recent openings; enforced while places run short or connections pile
-  // up in the queue (strangers that close and reopen theirs at once, too
-  // few to take the places), where a new connection waits behind them.
-  if (!trusted && !connection_rate.take(address) && (crowded() || Clock::now() < backed_up_until)) {
-    return refuse_at_once(socket);
-  }
+  // A stranger's openings are counted at all times, so that a storm that
+  // begins finds the addresses' recent openings; enforced while places run
+  // short or connections pile up in the queue (strangers that close and
+  // reopen theirs at once, too few to take the places), where a new
+  // connection waits behind them. A signed-in address that keeps reopening
+  // the connections its session holds beyond its share is held to that pace
+  // at all times: each reopening would otherwise cost a call and close
+  // another of its connections, which it opens again, while other
+  // counters' new connections wait behind them.
+  const bool paced = trusted ? reopening(address) : crowded() || Clock::now() < backed_up_until;
+  const bool rated = !trusted || paced;
+  if (rated && !connection_rate.take(address) && paced) return refuse_at_once(socket);
   set_close_on_exec(socket.native_handle());
   // An answer is written in pieces; without this, small answers wait for
   // the client's delayed acknowledgement.
@@ -176,8 +184,18 @@ void LanServer::State::hold_session(Connection* c) {
     }
   }
   if (held <= options.max_connections_per_session || chosen == nullptr) return;
+  paced_until[c->address()] = Clock::now() + kPacedFor;
   victim = chosen->lock();
   if (victim != nullptr) evict_locked(*victim);
+}
+
+bool LanServer::State::reopening(const std::string& address) {
+  const std::lock_guard<std::mutex> lock(mu);
+  const auto it = paced_until.find(address);
+  if (it == paced_until.end()) return false;
+  if (Clock::now() < it->second) return true;
+  paced_until.erase(it);
+  return false;
 }
 
 void LanServer::State::forget(Connection* c, const std::string& address) {

@@ -145,6 +145,9 @@ struct LanServer::State {
   // connections.size(), read without the lock on every request.
   std::atomic<std::size_t> open_connections{0};
   std::size_t evictions_pending = 0;  // closing to make room, not yet gone
+  // Addresses whose session went past its connections, until when their
+  // new connections are paced (see take()).
+  std::map<std::string, Clock::time_point> paced_until;
 
   void accept();
   // Cuts off the connections whose step is past its deadline, then again
@@ -169,6 +172,9 @@ struct LanServer::State {
   // included (Connection::start_eviction); under `mu`.
   void evict_locked(Connection& victim);
   void forget(Connection* c, const std::string& address);
+  // True while `address`'s new connections are paced for its session's
+  // reopenings; takes `mu`.
+  bool reopening(const std::string& address);
   std::chrono::milliseconds idle_limit() const;
   // True while more than half the places are taken.
   bool crowded() const;

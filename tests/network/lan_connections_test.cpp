@@ -255,6 +255,60 @@ TEST_F(LanServerTest, AnAddressThatKeepsOpeningConnectionsIsRefusedAtOnceWhilePl
   }
 }
 
+// A signed-in address whose session keeps opening connections beyond its
+// share (each new one closes its oldest, and its client opens it again) is
+// held to a stranger's pace of new connections: before, it opens as many as
+// it likes; once its session went past its share, what it opens beyond its
+// rate is refused as soon as it connects, costing no call and closing no
+// connection, while another counter's connections are answered.
+TEST_F(LanServerTest, AnAddressWhoseSessionReopensConnectionsBeyondItsShareIsPacedAtOnce) {
+  tune_ = [](network::LanServerOptions& o) {
+    o.max_connections_per_session = 2;
+    // Longer than a refusal is waited for: a connection let in stays open.
+    o.idle_limit = std::chrono::hours(1);
+    o.busy_idle_limit = std::chrono::hours(1);
+    o.new_connections_per_second = 0.01;
+    // The sign-in's, made as a stranger, and two more.
+    o.new_connections_at_once = 3;
+  };
+  start_server(0);
+  const uint16_t port = server_->port();
+  const std::string token = admin_token_from(port, "127.0.0.5");
+  const std::string counter = admin_token_from(port, "127.0.0.6");
+  ASSERT_FALSE(token.empty());
+  const std::string call = R"({"cmd":"get_time_slots"})";
+  std::string request = invoke_head(port, call.size()) + call;
+  request.insert(request.find("\r\n\r\n") + 2, "Authorization: Bearer " + token + "\r\n");
+  // A signed-in address opens connections at any pace.
+  std::vector<std::unique_ptr<RawClient>> held;
+  for (int i = 0; i < 3; ++i) {
+    held.push_back(std::make_unique<RawClient>(port, "127.0.0.5"));
+    ASSERT_TRUE(held.back()->send(ping_request(port)));
+    EXPECT_TRUE(held.back()->read_answer().starts_with("HTTP/1.1 200 ")) << i;
+  }
+  // Its session's third connection closes its first.
+  for (auto& client : held) {
+    ASSERT_TRUE(client->send(request));
+    EXPECT_TRUE(client->read_answer().starts_with("HTTP/1.1 200 "));
+  }
+  EXPECT_TRUE(held.front()->closes());
+  // Within its rate, then beyond it.
+  for (int i = 0; i < 2; ++i) {
+    held.push_back(std::make_unique<RawClient>(port, "127.0.0.5"));
+    ASSERT_TRUE(held.back()->send(ping_request(port)));
+    EXPECT_TRUE(held.back()->read_answer().starts_with("HTTP/1.1 200 ")) << i;
+  }
+  for (int i = 0; i < 5; ++i) {
+    RawClient more(port, "127.0.0.5");
+    ASSERT_TRUE(more.connected());
+    EXPECT_TRUE(more.refuses()) << i;
+  }
+  for (int i = 0; i < 5; ++i) {
+    const std::string answer = raw_call(port, "127.0.0.6", call, counter);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << i << ": " << answer;
+  }
+}
+
 // A flood of sign-ins from strangers' addresses fills the sign-in threads'
 // queue: a stranger beyond it gets 429 at once with the text that says so
 // (not the text for failed sign-ins), while an address that signed in
