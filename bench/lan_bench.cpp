@@ -43,9 +43,17 @@
 //      create_order and a record_payment every half second, after a minute
 //      of the counters alone: the shop's log each minute, at most, and once
 //      the tablet has gone.
+//  12. (only when asked) the fair shares: 20 counters, each signed in with
+//      an account of its own, asking a month of the payment register, an
+//      order's tasks and a month of the expenses and writing orders, quiet
+//      and then beside four accounts that each keep 16 whole registers
+//      trickling at 8 KiB every 2 s (from two addresses each), beside one
+//      and two such accounts filling the answer files' budget, and beside
+//      one account's 32 x 32 reading connections with a counter opening a
+//      connection per call: the share answered and the p99 against quiet.
 // `--only memory|registers|cashier-flood|full-house|sign-ins|busy-strangers|
-// keep-alive|slow-reader` after the shop runs 6, 6b, 6c, 7, 8, 9, 10 or 11
-// alone.
+// keep-alive|slow-reader|fair-shares` after the shop runs 6, 6b, 6c, 7, 8,
+// 9, 10, 11 or 12 alone.
 // `--answer-budget-mib N` gives the server that budget of answer text
 // instead of its own, so that a smaller shop's registers exceed it as a
 // larger shop's would.
@@ -86,6 +94,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands/answer_spool.h"
 #include "commands/door.h"
 #include "commands/invoke.h"
 #include "core/install_values.h"
@@ -1290,6 +1299,244 @@ void slow_reader_beside_writers(const std::string& shop, uint16_t port,
               writers.take_summary().c_str());
 }
 
+// A user of the shop's, made once (a copy used before has it already).
+void make_user(const std::string& shop, const std::string& username, const char* role) {
+  qs::commands::CallContext context(shop);
+  qs::commands::serve_call(context, qs::commands::Door::kPage,
+                           Json{{"cmd", "create_user"},
+                                {"args",
+                                 {{"name", username},
+                                  {"username", username},
+                                  {"passwordCleartext", username + "-pw"},
+                                  {"role", role}}}}
+                               .dump());
+}
+
+std::string sign_in_as(const std::string& username) {
+  return Json{{"cmd", "login"}, {"args", {{"username", username}, {"password", username + "-pw"}}}}
+      .dump();
+}
+
+// Hostile accounts' whole payment registers: each account signs in from two
+// addresses, and from each keeps `per_address` connections that ask for the
+// register and take `bytes` of it every `every` (a tablet trickling it);
+// a list cut off or refused is asked again, a refused one after its
+// Retry-After. Until destroyed.
+class TrickledLists {
+ public:
+  TrickledLists(uint16_t port, const std::vector<std::string>& accounts, int first_address,
+                int per_address, std::size_t bytes, std::chrono::milliseconds every) {
+    int address = first_address;
+    for (const std::string& account : accounts) {
+      for (int a = 0; a < 2; ++a, ++address) {
+        const std::string request =
+            invoke_request(R"({"cmd":"list_payments","args":{}})",
+                           token_from(port, address, sign_in_as(account).c_str()));
+        for (int c = 0; c < per_address; ++c) {
+          threads_.emplace_back([=, this] { trickle(port, address, request, bytes, every); });
+        }
+      }
+    }
+  }
+  ~TrickledLists() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+  TrickledLists(const TrickledLists&) = delete;
+  TrickledLists& operator=(const TrickledLists&) = delete;
+
+  std::string summary() const {
+    return std::to_string(begun_.load()) + " lists begun, " + std::to_string(cut_.load()) +
+           " cut off, " + std::to_string(refused_.load()) + " refused";
+  }
+
+ private:
+  void trickle(uint16_t port, int address, const std::string& request, std::size_t bytes,
+               std::chrono::milliseconds every) {
+    std::vector<char> buf(bytes);
+    while (!stop_) {
+      const int fd = open_from(address, port, 16 * 1024);
+      pollfd up{.fd = fd, .events = POLLOUT};
+      ::poll(&up, 1, 5000);
+      bool asked = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+                   static_cast<ssize_t>(request.size());
+      bool head = false;
+      while (asked && !stop_) {
+        pollfd in{.fd = fd, .events = POLLIN};
+        ::poll(&in, 1, 1000);
+        const ssize_t got = ::recv(fd, buf.data(), buf.size(), MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+          ++cut_;
+          break;
+        }
+        if (got > 0 && !head) {
+          head = true;
+          if (std::string_view(buf.data(), static_cast<std::size_t>(got))
+                  .starts_with("HTTP/1.1 503")) {
+            ++refused_;
+            for (int i = 0; i < 20 && !stop_; ++i) std::this_thread::sleep_for(every / 20);
+            break;
+          }
+          ++begun_;
+        }
+        for (int i = 0; i < 20 && !stop_; ++i) std::this_thread::sleep_for(every / 20);
+      }
+      ::close(fd);
+    }
+  }
+
+  std::atomic<bool> stop_{false};
+  std::atomic<int64_t> begun_{0};
+  std::atomic<int64_t> cut_{0};
+  std::atomic<int64_t> refused_{0};
+  std::vector<std::thread> threads_;
+};
+
+// What the shop's counters got: the times of their lists and orders.
+struct CountersRun {
+  std::vector<double> list_ms;
+  std::vector<double> order_ms;
+  int asked = 0;
+  int failed = 0;
+  std::string last_failure;
+};
+
+// `tokens.size()` counters, each signed in with an account of its own from
+// loopback address `first_address` + its index, for `run_for`: each asks in
+// turn a month of the payment register, an order's tasks and a month of the
+// expenses, then writes an order, a quarter of a second apart.
+CountersRun shop_counters(uint16_t port, const std::vector<std::string>& tokens, int first_address,
+                          std::chrono::seconds run_for) {
+  static const char* const kLists[] = {
+      R"({"cmd":"list_payments","args":{"start_date":"2025-12-01","end_date":"2025-12-31"}})",
+      R"({"cmd":"list_all_pickup_delivery","args":{"order_id":5}})",
+      R"({"cmd":"list_expenses","args":{"start_date":"2025-12-01","end_date":"2025-12-31"}})",
+  };
+  std::mutex mu;
+  CountersRun run;
+  const auto until = Clock::now() + run_for;
+  std::vector<std::thread> counters;
+  for (std::size_t n = 0; n < tokens.size(); ++n) {
+    counters.emplace_back([&, n] {
+      auto client = terminal(port, first_address + static_cast<int>(n));
+      client->set_read_timeout(std::chrono::seconds(60));
+      const httplib::Headers auth = {{"Authorization", "Bearer " + tokens[n]}};
+      const auto timed = [&](const std::string& body, std::vector<double> CountersRun::*into) {
+        const auto started = Clock::now();
+        auto r = client->Post("/api/v1/invoke", auth, body, "application/json");
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        const std::lock_guard<std::mutex> lock(mu);
+        ++run.asked;
+        if (r && r->status == 200) {
+          (run.*into).push_back(ms);
+        } else {
+          ++run.failed;
+          run.last_failure = r ? std::to_string(r->status) + " " + r->body.substr(0, 120)
+                               : httplib::to_string(r.error());
+        }
+      };
+      for (int i = 0; Clock::now() < until; ++i) {
+        timed(kLists[i % 3], &CountersRun::list_ms);
+        timed(Json{{"cmd", "create_order"}, {"args", {{"input", order_input(100 + i)}}}}.dump(),
+              &CountersRun::order_ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      }
+    });
+  }
+  for (auto& t : counters) t.join();
+  return run;
+}
+
+// The counters' figures beside an attack, against the quiet ones.
+void print_counters(const char* what, const CountersRun& run, const CountersRun& quiet) {
+  const auto p99 = [](const std::vector<double>& ms) {
+    return ms.empty() ? 0.0 : qs::bench::summarize(ms).p99_ms;
+  };
+  const double lists = p99(run.list_ms);
+  const double orders = p99(run.order_ms);
+  std::printf(
+      "  %-44s %d calls, %.1f%% answered; lists p99 %7.1f ms (%.2f x quiet), create_order p99 "
+      "%7.1f ms (%.2f x quiet)%s%s\n",
+      what, run.asked, run.asked > 0 ? 100.0 * (run.asked - run.failed) / run.asked : 0.0, lists,
+      lists / std::max(p99(quiet.list_ms), 1e-3), orders,
+      orders / std::max(p99(quiet.order_ms), 1e-3), run.failed > 0 ? ", last failure: " : "",
+      run.last_failure.c_str());
+}
+
+// Waits until the LAN's answer files hold `share` of their budget, for
+// `at_most`; the seconds it took, or -1.
+double answer_files_fill(double share, std::chrono::seconds at_most) {
+  const auto started = Clock::now();
+  const qs::commands::SpoolBudget& budget = qs::commands::answer_spool_budget();
+  while (Clock::now() - started < at_most) {
+    if (static_cast<double>(budget.used()) >=
+        share * static_cast<double>(qs::commands::kSpoolDiskLimit)) {
+      return std::chrono::duration<double>(Clock::now() - started).count();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return -1;
+}
+
+// The fair shares of the server: the shop's 20 counters, each with an
+// account of its own, quiet and then beside four accounts' 16 trickled
+// registers each, one and two accounts' registers filling the answer files'
+// budget, and one account's 32 x 32 reading connections (with a counter
+// opening a connection per call).
+void fair_shares(const std::string& shop, uint16_t port, const std::string& token) {
+  constexpr int kCounters = 20;
+  constexpr int kCountersFrom = 2000;
+  constexpr auto kMeasure = std::chrono::seconds(30);
+  std::vector<std::string> hostile;
+  for (int i = 1; i <= 4; ++i) {
+    hostile.push_back("bench-hostile" + std::to_string(i));
+    make_user(shop, hostile.back(), "CASHIER");
+  }
+  std::vector<std::string> tokens;
+  for (int n = 0; n < kCounters; ++n) {
+    const std::string name = "bench-counter" + std::to_string(n);
+    make_user(shop, name, "CASHIER");
+    tokens.push_back(token_from(port, kCountersFrom + n, sign_in_as(name).c_str()));
+  }
+  std::printf(
+      "the shop's %d counters (a month's register, an order's tasks, a month's expenses, "
+      "create_order; %lld s each run):\n",
+      kCounters, static_cast<long long>(kMeasure.count()));
+  const CountersRun quiet = shop_counters(port, tokens, kCountersFrom, kMeasure);
+  print_counters("quiet", quiet, quiet);
+  {
+    TrickledLists lists(port, hostile, 2100, 8, 8 * 1024, std::chrono::seconds(2));
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    print_counters("beside 4 accounts x 16 trickled registers",
+                   shop_counters(port, tokens, kCountersFrom, kMeasure), quiet);
+    std::printf("    the accounts: %s\n", lists.summary().c_str());
+  }
+  for (const int accounts : {1, 2}) {
+    const std::vector<std::string> filling(hostile.begin(), hostile.begin() + accounts);
+    // Read 16 KiB a second: their files grow as fast as the rows are read.
+    TrickledLists lists(port, filling, 2200, 8, 16 * 1024, std::chrono::seconds(1));
+    const double filled = answer_files_fill(0.9, std::chrono::seconds(240));
+    std::printf("    the answer files %s in %.0f s\n",
+                filled < 0 ? "never held 90 % of their budget" : "held 90 % of their budget",
+                filled);
+    const std::string what = "beside " + std::to_string(accounts) + " account(s) filling the files";
+    print_counters(what.c_str(), shop_counters(port, tokens, kCountersFrom, kMeasure), quiet);
+    std::printf("    the accounts: %s\n", lists.summary().c_str());
+  }
+  {
+    print_calls("a connection per call, alone", connection_per_call(port, token, 0, 100));
+    CashierFlood flood(port, 1200, 32, 32);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    CountersRun beside;
+    std::thread counters([&] { beside = shop_counters(port, tokens, kCountersFrom, kMeasure); });
+    print_calls("a connection per call, beside the flood",
+                connection_per_call(port, token, 0, 100));
+    counters.join();
+    print_counters("beside one account's 32 x 32 reading connections", beside, quiet);
+    std::printf("    the flood: %s\n", flood.summary().c_str());
+  }
+}
+
 // Attacks on a server over a seeded shop (a copy: sessions and the
 // administrator's password are written to it).
 void attack_shop(const std::string& shop, const std::string& only, int minutes,
@@ -1372,6 +1619,10 @@ void attack_shop(const std::string& shop, const std::string& only, int minutes,
 
   if (only == "slow-reader") {
     slow_reader_beside_writers(shop, port, 20 * 1000, minutes);
+    return;
+  }
+  if (only == "fair-shares") {
+    fair_shares(shop, port, token);
     return;
   }
   if (runs("registers")) {
@@ -1489,7 +1740,7 @@ int main(int argc, char** argv) {
       only = args[i + 1];
       usage_ok = only == "memory" || only == "registers" || only == "full-house" ||
                  only == "cashier-flood" || only == "sign-ins" || only == "busy-strangers" ||
-                 only == "keep-alive" || only == "slow-reader";
+                 only == "keep-alive" || only == "slow-reader" || only == "fair-shares";
     } else if (args[i] == "--minutes") {
       minutes = std::atoi(args[i + 1].c_str());
       usage_ok = minutes > 0;
@@ -1505,7 +1756,7 @@ int main(int argc, char** argv) {
     fail(
         "usage: lan_bench [--shop <a copy of a seeded shop's laundry.db> "
         "[--only memory|registers|full-house|cashier-flood|sign-ins|busy-strangers|keep-alive|"
-        "slow-reader [--minutes M]] [--answer-budget-mib N]]");
+        "slow-reader|fair-shares [--minutes M]] [--answer-budget-mib N]]");
   }
   if (!shop.empty()) {
     attack_shop(shop, only, minutes, options);
