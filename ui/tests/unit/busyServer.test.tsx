@@ -8,6 +8,7 @@ import { exportCsv } from '../../shared/helpers/exportCsv';
 import { useAuthStore } from '../../shared/stores/useAuthStore';
 import { useCompanyStore } from '../../shared/stores/useCompanyStore';
 import { orderDetail } from './orderFixtures';
+import { taskRow } from './scheduleFixtures';
 import { mount } from './screenHarness';
 
 vi.mock('../../shared/helpers/exportCsv', () => ({ exportCsv: vi.fn() }));
@@ -19,24 +20,7 @@ vi.mock('../../shared/helpers/exportCsv', () => ({ exportCsv: vi.fn() }));
 const BUSY_TEXT = 'The server is busy sending other large answers; try again in a moment';
 const RETRY_AFTER_S = 2;
 
-const TASK = {
-  id: 11,
-  order_id: 7,
-  order_number: 'ORD-000007',
-  customer_id: 3,
-  customer_name: 'Fatima Rahman',
-  customer_mobile: '1',
-  type: 'PICKUP',
-  scheduled_date: '2026-03-15',
-  time_slot_id: null,
-  time_slot_name: null,
-  time_slot_start: null,
-  time_slot_end: null,
-  address: null,
-  assigned_to: null,
-  assigned_driver_name: null,
-  status: 'PENDING',
-};
+const TASK = taskRow({ id: 11, order_id: 7 });
 const EXPENSE = { id: 4, expense_date: '2026-03-04', category_id: 2, category_name: 'Fuel', description: 'Van diesel', amount: 2500, is_void: 0 };
 const OUTSTANDING = { customer_id: 1, name: 'Outstanding Mark', mobile: '1', unpaid_orders_count: 1, total_amount: 100, total_paid: 0, outstanding_balance: 100 };
 const SALES = { id: 1, order_number: 'ORD-1', customer_name: 'Amal', order_date: '2024-02-09', subtotal: 100, surcharge_amount: 0, discount_amount: 0, tax_amount: 0, delivery_charge: 0, grand_total: 100, status: 'RECEIVED', payment_status: 'UNPAID' };
