@@ -6,7 +6,9 @@
 // wrote them. Gives the time from the click to the file (and its message),
 // the page's longest pause (a 10 ms timer on its main thread), the peak
 // resident memory of chromium's processes together and of the test host
-// during the export, and the file's bytes and lines.
+// during the export (its own memory beside the database file's pages
+// sampled every 100 ms), and the file's bytes, lines and digest.
+import { createHash } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { readdir, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -17,7 +19,7 @@ const saveFolder = process.env.QS_SAVE_FOLDER;
 await setUpShop(baseUrl);
 const { browser, page } = await openSignedIn(baseUrl, 600000);
 
-/** The resident memory in MiB of `root` and every process below it. */
+/** The resident memory in MiB of every process below `root` (this script's chromium). */
 async function treeRssMiB(root) {
   const parents = new Map();
   for (const name of await readdir('/proc')) {
@@ -28,6 +30,7 @@ async function treeRssMiB(root) {
   }
   let kb = 0;
   for (const pid of parents.keys()) {
+    if (pid === root) continue;
     let at = pid;
     while (at && at !== root) at = parents.get(at);
     if (at !== root) continue;
@@ -39,9 +42,10 @@ async function treeRssMiB(root) {
 
 await page.locator('aside [data-screen="payments"]').click();
 await page.locator('[data-testid="payment-table"] tbody tr[data-index="0"]').waitFor();
-const browserPid = browser.process()?.pid;
+const browserPid = process.pid;
 const browserBefore = browserPid ? await treeRssMiB(browserPid) : null;
 await restartHostPeak();
+const hostBefore = await hostPeakMiB();
 await page.evaluate(() => {
   const probe = { last: performance.now(), pause: 0 };
   window.__pauseProbe = probe;
@@ -52,11 +56,19 @@ await page.evaluate(() => {
   }, 10);
 });
 
+/** The test host's anonymous resident memory in MiB (its own, beside the database file's mapped pages), or 0. */
+async function hostAnonMiB() {
+  const status = await readFile(`/proc/${process.env.QS_TEST_HOST_PID}/status`, 'utf8').catch(() => '');
+  return Math.round(Number(/RssAnon:\s+(\d+) kB/.exec(status)?.[1] ?? 0) / 1024);
+}
+const hostAnonBefore = await hostAnonMiB();
+let hostAnonPeak = hostAnonBefore;
 let browserPeak = browserBefore ?? 0;
 let sampling = true;
 const sampler = (async () => {
-  while (sampling && browserPid) {
+  while (sampling) {
     browserPeak = Math.max(browserPeak, await treeRssMiB(browserPid));
+    hostAnonPeak = Math.max(hostAnonPeak, await hostAnonMiB());
     await new Promise((r) => setTimeout(r, 100));
   }
 })();
@@ -84,14 +96,17 @@ sampling = false;
 await sampler;
 await new Promise((r) => setTimeout(r, 100));
 const pause = Math.round((await page.evaluate(() => window.__pauseProbe.pause)) ?? 0);
+// Read before chromium closes: a download's file goes with it.
+const bytes = readFileSync(file);
 await browser.close();
 
-const bytes = readFileSync(file);
 let lines = 1;
 for (const b of bytes) if (b === 10) lines += 1;
 console.log(saveFolder ? 'the program writes the file (the window\'s save dialog)' : 'the page builds the file and downloads it');
 console.log(`click to file: ${ms} ms; message: ${message}`);
 console.log(`the page's longest pause: ${pause} ms`);
-console.log(`chromium's processes: ${browserBefore ?? '?'} MiB before, peak ${browserPeak || '?'} MiB`);
-console.log(`test host peak memory during the export: ${(await hostPeakMiB()) ?? '?'} MiB`);
-console.log(`file: ${bytes.length} bytes, ${lines} lines`);
+console.log(`chromium's processes together: ${browserBefore ?? '?'} MiB before, peak ${browserPeak || '?'} MiB`);
+console.log(`test host: ${hostBefore ?? '?'} MiB before, peak ${(await hostPeakMiB()) ?? '?'} MiB (the database's mapped pages included); its own memory ${hostAnonBefore} MiB before, peak ${hostAnonPeak} MiB (sampled)`);
+// The text's digest without a download's byte-order mark: the two paths' files are compared by it.
+const text = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf ? bytes.subarray(3) : bytes;
+console.log(`file: ${bytes.length} bytes, ${lines} lines, text sha256 ${createHash('sha256').update(text).digest('hex').slice(0, 16)}`);
