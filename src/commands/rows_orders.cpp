@@ -8,6 +8,7 @@
 #include "orders/order_items.h"
 #include "orders/order_queries.h"
 #include "orders/order_status.h"
+#include "orders/outstanding_csv.h"
 #include "orders/payments.h"
 #include "orders/payments_csv.h"
 #include "shell/shell_files.h"
@@ -241,6 +242,23 @@ Result<orders::PaymentListPage> list_payments_page(Call& call, ListPaymentsPageA
                                     a.limit, a.offset);
 }
 
+// The outstanding list's search and the file the page chose for its export.
+struct ExportOutstandingArgs {
+  std::optional<std::string> search;
+  std::string path;
+};
+constexpr auto describe_record(std::type_identity<ExportOutstandingArgs>) {
+  using R = ExportOutstandingArgs;
+  return args_record<R>(field<&R::search>("search"), field<&R::path>("path"));
+}
+
+// The owing customers under the search written as the outstanding screen's
+// CSV to the chosen file, as export_payments_csv writes the register.
+Status export_outstanding_csv(Call& call, ExportOutstandingArgs a) {
+  QS_ASSIGN_OR_RETURN(const std::string csv, orders::outstanding_csv(call.conn(), a.search));
+  return shell::write_text_to_path(a.path, csv, call.db_path());
+}
+
 Status outstanding(Call& call, NoArgs, const db::RowTake<orders::OutstandingCustomer>& take) {
   return orders::for_each_outstanding(call.conn(), take);
 }
@@ -276,6 +294,8 @@ constexpr CommandRow kRows[] = {
                                                           Tx::kRead, staff()),
     row_register<NoArgs, orders::OutstandingCustomer, outstanding>("get_outstanding", "dbPath",
                                                                    Tx::kRead, staff()),
+    page_command<ExportOutstandingArgs, export_outstanding_csv>("export_outstanding_csv", "dbPath",
+                                                                Tx::kRead, staff()),
     command<OutstandingPageArgs, outstanding_page>("get_outstanding_page", "dbPath", Tx::kRead,
                                                    staff()),
 };

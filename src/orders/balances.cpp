@@ -47,6 +47,16 @@ constexpr std::array<Sort, 8> kSorts = {{
     {"total_desc", "b.opening_cents + b.order_cents DESC", "idx_owing_total_desc"},
 }};
 
+// The search over the owing customers' name, code and mobile, columns named
+// with `prefix`: the text is bound as ?1, never spliced.
+std::string search_sql(std::string_view prefix) {
+  const std::string p(prefix);
+  return " AND (instr(lower(" + p + "name), lower(?1)) > 0 OR instr(lower(" + p +
+         "customer_code), lower(?1)) > 0 OR instr(" + p + "mobile, ?1) > 0)";
+}
+
+bool has_search(const std::optional<std::string>& search) { return search && !search->empty(); }
+
 Status sum_total(OutstandingCustomer& r) {
   QS_ASSIGN_OR_RETURN(r.total_outstanding_cents,
                       add_money(r.opening_balance_cents, r.order_outstanding_cents));
@@ -56,10 +66,14 @@ Status sum_total(OutstandingCustomer& r) {
 }  // namespace
 
 Status for_each_outstanding(const db::Connection& conn,
-                            const std::function<Status(const OutstandingCustomer&)>& take) {
-  QS_ASSIGN_OR_RETURN(auto stmt,
-                      db::Statement::prepare(
-                          conn, std::string(kOwingSql) + " ORDER BY " + std::string(kListOrder)));
+                            const std::function<Status(const OutstandingCustomer&)>& take,
+                            const std::optional<std::string>& search) {
+  const bool searched = has_search(search);
+  QS_ASSIGN_OR_RETURN(
+      auto stmt,
+      db::Statement::prepare(conn, std::string(kOwingSql) + (searched ? search_sql("") : "") +
+                                       " ORDER BY " + std::string(kListOrder)));
+  if (searched) QS_TRY(stmt.bind(1, *search));
   OutstandingCustomer row;
   for (;;) {
     QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
@@ -81,16 +95,13 @@ Result<OutstandingPage> get_outstanding_page(db::Connection& conn, const Outstan
   if (sort == nullptr) return Error{"Unknown sort: " + sort_name};
 
   // The owing customers in the sort's order, their contact columns by id.
-  // The search text is bound, never spliced: ?1 serves all three columns.
   std::string owing = "FROM customer_balances b INDEXED BY " + std::string(sort->index) +
                       " CROSS JOIN customers c ON c.id = b.customer_id WHERE (b.opening_cents > "
                       "0 OR b.order_cents > 0)";
   std::vector<std::string> params;
-  const bool search = filter.search && !filter.search->empty();
+  const bool search = has_search(filter.search);
   if (search) {
-    owing +=
-        " AND (instr(lower(c.name), lower(?1)) > 0 OR instr(lower(c.customer_code), lower(?1)) > "
-        "0 OR instr(c.mobile, ?1) > 0)";
+    owing += search_sql("c.");
     params.push_back(*filter.search);
   }
 

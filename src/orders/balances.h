@@ -36,10 +36,12 @@ constexpr auto describe_record(std::type_identity<OutstandingCustomer>) {
 
 // Hands `take` every customer (walk-in and inactive included) whose opening
 // balance or order outstanding, each taken alone, is above 0, by name, as
-// the statement steps. Stops at the first failure, of `take`, of the
-// database or of a total too large, with its text.
+// the statement steps; with a `search`, only those it finds as the
+// outstanding list's search does (OutstandingFilter). Stops at the first
+// failure, of `take`, of the database or of a total too large, with its text.
 Status for_each_outstanding(const db::Connection& conn,
-                            const std::function<Status(const OutstandingCustomer&)>& take);
+                            const std::function<Status(const OutstandingCustomer&)>& take,
+                            const std::optional<std::string>& search = std::nullopt);
 
 // One page of the outstanding list: its rows, how many customers the filter
 // finds and the sums of their balances.

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/csv_text.h"
 #include "core/live_database_file.h"
 #include "db/maintained_figures.h"
 #include "orders_fixture.h"
@@ -457,6 +458,134 @@ TEST_F(PaymentsTest, Outstanding) {
   }
   EXPECT_EQ(seen, "Amal:0/7500/7500 Negative:-500/300/-200 Opening:1000/0/1000 ");
   EXPECT_EQ(net_ok("get_outstanding", Json("ignored")), in_network_order(rows));
+}
+
+// The page's CSV of rows it was given (ui/shared/helpers/exportCsv.ts's
+// csvText): every cell guarded, quoted with its quotes doubled, CR LF between.
+std::string page_csv(const std::vector<std::vector<std::string>>& lines) {
+  std::string csv;
+  for (const auto& cells : lines) {
+    if (!csv.empty()) csv += "\r\n";
+    for (size_t i = 0; i < cells.size(); ++i) {
+      if (i > 0) csv += ',';
+      csv += '"';
+      for (const char c : csv_cell_text(cells[i])) {
+        if (c == '"') csv += '"';
+        csv += c;
+      }
+      csv += '"';
+    }
+  }
+  return csv;
+}
+
+std::string amount(const Json& cents) { return cents_decimal_text(cents.get<int64_t>()); }
+std::string text(const Json& v) { return v.is_null() ? "" : v.get<std::string>(); }
+
+// Every export the program writes equals the page's CSV of the rows the
+// page's own list command gives under the same filters, with the screen's
+// headers and cells; an export that finds nothing writes nothing and says so.
+TEST_F(PaymentsTest, EveryExportIsThePagesCsvOfTheSameRows) {
+  const int64_t other = add_customer("=HYPERLINK(\"x\")", "+971 50 123 4567");
+  const int64_t order2 = create(order_input(other, Json::array({line(1, 5000)})))["order_id"];
+  sql("INSERT INTO customer_account_transactions (customer_id, transaction_type, amount, "
+      "transaction_date, created_at) VALUES (" +
+      std::to_string(other) + ", 'OPENING_BALANCE', -125, 'd', 't')");
+  call("record_payment", {{"input", pay_input(105)}});
+  Json card = pay_input(2000, order2);
+  card["payment_method"] = "CARD";
+  card["reference_number"] = "-TXN,\"77\"";
+  call("record_payment", {{"input", card}});
+  call("void_payment", void_args(last_payment(), 1, "said \"twice\""));
+
+  struct Export {
+    std::string command;
+    std::string list;
+    Json filters;
+    std::vector<std::string> headers;
+    std::function<std::vector<std::string>(const Json&)> cells;
+    std::string none;
+  };
+  const auto payment = [](const Json& p) {
+    return std::vector<std::string>{
+        text(p["order_number"]),     text(p["customer_name"]),
+        text(p["payment_date"]),     amount(p["amount_cents"]),
+        text(p["payment_method"]),   text(p["reference_number"]),
+        text(p["recorded_by_name"]), p["is_void"].get<bool>() ? "VOIDED" : "VALID",
+        text(p["void_reason"])};
+  };
+  const auto owing = [](const Json& c) {
+    return std::vector<std::string>{text(c["customer_code"]),
+                                    text(c["name"]),
+                                    text(c["mobile"]),
+                                    amount(c["opening_balance_cents"]),
+                                    amount(c["order_outstanding_cents"]),
+                                    amount(c["total_outstanding_cents"])};
+  };
+  const std::vector<std::string> payment_headers = {"Order #",     "Customer Name", "Payment Date",
+                                                    "Amount",      "Method",        "Reference #",
+                                                    "Recorded By", "Void Status",   "Void Reason"};
+  const std::vector<std::string> owing_headers = {
+      "Customer Code",    "Customer Name", "Mobile", "Opening Balance", "Unpaid Orders Outstanding",
+      "Total Outstanding"};
+  const std::vector<Export> exports = {
+      {"export_payments_csv", "list_payments", Json::object(), payment_headers, payment, ""},
+      {"export_payments_csv", "list_payments", {{"method", "CARD"}}, payment_headers, payment, ""},
+      {"export_payments_csv",
+       "list_payments",
+       {{"method", "BANK"}},
+       payment_headers,
+       payment,
+       "No payments available to export."},
+      {"export_outstanding_csv", "get_outstanding_page", Json::object(), owing_headers, owing, ""},
+      {"export_outstanding_csv",
+       "get_outstanding_page",
+       {{"search", "HYPER"}},
+       owing_headers,
+       owing,
+       ""},
+      {"export_outstanding_csv",
+       "get_outstanding_page",
+       {{"search", "971 50"}},
+       owing_headers,
+       owing,
+       ""},
+      {"export_outstanding_csv",
+       "get_outstanding_page",
+       {{"search", "nobody"}},
+       owing_headers,
+       owing,
+       "No outstanding records available to export."},
+  };
+
+  TempDir out;
+  int n = 0;
+  for (const Export& e : exports) {
+    const std::string name = std::to_string(++n) + ".csv";
+    Json args = e.filters;
+    args["path"] = (out.path() / name).string();
+    if (!e.none.empty()) {
+      EXPECT_EQ(refuse(e.command, args), e.none) << n;
+      EXPECT_FALSE(std::filesystem::exists(out.path() / name)) << n;
+      continue;
+    }
+    Json list_args = e.filters;
+    if (e.list == "get_outstanding_page") {
+      list_args["sort"] = "name_asc";
+      list_args["limit"] = 100;
+      list_args["offset"] = 0;
+    }
+    const Json listed = call(e.list, list_args);
+    const Json& rows = listed.is_array() ? listed : listed["rows"];
+    ASSERT_FALSE(rows.empty()) << n;
+    std::vector<std::vector<std::string>> lines = {e.headers};
+    for (const Json& r : rows) lines.push_back(e.cells(r));
+    EXPECT_TRUE(call(e.command, args).is_null()) << n;
+    std::ifstream in(out.path() / name, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              page_csv(lines))
+        << e.command << " " << e.filters.dump();
+  }
 }
 
 }  // namespace

@@ -3,7 +3,7 @@ import { ArrowDown, ArrowUp, Loader2 } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import { errorText } from '../shared/api/errorText';
 import type { OutstandingCustomer, OutstandingPage } from '../shared/api/records';
-import { exportCsv } from '../shared/helpers/exportCsv';
+import { exportCsv, exportListCsv, programWritesExports } from '../shared/helpers/exportCsv';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
 import { usePagedList } from '../shared/helpers/usePagedList';
@@ -68,7 +68,18 @@ export function OutstandingScreen() {
   );
   const { page, rows, loading, error, loadMore } = usePagedList(fetchPage, NO_DEBTORS, outstandingErrorText);
 
+  // Every owing customer under the filter. In the window the program writes
+  // them from its rows straight to the chosen file; elsewhere (see
+  // programWritesExports) the page reads them when asked for and builds it.
   const exportList = async () => {
+    if (programWritesExports()) {
+      if (!loading && !error && page.total === 0) {
+        alert('No outstanding records available to export.');
+        return;
+      }
+      await exportListCsv('outstanding_balances_export.csv', (path) => callCommand('export_outstanding_csv', { search: filter || null, path }));
+      return;
+    }
     let all: OutstandingCustomer[];
     try {
       all = await callCommand('get_outstanding');

@@ -3,8 +3,7 @@ import { Loader2, ShieldAlert } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import { errorText } from '../shared/api/errorText';
 import type { PaymentListPage, PaymentListRow } from '../shared/api/records';
-import { isClientTerminal } from '../shared/api/networkStorage';
-import { exportCsv, exportListCsv, savesThroughShell } from '../shared/helpers/exportCsv';
+import { exportCsv, exportListCsv, programWritesExports } from '../shared/helpers/exportCsv';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
 import { isAdminRole } from '../shared/helpers/roles';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
@@ -82,7 +81,7 @@ export function PaymentsScreen() {
   // without the window's dialogs, or a client terminal (whose register is
   // its server's), reads it when asked for and builds the file itself.
   const exportList = async () => {
-    if (savesThroughShell() && !isClientTerminal()) {
+    if (programWritesExports()) {
       if (!loading && !error && page.total === 0) {
         alert('No payments available to export.');
         return;

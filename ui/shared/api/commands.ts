@@ -180,6 +180,7 @@ export const COMMANDS = {
   list_payments_page: row<PaymentFilter & PageWindow, PaymentListPage>({ networkKeys: { method: 'payment_method' } }),
   export_payments_csv: row<PaymentFilter & { path: string }>({ pageOnly: true }),
   get_outstanding: row<NoArgs, OutstandingCustomer[]>(),
+  export_outstanding_csv: row<{ search?: string | null; path: string }>({ pageOnly: true }),
   get_outstanding_page: row<{ search?: string | null; sort?: string | null } & PageWindow, OutstandingPage>(),
 
   // ---- rows_schedule.cpp: pickups, deliveries, slots, drivers ----

@@ -1,6 +1,7 @@
 import { callCommand } from '../api/callCommand';
 import { shellBridge } from '../api/bridge';
 import { errorText } from '../api/errorText';
+import { isClientTerminal } from '../api/networkStorage';
 import { CSV_FILTERS, saveFileDialog } from '../api/shellDialogs';
 import { downloadText } from './downloadText';
 
@@ -34,6 +35,15 @@ export function csvText(headers: CsvCell[], rows: CsvCell[][]): string {
 /** Whether the page has the window's save dialog, through which its exports are written. */
 export function savesThroughShell(): boolean {
   return typeof shellBridge()?.send === 'function';
+}
+
+/**
+ * Whether the program writes a list's export itself (exportListCsv): in the
+ * window, where the save dialog is, and not on a client terminal, whose lists
+ * are its server's and reach the page as they are read.
+ */
+export function programWritesExports(): boolean {
+  return savesThroughShell() && !isClientTerminal();
 }
 
 /**
@@ -84,8 +94,8 @@ export async function exportCsv(fileName: string, headers: CsvCell[], rows: CsvC
 /**
  * Exports a list that the program writes itself, straight from its rows to
  * the chosen file (`write(path)`, a command given the list's filters): the
- * page holds none of it, however long the list. Only in the window (see
- * savesThroughShell). Never throws.
+ * page holds none of it, however long the list. Only where
+ * programWritesExports. Never throws.
  */
 export function exportListCsv(fileName: string, write: (path: string) => Promise<unknown>): Promise<void> {
   return saveThroughShell(fileName, write);

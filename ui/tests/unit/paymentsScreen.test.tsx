@@ -4,12 +4,12 @@ import { PaymentsScreen } from '../../payments/PaymentsScreen';
 import { OutstandingScreen } from '../../payments/OutstandingScreen';
 import type { OutstandingCustomer, OutstandingPage, PaymentListPage, PaymentListRow } from '../../shared/api/records';
 import { filterOutstanding, type OutstandingSortKey } from '../../payments/outstandingLogic';
-import { exportCsv, exportListCsv, savesThroughShell } from '../../shared/helpers/exportCsv';
+import { exportCsv, exportListCsv, programWritesExports } from '../../shared/helpers/exportCsv';
 import { useAuthStore } from '../../shared/stores/useAuthStore';
 import { paymentRow } from './paymentFixtures';
 import { mount } from './screenHarness';
 
-vi.mock('../../shared/helpers/exportCsv', () => ({ exportCsv: vi.fn(), exportListCsv: vi.fn(), savesThroughShell: vi.fn(() => false) }));
+vi.mock('../../shared/helpers/exportCsv', () => ({ exportCsv: vi.fn(), exportListCsv: vi.fn(), programWritesExports: vi.fn(() => false) }));
 
 const ROW = paymentRow({ id: 7, order_id: 3, order_number: 'ORD-000003', customer_name: 'Noor Salem', amount_cents: 4000 });
 
@@ -28,7 +28,7 @@ afterEach(() => {
   vi.restoreAllMocks();
   vi.mocked(exportCsv).mockClear();
   vi.mocked(exportListCsv).mockClear();
-  vi.mocked(savesThroughShell).mockReturnValue(false);
+  vi.mocked(programWritesExports).mockReturnValue(false);
 });
 
 describe('PaymentsScreen', () => {
@@ -108,7 +108,7 @@ describe('PaymentsScreen', () => {
 
   it('in the window, has the program write the register under the filters to the chosen file, or alerts when none', async () => {
     signIn('CASHIER');
-    vi.mocked(savesThroughShell).mockReturnValue(true);
+    vi.mocked(programWritesExports).mockReturnValue(true);
     const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
     const screen = await mount(<PaymentsScreen />, (cmd, args) => {
       if (cmd === 'list_payments_page') return args?.method === 'BANK_TRANSFER' ? pageOf([]) : pageOf([ROW]);
@@ -193,5 +193,26 @@ describe('OutstandingScreen', () => {
     await screen.type('[name="filter"]', 'nobody');
     await screen.clickText('Export CSV');
     expect(alert).toHaveBeenCalledWith('No outstanding records available to export.');
+  });
+
+  it('in the window, has the program write the owing customers under the filter to the chosen file, or alerts when none', async () => {
+    vi.mocked(programWritesExports).mockReturnValue(true);
+    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+    const screen = await mount(<OutstandingScreen />, (cmd, args) => (cmd === 'get_outstanding_page' ? serve(args) : null));
+    await screen.type('[name="filter"]', 'amira');
+    await screen.clickText('Export CSV');
+    expect(exportListCsv).toHaveBeenCalledTimes(1);
+    const [fileName, write] = vi.mocked(exportListCsv).mock.calls[0];
+    expect(fileName).toBe('outstanding_balances_export.csv');
+    await act(async () => {
+      await write('/home/shop/o.csv');
+    });
+    expect(screen.calls('export_outstanding_csv')).toEqual([{ search: 'amira', path: '/home/shop/o.csv' }]);
+    expect(screen.calls('get_outstanding')).toHaveLength(0);
+    expect(exportCsv).not.toHaveBeenCalled();
+    await screen.type('[name="filter"]', 'nobody');
+    await screen.clickText('Export CSV');
+    expect(alert).toHaveBeenCalledWith('No outstanding records available to export.');
+    expect(exportListCsv).toHaveBeenCalledTimes(1);
   });
 });
