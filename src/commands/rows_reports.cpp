@@ -7,7 +7,9 @@
 #include "reports/logistics_report.h"
 #include "reports/money_reports.h"
 #include "reports/order_reports.h"
+#include "reports/report_csv.h"
 #include "reports/report_range.h"
+#include "shell/shell_files.h"
 
 namespace qs::commands {
 namespace {
@@ -52,6 +54,19 @@ constexpr auto describe_record(std::type_identity<OrdersPageArgs>) {
   return orders_report_record<OrdersPageArgs>();
 }
 
+// A report read a row at a time, its filters, and the file the page chose
+// for its export.
+struct ExportReportArgs : OrdersReportArgs {
+  std::string report;
+  std::string path;
+};
+constexpr auto describe_record(std::type_identity<ExportReportArgs>) {
+  using R = ExportReportArgs;
+  return args_record<R>(field<&R::report>("report"), field<&R::start_date>("start_date"),
+                        field<&R::end_date>("end_date"), field<&R::status>("status"),
+                        field<&R::path>("path"));
+}
+
 struct StatementArgs {
   int64_t customer_id = 0;
 };
@@ -92,6 +107,17 @@ Status orders_report(Call& call, OrdersReportArgs a,
 Result<reports::OrdersReportPage> orders_page(Call& call, OrdersPageArgs a) {
   return reports::get_report_orders_page(
       call.conn(), {std::move(a.start_date), std::move(a.end_date)}, a.status, a.limit, a.offset);
+}
+
+// The report under its filters written as the reports screen's CSV to the
+// chosen file, as the shell's file writes write (shell/shell_files.h): the
+// page holds none of it, however many orders the range holds.
+Status export_report_csv(Call& call, ExportReportArgs a) {
+  QS_ASSIGN_OR_RETURN(
+      const std::string csv,
+      reports::report_csv(call.conn(), a.report, {std::move(a.start_date), std::move(a.end_date)},
+                          a.status));
+  return shell::write_text_to_path(a.path, csv, call.db_path());
 }
 
 Status outstanding(Call& call, NoArgs, const db::RowTake<reports::OutstandingReportRow>& take) {
@@ -145,6 +171,8 @@ constexpr CommandRow kRows[] = {
     row_register<OrdersReportArgs, reports::OrdersReportRow, orders_report>(
         "get_report_orders", "dbState", Tx::kRead, staff()),
     command<OrdersPageArgs, orders_page>("get_report_orders_page", "dbState", Tx::kRead, staff()),
+    page_command<ExportReportArgs, export_report_csv>("export_report_csv", "dbState", Tx::kRead,
+                                                      staff()),
     row_register<NoArgs, reports::OutstandingReportRow, outstanding>("get_report_outstanding",
                                                                      "dbState", Tx::kRead, staff()),
     row_register<NoArgs, reports::CustomerActivityRow, customer_activity>(

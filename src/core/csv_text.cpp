@@ -92,7 +92,10 @@ std::string csv_cell_text(std::string_view text) {
   return needs_apostrophe(text) ? "'" + std::string(text) : std::string(text);
 }
 
-void append_csv_line(std::string& out, std::initializer_list<std::string_view> cells) {
+namespace {
+
+template <class Cells>
+void append_line(std::string& out, const Cells& cells) {
   if (!out.empty()) out += "\r\n";
   bool first = true;
   for (const std::string_view cell : cells) {
@@ -106,6 +109,16 @@ void append_csv_line(std::string& out, std::initializer_list<std::string_view> c
     }
     out += '"';
   }
+}
+
+}  // namespace
+
+void append_csv_line(std::string& out, std::initializer_list<std::string_view> cells) {
+  append_line(out, cells);
+}
+
+void append_csv_line(std::string& out, std::span<const std::string> cells) {
+  append_line(out, cells);
 }
 
 std::string cents_decimal_text(int64_t cents) {

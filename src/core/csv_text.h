@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,7 @@ std::string csv_cell_text(std::string_view text);
 
 // Appends one line of text cells: a CR LF first unless `out` is empty.
 void append_csv_line(std::string& out, std::initializer_list<std::string_view> cells);
+void append_csv_line(std::string& out, std::span<const std::string> cells);
 
 // An amount in cents as a plain number with two decimals ("1234.56",
 // "-0.05"), as the page writes amounts into its exports.

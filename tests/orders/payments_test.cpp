@@ -14,6 +14,7 @@
 #include "core/live_database_file.h"
 #include "db/maintained_figures.h"
 #include "orders_fixture.h"
+#include "support/page_csv.h"
 
 namespace qs::testing {
 namespace {
@@ -460,25 +461,6 @@ TEST_F(PaymentsTest, Outstanding) {
   EXPECT_EQ(net_ok("get_outstanding", Json("ignored")), in_network_order(rows));
 }
 
-// The page's CSV of rows it was given (ui/shared/helpers/exportCsv.ts's
-// csvText): every cell guarded, quoted with its quotes doubled, CR LF between.
-std::string page_csv(const std::vector<std::vector<std::string>>& lines) {
-  std::string csv;
-  for (const auto& cells : lines) {
-    if (!csv.empty()) csv += "\r\n";
-    for (size_t i = 0; i < cells.size(); ++i) {
-      if (i > 0) csv += ',';
-      csv += '"';
-      for (const char c : csv_cell_text(cells[i])) {
-        if (c == '"') csv += '"';
-        csv += c;
-      }
-      csv += '"';
-    }
-  }
-  return csv;
-}
-
 std::string amount(const Json& cents) { return cents_decimal_text(cents.get<int64_t>()); }
 std::string text(const Json& v) { return v.is_null() ? "" : v.get<std::string>(); }
 
@@ -581,9 +563,7 @@ TEST_F(PaymentsTest, EveryExportIsThePagesCsvOfTheSameRows) {
     std::vector<std::vector<std::string>> lines = {e.headers};
     for (const Json& r : rows) lines.push_back(e.cells(r));
     EXPECT_TRUE(call(e.command, args).is_null()) << n;
-    std::ifstream in(out.path() / name, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-              page_csv(lines))
+    EXPECT_EQ(file_text(out.path() / name), page_csv(lines))
         << e.command << " " << e.filters.dump();
   }
 }

@@ -1,11 +1,16 @@
 // The pages of the reports that answer a row per order, payment or task:
 // each page is the whole report's slice at its window, on both doors, with
 // the count and sums of everything the filters find.
+#include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/csv_text.h"
 #include "reports_fixture.h"
+#include "support/page_csv.h"
+#include "support/temp_dir.h"
 
 namespace qs::testing {
 namespace {
@@ -164,6 +169,74 @@ TEST_F(ReportPagesTest, PagesAreOpenToWhoeverMayReadTheReport) {
               net(report.whole, Json::object(), signed_out()).status)
         << report.page;
   }
+}
+
+// A report's export written by the program equals the page's CSV of the
+// whole report's rows under the same filters (ui/reports/reportCsv.ts: the
+// first row's keys as headers, money keys in units with two decimals, other
+// numbers as they stand, null empty); a range with no row writes nothing.
+TEST_F(ReportPagesTest, EveryReportExportIsThePagesCsvOfTheWholeReport) {
+  const int64_t odd = add_customer("=HYPERLINK(\"x\")", "+971 50 123 4567");
+  const int64_t order = add_order(odd, "2024-05-02", 900, "READY", 0, "'-2024-05-09'");
+  add_line(order, "Shirt", "Wash", 1, 900);
+  add_payment(order, "2024-05-02", 45, "@CARD", "'-R,\"2\"'");
+  struct Export {
+    const char* report;
+    const char* whole;
+    std::set<std::string> money;
+  };
+  const std::vector<Export> exports = {
+      {"sales",
+       "get_report_sales",
+       {"subtotal", "surcharge_amount", "discount_amount", "tax_amount", "delivery_charge",
+        "grand_total"}},
+      {"collections", "get_report_collections", {"amount_cents"}},
+      {"orders", "get_report_orders", {}},
+      {"logistics", "get_report_logistics", {}},
+  };
+  const std::vector<Json> filters = {
+      Json::object(),
+      {{"startDate", "2024-05-02"}, {"endDate", "2024-05-03"}},
+      {{"startDate", "2024-05-02"}, {"status", "READY"}},
+      {{"startDate", "2024-05-04"}, {"endDate", "2024-05-01"}},
+  };
+  TempDir out;
+  int n = 0;
+  for (const Export& e : exports) {
+    for (const Json& f : filters) {
+      const std::string where = std::string(e.report) + " " + f.dump();
+      Json whole_args = f;
+      if (std::string(e.report) != "orders") whole_args.erase("status");
+      Json args = whole_args;
+      args["report"] = e.report;
+      const std::filesystem::path file = out.path() / (std::to_string(++n) + ".csv");
+      args["path"] = file.string();
+      const Json rows = call(e.whole, whole_args);
+      if (rows.empty()) {
+        EXPECT_EQ(refuse("export_report_csv", args), "No report data available to export.")
+            << where;
+        EXPECT_FALSE(std::filesystem::exists(file)) << where;
+        continue;
+      }
+      std::vector<std::vector<std::string>> lines(1);
+      for (const auto& [key, value] : rows[0].items()) lines[0].push_back(key);
+      for (const Json& row : rows) {
+        std::vector<std::string>& cells = lines.emplace_back();
+        for (const std::string& key : lines[0]) {
+          const Json& v = row[key];
+          cells.push_back(v.is_null()             ? ""
+                          : v.is_string()         ? v.get<std::string>()
+                          : e.money.contains(key) ? cents_decimal_text(v.get<int64_t>())
+                                                  : v.dump());
+        }
+      }
+      EXPECT_TRUE(call("export_report_csv", args).is_null()) << where;
+      EXPECT_EQ(file_text(file), page_csv(lines)) << where;
+    }
+  }
+  EXPECT_EQ(
+      refuse("export_report_csv", {{"report", "expense"}, {"path", (out.path() / "x").string()}}),
+      "Unknown report: expense");
 }
 
 }  // namespace

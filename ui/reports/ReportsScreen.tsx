@@ -3,7 +3,7 @@ import { ArrowLeft, Download, Loader2, Printer, RefreshCw } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import { errorText } from '../shared/api/errorText';
 import type { Customer, ProfitLoss } from '../shared/api/records';
-import { exportCsv } from '../shared/helpers/exportCsv';
+import { exportCsv, exportListCsv, programWritesExports } from '../shared/helpers/exportCsv';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
 import { PAGE_ROWS } from '../shared/helpers/usePagedList';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
@@ -208,8 +208,18 @@ export function ReportsScreen() {
     }
   };
 
+  // A report read a page at a time is, in the window, written by the program
+  // from its rows under the filters straight to the chosen file (see
+  // programWritesExports); elsewhere the page reads it whole and builds it.
   const exportReport = async () => {
     if (!request) return;
+    if (isPagedReport(request.id) && page && page.total > 0 && programWritesExports()) {
+      const { id, filters: f } = request;
+      await exportListCsv(`${id}_report.csv`, (path) =>
+        callCommand('export_report_csv', { report: id, ...rangeArgs(f), ...(id === 'orders' ? { status: f.status } : {}), path }),
+      );
+      return;
+    }
     let all = rows;
     if (isPagedReport(request.id) && page && page.total > 0) {
       all = await wholeReport(request);

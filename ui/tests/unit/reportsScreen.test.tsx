@@ -2,13 +2,13 @@ import bidiFactory from 'bidi-js';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ReportsScreen } from '../../reports/ReportsScreen';
 import type { ExpenseReportRow, SalesReportPage, SalesReportRow } from '../../shared/api/records';
-import { exportCsv } from '../../shared/helpers/exportCsv';
+import { exportCsv, exportListCsv, programWritesExports } from '../../shared/helpers/exportCsv';
 import { useAuthStore } from '../../shared/stores/useAuthStore';
 import { useCompanyStore } from '../../shared/stores/useCompanyStore';
 import { everyPairOnce } from '../browser/everyPairOnce.mjs';
 import { mount, type Handler } from './screenHarness';
 
-vi.mock('../../shared/helpers/exportCsv', () => ({ exportCsv: vi.fn() }));
+vi.mock('../../shared/helpers/exportCsv', () => ({ exportCsv: vi.fn(), exportListCsv: vi.fn(), programWritesExports: vi.fn(() => false) }));
 
 const signIn = (role: string) =>
   useAuthStore.setState({ user: { id: 1, username: 'u', role, name: 'U', phone: null }, isAuthenticated: true });
@@ -53,6 +53,9 @@ beforeEach(() => {
 afterEach(() => {
   vi.useRealTimers();
   vi.restoreAllMocks();
+  vi.mocked(exportCsv).mockClear();
+  vi.mocked(exportListCsv).mockClear();
+  vi.mocked(programWritesExports).mockReturnValue(false);
   useCompanyStore.setState({ currencySymbol: 'AED' });
 });
 
@@ -134,6 +137,25 @@ describe('ReportsScreen', () => {
     ]);
     expect(vi.mocked(exportCsv).mock.calls.at(-1)![2]).toHaveLength(450);
   }, 20000);
+
+  it('in the window, has the program write a paged report under its filters to the chosen file', async () => {
+    signIn('CASHIER');
+    vi.mocked(programWritesExports).mockReturnValue(true);
+    const rows = [salesRow(1)].map((r) => ({ ...r, expected_delivery_date: null, total_items: 2 }));
+    const screen = await open((cmd) => (cmd === 'get_report_orders_page' ? { rows, total: 1, total_items: 2 } : []));
+    await screen.click('[data-report="orders"]');
+    await screen.type('[name="status"]', 'READY');
+    await screen.click('[data-testid="export-csv"]');
+    expect(exportListCsv).toHaveBeenCalledTimes(1);
+    const [fileName, write] = vi.mocked(exportListCsv).mock.calls[0];
+    expect(fileName).toBe('orders_report.csv');
+    await write('/home/shop/r.csv');
+    expect(screen.calls('export_report_csv')).toEqual([
+      expect.objectContaining({ report: 'orders', startDate: '2024-02-01', endDate: '2024-02-29', status: 'READY', path: '/home/shop/r.csv' }),
+    ]);
+    expect(screen.calls('get_report_orders')).toEqual([]);
+    expect(exportCsv).not.toHaveBeenCalled();
+  });
 
   it('prints a long report whole, read through the report command', async () => {
     signIn('CASHIER');

@@ -1,0 +1,104 @@
+#include "reports/report_csv.h"
+
+#include <array>
+#include <span>
+#include <vector>
+
+#include "core/csv_text.h"
+#include "core/json_value.h"
+#include "core/json_writer.h"
+#include "core/record.h"
+#include "reports/logistics_report.h"
+#include "reports/money_reports.h"
+#include "reports/order_reports.h"
+
+namespace qs::reports {
+namespace {
+
+// A field's value as the page's export cell: the field written as JSON and
+// read back, as the page reads the row it is sent.
+Result<std::string> cell_text(const FieldSpec& field, const void* row) {
+  JsonWriter out;
+  field.write(out, row);
+  QS_ASSIGN_OR_RETURN(const JsonValue value, parse_json(out.take()));
+  switch (value.kind) {
+    case JsonValue::Kind::kNull:
+      return std::string();
+    case JsonValue::Kind::kBool:
+      return std::string(value.boolean ? "true" : "false");
+    case JsonValue::Kind::kInt:
+      return is_money_key(field.key) ? cents_decimal_text(value.int_value)
+                                     : std::to_string(value.int_value);
+    case JsonValue::Kind::kUint:
+      return is_money_key(field.key) ? cents_decimal_text(static_cast<int64_t>(value.uint_value))
+                                     : std::to_string(value.uint_value);
+    case JsonValue::Kind::kString:
+      return value.text;
+    default:
+      return Error{"A report cell is not a plain value: " + std::string(field.key)};
+  }
+}
+
+// The CSV of the rows `for_each` hands over, the header line from the
+// record's keys.
+template <class R, class ForEach>
+Result<std::string> rows_csv(ForEach&& for_each) {
+  const std::span<const FieldSpec> fields = fields_of<R>();
+  std::vector<std::string> cells;
+  for (const FieldSpec& f : fields) cells.emplace_back(f.key);
+  std::string csv;
+  append_csv_line(csv, cells);
+  bool any = false;
+  QS_TRY(for_each([&](const R& row) -> Status {
+    any = true;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      QS_ASSIGN_OR_RETURN(cells[i], cell_text(fields[i], &row));
+    }
+    append_csv_line(csv, cells);
+    return Status::Ok();
+  }));
+  if (!any) return Error{kNoReportDataToExportText};
+  return csv;
+}
+
+}  // namespace
+
+bool is_money_key(std::string_view key) {
+  std::string k(key);
+  for (char& c : k) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  constexpr std::array<std::string_view, 9> kMoneyWords = {
+      "cents", "amount", "revenue", "spend", "value", "debit", "credit", "balance", "charge"};
+  for (const std::string_view word : kMoneyWords) {
+    if (k.find(word) != std::string::npos) return true;
+  }
+  return k.find("total") != std::string::npos && k != "total_orders" && k != "total_items" &&
+         k != "total_quantity";
+}
+
+Result<std::string> report_csv(const db::Connection& conn, std::string_view report,
+                               const ReportRange& range, const std::optional<std::string>& status) {
+  if (report == "sales") {
+    return rows_csv<SalesReportRow>(
+        [&](const db::RowTake<SalesReportRow>& take) { return for_each_sale(conn, range, take); });
+  }
+  if (report == "collections") {
+    return rows_csv<CollectionsReportRow>([&](const db::RowTake<CollectionsReportRow>& take) {
+      return for_each_collection(conn, range, take);
+    });
+  }
+  if (report == "orders") {
+    return rows_csv<OrdersReportRow>([&](const db::RowTake<OrdersReportRow>& take) {
+      return for_each_report_order(conn, range, status, take);
+    });
+  }
+  if (report == "logistics") {
+    return rows_csv<LogisticsReportRow>([&](const db::RowTake<LogisticsReportRow>& take) {
+      return for_each_logistics_task(conn, range, take);
+    });
+  }
+  return Error{"Unknown report: " + std::string(report)};
+}
+
+}  // namespace qs::reports

@@ -1,0 +1,40 @@
+// The CSV export of the reports read a row per order, payment or task
+// (sales, collections, orders, logistics), made by the program from their
+// rows as the reports screen makes it from the same rows
+// (ui/reports/reportCsv.ts): the row's keys as headers in its order, a
+// money key's cents as units with two decimals, another number as it
+// stands, a missing value empty, in the CSV form of every export
+// (core/csv_text.h), so that a report of any length is written without the
+// page holding it.
+//
+// Thread safety: as the connection.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+#include "db/database.h"
+#include "reports/report_range.h"
+
+namespace qs::reports {
+
+// The refusal of an export with no row under its filters.
+inline constexpr const char* kNoReportDataToExportText = "No report data available to export.";
+
+// Whether a row's key holds money in cents, as the page decides it: the key
+// names cents, an amount, revenue, spend, a value, a debit, a credit, a
+// balance or a charge, or a total that is not a count of orders, items or
+// quantity.
+bool is_money_key(std::string_view key);
+
+// The CSV text of the report `report` ("sales", "collections", "orders",
+// "logistics") under `range` (and, for orders, `status`), its rows in the
+// report's order. Fails with "Unknown report: <report>" for another name,
+// kNoReportDataToExportText when there is no row, else with the database's
+// text. The caller holds a read transaction when the rows must show one state.
+Result<std::string> report_csv(const db::Connection& conn, std::string_view report,
+                               const ReportRange& range, const std::optional<std::string>& status);
+
+}  // namespace qs::reports
