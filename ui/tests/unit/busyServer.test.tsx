@@ -11,7 +11,7 @@ import { orderDetail } from './orderFixtures';
 import { taskRow } from './scheduleFixtures';
 import { mount } from './screenHarness';
 
-vi.mock('../../shared/helpers/exportCsv', () => ({ exportCsv: vi.fn() }));
+vi.mock('../../shared/helpers/exportCsv', () => ({ exportCsv: vi.fn(), exportListCsv: vi.fn(), programWritesExports: vi.fn(() => false) }));
 
 // A client terminal's screens whose list the server terminal is too busy to
 // send (503 with Retry-After): each waits as it asks and tries again, and

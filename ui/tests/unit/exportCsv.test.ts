@@ -1,11 +1,12 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { csvCellText, csvText, exportCsv, exportListCsv } from '../../shared/helpers/exportCsv';
+import { csvCellText, csvText, exportCsv, exportListCsv, programWritesExports } from '../../shared/helpers/exportCsv';
 import * as download from '../../shared/helpers/downloadText';
 import { formatMoney } from '../../shared/helpers/formatMoney';
 import { useCompanyStore } from '../../shared/stores/useCompanyStore';
 
 afterEach(() => {
   delete window.__QS_BRIDGE__;
+  localStorage.removeItem('local_network_mode');
   vi.restoreAllMocks();
   useCompanyStore.setState({ currencySymbol: 'AED' });
 });
@@ -124,5 +125,15 @@ describe('formatMoney', () => {
   ])('%j %d → %j', (symbol, cents, text) => {
     useCompanyStore.setState({ currencySymbol: symbol });
     expect(formatMoney(cents)).toBe(text);
+  });
+});
+
+describe('programWritesExports', () => {
+  it('holds in the window of a shop that keeps its own database, not in a plain browser nor on a client terminal', () => {
+    expect(programWritesExports()).toBe(false);
+    window.__QS_BRIDGE__ = { invoke: vi.fn(), send: vi.fn() };
+    expect(programWritesExports()).toBe(true);
+    localStorage.setItem('local_network_mode', 'CLIENT');
+    expect(programWritesExports()).toBe(false);
   });
 });
