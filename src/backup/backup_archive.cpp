@@ -109,38 +109,128 @@ Codec codec_of_method(uint16_t method) {
   return Codec::kOther;
 }
 
-// An entry as libzip reads it from the central directory: its compressed
-// bytes, untouched.
+// Reads `count` bytes of `file` at `at` into `to`: how many it read (fewer
+// only at the file's end), or -1 with errno set.
+ssize_t read_at(const RegularFile& file, uint64_t at, void* to, size_t count) {
+  size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::pread(file.fd.get(), static_cast<char*>(to) + got, count - got,
+                              static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+// libzip's view of an archive file, read at its places with pread: the
+// descriptor's position is never used, so libarchive reads the same file
+// beside it.
+class ZipFileView {
+ public:
+  explicit ZipFileView(const RegularFile& file) : file_(file) { zip_error_init(&error_); }
+  ~ZipFileView() { zip_error_fini(&error_); }
+  ZipFileView(const ZipFileView&) = delete;
+  ZipFileView& operator=(const ZipFileView&) = delete;
+
+  static zip_int64_t call(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    return static_cast<ZipFileView*>(self)->answer(data, length, command);
+  }
+
+ private:
+  zip_int64_t answer(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    switch (command) {
+      case ZIP_SOURCE_OPEN:
+        at_ = 0;
+        return 0;
+      case ZIP_SOURCE_READ: {
+        const ssize_t n = read_at(file_, at_, data, static_cast<size_t>(length));
+        if (n < 0) {
+          zip_error_set(&error_, ZIP_ER_READ, errno);
+          return -1;
+        }
+        at_ += static_cast<uint64_t>(n);
+        return n;
+      }
+      case ZIP_SOURCE_CLOSE:
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
+        if (st == nullptr) return -1;
+        zip_stat_init(st);
+        st->size = file_.size;
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error_, data, length);
+      case ZIP_SOURCE_SEEK: {
+        const zip_int64_t to =
+            zip_source_seek_compute_offset(at_, file_.size, data, length, &error_);
+        if (to < 0) return -1;
+        at_ = static_cast<uint64_t>(to);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL:
+        return static_cast<zip_int64_t>(at_);
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_SEEK,
+                                              ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
+      default:
+        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+
+  const RegularFile& file_;
+  zip_error_t error_;
+  uint64_t at_ = 0;
+};
+
+struct ZipFileClose {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+// An entry as libzip reads it from the central directory, with its
+// compressed bytes, untouched, open to be read a piece at a time (LZMA and
+// XZ entries only).
 struct RawEntry {
   Codec codec = Codec::kOther;
   bool encrypted = false;
   bool named_twice = false;
   uint32_t crc = 0;
-  uint64_t size = 0;  // uncompressed, as declared
-  std::string data;
+  uint64_t size = 0;             // uncompressed, as declared
+  uint64_t compressed_size = 0;  // of `data`
+  // Members go in reverse: the entry's data, the archive, its view.
+  std::unique_ptr<ZipFileView> view;
+  ZipArchive archive;
+  std::unique_ptr<zip_file_t, ZipFileClose> data;
 };
 
 // The entry named `entry_name`; nullopt when libzip cannot open the archive
 // or read the entry.
-std::optional<RawEntry> raw_entry(std::string_view bytes, std::string_view entry_name) {
+std::optional<RawEntry> raw_entry(const RegularFile& archive, std::string_view entry_name) {
+  RawEntry raw;
+  raw.view = std::make_unique<ZipFileView>(archive);
   zip_error_t error;
   zip_error_init(&error);
-  ZipSource source(zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error));
+  ZipSource source(zip_source_function_create(&ZipFileView::call, raw.view.get(), &error));
   zip_error_fini(&error);
   if (!source) return std::nullopt;
-  ZipArchive za(zip_open_from_source(source.get(), ZIP_RDONLY, nullptr));
-  if (!za) return std::nullopt;
+  raw.archive.reset(zip_open_from_source(source.get(), ZIP_RDONLY, nullptr));
+  if (!raw.archive) return std::nullopt;
   (void)source.release();  // the archive owns it now
+  zip_t* za = raw.archive.get();
   const std::string name(entry_name);
-  const zip_int64_t index = zip_name_locate(za.get(), name.c_str(), ZIP_FL_ENC_RAW);
+  const zip_int64_t index = zip_name_locate(za, name.c_str(), ZIP_FL_ENC_RAW);
   zip_stat_t st;
-  if (index < 0 ||
-      zip_stat_index(za.get(), static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW, &st) != 0) {
+  if (index < 0 || zip_stat_index(za, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW, &st) != 0) {
     return std::nullopt;
   }
-  RawEntry raw;
-  for (zip_int64_t i = 0; i < zip_get_num_entries(za.get(), 0); ++i) {
-    const char* other = zip_get_name(za.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+  for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+    const char* other = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
     if (i != index && other != nullptr && entry_name == other) raw.named_twice = true;
   }
   raw.codec = (st.valid & ZIP_STAT_COMP_METHOD) ? codec_of_method(st.comp_method) : Codec::kOther;
@@ -149,13 +239,10 @@ std::optional<RawEntry> raw_entry(std::string_view bytes, std::string_view entry
   raw.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
   if (raw.codec == Codec::kOther || raw.encrypted) return raw;
   // Compressed bytes can only be bytes of the archive.
-  if (!(st.valid & ZIP_STAT_COMP_SIZE) || st.comp_size > bytes.size()) return std::nullopt;
-  zip_file_t* file = zip_fopen_index(za.get(), static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED);
-  if (file == nullptr) return std::nullopt;
-  raw.data.resize(st.comp_size);
-  const zip_int64_t got = zip_fread(file, raw.data.data(), raw.data.size());
-  zip_fclose(file);
-  if (got != static_cast<zip_int64_t>(raw.data.size())) return std::nullopt;
+  if (!(st.valid & ZIP_STAT_COMP_SIZE) || st.comp_size > archive.size) return std::nullopt;
+  raw.compressed_size = st.comp_size;
+  raw.data.reset(zip_fopen_index(za, static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED));
+  if (!raw.data) return std::nullopt;
   return raw;
 }
 
@@ -201,8 +288,8 @@ class DatabaseSink {
   }
 
  private:
-  static constexpr size_t kHeaderBytes = 100;
-  static constexpr std::string_view kMagic{"SQLite format 3\0", 16};
+  static constexpr size_t kHeaderBytes = kDatabaseHeaderBytes;
+  static constexpr std::string_view kMagic = kDatabaseMagic;
 
   explicit DatabaseSink(File out) : out_(std::move(out)) {}
 
@@ -210,29 +297,13 @@ class DatabaseSink {
     return Error{std::string("Failed to write restored database file: ") + std::strerror(err)};
   }
 
-  static uint32_t big_endian(std::string_view b, size_t at) {
-    return (uint32_t{static_cast<unsigned char>(b[at])} << 24) |
-           (uint32_t{static_cast<unsigned char>(b[at + 1])} << 16) |
-           (uint32_t{static_cast<unsigned char>(b[at + 2])} << 8) |
-           uint32_t{static_cast<unsigned char>(b[at + 3])};
-  }
-
   Status check_header() {
     const size_t magic = std::min(head_.size(), kMagic.size());
     if (head_.compare(0, magic, kMagic.substr(0, magic)) != 0) return Error{kNotBackupText};
     if (head_.size() < kHeaderBytes) return Status::Ok();
-    // The page size (1 stands for 65536), and the page count, which SQLite
-    // trusts only while the change counter equals the version-valid-for
-    // number, as every write of page 1 since 2010 leaves them.
-    const uint32_t raw_size = (uint32_t{static_cast<unsigned char>(head_[16])} << 8) |
-                              static_cast<unsigned char>(head_[17]);
-    const uint64_t page_size = raw_size == 1 ? 65536 : raw_size;
-    const uint32_t pages = big_endian(head_, 28);
-    const bool size_valid = page_size >= 512 && page_size <= 65536 &&
-                            (page_size & (page_size - 1)) == 0 && pages != 0 &&
-                            big_endian(head_, 24) == big_endian(head_, 92);
-    if (!size_valid) return Error{kUndeclaredSizeText};
-    limit_ = std::min(page_size * pages, kMaxEntryBytes);
+    const std::optional<DatabaseHeader> header = read_database_header(head_);
+    if (!header || header->declared_bytes == 0) return Error{kUndeclaredSizeText};
+    limit_ = std::min(header->declared_bytes, kMaxEntryBytes);
     return Status::Ok();
   }
 
@@ -245,41 +316,54 @@ class DatabaseSink {
 // Decodes an LZMA (method 14) or XZ (method 95) entry into `sink` with
 // liblzma, whose decoder refuses a dictionary above the memory limit before
 // it reserves it, for every block it meets: a dictionary declared by a
-// later part of the data is bounded as surely as the first.
-Status decode_lzma(const RawEntry& raw, DatabaseSink& sink) {
+// later part of the data is bounded as surely as the first. The compressed
+// bytes are read a piece at a time.
+Status decode_lzma(RawEntry& raw, DatabaseSink& sink) {
   // The decoder's own tables come on top of the dictionary.
   constexpr uint64_t kMemoryLimit = kMaxDictionaryBytes + (uint64_t{1} << 20);
+  const Error damaged{std::string(kDamagedArchivePrefix) +
+                      "Lzma library error: Corrupted input data"};
   lzma_stream strm = LZMA_STREAM_INIT;
   std::string alone;  // for LZMA: the header liblzma's .lzma decoder reads
   lzma_ret ret = LZMA_OK;
   if (raw.codec == Codec::kLzma) {
     // Version (2 bytes), properties size (2 bytes, 5), the properties
     // (lc/lp/pb, then the dictionary size), then the data.
-    if (raw.data.size() < 9 || raw.data[2] != 5 || raw.data[3] != 0) {
+    char head[9];
+    if (raw.compressed_size < sizeof head ||
+        zip_fread(raw.data.get(), head, sizeof head) != static_cast<zip_int64_t>(sizeof head) ||
+        head[2] != 5 || head[3] != 0) {
       return Error{kUnreadablePropertiesText};
     }
-    alone = raw.data.substr(4, 5);
+    alone.assign(head + 4, 5);
     for (int i = 0; i < 8; ++i) alone += static_cast<char>((raw.size >> (8 * i)) & 0xff);
-    alone.append(raw.data, 9);
     ret = lzma_alone_decoder(&strm, kMemoryLimit);
   } else {
     // The stream header alone takes 12 bytes.
-    if (raw.data.size() < 12) return Error{kUnreadablePropertiesText};
+    if (raw.compressed_size < 12) return Error{kUnreadablePropertiesText};
     ret = lzma_stream_decoder(&strm, kMemoryLimit, LZMA_CONCATENATED);
   }
   if (ret != LZMA_OK) {
     return Error{std::string(kDamagedArchivePrefix) + "lzma initialization failed"};
   }
   const std::unique_ptr<lzma_stream, void (*)(lzma_stream*)> owned(&strm, lzma_end);
-  const std::string_view input = raw.codec == Codec::kLzma ? alone : raw.data;
-  strm.next_in = reinterpret_cast<const uint8_t*>(input.data());
-  strm.avail_in = input.size();
+  strm.next_in = reinterpret_cast<const uint8_t*>(alone.data());
+  strm.avail_in = alone.size();
+  lzma_action action = LZMA_RUN;
   uint32_t crc = 0;
+  const std::unique_ptr<uint8_t[]> input(new uint8_t[65536]);
   uint8_t chunk[65536];
   for (;;) {
+    if (strm.avail_in == 0 && action == LZMA_RUN) {
+      const zip_int64_t got = zip_fread(raw.data.get(), input.get(), 65536);
+      if (got < 0) return damaged;
+      if (got == 0) action = LZMA_FINISH;
+      strm.next_in = input.get();
+      strm.avail_in = static_cast<size_t>(got);
+    }
     strm.next_out = chunk;
     strm.avail_out = sizeof chunk;
-    ret = lzma_code(&strm, LZMA_FINISH);
+    ret = lzma_code(&strm, action);
     const size_t produced = sizeof chunk - strm.avail_out;
     crc = lzma_crc32(chunk, produced, crc);
     QS_TRY(sink.write(reinterpret_cast<const char*>(chunk), produced));
@@ -289,9 +373,10 @@ Status decode_lzma(const RawEntry& raw, DatabaseSink& sink) {
     if (ret == LZMA_FORMAT_ERROR || ret == LZMA_OPTIONS_ERROR) {
       return Error{kUnreadablePropertiesText};
     }
-    return Error{std::string(kDamagedArchivePrefix) +
-                 (ret == LZMA_BUF_ERROR ? "the compressed data ends too early"
-                                        : "Lzma library error: Corrupted input data")};
+    if (ret == LZMA_BUF_ERROR) {
+      return Error{std::string(kDamagedArchivePrefix) + "the compressed data ends too early"};
+    }
+    return damaged;
   }
   if (crc != raw.crc) {
     char text[64];
@@ -306,18 +391,77 @@ Error invalid_archive(archive* a) {
   return Error{"Invalid backup archive format: " + reader_text(a).text + kInvalidArchiveAdvice};
 }
 
-// A reader of the ZIP archive `bytes` through its central directory.
-Result<ArchiveReader> open_reader(std::string_view bytes) {
+// libarchive's view of an archive file, read a piece at a time at its
+// places with pread.
+class ArchiveFileView {
+ public:
+  explicit ArchiveFileView(const RegularFile& file) : file_(file) {}
+
+  static la_ssize_t read(archive* a, void* self, const void** piece) {
+    auto* view = static_cast<ArchiveFileView*>(self);
+    const ssize_t n = read_at(view->file_, view->at_, view->piece_.get(), kPiece);
+    if (n < 0) {
+      archive_set_error(a, errno, "%s", std::strerror(errno));
+      return -1;
+    }
+    view->at_ += static_cast<uint64_t>(n);
+    *piece = view->piece_.get();
+    return n;
+  }
+  static la_int64_t seek(archive*, void* self, la_int64_t offset, int whence) {
+    auto* view = static_cast<ArchiveFileView*>(self);
+    const int64_t base = whence == SEEK_SET   ? 0
+                         : whence == SEEK_CUR ? static_cast<int64_t>(view->at_)
+                                              : static_cast<int64_t>(view->file_.size);
+    if (base + offset < 0) return ARCHIVE_FATAL;
+    view->at_ = static_cast<uint64_t>(base + offset);
+    return static_cast<la_int64_t>(view->at_);
+  }
+
+ private:
+  static constexpr size_t kPiece = 64 * 1024;
+  const RegularFile& file_;
+  uint64_t at_ = 0;
+  std::unique_ptr<char[]> piece_{new char[kPiece]};
+};
+
+// A reader of the ZIP archive `file` through its central directory; `view`
+// must outlive it.
+Result<ArchiveReader> open_reader(ArchiveFileView& view) {
   ArchiveReader a(archive_read_new());
   if (!a) return Error{std::string("Invalid backup archive format: out of memory")};
   archive_read_support_format_zip_seekable(a.get());
-  if (archive_read_open_memory(a.get(), bytes.data(), bytes.size()) != ARCHIVE_OK) {
-    return invalid_archive(a.get());
-  }
+  archive_read_set_callback_data(a.get(), &view);
+  archive_read_set_read_callback(a.get(), &ArchiveFileView::read);
+  archive_read_set_seek_callback(a.get(), &ArchiveFileView::seek);
+  if (archive_read_open1(a.get()) != ARCHIVE_OK) return invalid_archive(a.get());
   return a;
 }
 
 }  // namespace
+
+std::optional<DatabaseHeader> read_database_header(std::string_view head) {
+  if (head.size() < kDatabaseHeaderBytes || !head.starts_with(kDatabaseMagic)) return std::nullopt;
+  const auto big_endian = [head](size_t at) {
+    return (uint32_t{static_cast<unsigned char>(head[at])} << 24) |
+           (uint32_t{static_cast<unsigned char>(head[at + 1])} << 16) |
+           (uint32_t{static_cast<unsigned char>(head[at + 2])} << 8) |
+           uint32_t{static_cast<unsigned char>(head[at + 3])};
+  };
+  // The page size (1 stands for 65536), and the page count, which SQLite
+  // trusts only while the change counter equals the version-valid-for
+  // number, as every write of page 1 since 2010 leaves them.
+  const uint32_t raw_size =
+      (uint32_t{static_cast<unsigned char>(head[16])} << 8) | static_cast<unsigned char>(head[17]);
+  DatabaseHeader header;
+  header.page_size = raw_size == 1 ? 65536 : raw_size;
+  if (header.page_size < 512 || header.page_size > 65536 ||
+      (header.page_size & (header.page_size - 1)) != 0) {
+    return std::nullopt;
+  }
+  if (big_endian(24) == big_endian(92)) header.declared_bytes = header.page_size * big_endian(28);
+  return header;
+}
 
 Result<std::string> zip_one_file(const std::string& file_path, std::string_view entry_name,
                                  SystemTime modified) {
@@ -360,12 +504,13 @@ Result<std::string> zip_one_file(const std::string& file_path, std::string_view 
   return read_buffer(buffer.get());
 }
 
-Status unzip_entry_to_file(std::string_view bytes, std::string_view entry_name,
+Status unzip_entry_to_file(const RegularFile& archive, std::string_view entry_name,
                            const std::string& out_path) {
   // One pass over the names first: with the name twice, which entry one
   // reader or another takes is not certain.
   {
-    QS_ASSIGN_OR_RETURN(ArchiveReader a, open_reader(bytes));
+    ArchiveFileView view(archive);
+    QS_ASSIGN_OR_RETURN(ArchiveReader a, open_reader(view));
     int found = 0;
     for (archive_entry* entry = nullptr;;) {
       const int r = archive_read_next_header(a.get(), &entry);
@@ -377,7 +522,8 @@ Status unzip_entry_to_file(std::string_view bytes, std::string_view entry_name,
     if (found == 0) return Error{kEntryMissingText};
     if (found > 1) return Error{kDuplicateEntryText};
   }
-  QS_ASSIGN_OR_RETURN(ArchiveReader a, open_reader(bytes));
+  ArchiveFileView view(archive);
+  QS_ASSIGN_OR_RETURN(ArchiveReader a, open_reader(view));
   archive_entry* entry = nullptr;
   for (;;) {
     const int r = archive_read_next_header(a.get(), &entry);
@@ -392,7 +538,7 @@ Status unzip_entry_to_file(std::string_view bytes, std::string_view entry_name,
     return Error{kUnpackTooLargeText};
   }
   const Codec codec = codec_named(archive_format_name(a.get()));
-  const std::optional<RawEntry> raw = raw_entry(bytes, entry_name);
+  std::optional<RawEntry> raw = raw_entry(archive, entry_name);
   if (raw && raw->named_twice) return Error{kDuplicateEntryText};
   QS_ASSIGN_OR_RETURN(DatabaseSink sink, DatabaseSink::create(out_path));
   if (codec != Codec::kOther || (raw && raw->codec != Codec::kOther)) {

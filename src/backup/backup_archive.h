@@ -6,11 +6,14 @@
 // Thread safety: no shared state; any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/clock.h"
+#include "core/durable_file.h"
 #include "core/result.h"
 
 namespace qs::backup {
@@ -60,6 +63,24 @@ inline constexpr uint64_t kMaxDictionaryBytes = uint64_t{64} << 20;
 inline constexpr const char* kUnpackTooLargeText =
     "laundry.db inside the backup archive unpacks to more than 4 GiB and was not restored";
 
+// The first bytes of every SQLite database file.
+inline constexpr std::string_view kDatabaseMagic{"SQLite format 3\0", 16};
+inline constexpr size_t kDatabaseHeaderBytes = 100;
+
+// What the header of a SQLite database file says of it.
+struct DatabaseHeader {
+  uint64_t page_size = 0;
+  // The page size times the page count, where SQLite trusts that count (the
+  // change counter equals the version-valid-for number, as every write of
+  // page 1 since 2010 leaves them); 0 where it does not.
+  uint64_t declared_bytes = 0;
+};
+
+// The header that `head`, a file's first kDatabaseHeaderBytes or more,
+// holds; nullopt unless it starts with kDatabaseMagic and gives a page size
+// SQLite takes (a power of two from 512 to 65536).
+std::optional<DatabaseHeader> read_database_header(std::string_view head);
+
 // Builds, in memory, a ZIP archive holding the file at `file_path` as its
 // only entry `entry_name`: Deflate level 6, Unix mode 0100755, the
 // modification time `modified` (UTC) in MS-DOS form, no comment, no extra
@@ -69,7 +90,8 @@ Result<std::string> zip_one_file(const std::string& file_path, std::string_view 
                                  SystemTime modified);
 
 // Writes the decompressed bytes of the entry named exactly `entry_name` of
-// the ZIP archive `archive` (read through its central directory) to
+// the ZIP archive file `archive` (read through its central directory, a
+// piece at a time at its places, whatever the descriptor's position) to
 // `out_path`, which it makes new (whatever stands there is refused, never
 // written through: the caller clears the name first). LZMA and XZ entries are decoded here with
 // liblzma under a memory limit, so that no dictionary above
@@ -91,7 +113,7 @@ Result<std::string> zip_one_file(const std::string& file_path, std::string_view 
 // reader's text for corrupt data (a CRC mismatch included); the operating
 // system's text when the file cannot be written; kUnpackTooLargeText past
 // kMaxEntryBytes. An empty entry gives an empty file.
-Status unzip_entry_to_file(std::string_view archive, std::string_view entry_name,
+Status unzip_entry_to_file(const RegularFile& archive, std::string_view entry_name,
                            const std::string& out_path);
 
 }  // namespace qs::backup

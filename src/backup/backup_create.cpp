@@ -130,11 +130,15 @@ std::optional<std::string> copy_to_external_folder(const fs::path& archive,
   remove_abandoned_temporaries(held.path, [](std::string_view name) {
     return name.starts_with("backup_") && name.ends_with(".zip");
   });
-  auto bytes = read_whole_file(archive);
-  if (!bytes.ok()) {
-    return bytes.error().text + ". Make the backup again; it is then copied there.";
+  // Copied from the open archive a piece at a time: never held in memory.
+  auto source = open_regular_file(archive);
+  if (!source.ok() || !*source) {
+    const std::string why = source.ok() ? std::strerror(ENOENT) : source.error().text;
+    return why + ". Make the backup again; it is then copied there.";
   }
-  const int err = write_file_durably(held.path / archive.filename(), *bytes);
+  FolderEntry copy;
+  int err = open_folder_entry(held.path / archive.filename(), copy);
+  if (err == 0) err = write_file_durably(copy, **source);
   if (err != 0) return copy_failure(err);
   return std::nullopt;
 }

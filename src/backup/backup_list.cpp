@@ -122,8 +122,7 @@ Status export_backup_file(const std::string& db_path, std::string_view filename,
   if (source.ok() && !*source) return Error{kSourceMissingText};
   if (opened != 0) return Error{std::strerror(opened)};
   if (!source.ok()) return source.error();
-  QS_ASSIGN_OR_RETURN(const std::string bytes, read_whole_file(**source));
-  if (const int err = write_file_durably(destination, bytes); err != 0) {
+  if (const int err = write_file_durably(destination, **source); err != 0) {
     return Error{write_error_text(err)};
   }
   return Status::Ok();

@@ -42,7 +42,8 @@ Result<std::vector<BackupInfo>> list_backups(const std::string& db_path);
 // with the operating system's text when the removal is refused.
 Status delete_backup(const std::string& db_path, std::string_view filename);
 
-// Copies the named archive, still sealed, to `destination_path`, replacing
+// Copies the named archive, still sealed and a piece at a time (memory does
+// not grow with its size), to `destination_path`, replacing
 // a file there through a durable write (core/durable_file.h) that keeps its
 // permission bits. The destination's folder is opened once, and the live
 // database and its side files there are refused through that open folder

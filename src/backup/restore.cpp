@@ -1,7 +1,12 @@
 #include "backup/restore.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "backup/backup_archive.h"
@@ -24,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint64_t kMaxSourceBytes = kMaxEntryBytes + kSealOverhead;
-constexpr std::string_view kDatabaseMagic{"SQLite format 3\0", 16};
 
 RestoreWatcher& default_watcher() {
   static RestoreWatcher watcher;
@@ -45,15 +49,56 @@ Error read_failure(const Error& error) {
   return Error{"Failed to read backup file: " + error.text};
 }
 
+Error write_failure(int err) {
+  return Error{"Failed to write restored database file: " + write_error_text(err)};
+}
+
 bool is_zip(const std::string& source, std::string_view bytes) {
   return fs::path(source).extension() == ".zip" || bytes.substr(0, 4) == "PK\x03\x04";
 }
 
-Status write_bare_database(const std::string& temp_path, std::string_view bytes) {
-  if (const int err = write_file_durably(temp_path, bytes); err != 0) {
-    return Error{"Failed to write restored database file: " + write_error_text(err)};
-  }
-  return Status::Ok();
+// What a chosen file is, as its first bytes (and its name, for an archive)
+// say.
+enum class Form { kSealed, kZip, kEmpty, kDatabase, kOther };
+
+Result<Form> form_of(const std::string& source, const RegularFile& file) {
+  auto head = read_file_start(file, kDatabaseHeaderBytes);
+  if (!head.ok()) return read_failure(head.error());
+  if (head->starts_with(kSealMagic)) return Form::kSealed;
+  if (is_zip(source, *head)) return Form::kZip;
+  if (head->empty()) return Form::kEmpty;
+  if (read_database_header(*head)) return Form::kDatabase;
+  return Form::kOther;
+}
+
+// Makes `path` a new file written by `fill`, and closes it through the
+// process's FileSteps (a delayed write error shows there). With `written`,
+// what the file is (its device and inode) is kept there.
+Status write_new_file(const std::string& path, const std::function<Status(int fd)>& fill,
+                      struct stat* written = nullptr) {
+  int fd = -1;
+  if (const int err = create_new_file(path, fd); err != 0) return write_failure(err);
+  Status filled = fill(fd);
+  if (filled.ok() && written != nullptr && ::fstat(fd, written) != 0) filled = write_failure(errno);
+  const int closed = file_steps().close(fd);
+  if (filled.ok() && closed != 0) return write_failure(closed);
+  return filled;
+}
+
+// Copies the whole of `file` to `path`, made new, a piece at a time;
+// `too_large` past `most_bytes`.
+Status copy_to_new_file(const RegularFile& file, const std::string& path, uint64_t most_bytes,
+                        const Error& too_large) {
+  return write_new_file(path, [&](int fd) -> Status {
+    const int err = copy_whole_file(file, fd, most_bytes);
+    if (err == EFBIG) return too_large;
+    if (err != 0) return write_failure(err);
+    return Status::Ok();
+  });
+}
+
+Error unreadable_log(const std::string& cause) {
+  return Error{std::string(kUnreadableLogPrefix) + cause};
 }
 
 // The live database is read as SQLite reads it: with the commits that its
@@ -73,30 +118,103 @@ Status copy_through_sqlite(const std::string& source, const std::string& temp_pa
 
 // A plain database file is taken with the commits that its -wal beside it
 // holds and that its main file does not have yet, as SQLite reads it: the
-// bytes read of the file become the copy, the -wal's go beside the copy,
-// and SQLite brings them into the copy, which then keeps no log. The chosen
-// file is not looked up again, so what was read of it is what is restored,
-// and nothing is made or changed beside it. Where SQLite cannot read the
-// pair (or there is no -wal), the file's bytes stand as they are, to be
-// checked with their own text.
-Status copy_with_its_log(const std::string& source, std::string_view bytes,
+// file's bytes become the copy, the -wal's go beside the copy, and SQLite
+// brings them into the copy, which then keeps no log. The chosen file is
+// not looked up again, so what was read of it is what is restored, and
+// nothing is made or changed beside it. A -wal that cannot be opened or
+// read, holds more than 4 GiB or that SQLite cannot bring in is refused
+// with kUnreadableLogPrefix: the copy without it could lack the database's
+// latest commits.
+Status copy_with_its_log(const std::string& source, const RegularFile& file,
                          const std::string& temp_path) {
-  QS_TRY(write_bare_database(temp_path, bytes));
+  QS_TRY(copy_to_new_file(file, temp_path, kMaxEntryBytes, Error{kUnpackTooLargeText}));
   auto log = open_regular_file(source + "-wal");
-  if (!log.ok() || !*log) return Status::Ok();
-  auto log_bytes = read_whole_file(**log, kMaxSourceBytes);
-  if (!log_bytes.ok() || log_bytes->empty()) return Status::Ok();
-  const std::string log_path = temp_path + "-wal";
-  QS_TRY(write_bare_database(log_path, *log_bytes));
-  {
-    auto copy = open_made_database(temp_path);
-    if (copy.ok() && use_rollback_journal(*copy).ok()) return Status::Ok();
+  if (!log.ok()) return unreadable_log(log.error().text);
+  if (!*log) return Status::Ok();
+  const Error too_large = unreadable_log("it holds more than 4 GiB");
+  if ((*log)->size > kMaxEntryBytes) return too_large;
+  QS_TRY(copy_to_new_file(**log, temp_path + "-wal", kMaxEntryBytes, too_large));
+  auto copy = open_made_database(temp_path);
+  if (!copy.ok()) return unreadable_log(copy.error().text);
+  const Status folded = use_rollback_journal(*copy);
+  if (!folded.ok()) return unreadable_log(folded.error().text);
+  return Status::Ok();
+}
+
+// The file at `path`, open for reading, when it is still `written` (the
+// same device and inode); a failure otherwise.
+Result<RegularFile> reopen_written(const fs::path& path, const struct stat& written) {
+  auto file = open_regular_file(path);
+  if (!file.ok()) return file.error();
+  struct stat again {};
+  if (!*file || ::fstat((*file)->fd.get(), &again) != 0 || again.st_dev != written.st_dev ||
+      again.st_ino != written.st_ino) {
+    return Error{std::string(kScratchReplacedText) + path.filename().string()};
   }
-  for (const char* side : {"-wal", "-shm"}) {
-    std::error_code ignored;
-    fs::remove(temp_path + side, ignored);
+  return std::move(**file);
+}
+
+// The content of a sealed file, opened into `opened` (which is `written`),
+// unpacked like a file chosen as it is: an archive or a database.
+Status unpack_opened(const std::string& source, const fs::path& opened, const struct stat& written,
+                     const std::string& temp_path) {
+  QS_ASSIGN_OR_RETURN(const RegularFile plain, reopen_written(opened, written));
+  QS_ASSIGN_OR_RETURN(const Form form, form_of(source, plain));
+  if (form == Form::kZip) return unzip_entry_to_file(plain, "laundry.db", temp_path);
+  // A sealed database keeps no log beside it.
+  if (form == Form::kDatabase || form == Form::kEmpty) {
+    return copy_to_new_file(plain, temp_path, kMaxEntryBytes, Error{kUnpackTooLargeText});
   }
-  return write_bare_database(temp_path, bytes);
+  return Error{kNotBackupText};
+}
+
+// A sealed file is opened twice: once to check that it opens under this
+// machine's key, keeping nothing, then into a temporary file beside
+// `temp_path`, whose content is then unpacked like a file chosen as it is.
+// A file sealed elsewhere, or altered, leaves nothing on the disk, and no
+// more than a piece of it is ever in memory.
+Status unpack_sealed(const std::string& source, const RegularFile& file,
+                     const std::string& temp_path) {
+  QS_TRY(open_sealed_file(file, [](std::string_view) { return Status::Ok(); }));
+  const fs::path temp(temp_path);
+  const fs::path opened = temp.parent_path() / (temp.stem().string() + "_opened");
+  struct stat written {};
+  Status unpacked = write_new_file(
+      opened.string(),
+      [&](int fd) {
+        return open_sealed_file(file, [fd](std::string_view piece) -> Status {
+          if (const int err = file_steps().write(fd, piece); err != 0) return write_failure(err);
+          return Status::Ok();
+        });
+      },
+      &written);
+  if (unpacked.ok()) unpacked = unpack_opened(source, opened, written, temp_path);
+  // A plaintext copy of the shop: gone as soon as it is unpacked.
+  std::error_code ignored;
+  fs::remove(opened, ignored);
+  return unpacked;
+}
+
+// unpack_backup_to_file for the open file `file` chosen as `source`: judged
+// by its size and its first bytes before anything of it is copied, so that a
+// file that is not a backup is refused at once, whatever its size.
+Status unpack_file(const std::string& source, const RegularFile& file,
+                   const std::string& temp_path) {
+  if (file.size > kMaxSourceBytes) return read_failure(Error{kFileTooLargeText});
+  QS_ASSIGN_OR_RETURN(const Form form, form_of(source, file));
+  switch (form) {
+    case Form::kSealed:
+      return unpack_sealed(source, file, temp_path);
+    case Form::kZip:
+      return unzip_entry_to_file(file, "laundry.db", temp_path);
+    case Form::kDatabase:
+      return copy_with_its_log(source, file, temp_path);
+    case Form::kEmpty:
+      return create_empty_file(temp_path);
+    case Form::kOther:
+      break;
+  }
+  return Error{kNotBackupText};
 }
 
 // Which of the live database's files `path` is: "" for the database itself,
@@ -131,21 +249,6 @@ Result<Source> open_source(const std::string& db_path, const std::string& path,
   if (!*file) return Error{missing_text};
   source.file = std::move(**file);
   return source;
-}
-
-// unpack_backup_to_file for `read`, the bytes of `source` read whole.
-Status unpack_read_bytes(const std::string& source, const Result<std::string>& read,
-                         const std::string& temp_path) {
-  if (!read.ok()) return read_failure(read.error());
-  const std::string& bytes = *read;
-  QS_ASSIGN_OR_RETURN(const std::string opened, decrypt_bytes(bytes));
-  if (is_zip(source, opened)) return unzip_entry_to_file(opened, "laundry.db", temp_path);
-  // A plain database file (not sealed: decrypting left it as it was) may
-  // have its latest commits in its -wal.
-  if (opened.size() == bytes.size() && opened.starts_with(kDatabaseMagic)) {
-    return copy_with_its_log(source, opened, temp_path);
-  }
-  return write_bare_database(temp_path, opened);
 }
 
 // True when `a` and `b` are one folder entry once their links are resolved.
@@ -207,8 +310,7 @@ Status restore_from(const std::string& db_path, const Source& source, std::strin
   if (live_file && !live_file->empty()) return Error{kNotBackupText};
   if (live_file && !same_entry(source.path, db_path)) return Error{kLiveDatabaseLinkText};
   QS_TRY(live_file ? copy_through_sqlite(source.path, temp.string())
-                   : unpack_read_bytes(source.path, read_whole_file(source.file, kMaxSourceBytes),
-                                       temp.string()));
+                   : unpack_file(source.path, source.file, temp.string()));
   reached(RestoreStage::kUnpacked);
   QS_TRY(prepare_restored_copy(temp));
   reached(RestoreStage::kChecked);
@@ -241,7 +343,10 @@ ScopedRestoreWatcher::ScopedRestoreWatcher(RestoreWatcher& watcher) : previous_(
 ScopedRestoreWatcher::~ScopedRestoreWatcher() { current_watcher = previous_; }
 
 Status unpack_backup_to_file(const std::string& source, const std::string& temp_path) {
-  return unpack_read_bytes(source, read_whole_file(source, kMaxSourceBytes), temp_path);
+  auto file = open_regular_file(source);
+  if (!file.ok()) return read_failure(file.error());
+  if (!*file) return read_failure(Error{std::strerror(ENOENT)});
+  return unpack_file(source, **file, temp_path);
 }
 
 Status restore_backup(const std::string& db_path, std::string_view filename) {

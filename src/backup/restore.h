@@ -4,8 +4,9 @@
 // not).
 //
 // Nothing is replaced until the chosen content has become a whole, current
-// shop database: it unpacks (a plain database file is read through SQLite,
-// with its -wal), is sound, holds the shop's tables and none of another
+// shop database: it is judged by its first bytes and unpacked a piece at a
+// time (unpack_backup_to_file; a plain database file is read through
+// SQLite, with its -wal), is sound, holds the shop's tables and none of another
 // program's objects, and has been brought to today's schema on the copy
 // (restored_copy.h); then its rows have gone, table by table, into a
 // database the program built itself, under the program's own constraints,
@@ -69,6 +70,14 @@ inline constexpr const char* kLiveDatabaseLinkText =
     "be read safely while the program runs. Choose a backup_....zip file from the backups "
     "folder, or a copy of laundry.db. Nothing was restored.";
 
+// The refusal of a plain database whose log beside it (its -wal file) cannot
+// be opened, read, or holds more than 4 GiB: the database without it may lack
+// its latest commits. The cause follows.
+inline constexpr const char* kUnreadableLogPrefix =
+    "The log file beside the chosen database (its name ending in -wal) may hold the database's "
+    "latest changes but cannot be read, so nothing was restored. Copy the database together "
+    "with its -wal file again, or choose a backup_....zip file from the backups folder. Cause: ";
+
 // Restores from any file. Fails with kSelectedMissingText for a missing
 // file (before the backups folder is made), kNotBackupText for a side file
 // of the live database (its -wal, -shm or journal), kLiveDatabaseLinkText
@@ -83,12 +92,19 @@ Status restore_from_file_path(const std::string& db_path, const std::string& fil
 // every session opened before it. A process serves one shop.
 uint64_t restores_done();
 
-// Reads `source` (at most 4 GiB), opens it when sealed, and writes the
-// database it holds to `temp_path`: the entry "laundry.db" of a ZIP archive
-// (a ".zip" name or a ZIP signature); else, for a plain database file, the
-// database as SQLite reads it with its -wal (opened for reading only); else
-// the bytes themselves. `temp_path` must name nothing yet: the copy is made
-// as a new file, never through what stands at that name.
+// Writes the database that the file `source` (at most 4 GiB) holds to
+// `temp_path`, judging the file first by its size and its first bytes, so
+// that a file that is not a backup is refused (kNotBackupText) before any of
+// it is copied, whatever its size. A sealed file is opened under the
+// machine key into a temporary file beside `temp_path` (checked whole before
+// any of it is kept), then judged the same way; the entry "laundry.db" of a
+// ZIP archive (a ".zip" name or a ZIP signature) is unpacked; a plain
+// database file (a SQLite header SQLite takes) is copied with the commits of
+// its -wal brought in (kUnreadableLogPrefix when that log cannot be used);
+// an empty file gives an empty database. Every file is read a piece at a
+// time: memory does not grow with its size. `temp_path` must name nothing
+// yet: the copy is made as a new file, never through what stands at that
+// name.
 Status unpack_backup_to_file(const std::string& source, const std::string& temp_path);
 
 }  // namespace qs::backup

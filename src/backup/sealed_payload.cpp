@@ -4,7 +4,13 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "core/install_values.h"
@@ -102,6 +108,52 @@ Result<std::string> encrypt_bytes(std::string_view plaintext) {
   return seal_with_key(derive_machine_key(), nonce, plaintext);
 }
 
+namespace {
+
+// Reads `size` bytes of the ciphertext from `at` (counted from its start)
+// into `to`.
+using CipherReader = std::function<Status(uint64_t at, size_t size, unsigned char* to)>;
+
+// Opens `cipher_size` bytes of ciphertext under `key` and `nonce` a piece at
+// a time, handing each piece of plaintext to `take`, then checks `tag`.
+Status open_pieces(const BackupKey& key, const unsigned char* nonce, uint64_t cipher_size,
+                   const unsigned char* tag, const CipherReader& read, const PlainTaker& take) {
+  if (cipher_size > kMaxPlaintext) return Error{kAuthErrorText};
+  CipherContext ctx(EVP_CIPHER_CTX_new());
+  if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce) != 1) {
+    ERR_clear_error();
+    return Error{kAuthErrorText};
+  }
+  constexpr size_t kPiece = size_t{1} << 20;
+  const size_t buffer = static_cast<size_t>(std::min<uint64_t>(kPiece, cipher_size));
+  const std::unique_ptr<unsigned char[]> in(new unsigned char[buffer + 1]);
+  const std::unique_ptr<unsigned char[]> out(new unsigned char[buffer + 1]);
+  for (uint64_t done = 0; done < cipher_size;) {
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(buffer, cipher_size - done));
+    QS_TRY(read(done, piece, in.get()));
+    int written = 0;
+    if (EVP_DecryptUpdate(ctx.get(), out.get(), &written, in.get(), static_cast<int>(piece)) != 1 ||
+        written != static_cast<int>(piece)) {
+      ERR_clear_error();
+      return Error{kAuthErrorText};
+    }
+    QS_TRY(take(std::string_view(reinterpret_cast<const char*>(out.get()), piece)));
+    done += piece;
+  }
+  std::array<unsigned char, kTagSize> expected{};
+  std::copy(tag, tag + kTagSize, expected.begin());
+  int final_length = 0;
+  // OpenSSL compares the tag in constant time.
+  const bool opened =
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, expected.data()) == 1 &&
+      EVP_DecryptFinal_ex(ctx.get(), out.get(), &final_length) == 1;
+  ERR_clear_error();
+  if (!opened) return Error{kAuthErrorText};
+  return Status::Ok();
+}
+
+}  // namespace
+
 Result<std::string> open_with_key(const BackupKey& key, std::string_view input) {
   if (input.empty()) return std::string();
   if (input.size() < kSealMagic.size() || input.substr(0, kSealMagic.size()) != kSealMagic) {
@@ -109,24 +161,51 @@ Result<std::string> open_with_key(const BackupKey& key, std::string_view input) 
   }
   if (input.size() < kSealOverhead) return Error{kHeaderErrorText};
   const size_t cipher_size = input.size() - kSealOverhead;
-  if (cipher_size > kMaxPlaintext) return Error{kAuthErrorText};
-
-  std::string out(cipher_size, '\0');
-  std::string tag(input.substr(input.size() - kTagSize));
-  CipherContext ctx(EVP_CIPHER_CTX_new());
-  int final_length = 0;
-  // OpenSSL compares the tag in constant time.
-  const bool opened =
-      ctx &&
-      EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(),
-                         bytes(input) + kNonceOffset) == 1 &&
-      update_in_chunks(ctx.get(), EVP_DecryptUpdate, bytes(input) + kCipherOffset, cipher_size,
-                       bytes(out)) &&
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, bytes(tag)) == 1 &&
-      EVP_DecryptFinal_ex(ctx.get(), bytes(out) + cipher_size, &final_length) == 1;
-  ERR_clear_error();
-  if (!opened) return Error{kAuthErrorText};
+  std::string out;
+  out.reserve(std::min<uint64_t>(cipher_size, kMaxPlaintext));
+  QS_TRY(open_pieces(
+      key, bytes(input) + kNonceOffset, cipher_size, bytes(input) + input.size() - kTagSize,
+      [&](uint64_t at, size_t size, unsigned char* to) {
+        std::copy_n(bytes(input) + kCipherOffset + at, size, to);
+        return Status::Ok();
+      },
+      [&](std::string_view plain) {
+        out += plain;
+        return Status::Ok();
+      }));
   return out;
+}
+
+Status open_sealed_file(const RegularFile& file, const PlainTaker& take) {
+  struct stat st {};
+  if (::fstat(file.fd.get(), &st) != 0) return Error{std::strerror(errno)};
+  const auto size = static_cast<uint64_t>(st.st_size);
+  if (size < kSealOverhead) return Error{kHeaderErrorText};
+  // The magic, the nonce and, at the end, the tag.
+  std::array<unsigned char, kCipherOffset> head{};
+  std::array<unsigned char, kTagSize> tag{};
+  const auto read_at = [&](uint64_t at, size_t count, unsigned char* to) -> Status {
+    for (size_t got = 0; got < count;) {
+      const ssize_t n = ::pread(file.fd.get(), to + got, count - got, static_cast<off_t>(at + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return Error{std::strerror(errno)};
+      // Cut short since it was measured: what is left cannot match the tag.
+      if (n == 0) return Error{kAuthErrorText};
+      got += static_cast<size_t>(n);
+    }
+    return Status::Ok();
+  };
+  QS_TRY(read_at(0, head.size(), head.data()));
+  if (!std::equal(kSealMagic.begin(), kSealMagic.end(), head.begin())) {
+    return Error{kHeaderErrorText};
+  }
+  QS_TRY(read_at(size - kTagSize, tag.size(), tag.data()));
+  return open_pieces(
+      derive_machine_key(), head.data() + kNonceOffset, size - kSealOverhead, tag.data(),
+      [&](uint64_t at, size_t count, unsigned char* to) {
+        return read_at(kCipherOffset + at, count, to);
+      },
+      take);
 }
 
 Result<std::string> decrypt_bytes(std::string_view input) {

@@ -7,17 +7,21 @@
 // plus 40 bytes. The key is bound to the machine: it is derived afresh from
 // the machine identifier on every call and never stored, so a payload opens
 // only where the same identifier (and the same installation values) are in
-// force. Payloads are handled whole in memory; bytes travel in std::string.
+// force. Payloads in memory travel in std::string; a sealed file is opened a
+// piece at a time (open_sealed_file), so its size never sets the memory
+// taken.
 //
 // Thread safety: every function keeps no state and may run on any thread.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "backup/machine_identity.h"
+#include "core/durable_file.h"
 #include "core/result.h"
 
 namespace qs::backup {
@@ -45,6 +49,20 @@ Result<std::string> encrypt_bytes(std::string_view plaintext);
 // with kAuthErrorText when the tag does not match (other machine, other
 // installation values, altered or cut payload).
 Result<std::string> decrypt_bytes(std::string_view input);
+
+// Takes one piece of plaintext as it is opened; a failure it returns ends
+// the opening with that failure.
+using PlainTaker = std::function<Status(std::string_view plain)>;
+
+// Opens the sealed file `file` (the whole of it, read at its places whatever
+// the descriptor's position) under the machine key, handing its plaintext to
+// `take` a piece of at most 1 MiB at a time. The pieces are authenticated
+// only at the end: a caller that keeps them (writes them to a file) throws
+// them away when this fails. Fails with kHeaderErrorText for a file that
+// does not start with the magic or is shorter than 40 bytes, kAuthErrorText
+// as decrypt_bytes does (and for a file cut short while it is read), the
+// operating system's text when it cannot be read, or what `take` returned.
+Status open_sealed_file(const RegularFile& file, const PlainTaker& take);
 
 // The 32-byte key: the machine identifier built with the installation's
 // salt, or the installation's fallback text when the identifier cannot be

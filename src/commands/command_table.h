@@ -131,7 +131,18 @@ struct CommandRow {
   // The page's message carries a whole file to write (page_file_write()):
   // the page door takes it up to kMaxPageFileMessageBytes.
   bool carries_file = false;
+  // The body reads or writes whole files (a backup, a restore, an export, an
+  // upload) and may take minutes: the page's command worker runs it on a
+  // thread of its own, and the calls made after it are answered meanwhile
+  // (app/command_worker.h).
+  bool long_file_work = false;
 };
+
+// `row` marked as long file work (CommandRow::long_file_work).
+constexpr CommandRow long_file_work(CommandRow row) {
+  row.long_file_work = true;
+  return row;
+}
 
 // The arguments of a command that takes none.
 struct NoArgs {};

@@ -89,15 +89,17 @@ Status restore_from_file_path(Call& call, FilePathArgs a) {
 
 constexpr CommandRow kRows[] = {
     command<NoArgs, list_backups>("list_backups", "dbPath", Tx::kNone, admin()),
-    CommandRow{"backup_now", "dbPath", Tx::kNone, admin(), true, &run_backup_now,
-               &args_fields<BackupNowArgs>, &result_shape<BackupNowArgs, backup_now>},
+    long_file_work(CommandRow{"backup_now", "dbPath", Tx::kNone, admin(), true, &run_backup_now,
+                              &args_fields<BackupNowArgs>,
+                              &result_shape<BackupNowArgs, backup_now>}),
     command<NoArgs, get_backup_notices>("get_backup_notices", "dbPath", Tx::kNone, admin()),
     command<FilenameArgs, delete_backup>("delete_backup", "dbPath", Tx::kNone, admin()),
-    command<FilenameArgs, restore_backup>("restore_backup", "dbPath", Tx::kNone, admin()),
-    page_command<ExportBackupArgs, export_backup_file>("export_backup_file", "dbPath", Tx::kNone,
-                                                       admin()),
-    page_command<FilePathArgs, restore_from_file_path>("restore_from_file_path", "dbPath",
-                                                       Tx::kNone, admin()),
+    long_file_work(
+        command<FilenameArgs, restore_backup>("restore_backup", "dbPath", Tx::kNone, admin())),
+    long_file_work(page_command<ExportBackupArgs, export_backup_file>(
+        "export_backup_file", "dbPath", Tx::kNone, admin())),
+    long_file_work(page_command<FilePathArgs, restore_from_file_path>(
+        "restore_from_file_path", "dbPath", Tx::kNone, admin())),
 };
 
 }  // namespace

@@ -50,8 +50,8 @@ constexpr CommandRow kRows[] = {
                                                       admin()),
     page_command<NoArgs, unlink_gdrive_account>("unlink_gdrive_account", "dbPath", Tx::kWrite,
                                                 admin()),
-    page_command<UploadBackupArgs, upload_backup_to_gdrive>("upload_backup_to_gdrive", "dbPath",
-                                                            Tx::kNone, admin()),
+    long_file_work(page_command<UploadBackupArgs, upload_backup_to_gdrive>(
+        "upload_backup_to_gdrive", "dbPath", Tx::kNone, admin())),
 };
 
 }  // namespace

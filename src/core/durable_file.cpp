@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -264,7 +265,11 @@ int write_file_durably(const std::filesystem::path& path, std::string_view bytes
   return write_file_durably(entry, bytes);
 }
 
-int write_file_durably(const FolderEntry& entry, std::string_view bytes) {
+namespace {
+
+// write_file_durably with the temporary's content written by `fill`, which
+// returns 0 or the errno of its failure.
+int write_durably_with(const FolderEntry& entry, const std::function<int(int fd)>& fill) {
   const int folder = entry.folder.get();
   const std::string kept_name = entry.name.substr(0, kKeptNameBytes);
   remove_abandoned_in(folder, [&](std::string_view name) { return name == kept_name; });
@@ -290,7 +295,7 @@ int write_file_durably(const FolderEntry& entry, std::string_view bytes) {
   if (!held.valid() || ::fstat(fd, &written) != 0) err = errno;
   // A system without permission bits (a FAT stick) keeps the narrowed ones.
   if (err == 0 && mode) (void)::fchmod(fd, *mode);
-  if (err == 0) err = steps.write(fd, bytes);
+  if (err == 0) err = fill(fd);
   if (err == 0) err = steps.sync(fd);
   // Closed whatever happened before; its own failure counts only when the
   // writes went well (a delayed write error shows here).
@@ -309,6 +314,16 @@ int write_file_durably(const FolderEntry& entry, std::string_view bytes) {
   writes_in_progress().remove(part);
   if (err != 0) return err;
   return steps.sync_folder(folder);
+}
+
+}  // namespace
+
+int write_file_durably(const FolderEntry& entry, std::string_view bytes) {
+  return write_durably_with(entry, [bytes](int fd) { return file_steps().write(fd, bytes); });
+}
+
+int write_file_durably(const FolderEntry& entry, const RegularFile& source) {
+  return write_durably_with(entry, [&source](int fd) { return copy_whole_file(source, fd); });
 }
 
 std::string write_error_text(int err) {
@@ -435,6 +450,38 @@ Result<std::string> read_whole_file(const RegularFile& file, uint64_t most_bytes
     return Error{err == EFBIG ? kFileTooLargeText : std::strerror(err)};
   }
   return bytes;
+}
+
+Result<std::string> read_file_start(const RegularFile& file, size_t count) {
+  std::string bytes(count, '\0');
+  size_t got = 0;
+  while (got < count) {
+    const ssize_t n =
+        ::pread(file.fd.get(), bytes.data() + got, count - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Error{std::strerror(errno)};
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+int copy_whole_file(const RegularFile& source, int fd, uint64_t most_bytes) {
+  constexpr size_t kPiece = size_t{1} << 20;
+  const std::unique_ptr<char[]> piece(new char[kPiece]);
+  uint64_t done = 0;
+  for (;;) {
+    const ssize_t n = ::pread(source.fd.get(), piece.get(), kPiece, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    done += static_cast<uint64_t>(n);
+    if (done > most_bytes) return EFBIG;
+    if (const int err = file_steps().write(fd, std::string_view(piece.get(), n)); err != 0) {
+      return err;
+    }
+  }
 }
 
 Result<std::string> read_whole_file(const std::filesystem::path& path, uint64_t most_bytes) {

@@ -212,10 +212,26 @@ Result<std::optional<RegularFile>> open_regular_file(const std::filesystem::path
 Result<std::string> read_whole_file(const RegularFile& file,
                                     uint64_t most_bytes = std::numeric_limits<uint64_t>::max());
 
+// Up to `count` bytes from the start of `file` (fewer when it holds fewer),
+// read at their place whatever the descriptor's position; the operating
+// system's text on failure. A file is judged by them before it is read whole.
+Result<std::string> read_file_start(const RegularFile& file, size_t count);
+
+// Copies the whole of `source`, from its start to its end whatever size the
+// system gave at the open, to `fd` through the process's FileSteps, a piece
+// of 1 MiB at a time, so memory stays at one piece whatever the file's size.
+// Returns 0, the operating system's error, or EFBIG as soon as more than
+// `most_bytes` were read (what came before is written).
+[[nodiscard]] int copy_whole_file(const RegularFile& source, int fd,
+                                  uint64_t most_bytes = std::numeric_limits<uint64_t>::max());
+
+// write_file_durably of the whole of `source`, copied a piece at a time
+// (copy_whole_file): an archive is copied without being held in memory.
+[[nodiscard]] int write_file_durably(const FolderEntry& entry, const RegularFile& source);
+
 // open_regular_file and read_whole_file of that file in one, for a caller
 // that has nothing to decide in between; fails with "No such file or
-// directory" when nothing stands at `path`. Files that are copied whole (an
-// archive to an external folder) are read with it.
+// directory" when nothing stands at `path`.
 Result<std::string> read_whole_file(const std::filesystem::path& path,
                                     uint64_t most_bytes = std::numeric_limits<uint64_t>::max());
 

@@ -1,7 +1,11 @@
 #include "gdrive/http_client.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -43,6 +47,61 @@ bool append_header(HeaderList& list, const std::string& line) {
   return true;
 }
 
+// A request's body as libcurl takes it, a piece at a time: the text before
+// the file, the file read at its places, the text after it.
+class BodyReader {
+ public:
+  explicit BodyReader(const HttpRequest& request)
+      : head_(request.body),
+        file_(request.body_file),
+        file_size_(request.body_file != nullptr ? request.body_file->size : 0),
+        tail_(request.body_tail) {}
+
+  uint64_t size() const { return head_.size() + file_size_ + tail_.size(); }
+
+  // Called by libcurl for the next piece: how many bytes it put at `to`, or
+  // CURL_READFUNC_ABORT when the file cannot be read or ends early.
+  static size_t read(char* to, size_t size, size_t count, void* self) {
+    return static_cast<BodyReader*>(self)->fill(to, size * count);
+  }
+
+ private:
+  size_t fill(char* to, size_t room) {
+    size_t put = 0;
+    while (put < room && at_ < size()) {
+      if (at_ < head_.size()) {
+        put += copy_text(head_, at_, to + put, room - put);
+      } else if (at_ < head_.size() + file_size_) {
+        const uint64_t in_file = at_ - head_.size();
+        const size_t want =
+            static_cast<size_t>(std::min<uint64_t>(room - put, file_size_ - in_file));
+        const ssize_t n = ::pread(file_->fd.get(), to + put, want, static_cast<off_t>(in_file));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return CURL_READFUNC_ABORT;
+        put += static_cast<size_t>(n);
+        at_ += static_cast<uint64_t>(n);
+      } else {
+        put += copy_text(tail_, at_ - head_.size() - file_size_, to + put, room - put);
+      }
+    }
+    return put;
+  }
+
+  // Copies what fits of `text` from `from` on, and moves on past it.
+  size_t copy_text(std::string_view text, uint64_t from, char* to, size_t room) {
+    const size_t n = std::min<size_t>(room, text.size() - static_cast<size_t>(from));
+    std::memcpy(to, text.data() + from, n);
+    at_ += n;
+    return n;
+  }
+
+  std::string_view head_;
+  const RegularFile* file_;
+  uint64_t file_size_;
+  std::string_view tail_;
+  uint64_t at_ = 0;
+};
+
 std::string without_query(const std::string& url) { return url.substr(0, url.find('?')); }
 
 Error transport_error(const std::string& url, CURLcode code, const char* detail) {
@@ -78,10 +137,16 @@ Result<HttpResponse> send_http(const HttpRequest& request, const HttpLimits& lim
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &append_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
+  BodyReader body(request);
   if (request.method == HttpRequest::Method::kPost) {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    if (request.body_file != nullptr) {
+      curl_easy_setopt(h, CURLOPT_READFUNCTION, &BodyReader::read);
+      curl_easy_setopt(h, CURLOPT_READDATA, &body);
+    } else {
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+    }
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   }
 
   const CURLcode code = curl_easy_perform(h);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/durable_file.h"
 #include "core/result.h"
 
 namespace qs::gdrive {
@@ -28,6 +29,12 @@ struct HttpRequest {
   std::string url;
   std::vector<std::string> headers;  // "Name: value"
   std::string body;                  // sent with kPost
+  // With kPost, when set: sent after `body`, the whole of this file as the
+  // system gave its size at the open, read a piece at a time as the
+  // transfer takes it (so a large file is never held in memory), then
+  // `body_tail`. The file must stay open for the call.
+  const RegularFile* body_file = nullptr;
+  std::string body_tail;
 };
 
 struct HttpResponse {
@@ -37,7 +44,7 @@ struct HttpResponse {
 
 // Sends `request` and reads the whole answer. Fails with "request to
 // <address> failed: <reason>" when no answer arrives (no connection, time-out,
-// dropped connection) and with "HTTP status <n> from <address>" when the
+// dropped connection, a body file cut short) and with "HTTP status <n> from <address>" when the
 // answer's status is 400 or above. The address is shown without its query.
 Result<HttpResponse> send_http(const HttpRequest& request, const HttpLimits& limits);
 

@@ -29,8 +29,9 @@ Error prefixed(std::string_view prefix, const Error& error) {
 std::string bearer(std::string_view token) { return "Authorization: Bearer " + std::string(token); }
 
 // Unlike the backup commands, the upload has no fallback folder: a database
-// path without a grandparent is refused.
-Result<std::string> read_backup(const std::string& db_path, std::string_view filename) {
+// path without a grandparent is refused. The file is opened, not read: the
+// upload reads it a piece at a time as it sends it.
+Result<RegularFile> open_backup(const std::string& db_path, std::string_view filename) {
   const fs::path database_dir = fs::path(db_path).parent_path();
   if (database_dir.empty() || database_dir == database_dir.root_path()) {
     return Error{"Invalid DB path"};
@@ -41,9 +42,7 @@ Result<std::string> read_backup(const std::string& db_path, std::string_view fil
   auto file = open_regular_file(database_dir.parent_path() / "backups" / std::string(filename));
   if (!file.ok()) return prefixed(kReadFailedPrefix, file.error());
   if (!*file) return missing;
-  auto bytes = read_whole_file(**file);
-  if (!bytes.ok()) return prefixed(kReadFailedPrefix, bytes.error());
-  return bytes;
+  return std::move(**file);
 }
 
 // A token the provider accepts: the stored one when the user-info endpoint
@@ -101,22 +100,19 @@ Result<std::string> folder_id(const std::string& token, const DriveConfig& confi
 
 }  // namespace
 
-std::string multipart_upload_body(std::string_view filename, std::string_view folder_id,
-                                  std::string_view file_bytes) {
+MultipartFrame multipart_upload_frame(std::string_view filename, std::string_view folder_id) {
   nlohmann::ordered_json metadata;
   metadata["name"] = filename;
   metadata["parents"] = nlohmann::ordered_json::array({folder_id});
   const std::string boundary(kMultipartBoundary);
-  std::string body;
-  body.reserve(file_bytes.size() + 512);
-  body += "--" + boundary + "\r\n";
-  body += "Content-Type: application/json; charset=UTF-8\r\n\r\n";
-  body += metadata.dump() + "\r\n";
-  body += "--" + boundary + "\r\n";
-  body += "Content-Type: application/zip\r\n\r\n";
-  body += file_bytes;
-  body += "\r\n--" + boundary + "--\r\n";
-  return body;
+  MultipartFrame frame;
+  frame.head += "--" + boundary + "\r\n";
+  frame.head += "Content-Type: application/json; charset=UTF-8\r\n\r\n";
+  frame.head += metadata.dump() + "\r\n";
+  frame.head += "--" + boundary + "\r\n";
+  frame.head += "Content-Type: application/zip\r\n\r\n";
+  frame.tail = "\r\n--" + boundary + "--\r\n";
+  return frame;
 }
 
 Result<std::string> upload_backup_to_gdrive(db::Connection& conn, const std::string& db_path,
@@ -124,15 +120,18 @@ Result<std::string> upload_backup_to_gdrive(db::Connection& conn, const std::str
   if (db::get_setting(conn, "gdrive_connected") != "true") {
     return Error{"Google Drive is not linked. Please connect your Gmail account in Settings."};
   }
-  QS_ASSIGN_OR_RETURN(const std::string bytes, read_backup(db_path, filename));
+  QS_ASSIGN_OR_RETURN(const RegularFile archive, open_backup(db_path, filename));
   QS_ASSIGN_OR_RETURN(const std::string token, usable_access_token(conn, config));
   QS_ASSIGN_OR_RETURN(const std::string folder, folder_id(token, config));
 
+  MultipartFrame frame = multipart_upload_frame(filename, folder);
   const HttpRequest upload{HttpRequest::Method::kPost,
                            config.upload_url + "?uploadType=multipart",
                            {bearer(token), "Content-Type: multipart/related; boundary=" +
                                                std::string(kMultipartBoundary)},
-                           multipart_upload_body(filename, folder, bytes)};
+                           std::move(frame.head),
+                           &archive,
+                           std::move(frame.tail)};
   auto answer = send_http(upload, config.limits);
   if (!answer.ok()) return prefixed("Google Drive upload failed: ", answer.error());
   auto item = read_file_item(answer->body);

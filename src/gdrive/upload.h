@@ -18,19 +18,24 @@ inline constexpr std::string_view kFolderName = "Sudvance_Backups";
 inline constexpr std::string_view kMultipartBoundary =
     "------------------------ojtrysnqwckhrtncqeqzgn0544";
 
-// The multipart/related body of an upload of `file_bytes` under `filename`
-// into the folder `folder_id`: the JSON metadata part, then the archive
-// part, bytes unchanged, with kMultipartBoundary.
-std::string multipart_upload_body(std::string_view filename, std::string_view folder_id,
-                                  std::string_view file_bytes);
+// The text around the archive's bytes in the multipart/related body of an
+// upload under `filename` into the folder `folder_id`: before them the JSON
+// metadata part and the archive part's head, after them the closing
+// boundary (kMultipartBoundary).
+struct MultipartFrame {
+  std::string head;
+  std::string tail;
+};
+MultipartFrame multipart_upload_frame(std::string_view filename, std::string_view folder_id);
 
 // Uploads the backup `filename` (a plain name in the backups folder beside
 // the database's folder, as backup_now gives it) and returns the new Drive
 // file's id. In order:
 //   1. the link must be on ("Google Drive is not linked. Please connect your
 //      Gmail account in Settings." otherwise; no request is made);
-//   2. the file is read ("Invalid DB path", "Backup file <name> not found
-//      locally.", "Failed to read backup file: ...");
+//   2. the file is opened ("Invalid DB path", "Backup file <name> not found
+//      locally.", "Failed to read backup file: ..."); it is read a piece at
+//      a time as it is sent, never held whole in memory;
 //   3. the stored access token is checked against the user-info endpoint; a
 //      refused, absent or empty one is refreshed with the refresh token and
 //      the new one stored sealed ("No Google Drive refresh token stored.

@@ -6,12 +6,18 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "backup/machine_identity.h"
+#include "backup/restore.h"
+#include "support/call_gate.h"
+#include "support/fake_machine_identity.h"
 #include "support/initialized_database.h"
 #include "support/patience.h"
 
@@ -145,6 +151,147 @@ TEST_F(CommandWorkerTest, AReadOfAnEndlessOrOversizedFileHoldsNoCallBehindIt) {
     EXPECT_EQ(answers.got[0], R"({"ok":false,"error":")" + refusal + "\"}");
     EXPECT_EQ(answers.got[1], ok("\"1.2.0\""));
   }
+}
+
+// The bytes this process has read through read() and pread() so far.
+uint64_t bytes_read_by_process() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  ADD_FAILURE() << "/proc/self/io gives no rchar";
+  return 0;
+}
+
+// A large file chosen for restore is judged by its first bytes: one that is
+// not a backup is refused without being read or copied, and the call posted
+// behind it is answered.
+TEST_F(CommandWorkerTest, ALargeFileThatIsNotABackupIsRefusedUnreadWhileCallsBehindItAnswer) {
+  namespace fs = std::filesystem;
+  constexpr off_t kSize = off_t{3} << 30;
+  const fs::path backups = fs::path(path()).parent_path().parent_path() / "backups";
+  fs::create_directories(backups);
+  // 3 GiB that take no room on the disk, after the first bytes of each kind
+  // of file a restore reads.
+  const auto sparse = [&](const fs::path& file, std::string_view head) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    EXPECT_EQ(::ftruncate(fd, kSize), 0);
+    ::close(fd);
+    return file;
+  };
+  const std::string not_backup =
+      "The chosen file is not a backup of this program: it is not a database at all. Choose a "
+      "backup_....zip file from the backups folder, or a copy of laundry.db. Nothing was "
+      "restored.";
+  const std::string not_archive = "Invalid backup archive format: *";
+  struct Case {
+    std::string call;
+    std::string refusal;  // exact, or a prefix when it ends with "*"
+  };
+  const Case cases[] = {
+      {R"({"cmd":"restore_from_file_path","args":{"filePath":")" +
+           sparse(dir_.path() / "zeros.bin", "").string() + "\"}}",
+       not_backup},
+      {R"({"cmd":"restore_from_file_path","args":{"filePath":")" +
+           sparse(dir_.path() / "header.db", std::string_view("SQLite format 3\0", 16)).string() +
+           "\"}}",
+       not_backup},
+      {R"({"cmd":"restore_from_file_path","args":{"filePath":")" +
+           sparse(dir_.path() / "start.zip", "PK\x03\x04").string() + "\"}}",
+       not_archive},
+      {R"({"cmd":"restore_backup","args":{"filename":")" +
+           sparse(backups / "zeros.zip", "").filename().string() + "\"}}",
+       not_archive},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    Answers refused;
+    Answers version;
+    const uint64_t read_before = bytes_read_by_process();
+    {
+      CommandWorker worker(path(), nullptr);
+      ASSERT_TRUE(worker.post(call(c.call), refused.sink()));
+      ASSERT_TRUE(worker.post(call(R"({"cmd":"get_app_version","args":{}})"), version.sink()));
+      for (Answers* answers : {&refused, &version}) {
+        ASSERT_TRUE(testing::eventually([&] {
+          const std::lock_guard<std::mutex> lock(answers->mutex);
+          return answers->got.size() == 1;
+        }));
+      }
+    }
+    EXPECT_LT(bytes_read_by_process() - read_before, uint64_t{64} << 20);
+    if (c.refusal.ends_with("*")) {
+      const std::string head =
+          R"({"ok":false,"error":")" + c.refusal.substr(0, c.refusal.size() - 1);
+      EXPECT_TRUE(refused.got[0].starts_with(head)) << refused.got[0];
+    } else {
+      EXPECT_EQ(refused.got[0], R"({"ok":false,"error":")" + c.refusal + "\"}");
+    }
+    EXPECT_EQ(version.got[0], ok("\"1.2.0\""));
+    // Nothing of the file was copied beside the shop.
+    for (const auto& entry : fs::directory_iterator(backups)) {
+      EXPECT_EQ(entry.path().filename(), "zeros.zip");
+    }
+  }
+}
+
+// Holds a restore once its file is unpacked, until the gate opens.
+class RestoreHeldAtUnpacked final : public backup::RestoreWatcher {
+ public:
+  explicit RestoreHeldAtUnpacked(testing::CallGate& gate) : gate_(gate) {}
+  void reached(backup::RestoreStage stage) override {
+    if (stage == backup::RestoreStage::kUnpacked) gate_.pass();
+  }
+
+ private:
+  testing::CallGate& gate_;
+};
+
+// A backup, a restore, an export or an upload may take minutes: the calls
+// posted after it are answered while it runs, and it is answered once done.
+TEST_F(CommandWorkerTest, CallsPostedBehindALongRestoreAreAnsweredWhileItRuns) {
+  ScopedInstallValues values(testing::with_backup_key_values(testing::test_install_values()));
+  testing::FakeMachineIdentity machine(testing::test_machine());
+  backup::ScopedMachineIdentitySource identity(machine);
+  std::string archive;
+  {
+    Answers made;
+    {
+      CommandWorker worker(path(), nullptr);
+      ASSERT_TRUE(worker.post(call(R"({"cmd":"backup_now","args":{}})"), made.sink()));
+    }
+    ASSERT_EQ(made.got.size(), 1u);
+    ASSERT_TRUE(made.got[0].starts_with(R"({"ok":true,"value":"backup_)")) << made.got[0];
+    archive = made.got[0].substr(20, made.got[0].size() - 22);
+  }
+  testing::CallGate gate;
+  gate.shut([](std::size_t held) { return held == 0; });
+  RestoreHeldAtUnpacked held(gate);
+  const backup::ScopedRestoreWatcher watch(held);
+  Answers answers;
+  CommandWorker worker(path(), nullptr);
+  // Opens the gate before the worker stops, whatever the test's outcome.
+  const std::unique_ptr<testing::CallGate, void (*)(testing::CallGate*)> opens(
+      &gate, [](testing::CallGate* g) { g->open(); });
+  ASSERT_TRUE(worker.post(
+      call(R"({"cmd":"restore_backup","args":{"filename":")" + archive + "\"}}"), answers.sink()));
+  ASSERT_TRUE(testing::eventually([&] { return gate.holds() == 1; }));
+  ASSERT_TRUE(worker.post(call(R"({"cmd":"get_app_version","args":{}})"), answers.sink()));
+  ASSERT_TRUE(testing::eventually([&] {
+    const std::lock_guard<std::mutex> lock(answers.mutex);
+    return answers.got.size() == 1;
+  }));
+  EXPECT_EQ(answers.got[0], ok("\"1.2.0\""));
+  gate.open();
+  ASSERT_TRUE(testing::eventually([&] {
+    const std::lock_guard<std::mutex> lock(answers.mutex);
+    return answers.got.size() == 2;
+  }));
+  EXPECT_EQ(answers.got[1], ok("null"));
 }
 
 // Records the window commands and the thread they came on.

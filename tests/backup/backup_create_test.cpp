@@ -69,7 +69,7 @@ TEST_F(BackupTest, ArchiveHoldsOneDeflateEntryEqualToTheLiveDatabase) {
   zip_close(za);
 
   const std::string unpacked = (dir_.path() / "unpacked.db").string();
-  ASSERT_TRUE(unzip_entry_to_file(archive, "laundry.db", unpacked).ok());
+  ASSERT_TRUE(testing::unzip_archive_bytes(archive, unpacked).ok());
   const std::string bytes = read_bytes(unpacked);
   EXPECT_EQ(bytes[18], 1);  // rollback journal: opens by itself
   EXPECT_EQ(bytes[19], 1);
@@ -218,7 +218,7 @@ TEST_F(BackupTest, WalDatabaseBacksUpToAFileInRollbackMode) {
   auto name = backup_now(db_path(), std::nullopt);
   ASSERT_TRUE(name.ok()) << name.error().text;
   const std::string unpacked = (dir_.path() / "unpacked.db").string();
-  ASSERT_TRUE(unzip_entry_to_file(open_archive(backups() / *name), "laundry.db", unpacked).ok());
+  ASSERT_TRUE(testing::unzip_archive_bytes(open_archive(backups() / *name), unpacked).ok());
   const std::string bytes = read_bytes(unpacked);
   EXPECT_EQ(bytes[18], 1);
   EXPECT_EQ(bytes[19], 1);

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "backup/backup_archive.h"
 #include "backup/machine_identity.h"
+#include "core/durable_file.h"
 #include "core/install_values.h"
 #include "db/database.h"
 #include "db/init_database.h"
@@ -34,6 +36,17 @@ inline std::string read_bytes(const fs::path& path) {
 inline void write_bytes(const fs::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// unzip_entry_to_file of the archive `archive`, written first as a file
+// beside `out` ("<out>.zip").
+inline Status unzip_archive_bytes(std::string_view archive, const std::string& out) {
+  const std::string file = out + ".zip";
+  write_bytes(file, archive);
+  auto opened = open_regular_file(file);
+  if (!opened.ok()) return opened.error();
+  if (!*opened) return Error{file + " is missing"};
+  return backup::unzip_entry_to_file(**opened, "laundry.db", out);
 }
 
 // Every row of every table of the shop, in a fixed order: two databases with

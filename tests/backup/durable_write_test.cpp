@@ -124,8 +124,10 @@ TEST_F(DurableWriteTest, ExportsAndShellWritesFailingBeforeTheRenameKeepTheOldFi
 }
 
 TEST_F(DurableWriteTest, RestoreOfABareFileFailingToWriteItsCopyLeavesTheLiveOne) {
-  // Sealed, so that its bytes are written out as they are opened (a plain
-  // database file is copied through SQLite instead).
+  // Sealed, so that its bytes are written out as they are opened. The copy
+  // is a scratch file, made, written and closed: a failure of the steps
+  // only a durable write takes (the flushes, the rename) meets the save of
+  // the live database that comes before it is replaced.
   const fs::path bare = dir_.path() / "shop.db";
   write_bytes(bare, encrypt_bytes(read_bytes(db_path())).value());
   const std::string live = read_bytes(db_path());
@@ -137,8 +139,13 @@ TEST_F(DurableWriteTest, RestoreOfABareFileFailingToWriteItsCopyLeavesTheLiveOne
     ASSERT_FALSE(restored.ok());
     if (fails_for_room(step)) {
       EXPECT_EQ(restored.error().text, kRestoreDiskFullText);
-    } else {
+    } else if (step == Step::kClose) {
       EXPECT_TRUE(restored.error().text.starts_with("Failed to write restored database file: "))
+          << restored.error().text;
+    } else {
+      EXPECT_TRUE(restored.error().text.starts_with(
+          "The current database could not be backed up, so nothing was restored: Failed to "
+          "save encrypted backup file: "))
           << restored.error().text;
     }
     EXPECT_TRUE(read_bytes(db_path()) == live);

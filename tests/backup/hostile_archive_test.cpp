@@ -18,7 +18,6 @@ namespace qs::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using backup::unzip_entry_to_file;
 
 // A small genuine database, as the file's bytes.
 std::string small_database(const TempDir& dir) {
@@ -105,7 +104,7 @@ TEST(HostileArchive, RefusedBeforeTheyCanExhaustMemoryOrTheDisk) {
   for (const Case& c : all) {
     SCOPED_TRACE(c.name);
     fs::remove(out);
-    const Status unpacked = unzip_entry_to_file(c.archive, "laundry.db", out);
+    const Status unpacked = testing::unzip_archive_bytes(c.archive, out);
     ASSERT_FALSE(unpacked.ok());
     EXPECT_EQ(unpacked.error().text, c.refusal);
     // At most the database and the chunk that went past it were written.
@@ -118,8 +117,7 @@ TEST(HostileArchive, RefusedBeforeTheyCanExhaustMemoryOrTheDisk) {
                                  ZipMethod::kLzma, ZipMethod::kXz, ZipMethod::kZstd}) {
     SCOPED_TRACE(static_cast<int>(method));
     fs::remove(out);
-    const Status unpacked =
-        unzip_entry_to_file(make_zip(db, {.method = method}), "laundry.db", out);
+    const Status unpacked = testing::unzip_archive_bytes(make_zip(db, {.method = method}), out);
     ASSERT_TRUE(unpacked.ok()) << unpacked.error().text;
     EXPECT_TRUE(read_bytes(out) == db);
   }
@@ -127,7 +125,7 @@ TEST(HostileArchive, RefusedBeforeTheyCanExhaustMemoryOrTheDisk) {
   for (const ZipMethod method : {ZipMethod::kLzma, ZipMethod::kXz}) {
     std::string archive = make_zip(db, {.method = method, .corrupt_crc = true});
     fs::remove(out);
-    const Status unpacked = unzip_entry_to_file(archive, "laundry.db", out);
+    const Status unpacked = testing::unzip_archive_bytes(archive, out);
     ASSERT_FALSE(unpacked.ok());
     EXPECT_TRUE(unpacked.error().text.starts_with(backup::kDamagedArchivePrefix))
         << unpacked.error().text;

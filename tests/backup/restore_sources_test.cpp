@@ -1,7 +1,11 @@
 // Files that restore as the shop they hold: a database copied with the log
 // beside it, and backups made by earlier builds of this program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -79,6 +83,47 @@ TEST_F(RestoreSourcesTest, DatabaseCopiedWithItsLogRestoresTheCommitsInTheLog) {
             5);
   // The chosen file and its log are read, never changed.
   EXPECT_TRUE(read_bytes(picked) + read_bytes(picked + "-wal") == before);
+}
+
+// A plain database whose log beside it cannot be read may lack the commits
+// that log holds: the restore says so and restores nothing, rather than
+// answer success for the database without them.
+TEST_F(RestoreSourcesTest, ADatabaseWhoseLogCannotBeReadIsRefusedSayingSo) {
+  const fs::path picked = dir_.path() / "laundry.db";
+  const std::string log = picked.string() + "-wal";
+  struct Case {
+    const char* name;
+    std::function<void()> make_log;
+    const char* cause;
+  } cases[] = {
+      {"a folder", [&] { fs::create_directory(log); }, "Is a directory"},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }, "Not a regular file"},
+      {"a link to itself", [&] { fs::create_symlink(log, log); },
+       "Too many levels of symbolic links"},
+      {"5 GiB",
+       [&] {
+         // Sparse: it takes no room on the disk.
+         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(::ftruncate(fd, off_t{5} << 30), 0);
+         ::close(fd);
+       },
+       "it holds more than 4 GiB"},
+  };
+  add_marker("before");
+  const std::string database = read_bytes(copy_of_live("copy.db"));
+  const std::string live = testing::live_files(db_path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(log);
+    write_bytes(picked, database);
+    c.make_log();
+    const Status restored = restore_from_file_path(db_path(), picked.string());
+    ASSERT_FALSE(restored.ok());
+    EXPECT_EQ(restored.error().text, std::string(kUnreadableLogPrefix) + c.cause);
+    EXPECT_TRUE(testing::live_files(db_path()) == live);
+    EXPECT_TRUE(backup_folder_names().empty());
+  }
 }
 
 // Shops written by the schema set-up of earlier builds of this program (at
