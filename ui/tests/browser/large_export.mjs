@@ -2,7 +2,8 @@
 // write, exported as the window exports it: a test host whose save dialog
 // picks a file in SAVE_FOLDER at once. The file is read back whole and the
 // message shown checked; a second export whose chosen file cannot be
-// written (a folder stands there) must say why. Payments are made through
+// written (a folder stands there) must say why. The collections report of
+// the same payments and the outstanding list are exported the same way. Payments are made through
 // the page's bridge, each with a long reference, so that the register's CSV
 // passes 8 MiB with about a thousand payments.
 //
@@ -32,6 +33,14 @@ async function exportAndWaitForMessage() {
   const message = page.waitForEvent('dialog');
   await page.getByRole('button', { name: 'Export CSV' }).click();
   return (await message).message();
+}
+
+/** Exports the shown list to `name` in the save folder: the message and the file's lines. */
+async function exportLines(name) {
+  const file = join(saveFolder, name);
+  rmSync(file, { force: true });
+  expectEqual(await exportAndWaitForMessage(), 'CSV exported successfully!', `${name} message`);
+  return readFileSync(file, 'utf8').split('\r\n');
 }
 
 try {
@@ -88,6 +97,27 @@ try {
       'message',
     );
     rmSync(saved, { recursive: true, force: true });
+  });
+
+  await step('the collections report of the same payments is written whole by the program', async () => {
+    await page.locator('aside [data-screen="reports"]').click();
+    await page.getByTestId('reports-screen').waitFor();
+    await page.locator('[data-report="collections"]').click();
+    await page.locator('[data-testid="report-table"] tbody tr[data-index]').first().waitFor();
+    const lines = await exportLines('collections_report.csv');
+    expectEqual(lines.length, PAYMENTS + 1, 'report lines');
+    expectEqual(lines[0], '"id","payment_date","payment_method","order_number","customer_name","reference_number","amount_cents"', 'report headers');
+    const first = lines.find((line) => line.includes(`"'=REF 0, ""قسط""`));
+    expectEqual(first?.endsWith('","1.00"'), true, 'a payment guarded, quoted, its amount in units');
+  });
+
+  await step('the outstanding list is written by the program', async () => {
+    await page.locator('aside [data-screen="outstanding"]').click();
+    await page.getByTestId('outstanding-list').waitFor();
+    const lines = await exportLines('outstanding_balances_export.csv');
+    expectEqual(lines[0], '"Customer Code","Customer Name","Mobile","Opening Balance","Unpaid Orders Outstanding","Total Outstanding"', 'outstanding headers');
+    expectEqual(lines.length, 2, 'outstanding lines');
+    expectEqual(lines[1].split('","')[1], 'نور سالم', 'the owing customer');
   });
 
   expectEqual(pageErrors, [], 'page errors');
