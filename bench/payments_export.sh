@@ -5,9 +5,10 @@
 # file and downloads it: every export's path before the program wrote the
 # register's), then as the window exports it (the program writes the file
 # from its rows to the chosen path). Figures of
-# ui/scripts/bench-payments-export.mjs; never fails a test run.
+# ui/scripts/bench-payments-export.mjs; never fails a test run. With
+# QS_EXPORT=orders_report the list is the orders report of all time instead.
 #
-#   bench/payments_export.sh [--orders N | --shop-from <data folder>] [build folder]
+#   [QS_EXPORT=orders_report] bench/payments_export.sh [--orders N | --shop-from <data folder>] [build folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 from=""

@@ -1,5 +1,5 @@
-// Figures of bench/payments_export.sh: the payment register's Export CSV of
-// the whole register on the benchmark shop. With QS_SAVE_FOLDER (the host's
+// Figures of bench/payments_export.sh: the Export CSV of a whole list on the
+// benchmark shop (QS_EXPORT: the payment register, or the orders report). With QS_SAVE_FOLDER (the host's
 // save dialog, as in the window) the page has the program write the file
 // from its rows; without it the page reads the whole register, builds the
 // file and downloads it, the path every export took before the program
@@ -40,8 +40,31 @@ async function treeRssMiB(root) {
   return Math.round(kb / 1024);
 }
 
-await page.locator('aside [data-screen="payments"]').click();
-await page.locator('[data-testid="payment-table"] tbody tr[data-index="0"]').waitFor();
+// QS_EXPORT names the list: the payment register (by default) or the orders
+// report of all time (its dates cleared).
+const EXPORTS = {
+  payments: {
+    file: 'payments_export.csv',
+    open: async () => {
+      await page.locator('aside [data-screen="payments"]').click();
+      await page.locator('[data-testid="payment-table"] tbody tr[data-index="0"]').waitFor();
+    },
+    button: () => page.getByRole('button', { name: 'Export CSV' }),
+  },
+  orders_report: {
+    file: 'orders_report.csv',
+    open: async () => {
+      await page.locator('aside [data-screen="reports"]').click();
+      await page.locator('[data-report="orders"]').click();
+      await page.locator('[name="startDate"]').fill('');
+      await page.locator('[name="endDate"]').fill('');
+      await page.locator('[data-testid="report-table"] tbody tr[data-index="0"]').waitFor({ timeout: 600000 });
+    },
+    button: () => page.getByTestId('export-csv'),
+  },
+};
+const chosen = EXPORTS[process.env.QS_EXPORT ?? 'payments'];
+await chosen.open();
 const browserPid = process.pid;
 const browserBefore = browserPid ? await treeRssMiB(browserPid) : null;
 await restartHostPeak();
@@ -83,12 +106,12 @@ if (saveFolder) {
       void dialog.accept();
     }),
   );
-  await page.getByRole('button', { name: 'Export CSV' }).click();
+  await chosen.button().click();
   message = await told;
-  file = join(saveFolder, 'payments_export.csv');
+  file = join(saveFolder, chosen.file);
 } else {
   const download = page.waitForEvent('download', { timeout: 0 });
-  await page.getByRole('button', { name: 'Export CSV' }).click();
+  await chosen.button().click();
   file = await (await download).path();
 }
 const ms = Date.now() - started;
