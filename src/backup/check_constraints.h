@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/result.h"
+#include "db/column_checks.h"
 #include "db/database.h"
 
 namespace qs::backup {
@@ -15,14 +16,12 @@ namespace qs::backup {
 // or quick_check's "CHECK constraint failed in <table>"): refused_value
 // (column_values.h) naming the first row of `schema`.`table` of `conn` that
 // breaks one of the column CHECKs the program's own schema declares for
-// `table` ("… column "amount": -500 breaks its rule "amount > 0""). Only the
-// program's rules are run, never a text from the file. `fallback` when
-// `failure` is about no CHECK, or no row is found.
+// `table` (db::first_check_breaker) ("… column "amount": -500 breaks its rule "amount > 0""). Only
+// the program's rules are run, never a text from the file. `fallback` when `failure` is about no
+// CHECK, or no row is found.
 Error check_refusal(const db::Connection& conn, const std::string& schema, const std::string& table,
                     const std::string& failure, const Error& fallback);
 
-// The table quick_check names in "CHECK constraint failed in <table>", or
-// "" for another verdict.
-std::string table_failing_check(const std::string& verdict);
+using db::table_failing_check;
 
 }  // namespace qs::backup

@@ -12,12 +12,6 @@
 
 namespace qs::backup {
 
-std::string quoted_name(const std::string& name) {
-  std::string out = "\"";
-  for (const char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return out + "\"";
-}
-
 Error refused_row(const std::string& table, const std::string& cause) {
   return Error{std::string(kRefusedRowPrefix) + "table \"" + table + "\": " + cause};
 }

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/result.h"
+#include "db/column_rules.h"
 #include "db/database.h"
 
 namespace qs::backup {
 
-// `name` (a table or column of the program's own schema) quoted for SQL.
-std::string quoted_name(const std::string& name);
+using db::quoted_name;
 
 // kRefusedRowPrefix + "table "<table>": " + `cause`.
 Error refused_row(const std::string& table, const std::string& cause);

@@ -146,33 +146,12 @@ bool looks_like_database(const fs::path& path) {
          std::string_view(magic.data(), magic.size()) == std::string_view("SQLite format 3\0", 16);
 }
 
-// The amounts and dates of the copy's columns that `program` holds to a
-// domain: a set-up that counts an older copy's figures fails on a value
-// beyond its domain with SQLite's bare "integer overflow", and the refusal
-// should name the value instead.
-Status check_domains(const db::Connection& conn, const db::Connection& program) {
-  QS_ASSIGN_OR_RETURN(const std::vector<std::string> tables, shop_tables(program));
-  for (const std::string& table : tables) {
-    QS_ASSIGN_OR_RETURN(TableRules rules, table_rules(program, table));
-    const Result<std::vector<std::string>> present = column_names(conn, table);
-    if (!present.ok()) continue;
-    std::erase_if(rules.columns, [&](const ColumnRule& rule) {
-      return (rule.kind != ValueKind::kAmount && rule.kind != ValueKind::kDate) ||
-             std::find(present->begin(), present->end(), rule.column) == present->end();
-    });
-    QS_TRY(check_values(conn, rules));
-  }
-  return Status::Ok();
-}
-
 // Before the set-up, which counts an older copy's figures, and before any
 // figure is counted from the rows: a table whose sums could leave 64 bits
-// is refused at once, naming the table, or the value beyond its own bound
-// when there is one.
-Status check_sums(const db::Connection& conn, const db::Connection& program) {
+// is refused at once, naming the table.
+Status check_sums(const db::Connection& conn) {
   QS_ASSIGN_OR_RETURN(const auto beyond, db::amount_sum_beyond_bound(conn));
   if (!beyond) return Status::Ok();
-  QS_TRY(check_domains(conn, program));
   return refused_row(beyond->table, sum_beyond_bound(beyond->sum));
 }
 
@@ -203,9 +182,8 @@ Status prepare_restored_copy(const fs::path& copy) {
   // rules, as the start of a shop does: then the shop's own accounts must
   // let someone sign in.
   QS_TRY(check_accounts(conn, program));
-  QS_TRY(check_sums(conn, program));
+  QS_TRY(check_sums(conn));
   if (const Status upgraded = db::init_restored_database(conn); !upgraded.ok()) {
-    QS_TRY(check_domains(conn, program));
     return Error{std::string(kNotCurrentShopPrefix) + upgraded.error().text};
   }
   QS_TRY(check_administrator(conn));

@@ -49,8 +49,7 @@ inline constexpr const char* kForeignObjectPrefix =
 // (kForeignObjectPrefix + which); has accounts sign-in can read
 // (check_accounts, restore_checks.h: kRefusedRowPrefix naming the column);
 // holds no table whose amounts add up beyond the bound of sums
-// (db/amount_sums.h: kRefusedRowPrefix naming the table, or the value
-// beyond its own bound);
+// (db/amount_sums.h: kRefusedRowPrefix naming the table);
 // runs the schema set-up of every start without writing any account, which
 // brings its values into the rules of what a shop may hold, as the start of
 // an older shop does (init_restored_database, db/stored_value_mending.h:

@@ -15,53 +15,11 @@
 namespace qs::backup {
 namespace {
 
-// The highest number in use under the counter's prefix in `numbered`'s
-// column, 0 when none: numbers past the end of the range read as the last
-// one (CAST saturates), and so lie beyond the bound.
-Result<int64_t> highest_number_in_use(db::Connection& conn, const db::NumberedColumn& numbered) {
-  const std::string column = quoted_name(std::string(numbered.column));
-  const std::string digits = "substr(" + column + ", length(s.prefix) + 1)";
-  return db::query_int(conn,
-                       "SELECT coalesce((SELECT coalesce((SELECT max(CAST(" + digits +
-                           " AS INTEGER)) FROM main." + quoted_name(std::string(numbered.table)) +
-                           " WHERE substr(" + column +
-                           ", 1, length(s.prefix)) = s.prefix AND "
-                           "length(" +
-                           column + ") > length(s.prefix) AND " + digits +
-                           " NOT GLOB '*[^0-9]*'), 0) FROM main.number_sequences AS s WHERE "
-                           "sequence_key = ? AND typeof(prefix) = 'text'), 0)",
-                       numbered.sequence_key);
-}
-
+// A counter past the bound of ids that no setting back could mend
+// (db/stored_value_mending.h) is left to check_values to name.
 Status raise_number_sequences(db::Connection& conn) {
   for (const db::NumberedColumn& numbered : db::kNumberedColumns) {
-    QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(
-                                       conn,
-                                       "SELECT CASE WHEN typeof(current_value) = 'integer' THEN "
-                                       "current_value END, CASE WHEN typeof(pad_length) = "
-                                       "'integer' THEN pad_length END FROM main.number_sequences "
-                                       "WHERE sequence_key = ?"));
-    QS_TRY(stmt.bind_all(numbered.sequence_key));
-    QS_ASSIGN_OR_RETURN(const bool found, stmt.step());
-    if (!found) continue;
-    QS_ASSIGN_OR_RETURN(const std::optional<int64_t> value, stmt.get_optional_int(0));
-    QS_ASSIGN_OR_RETURN(const std::optional<int64_t> width, stmt.get_optional_int(1));
-    stmt.reset();
-    if (value && !is_stored_id(*value)) {
-      return refused_value(
-          "number_sequences", "current_value",
-          "the counter \"" + std::string(numbered.sequence_key) + "\": " + id_beyond_bound(*value));
-    }
-    if (width && (*width < 0 || *width > 65535)) {
-      return refused_value("number_sequences", "pad_length",
-                           std::to_string(*width) + " is not a width from 0 to 65535");
-    }
-    QS_ASSIGN_OR_RETURN(const int64_t in_use, highest_number_in_use(conn, numbered));
-    if (!is_stored_id(in_use)) {
-      return refused_value(std::string(numbered.table), std::string(numbered.column),
-                           "a number under the counter \"" + std::string(numbered.sequence_key) +
-                               "\": " + id_beyond_bound(in_use));
-    }
+    QS_ASSIGN_OR_RETURN(const int64_t in_use, db::highest_number_in_use(conn, numbered));
     QS_TRY(db::execute(conn,
                        "UPDATE main.number_sequences SET current_value = max(current_value, ?) "
                        "WHERE sequence_key = ? AND typeof(current_value) = 'integer'",

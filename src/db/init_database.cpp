@@ -22,6 +22,7 @@
 #include "db/order_search_index.h"
 #include "db/query_value.h"
 #include "db/schema.h"
+#include "db/start_checks.h"
 #include "db/stored_value_mending.h"
 
 namespace qs::db {
@@ -45,13 +46,10 @@ bool has_settings_table(const Connection& conn) {
 // any account.
 enum class Administrator { kWriteWhereNoAccount, kNever };
 
-// Whether the set-up brings the shop's values into the rules
-// (stored_value_mending.h) only when the file is older than the schema step
-// that does it, or always (a restored copy, which may come from anywhere).
-enum class Mending { kAtItsStep, kAlways };
-
-// The schema step at which a file's values were brought into the rules.
-constexpr int64_t kMendedValuesStep = 12;
+// Whether the set-up checks the file before it opens the shop
+// (start_checks.h), or leaves that to its caller (a restore, which runs the
+// same checks with its own texts).
+enum class Checks { kAtTheStart, kByTheCaller };
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kSequences = {
     {{"ORDER", "ORD-"}, {"CUSTOMER", "CUST-"}}};
@@ -230,14 +228,14 @@ class PieceRunner {
   int done_ = 0;
 };
 
-Status upgrade(Connection& conn, const UpgradeProgress& progress, Administrator administrator,
-               Mending mending) {
+Status upgrade(Connection& conn, const UpgradeProgress& progress, Administrator administrator) {
   QS_ASSIGN_OR_RETURN(const int64_t version, query_int(conn, "PRAGMA user_version"));
-  const bool mend = mending == Mending::kAlways || version < kMendedValuesStep;
   if (!upgrade_needed(conn, version, administrator)) {
-    if (!mend) return Status::Ok();
-    // A current copy of a restore: its values alone.
-    QS_ASSIGN_OR_RETURN(auto tx, Transaction::begin(conn, Transaction::Mode::kImmediate));
+    // Its values alone, which any hand may have changed since the last
+    // start: a deferred transaction writes only where something is mended,
+    // so a shop already in the rules starts on a full disk and on a
+    // connection that can only read.
+    QS_ASSIGN_OR_RETURN(auto tx, Transaction::begin(conn, Transaction::Mode::kDeferred));
     QS_TRY(mend_stored_values(conn, format_rfc3339_utc(now_utc())));
     return tx.commit();
   }
@@ -271,7 +269,7 @@ Status upgrade(Connection& conn, const UpgradeProgress& progress, Administrator 
   QS_TRY(pieces.run(conn, true));
   // Before the system rows: an account made inactive here is still one of
   // the shop's own, and no built-in administrator is written beside it.
-  if (mend) QS_TRY(mend_stored_values(conn, now));
+  QS_TRY(mend_stored_values(conn, now));
   QS_TRY(write_missing_system_rows(conn, now, administrator));
   QS_TRY(seed_catalogue(conn));
   QS_TRY(apply_catalogue_corrections(conn));
@@ -280,11 +278,21 @@ Status upgrade(Connection& conn, const UpgradeProgress& progress, Administrator 
 }
 
 Status set_up(Connection& conn, const UpgradeProgress& progress, Administrator administrator,
-              Mending mending) {
+              Checks checks) {
   assert(sqlite3_get_autocommit(conn.handle()) != 0 && "runs its own transactions");
   use_wal_journal(conn);
-  QS_TRY(has_settings_table(conn) ? upgrade(conn, progress, administrator, mending)
-                                  : create_fresh(conn, administrator));
+  if (!has_settings_table(conn)) {
+    QS_TRY(create_fresh(conn, administrator));
+  } else {
+    // Soundness first: no step writes into a damaged file. The values
+    // after the set-up, which brings them into the rules where it can.
+    if (checks == Checks::kAtTheStart) {
+      QS_TRY(check_shop_is_sound(conn));
+      QS_TRY(check_shop_sums(conn));
+    }
+    QS_TRY(upgrade(conn, progress, administrator));
+    if (checks == Checks::kAtTheStart) QS_TRY(check_shop_values(conn));
+  }
   // Statistics speed queries up; a start that cannot write them (a full
   // disk) still opens the shop.
   (void)refresh_statistics(conn);
@@ -294,11 +302,11 @@ Status set_up(Connection& conn, const UpgradeProgress& progress, Administrator a
 }  // namespace
 
 Status init_database(Connection& conn, const UpgradeProgress& progress) {
-  return set_up(conn, progress, Administrator::kWriteWhereNoAccount, Mending::kAtItsStep);
+  return set_up(conn, progress, Administrator::kWriteWhereNoAccount, Checks::kAtTheStart);
 }
 
 Status init_restored_database(Connection& conn) {
-  return set_up(conn, {}, Administrator::kNever, Mending::kAlways);
+  return set_up(conn, {}, Administrator::kNever, Checks::kByTheCaller);
 }
 
 }  // namespace qs::db

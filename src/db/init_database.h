@@ -24,15 +24,23 @@ namespace qs::db {
 // 43 default settings where their keys are missing, the sequences and the
 // walk-in customer where missing, and the built-in administrator only while
 // `users` holds no account at all (never beside a shop's own accounts, a
-// restored shop's among them); stored rows are never changed, but that a
-// file from before schema step 12 has its values brought into the rules of
-// what a shop may hold (stored_value_mending.h), each change written to the
-// audit log. Then the built-in catalogue is seeded
-// and corrected as on every start. A file that has every schema step and lacks none of these rows
-// gets no write at all, not even a transaction: such a start succeeds on a
-// full disk and on a connection that can only read. Last, the planner's
+// restored shop's among them); stored rows are never changed, but that
+// every start brings the shop's values into the rules of what a shop may
+// hold where they have one reading (stored_value_mending.h), each change
+// written to the audit log, and each value kept as it stands logged once.
+// Then the built-in catalogue is seeded and corrected as on every start. A
+// file that has every schema step, lacks none of these rows and holds
+// nothing to mend gets no write at all: such a start succeeds on a full
+// disk and on a connection that can only read. Last, the planner's
 // statistics are refreshed where they are stale (refresh_statistics,
 // database.h); a failure there does not fail the start.
+//
+// An existing file is checked first (check_shop_is_sound and
+// check_shop_sums, start_checks.h) and its values after the set-up
+// (check_shop_values): a shop the program
+// cannot use fails the start with kShopNotOpenedPrefix + what stops it +
+// the way forward, so that every shop the program opens it can back up and
+// restore.
 //
 // Uses the caller's open connection and neither opens nor closes one; must
 // be called with no transaction open (asserted in debug builds). Returns the first error that
@@ -43,14 +51,15 @@ namespace qs::db {
 // figures counted, a search table filled), then (done, total) after each. A
 // start with no schema step to add, and a new file, never call it.
 using UpgradeProgress = std::function<void(int done, int total)>;
+inline constexpr const char* kShopNotOpenedPrefix = "The shop was not opened: ";
 Status init_database(Connection& conn, const UpgradeProgress& progress = {});
 
 // The set-up of a restored shop's copy: init_database without progress,
 // except that the built-in administrator is never written, whatever accounts
 // the copy holds (its own accounts are the shop's, and an administrator
 // with the installation's initial password would let in whoever knows it),
-// and that the copy's values are brought into the rules whatever its
-// schema step: a file may have been changed by any hand since.
+// and that the file is not checked: the restore checks it with its own
+// texts, by the same rules.
 Status init_restored_database(Connection& conn);
 
 }  // namespace qs::db

@@ -75,6 +75,22 @@ Result<std::string> next_sequence_number(Connection& conn, std::string_view key)
   return number;
 }
 
+Result<int64_t> highest_number_in_use(const Connection& conn, const NumberedColumn& numbered) {
+  // The names are the program's own (kNumberedColumns), never outside text.
+  const std::string column = "\"" + std::string(numbered.column) + "\"";
+  const std::string digits = "substr(" + column + ", length(s.prefix) + 1)";
+  return query_int(conn,
+                   "SELECT coalesce((SELECT coalesce((SELECT max(CAST(" + digits +
+                       " AS INTEGER)) FROM main.\"" + std::string(numbered.table) +
+                       "\" WHERE substr(" + column +
+                       ", 1, length(s.prefix)) = s.prefix AND length(" + column +
+                       ") > length(s.prefix) AND " + digits + " NOT GLOB '*[^0-9]*' AND CAST(" +
+                       digits + " AS INTEGER) < " + std::to_string(kMaxStoredId) +
+                       "), 0) FROM main.number_sequences AS s WHERE "
+                       "sequence_key = ? AND typeof(prefix) = 'text'), 0)",
+                   numbered.sequence_key);
+}
+
 Status check_ids_left(const Connection& conn, std::string_view table, int64_t rows) {
   // `table` is a name of the program's schema, never outside text.
   const std::string quoted = "\"" + std::string(table) + "\"";

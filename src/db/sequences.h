@@ -26,6 +26,13 @@ inline constexpr std::array<NumberedColumn, 2> kNumberedColumns = {{
     {"CUSTOMER", "customers", "customer_code"},
 }};
 
+// The highest number below the bound of ids (kMaxStoredId,
+// core/stored_values.h) in use under the prefix of `numbered`'s sequence in
+// its column (its prefix followed by digits only), 0 when none. A number at
+// the bound or past it is one the sequence never gives, so it never meets a
+// new one. The database's text on failure.
+Result<int64_t> highest_number_in_use(const Connection& conn, const NumberedColumn& numbered);
+
 // Advances the sequence `key` by one and returns its prefix followed by the
 // new counter, zero-padded on the left to the row's `pad_length` (a longer
 // number is written whole). Must run inside the caller's open transaction:

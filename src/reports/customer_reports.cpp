@@ -57,12 +57,14 @@ Status for_each_statement_row(const db::Connection& conn, int64_t customer_id,
                              "FROM orders WHERE customer_id = ?1 AND status != 'CANCELLED' "
                              "ORDER BY order_date ASC, id ASC"));
   QS_TRY(orders.bind(1, customer_id));
-  // One calendar date's payments keep the order of their stored date text.
+  // One calendar date's payments keep the order of their stored date text;
+  // a date with no reading, which a shop may keep (db/stored_value_mending.h),
+  // shows as it stands.
   QS_ASSIGN_OR_RETURN(
       auto payments,
       db::Statement::prepare(
           conn,
-          "SELECT DATE(p.payment_date) AS day, 'PAYMENT', "
+          "SELECT COALESCE(DATE(p.payment_date), p.payment_date) AS day, 'PAYMENT', "
           "p.payment_method || ' ' || COALESCE(p.reference_number, ''), 0, p.amount, 0 "
           "FROM payments p JOIN orders o ON p.order_id = o.id "
           // The unary plus keeps the planner on the customer's orders and

@@ -180,10 +180,10 @@ TEST_F(RestoreSourcesTest, ShopsOfEarlierSchemaStepsRestore) {
   }
 }
 
-// An older shop whose amounts lie beyond their domain fails its set-up's
-// count of the figures; the refusal names the value, not SQLite's bare
-// "integer overflow".
-TEST_F(RestoreSourcesTest, AnOlderShopWithAmountsBeyondTheirDomainIsRefusedNamingTheColumn) {
+// An older shop whose amounts would fail its set-up's count of the figures
+// is refused before it, naming the table, not with SQLite's bare "integer
+// overflow".
+TEST_F(RestoreSourcesTest, AnOlderShopWhoseAmountsLeaveSixtyFourBitsIsRefusedNamingTheTable) {
   const fs::path fixture = fs::path(QS_SOURCE_DIR) / "tests" / "data" / "shop_schema_step_6.zip";
   const std::string unpacked = (dir_.path() / "older.db").string();
   ASSERT_TRUE(unpack_backup_to_file(fixture.string(), unpacked).ok());
@@ -194,10 +194,9 @@ TEST_F(RestoreSourcesTest, AnOlderShopWithAmountsBeyondTheirDomainIsRefusedNamin
   }
   const Status restored = restore_from_file_path(db_path(), unpacked);
   ASSERT_FALSE(restored.ok());
-  EXPECT_EQ(restored.error().text,
-            std::string(kRefusedRowPrefix) +
-                "table \"orders\", column \"grand_total\": 9223372036854775807 is beyond the "
-                "bound of -1000000000000 to 1000000000000 (the row with id 1)");
+  EXPECT_TRUE(restored.error().text.starts_with(std::string(kRefusedRowPrefix) +
+                                                "table \"orders\": its amounts add up to "))
+      << restored.error().text;
 }
 
 }  // namespace

@@ -521,20 +521,9 @@ TEST_F(RestoreTest, HostileFilesLeaveTheLiveDatabaseAndItsLogByteIdentical) {
       {"name-as-blob", "UPDATE customers SET name = x'00ff'",
        refused + "table \"customers\", column \"name\": binary data where text belongs (the "
                  "row with id 1)"},
-      {"order-counter-at-end",
-       "UPDATE number_sequences SET current_value = " + max + " WHERE sequence_key = 'ORDER'",
-       refused + "table \"number_sequences\", column \"current_value\": " + max + beyond_ids +
-           " (the row \"ORDER\")"},
-      {"order-number-at-end", "UPDATE orders SET order_number = 'ORD-99999999999999999999'",
-       refused +
-           "table \"orders\", column \"order_number\": a number under the counter "
-           "\"ORDER\": " +
-           max + beyond_ids},
       {"counter-width", "UPDATE number_sequences SET pad_length = 70000",
        refused + "table \"number_sequences\", column \"pad_length\": 70000 is not a width "
-                 "from 0 to 65535"},
-      {"order-ids-at-end", "UPDATE sqlite_sequence SET seq = " + max + " WHERE name = 'orders'",
-       refused + "table \"orders\", column \"id\": the counter of its ids: " + max + beyond_ids},
+                 "from 0 to 65535 (the row \"ORDER\")"},
       {"customer-id-at-end",
        "INSERT INTO customers (id, customer_code, name, mobile, created_at, updated_at) VALUES "
        "(" +

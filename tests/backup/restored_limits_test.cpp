@@ -1,6 +1,7 @@
-// A restore brings in only counters and ids the page holds exactly, with
-// room to grow, and only sums that stay in 64 bits; a file beyond them is
-// refused naming the table, column and value, on both restore paths. (A
+// A restore brings in only ids the page holds exactly, sets back a used-up
+// counter where the rows leave room, and brings in only sums that stay in
+// 64 bits; a file beyond them is refused naming the table, column and
+// value, on both restore paths. (A
 // row that breaks a CHECK is named so too: restored_rows_test.cpp.)
 #include <gtest/gtest.h>
 
@@ -43,67 +44,62 @@ class RestoredLimitsTest : public RestoreTest {
   }
 };
 
-// Counters near the end of their range, or just past the bound, and an id
-// the page cannot hold; the ends of the range themselves: restore_test.cpp.
-TEST_F(RestoredLimitsTest, CountersAndIdsBeyondTheBoundAreRefusedNamingThem) {
-  const std::string refused = kRefusedRowPrefix;
-  const std::string bound =
-      " is beyond the bound of ids and counters, -1000000000000000 to "
-      "1000000000000000";
-  struct Case {
-    const char* name;
-    std::string sql;
-    std::string refusal;
-  } cases[] = {
-      {"orders-counter-near-its-end",
-       "UPDATE sqlite_sequence SET seq = 9223372036854775806 WHERE name = 'orders'",
-       refused + "table \"orders\", column \"id\": the counter of its ids: 9223372036854775806" +
-           bound},
-      {"customers-counter-past-the-bound",
-       "UPDATE sqlite_sequence SET seq = 1000000000000001 WHERE name = 'customers'",
-       refused + "table \"customers\", column \"id\": the counter of its ids: 1000000000000001" +
-           bound},
-      {"order-number-counter-near-its-end",
-       "UPDATE number_sequences SET current_value = 9223372036854775806 WHERE sequence_key = "
-       "'ORDER'",
-       refused + "table \"number_sequences\", column \"current_value\": 9223372036854775806" +
-           bound + " (the row \"ORDER\")"},
-      {"reference-past-the-bound",
-       "INSERT INTO audit_logs (action, entity_type, entity_id, created_at) VALUES ('X', "
-       "'Order', 9007199254740993, " +
-           kRowTime + ")",
-       refused + "table \"audit_logs\", column \"entity_id\": 9007199254740993" + bound +
-           " (the row with id 1)"},
-  };
+// An id the page cannot hold is refused naming it; the ends of the range
+// themselves: restore_test.cpp.
+TEST_F(RestoredLimitsTest, IdsBeyondTheBoundAreRefusedNamingThem) {
+  const std::string refusal = std::string(kRefusedRowPrefix) +
+                              "table \"audit_logs\", column \"entity_id\": 9007199254740993 is "
+                              "beyond the bound of ids and counters, -1000000000000000 to "
+                              "1000000000000000 (the row with id 1)";
   std::vector<Refusal> refusals;
-  for (const Case& c : cases) {
-    for (const std::string& way : kWays) {
-      refusals.push_back(
-          {std::string(c.name) + "-" + way, read_bytes(shop_with(c.name, way, c.sql)), c.refusal});
-    }
+  for (const std::string& way : kWays) {
+    refusals.push_back({"reference-past-the-bound-" + way,
+                        read_bytes(shop_with("reference-past-the-bound", way,
+                                             "INSERT INTO audit_logs (action, entity_type, "
+                                             "entity_id, created_at) VALUES ('X', 'Order', "
+                                             "9007199254740993, " +
+                                                 kRowTime + ")")),
+                        refusal});
   }
   expect_refused(refusals);
 }
 
-// At the bound itself the shop restores and keeps giving numbers and ids.
-TEST_F(RestoredLimitsTest, CountersAtTheBoundRestoreAndGoOn) {
+// A counter used up (at the bound of ids, near the end of its range or just
+// past the bound) while the rows leave room below it is set back to the
+// highest in use, logged, and the restored shop goes on giving numbers and
+// ids, on both ways.
+TEST_F(RestoredLimitsTest, UsedUpCountersAreSetBackAndGoOn) {
+  const char* const counters[] = {"1000000000000000", "1000000000000001", "9223372036854775806",
+                                  "9223372036854775807"};
   for (const std::string& way : kWays) {
-    const std::string path = shop_with(
-        "at-the-bound", way,
-        "UPDATE sqlite_sequence SET seq = 1000000000000000 WHERE name = 'orders'; UPDATE "
-        "number_sequences SET current_value = 1000000000000000 WHERE sequence_key = 'ORDER'");
-    const Status restored = restore_from_file_path(db_path(), path);
-    ASSERT_TRUE(restored.ok()) << way << ": " << restored.error().text;
-    auto live = db::Connection::open(db_path());
-    ASSERT_TRUE(live.ok());
-    auto tx = db::Transaction::begin(*live);
-    ASSERT_TRUE(tx.ok());
-    EXPECT_EQ(db::next_sequence_number(*live, "ORDER").value(), "ORD-1000000000000001") << way;
-    EXPECT_TRUE(db::check_ids_left(*live, "orders").ok()) << way;
-    EXPECT_TRUE(db::execute_sql(*live, "INSERT INTO orders (" + std::string(kOrderColumns) +
-                                           ") VALUES (" + order_values("ORD-X") + ")")
-                    .ok());
-    EXPECT_EQ(live->last_insert_rowid(), 1'000'000'000'000'001) << way;
+    for (const char* counter : counters) {
+      const std::string path =
+          shop_with(std::string("used-up-") + counter, way,
+                    std::string("UPDATE sqlite_sequence SET seq = ") + counter +
+                        " WHERE name IN ('orders', 'customers'); UPDATE number_sequences SET "
+                        "current_value = " +
+                        counter + " WHERE sequence_key = 'ORDER'");
+      constexpr const char* kSetBack =
+          "SELECT count(*) FROM audit_logs WHERE action = 'COUNTER_SET_BACK'";
+      const int64_t logged = db::query_int(db::Connection::open(path).value(), kSetBack).value();
+      const Status restored = restore_from_file_path(db_path(), path);
+      ASSERT_TRUE(restored.ok()) << way << " " << counter << ": " << restored.error().text;
+      auto live = db::Connection::open(db_path());
+      ASSERT_TRUE(live.ok());
+      EXPECT_EQ(db::query_int(*live, kSetBack).value(), logged + 3) << way << " " << counter;
+      auto tx = db::Transaction::begin(*live);
+      ASSERT_TRUE(tx.ok());
+      EXPECT_EQ(db::next_sequence_number(*live, "ORDER").value(), "ORD-000002") << way;
+      EXPECT_TRUE(db::check_ids_left(*live, "orders").ok()) << way;
+      EXPECT_TRUE(db::execute_sql(*live, "INSERT INTO orders (" + std::string(kOrderColumns) +
+                                             ") VALUES (" + order_values("ORD-X") + ")")
+                      .ok());
+      const int64_t top = db::query_int(*live,
+                                        "SELECT max(id) FROM orders WHERE order_number "
+                                        "<> 'ORD-X'")
+                              .value();
+      EXPECT_EQ(live->last_insert_rowid(), top + 1) << way << " " << counter;
+    }
   }
 }
 

@@ -102,12 +102,13 @@ TEST_F(SchedulerTest, FailedBackupIsTriedAgainAndRecordsNothing) {
   EXPECT_EQ(run_scheduler_pass(db_path(), local(2026, 7, 20, 23, 1)), SchedulerPass::kBackedUp);
 }
 
-// A backup its restore would refuse is made neither now nor at the next
-// pass: the refusal goes to the audit log and the day counts as done.
+// A backup its restore would refuse (a value another hand wrote since the
+// start) is made neither now nor at the next pass: the refusal goes to the
+// audit log and the day counts as done.
 TEST_F(SchedulerTest, ABackupItsRestoreWouldRefuseIsLoggedOnceADay) {
   exec(
-      "INSERT INTO expenses (expense_date, amount, created_at, updated_at) VALUES ('soon', 100, "
-      "'2026-07-20T09:00:00+00:00', '2026-07-20T09:00:00+00:00')");
+      "INSERT INTO expenses (expense_date, amount, created_at, updated_at) VALUES ('2026-07-20', "
+      "'lots', '2026-07-20T09:00:00+00:00', '2026-07-20T09:00:00+00:00')");
   EXPECT_EQ(run_scheduler_pass(db_path(), local(2026, 7, 20, 23, 0)),
             SchedulerPass::kBackupRefused);
   EXPECT_EQ(setting("last_scheduled_backup_date"), "2026-07-20");
@@ -117,7 +118,7 @@ TEST_F(SchedulerTest, ABackupItsRestoreWouldRefuseIsLoggedOnceADay) {
   EXPECT_EQ(testing::query_count(*conn,
                                  "SELECT count(*) FROM audit_logs WHERE action = "
                                  "'BACKUP_REFUSED' AND details LIKE 'Nothing was backed up: % "
-                                 "table \"expenses\", column \"expense_date\": %'"),
+                                 "table \"expenses\", column \"amount\": %'"),
             1);
 }
 

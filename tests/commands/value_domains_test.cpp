@@ -1,7 +1,8 @@
-// Every amount, date and timestamp a shop stores lies within its domain: the
-// commands that enter them and the restore refuse anything beyond it,
-// naming the table, the column and the bound, and every command that reads
-// the shop answers with each of them at either end of its domain.
+// Every amount, date and timestamp a shop's commands enter lies within its
+// domain: the commands refuse anything beyond it, naming the table, the
+// column and the bound; the restore keeps what the start keeps, and every
+// command that reads the shop answers with each of them at either end of
+// its domain and beyond it.
 #include <string>
 #include <utility>
 #include <vector>
@@ -106,38 +107,33 @@ TEST_F(ValueDomainsTest, EveryReaderAnswersWithEachAmountDateAndTimeAtEitherEndO
   }
 }
 
-TEST_F(ValueDomainsTest, ARestoreRefusesEachAmountDateAndTimeBeyondItsDomainNamingTheColumn) {
+// A value the start keeps (stored_value_mending.h) the restore keeps too,
+// logged once, and every reader answers with it; a value whose table's sum
+// would leave 64 bits is refused naming the table.
+TEST_F(ValueDomainsTest, ARestoreKeepsEachAmountDateAndTimeBeyondItsDomainAndEveryReaderAnswers) {
   sql("UPDATE users SET password_hash = (SELECT password_hash FROM users WHERE id = 1)");
   const std::string shown =
       "SELECT (SELECT group_concat(grand_total) FROM orders) || (SELECT "
       "group_concat(payment_timestamp) FROM payments)";
-  const std::string live = scalar(shown);
   struct Case {
     std::string table;
     std::string column;
-    std::string value;  // SQL
-    std::string cause;
+    std::string value;   // SQL
+    const char* logged;  // the audit row's action; nullptr: refused
   };
   std::vector<Case> cases = {
       // An order with a payment, whose balance leaves 64 bits.
-      {"orders", "grand_total", "-9223372036854775807",
-       "-9223372036854775807 is beyond the bound of -1000000000000 to 1000000000000"},
-      {"orders", "amount_paid", "-9223372036854775808",
-       "-9223372036854775808 is beyond the bound of -1000000000000 to 1000000000000"},
+      {"orders", "grand_total", "-9223372036854775807", nullptr},
+      {"orders", "amount_paid", "-9223372036854775808", nullptr},
   };
   // Each value on one of the two ways: in place, or rebuilt row by row.
   for (const DomainColumn& c : kAmountColumns) {
-    for (const char* value : {"9223372036854775807", "1000000000001"}) {
-      cases.push_back(
-          {c.table, c.column, value,
-           std::string(value) + " is beyond the bound of -1000000000000 to 1000000000000"});
-    }
+    cases.push_back({c.table, c.column, "9223372036854775807", nullptr});
+    cases.push_back({c.table, c.column, "1000000000001", "VALUE_BEYOND_BOUND"});
   }
   for (const DomainColumn& c : kDateColumns) {
     for (const char* value : {"2026-13-01", "", "2026-01-01T25:61:61", "2026-02-30"}) {
-      cases.push_back({c.table, c.column, std::string("'") + value + "'",
-                       std::string("\"") + value +
-                           "\" is not a date from 1900-01-01 to 9999-12-31 written YYYY-MM-DD"});
+      cases.push_back({c.table, c.column, std::string("'") + value + "'", "VALUE_NOT_READABLE"});
     }
   }
   // Each text that is no time at all, or no time of the stored years, on
@@ -155,24 +151,38 @@ TEST_F(ValueDomainsTest, ARestoreRefusesEachAmountDateAndTimeBeyondItsDomainNami
                                                          {"order_status_history", "changed_at"}};
   for (size_t i = 0; i < std::size(not_times); ++i) {
     const auto& [table, column] = stamped[i % std::size(stamped)];
-    const std::string value = not_times[i];
-    cases.push_back({table, column, "'" + value + "'",
-                     "\"" + value +
-                         "\" is not a time from 1900-01-01 to 9999-12-31 written "
-                         "YYYY-MM-DDTHH:MM:SS+00:00 or YYYY-MM-DD HH:MM:SS"});
+    cases.push_back({table, column, "'" + std::string(not_times[i]) + "'", "VALUE_NOT_READABLE"});
   }
+  const std::string live = scalar(shown);
+  const std::string pristine = (dir_.path() / "pristine.db").string();
+  sql("VACUUM INTO '" + pristine + "'");
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     const bool rebuilt = i % 2 == 1;
     SCOPED_TRACE(c.table + "." + c.column + " = " + c.value + (rebuilt ? " rebuilt" : ""));
     const Status restored = restore_copy("UPDATE " + c.table + " SET " + c.column + " = " +
                                          c.value + (rebuilt ? "; PRAGMA application_id = 7" : ""));
-    ASSERT_FALSE(restored.ok());
-    // The row follows: " (the row with id 1)", " (the row "currency")".
-    const std::string refusal = std::string(backup::kRefusedRowPrefix) + "table \"" + c.table +
-                                "\", column \"" + c.column + "\": " + c.cause + " (the row ";
-    EXPECT_TRUE(restored.error().text.starts_with(refusal)) << restored.error().text;
-    EXPECT_EQ(scalar(shown), live);
+    if (c.logged == nullptr) {
+      ASSERT_FALSE(restored.ok());
+      const std::string refusal = std::string(backup::kRefusedRowPrefix) + "table \"" + c.table +
+                                  "\": its amounts add up to ";
+      EXPECT_TRUE(restored.error().text.starts_with(refusal)) << restored.error().text;
+      EXPECT_EQ(scalar(shown), live);
+      continue;
+    }
+    ASSERT_TRUE(restored.ok()) << restored.error().text;
+    EXPECT_EQ(scalar("SELECT count(*) FROM " + c.table + " WHERE " + c.column + " IS " + c.value),
+              scalar("SELECT count(*) FROM " + c.table));
+    EXPECT_NE(scalar(std::string("SELECT count(*) FROM audit_logs WHERE action = '") + c.logged +
+                     "' AND entity_type = '" + c.table + "' AND details LIKE '{\"column\":\"" +
+                     c.column + "\",%'"),
+              "0");
+    EXPECT_EQ(failing_readers(), std::vector<std::string>{});
+    // The shop as it was, for the next case.
+    ScopedInstallValues values{with_backup_key_values(test_install_values())};
+    FakeMachineIdentity machine{test_machine()};
+    backup::ScopedMachineIdentitySource use_machine{machine};
+    ASSERT_TRUE(backup::restore_from_file_path(path(), pristine).ok());
   }
   EXPECT_EQ(failing_readers(), std::vector<std::string>{});
 }

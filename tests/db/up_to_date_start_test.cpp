@@ -28,7 +28,8 @@ class UpToDateStartTest : public InitializedDatabaseTest {
     exec(
         "INSERT INTO orders (order_number, customer_id, order_date, order_timestamp, subtotal, "
         "grand_total, created_by, created_at, updated_at) VALUES ('ORD-000001', 1, "
-        "'2026-01-02', 't', 500, 500, 1, 't', 't')");
+        "'2026-01-02', '2026-01-02T10:00:00+00:00', 500, 500, 1, '2026-01-02T10:00:00+00:00', "
+        "'2026-01-02T10:00:00+00:00')");
   }
   // A start on a connection that can only read: any write it tries fails.
   Status start_read_only() {

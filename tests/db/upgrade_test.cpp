@@ -115,7 +115,8 @@ TEST_F(OlderFileTest, GetsWhatIsMissingAndKeepsWhatIsStored) {
   EXPECT_EQ(count("SELECT count(*) FROM item_service_prices"), 323);
 
   // A second start leaves the shape alone.
-  ASSERT_TRUE(init().ok());
+  const Status again = init();
+  ASSERT_TRUE(again.ok()) << again.error().text;
   EXPECT_EQ(columns("pickup_delivery"), pickup);
   EXPECT_EQ(count("SELECT count(*) FROM settings"), 44);
   EXPECT_EQ(count("SELECT count(*) FROM users"), 1);
