@@ -687,6 +687,7 @@ void Connection::close(bool reset) {
   disarm();
   ErrorCode ignored;
   if (reset) {
+    if (server_.options.before_reset) server_.options.before_reset(socket_.native_handle());
     socket_.set_option(asio::socket_base::linger(true, 0), ignored);
   } else {
     socket_.shutdown(tcp::socket::shutdown_both, ignored);

@@ -69,6 +69,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -159,6 +160,11 @@ struct LanServerOptions {
   // doubles it for its own bookkeeping): what an unread answer can park
   // there. Ample for a LAN's round trips; 0 leaves the system's own sizing.
   std::size_t send_buffer = 64 * 1024;
+  // Called with a connection's socket, on the connection's thread, just
+  // before the connection is reset (an answer cut off, or not taken): where
+  // tests see what its client got before the reset. Unset, nothing is
+  // called.
+  std::function<void(int socket)> before_reset;
 };
 
 // One server: bound when made, serving on its own thread until stopped.

@@ -2,9 +2,17 @@
 // server at once: their shares of the places of whole lists, even while
 // those lists are being written, and of the threads that run calls, so
 // that a counter is served beside any one of them.
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -78,47 +86,104 @@ class LanCallerSharesTest : public LanServerTest {
   }
 };
 
+// Holds a connection's reset until its client has taken everything the
+// system sent it (or has gone): an end of the connection sent ahead of the
+// reset has then reached the client, whose read shows it as a clean end
+// however soon the reset follows.
+void reset_once_taken(int socket) {
+  const auto taken_or_gone = [socket] {
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    int unacknowledged = 0;
+    return ::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0 ||
+           info.tcpi_state == TCP_CLOSE || ::ioctl(socket, SIOCOUTQ, &unacknowledged) != 0 ||
+           unacknowledged == 0;
+  };
+  EXPECT_TRUE(eventually(taken_or_gone));
+}
+
 // A cut list ends with a reset, whatever cut it and whatever the HTTP
 // version: over HTTP/1.0 the answer's end is the connection's, so a close
-// would read as a whole answer.
+// would read as a whole answer. The server's reset of each cut list waits
+// until its reader has taken all it was sent, so that an orderly end sent
+// before the reset would reach the reader every time.
 TEST_F(LanCallerSharesTest, EveryCutListEndsWithAReset) {
+  struct Cut {
+    const char* what;
+    std::function<void(network::LanServerOptions&)> tune;
+    // Starts a list for `reader` and cuts it; what it opens meanwhile
+    // lives in `beside` until the reader has been read.
+    std::function<void(bool http_10, std::unique_ptr<RawClient>& reader,
+                       std::vector<std::unique_ptr<RawClient>>& beside)>
+        cut;
+  };
+  const Cut kCuts[] = {
+      {"a session's ninth list ends its oldest",
+       {},
+       [&](bool http_10, auto& reader, auto& beside) {
+         const std::string token = token_of("admin", "127.0.0.5");
+         reader = stalled_list("127.0.0.5", token, http_10);
+         ASSERT_TRUE(reader->answer_arrives());
+         for (int i = 1; i < 9; ++i) {
+           beside.push_back(stalled_list("127.0.0.5", token, http_10));
+           ASSERT_TRUE(beside.back()->answer_arrives()) << i;
+         }
+       }},
+      {"the files' budget fills",
+       {},
+       [&](bool http_10, auto& reader, auto&) {
+         commands::SpoolBudget& budget = commands::answer_spool_budget();
+         const uint64_t taken = commands::kSpoolDiskLimit - 1;
+         ASSERT_TRUE(budget.reserve(taken));
+         reader = stalled_list("127.0.0.5", token_of("admin", "127.0.0.5"), http_10);
+         ASSERT_TRUE(reader->answer_arrives());
+         ASSERT_TRUE(eventually([&] { return server_->calls_in_progress() == 0; }));
+         budget.release(taken);
+       }},
+      {"the server stops",
+       {},
+       [&](bool http_10, auto& reader, auto&) {
+         reader = stalled_list("127.0.0.5", token_of("admin", "127.0.0.5"), http_10);
+         ASSERT_TRUE(reader->answer_arrives());
+         server_->stop();
+       }},
+      {"a list taken far slower than its share yields its place",
+       [](network::LanServerOptions& o) {
+         o.max_registers = 1;
+         o.slow_list_pace = std::numeric_limits<uint64_t>::max();
+         o.slow_list_after = std::chrono::milliseconds(0);
+       },
+       [&](bool http_10, auto& reader, auto& beside) {
+         reader = stalled_list("127.0.0.5", token_of("admin", "127.0.0.5"), http_10);
+         ASSERT_TRUE(reader->answer_arrives());
+         // Part of its list waits for it in its file.
+         ASSERT_TRUE(eventually([] { return commands::answer_spool_budget().used() > 0; }));
+         beside.push_back(stalled_list("127.0.0.7", token_of("casey", "127.0.0.7")));
+       }},
+  };
   for (const bool http_10 : {true, false}) {
     SCOPED_TRACE(http_10 ? "HTTP/1.0" : "HTTP/1.1");
-    start_server(0);
-    const std::string token = token_of("admin", "127.0.0.5");
-    const auto ends_cut = [&](RawClient& reader) {
-      const auto [answer, reset] = reader.read_to_end_or_reset();
+    for (const Cut& cut : kCuts) {
+      SCOPED_TRACE(cut.what);
+      tune_ = [&](network::LanServerOptions& o) {
+        without_deadlines(o);
+        if (cut.tune) cut.tune(o);
+        o.before_reset = reset_once_taken;
+      };
+      start_server(0);
+      std::unique_ptr<RawClient> reader;
+      std::vector<std::unique_ptr<RawClient>> beside;
+      cut.cut(http_10, reader, beside);
+      ASSERT_FALSE(HasFatalFailure());
+      const auto [answer, reset] = reader->read_to_end_or_reset();
       EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << answer.substr(0, 200);
-      EXPECT_TRUE(reset) << answer.size() << " bytes";
-    };
-    {
-      SCOPED_TRACE("a session's ninth list ends its oldest");
-      std::vector<std::unique_ptr<RawClient>> readers;
-      for (int i = 0; i < 9; ++i) {
-        readers.push_back(stalled_list("127.0.0.5", token, http_10));
-        ASSERT_TRUE(readers.back()->answer_arrives()) << i;
-      }
-      ends_cut(*readers.front());
+      EXPECT_FALSE(whole_chunked(answer));
+      EXPECT_TRUE(reset) << answer.size() << " bytes, ending "
+                         << answer.substr(answer.size() - std::min<std::size_t>(answer.size(), 16));
+      beside.clear();
+      reader.reset();
+      server_.reset();
     }
-    ASSERT_TRUE(eventually([&] { return server_->calls_in_progress() == 0; }));
-    {
-      SCOPED_TRACE("the files' budget fills");
-      commands::SpoolBudget& budget = commands::answer_spool_budget();
-      const uint64_t taken = commands::kSpoolDiskLimit - 1;
-      ASSERT_TRUE(budget.reserve(taken));
-      auto reader = stalled_list("127.0.0.5", token, http_10);
-      ASSERT_TRUE(reader->answer_arrives());
-      ends_cut(*reader);
-      budget.release(taken);
-    }
-    {
-      SCOPED_TRACE("the server stops");
-      auto reader = stalled_list("127.0.0.5", token, http_10);
-      ASSERT_TRUE(reader->answer_arrives());
-      server_->stop();
-      ends_cut(*reader);
-    }
-    server_.reset();
   }
 }
 
