@@ -1,4 +1,5 @@
 import type { jsPDF } from 'jspdf';
+import { bytesToBase64 } from '../helpers/base64';
 
 /**
  * Fonts for texts that Helvetica cannot draw. jsPDF's built-in Helvetica
@@ -66,12 +67,6 @@ export type FontLoader = (file: string) => Promise<Uint8Array>;
 /** Where the page's build put the fonts. */
 export const FONT_FOLDER = './assets/fonts/';
 
-function toBase64(bytes: Uint8Array): string {
-  let binary = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(binary);
-}
-
 /**
  * Registers with `doc` the fonts that `texts` need. A font that cannot be
  * loaded is skipped: its texts then print in Helvetica, as before.
@@ -83,7 +78,7 @@ export async function embedFontsFor(doc: jsPDF, texts: readonly string[], load: 
   for (const font of needed.values()) {
     try {
       const bytes = await load(font.file);
-      doc.addFileToVFS(font.file, toBase64(bytes));
+      doc.addFileToVFS(font.file, bytesToBase64(bytes));
       doc.addFont(font.file, font.name, 'normal');
       embedded.add(font.name);
     } catch (error) {

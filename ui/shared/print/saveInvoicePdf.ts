@@ -1,13 +1,12 @@
 import { shellBridge } from '../api/bridge';
 import { callCommand } from '../api/callCommand';
 import { errorText } from '../api/errorText';
+import { bytesToBase64 } from '../helpers/base64';
 import type { InvoiceData } from './invoiceData';
 import { renderInvoicePdf } from './InvoicePdf';
 
 function dataUrlOf(bytes: Uint8Array): string {
-  let binary = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return `data:application/pdf;base64,${btoa(binary)}`;
+  return `data:application/pdf;base64,${bytesToBase64(bytes)}`;
 }
 
 /** Saves through the shell's save dialog; false when there is no shell or it failed (the caller downloads instead). */

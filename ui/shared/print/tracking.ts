@@ -1,3 +1,4 @@
+import { bytesToBase64 } from '../helpers/base64';
 import { useTrackingSiteStore } from '../stores/useTrackingSiteStore';
 import type { InvoiceData } from './invoiceData';
 
@@ -36,9 +37,7 @@ export function buildTrackingPayload(data: InvoiceData): TrackingPayload {
 /** The text's UTF-8 bytes in URL-safe Base64 without padding (RFC 4648 §5). */
 export function encodeBase64Url(text: string): string {
   const bytes = new TextEncoder().encode(text);
-  let binary = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  return bytesToBase64(bytes).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 }
 
 /**
