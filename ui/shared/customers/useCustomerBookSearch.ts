@@ -3,7 +3,8 @@ import { callCommand } from '../api/callCommand';
 import type { Customer } from '../api/records';
 import { useLatestRequest } from '../helpers/useLatestRequest';
 
-const SEARCH_DELAY_MS = 150;
+/** How long the search waits for the typing to pause. */
+export const SEARCH_DELAY_MS = 150;
 
 /** The answer of the whole customer book to one search text. */
 export interface BookAnswer {

@@ -4,6 +4,7 @@ import { useFunctionKeys } from '../../app/useFunctionKeys';
 import { MobilePos } from '../../pos/MobilePos';
 import { PosTerminal } from '../../pos/PosTerminal';
 import type { Customer, OrderCreated } from '../../shared/api/records';
+import { SEARCH_DELAY_MS } from '../../shared/customers/useCustomerBookSearch';
 import { useNavigationStore } from '../../shared/stores/useNavigationStore';
 import { INIT } from './posFixtures';
 import { mount } from './screenHarness';
@@ -36,7 +37,10 @@ const CREATED: OrderCreated = {
   client_preview_cents: 1000,
 };
 
-afterEach(() => vi.restoreAllMocks());
+afterEach(() => {
+  vi.restoreAllMocks();
+  vi.useRealTimers();
+});
 
 function answer(cmd: string) {
   switch (cmd) {
@@ -76,10 +80,11 @@ async function terminalWithShirt() {
 
 describe('the terminal', () => {
   it('names a customer found by the search of the whole book on the saved order', async () => {
+    vi.useFakeTimers();
     const screen = await mount(<PosTerminal walkinId={1} onCancel={() => {}} onOrderSaved={() => {}} />, answer);
     await screen.type('[aria-label="Customer"]', 'Zara');
     // The search of the whole book waits for the typing to pause.
-    await act(async () => new Promise((resolve) => setTimeout(resolve, 250)));
+    await act(async () => vi.advanceTimersByTime(SEARCH_DELAY_MS));
     expect(screen.calls('get_customers')[0]).toMatchObject({ search: 'Zara' });
     const found = [...screen.container.querySelectorAll<HTMLElement>('[data-testid="customer-list"] button')].find((b) => b.textContent?.includes('Zara Farouk'));
     await act(async () => found!.click());
@@ -125,9 +130,10 @@ describe('the terminal’s keys', () => {
   });
 
   it('walks the suggestion list with ↓ and ↑ and chooses with Enter', async () => {
+    vi.useFakeTimers();
     const { screen } = await terminalWithShirt();
     await screen.type('[aria-label="Customer"]', 'Zara');
-    await act(async () => new Promise((resolve) => setTimeout(resolve, 250)));
+    await act(async () => vi.advanceTimersByTime(SEARCH_DELAY_MS));
     await act(async () => screen.container.querySelector<HTMLInputElement>('[aria-label="Customer"]')!.focus());
     // Zara Farouk, then "+ Create New Customer": ↑ from none goes round to the last.
     await screen.press('ArrowUp');
