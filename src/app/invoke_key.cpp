@@ -1,10 +1,11 @@
 #include "app/invoke_key.h"
 
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 
 #include <cassert>
 #include <cstdint>
+
+#include "core/random_source.h"
 
 namespace qs::app {
 
@@ -28,9 +29,8 @@ std::string z85_encode(std::string_view bytes) {
 }
 
 Result<std::string> make_invoke_key() {
-  unsigned char bytes[16];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) return Error{"The system's random source failed"};
-  return z85_encode(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+  QS_ASSIGN_OR_RETURN(const std::string bytes, random_bytes(16));
+  return z85_encode(bytes);
 }
 
 bool invoke_key_matches(std::string_view expected, std::string_view given) {

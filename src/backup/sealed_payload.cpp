@@ -2,7 +2,6 @@
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <memory>
 
 #include "core/install_values.h"
+#include "core/random_source.h"
 
 namespace qs::backup {
 namespace {
@@ -102,7 +102,7 @@ Result<std::string> seal_with_key(const BackupKey& key, const Nonce& nonce,
 
 Result<std::string> encrypt_bytes(std::string_view plaintext) {
   Nonce nonce;
-  if (RAND_bytes(nonce.data(), static_cast<int>(nonce.size())) != 1) {
+  if (!fill_random(nonce)) {
     return encryption_failure("no random nonce: " + openssl_error_text());
   }
   return seal_with_key(derive_machine_key(), nonce, plaintext);

@@ -8,10 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <map>
-#include <random>
 #include <system_error>
+
+#include "core/os_error.h"
+#include "core/random_source.h"
 
 namespace qs::commands {
 namespace {
@@ -26,13 +27,8 @@ constexpr std::size_t kNameDigits = 16;
 // How much a file grows between two looks at the disk's free space.
 constexpr uint64_t kSpaceCheckEvery = uint64_t{16} << 20;
 
-std::string system_text(int err) {
-  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
-
 std::string random_name() {
-  std::random_device random;
-  const uint64_t value = (uint64_t{random()} << 32) | random();
+  const uint64_t value = random_name_bits();
   char digits[kNameDigits + 1];
   std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(value));
   return std::string(kNamePrefix) + digits + std::string(kNameSuffix);
@@ -151,7 +147,7 @@ Result<std::unique_ptr<AnswerSpool>> AnswerSpool::open(const fs::path& folder, S
                                                        SpoolOwner owner) {
   if (budget.full()) return Error{kSpoolsFullText};
   const int fd = make_unnamed_file(folder);
-  if (fd < 0) return Error{"The answer could not be prepared: " + system_text(errno)};
+  if (fd < 0) return Error{"The answer could not be prepared: " + os_error_text(errno)};
   std::unique_ptr<AnswerSpool> spool(new AnswerSpool(fd, budget, std::move(owner)));
   budget.add(spool.get());
   const std::optional<uint64_t> space = free_bytes(fd);
@@ -184,7 +180,7 @@ bool AnswerSpool::take(std::string_view text) {
     if (written < 0) {
       if (errno == EINTR) continue;
       if (errno == ENOSPC || errno == EDQUOT) return fail(kSpoolDiskFullText);
-      return fail("The answer could not be prepared: " + system_text(errno));
+      return fail("The answer could not be prepared: " + os_error_text(errno));
     }
     text.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -202,7 +198,7 @@ Status AnswerSpool::append_to(std::string& out) const {
     if (got <= 0) {
       out.resize(start);
       return Error{"The answer could not be read back: " +
-                   (got < 0 ? system_text(errno) : std::string("its file ended early"))};
+                   (got < 0 ? os_error_text(errno) : std::string("its file ended early"))};
     }
     done += static_cast<std::size_t>(got);
   }

@@ -1,7 +1,6 @@
 #include "core/password.h"
 
 #include <argon2.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "core/base64.h"
+#include "core/random_source.h"
 
 namespace qs {
 namespace {
@@ -134,7 +134,7 @@ Result<argon2_type> readable_argon2(std::string_view phc) {
 
 Result<std::string> hash_password(std::string_view cleartext) {
   std::array<uint8_t, kSaltLen> salt{};
-  if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) {
+  if (!fill_random(salt)) {
     return Error{"random source failed"};
   }
   const size_t encoded_len =

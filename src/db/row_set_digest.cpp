@@ -3,13 +3,13 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/params.h>
-#include <openssl/rand.h>
 
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "core/random_source.h"
 #include "db/query_value.h"
 
 namespace qs::db {
@@ -121,7 +121,7 @@ Result<RowSetDigest> RowSetDigest::on(const Connection& conn) {
                          OSSL_PARAM_construct_end()};
   key->mac = EVP_MAC_fetch(nullptr, "SIPHASH", nullptr);
   if (key->mac != nullptr) key->ctx = EVP_MAC_CTX_new(key->mac);
-  if (key->ctx == nullptr || RAND_bytes(secret.data(), static_cast<int>(secret.size())) != 1 ||
+  if (key->ctx == nullptr || !fill_random(secret) ||
       EVP_MAC_init(key->ctx, secret.data(), secret.size(), params) != 1) {
     return Error{"Failed to set up the row digest"};
   }

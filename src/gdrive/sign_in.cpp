@@ -1,12 +1,12 @@
 #include "gdrive/sign_in.h"
 
-#include <openssl/rand.h>
 #include <openssl/sha.h>
 
 #include <memory>
 #include <mutex>
 
 #include "core/base64.h"
+#include "core/random_source.h"
 #include "gdrive/callback_listener.h"
 #include "gdrive/link.h"
 #include "gdrive/percent_encoding.h"
@@ -34,9 +34,8 @@ SignInSlot& slot() {
 // 32 random bytes in URL-safe Base64: 43 characters, as PKCE asks of a
 // verifier.
 Result<std::string> random_token() {
-  unsigned char bytes[32];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) return Error{"The system's random source failed"};
-  return encode_base64url(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+  QS_ASSIGN_OR_RETURN(const std::string bytes, random_bytes(32));
+  return encode_base64url(bytes);
 }
 
 std::string s256_challenge(std::string_view verifier) {

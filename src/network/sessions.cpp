@@ -1,7 +1,6 @@
 #include "network/sessions.h"
 
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <cstring>
 
 #include "core/base64.h"
+#include "core/random_source.h"
 
 namespace qs::network {
 namespace {
@@ -54,7 +54,7 @@ SessionStore::SessionStore(std::chrono::seconds idle_limit, SteadyNow now, std::
   std::array<unsigned char, kRunBytes> run{};
   // Without the random source every token would fail anyway; the name then
   // only tells runs apart less well.
-  if (RAND_bytes(run.data(), static_cast<int>(run.size())) != 1) run = {};
+  if (!fill_random(run)) run = {};
   run_prefix_ = base64url(run);
   if (runs_) runs_->add(run_prefix_);
 }
@@ -81,7 +81,7 @@ std::chrono::steady_clock::time_point SessionStore::now() const {
 
 Result<std::string> SessionStore::open(SessionUser user) {
   std::array<unsigned char, kTokenBytes> raw{};
-  if (RAND_bytes(raw.data() + kRunBytes, static_cast<int>(raw.size() - kRunBytes)) != 1) {
+  if (!fill_random(std::span(raw).subspan(kRunBytes))) {
     return Error{"Cannot start a session: the system's random source failed"};
   }
   std::string token = base64url(raw);

@@ -5,22 +5,20 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "core/base64.h"
 #include "core/durable_file.h"
 #include "core/folder_entry.h"
 #include "core/identity.h"
 #include "core/live_database_file.h"
+#include "core/os_error.h"
 #include "core/unique_fd.h"
 #include "core/utf8.h"
 
 namespace qs::shell {
 namespace {
 
-Error os_error(int err) {
-  return Error{std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")"};
-}
+Error os_error(int err) { return Error{os_error_text(err)}; }
 
 // The chosen path's folder, opened once, unless the path is the live
 // database.
