@@ -144,14 +144,8 @@ Result<ImportSummary> import_records(db::Connection& conn, const CsvTable& table
       summary.error_details.push_back(row + why);
       ++summary.error_count;
     };
-    if (record.error) {
-      fail("Failed to read record: " + *record.error);
-      continue;
-    }
-    std::optional<std::string> unread = cell_over_lines(record, table.header, single_line);
-    if (!unread) unread = cell_past_header(record, table.header);
-    if (unread) {
-      fail("Failed to read record: " + *unread);
+    if (auto unread = unreadable_record(record, table.header, single_line)) {
+      fail(*unread);
       continue;
     }
     const std::string code(record.field_or_empty(code_col));

@@ -272,6 +272,16 @@ std::optional<std::string> cell_past_header(const CsvRecord& record,
   return std::nullopt;
 }
 
+std::optional<std::string> unreadable_record(const CsvRecord& record,
+                                             const std::vector<std::string>& header,
+                                             std::span<const std::optional<std::size_t>> columns) {
+  std::optional<std::string> why = record.error;
+  if (!why) why = cell_over_lines(record, header, columns);
+  if (!why) why = cell_past_header(record, header);
+  if (!why) return std::nullopt;
+  return "Failed to read record: " + *why;
+}
+
 namespace {
 
 bool header_is(const std::string& header, std::string_view name) {

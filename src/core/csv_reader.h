@@ -94,6 +94,13 @@ std::optional<std::string> cell_over_lines(const CsvRecord& record,
 std::optional<std::string> cell_past_header(const CsvRecord& record,
                                             const std::vector<std::string>& header);
 
+// Why `record` cannot be read as a row, "Failed to read record: " + the
+// reason: its own error, else cell_over_lines' for `columns`, else
+// cell_past_header's. Nullopt when it can be read.
+std::optional<std::string> unreadable_record(const CsvRecord& record,
+                                             const std::vector<std::string>& header,
+                                             std::span<const std::optional<std::size_t>> columns);
+
 // Header names compare after folding A to Z to lower case.
 //
 // The column of the first of `names` that some header matches (the leftmost

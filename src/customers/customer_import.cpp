@@ -125,14 +125,8 @@ Result<ImportSummary> import_customers_csv(db::Connection& conn, std::string_vie
       summary.error_details.push_back(row + "Error \u2014 " + why);
       ++summary.error_count;
     };
-    if (record.error) {
-      fail("Failed to read record: " + *record.error);
-      continue;
-    }
-    std::optional<std::string> unread = cell_over_lines(record, table.header, single_line);
-    if (!unread) unread = cell_past_header(record, table.header);
-    if (unread) {
-      fail("Failed to read record: " + *unread);
+    if (auto unread = unreadable_record(record, table.header, single_line)) {
+      fail(*unread);
       continue;
     }
     if (record.field_or_empty(cols.name).empty() || record.field_or_empty(cols.mobile).empty()) {
