@@ -101,6 +101,7 @@
 #include "db/database.h"
 #include "db/init_database.h"
 #include "network/lan_server.h"
+#include "support/order_input.h"
 #include "timing.h"
 
 namespace {
@@ -184,20 +185,7 @@ std::string sign_in(uint16_t port, const std::string& username, const std::strin
   return Json::parse(r->body)["session_token"];
 }
 
-Json order_input(int64_t price) {
-  return {{"customer_id", 1},
-          {"order_date", "2026-03-01"},
-          {"priority", "NORMAL"},
-          {"pickup_required", false},
-          {"delivery_required", false},
-          {"discount_value", 0},
-          {"delivery_charge_cents", 0},
-          {"items", Json::array({{{"item_name", "Shirt"},
-                                  {"service_name", "Wash"},
-                                  {"quantity", 1},
-                                  {"unit_price_cents", price}}})},
-          {"created_by", 1}};
-}
+Json order_input(int64_t price) { return qs::testing::one_shirt_order(price); }
 
 struct OrderRun {
   std::vector<double> ms;  // the latency of every answered create_order

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "race_record.h"
+#include "support/order_input.h"
 
 namespace qs::bench {
 
@@ -205,17 +206,11 @@ class RaceTerminal {
     const Json items = lines();
     CallRecord r;
     r.marker = next_marker();
-    Json input = {{"customer_id", plan_.customers[static_cast<std::size_t>(
-                                      pick(0, static_cast<int>(plan_.customers.size()) - 1))]},
-                  {"order_date", "2026-03-01"},
-                  {"priority", "NORMAL"},
-                  {"pickup_required", false},
-                  {"delivery_required", false},
-                  {"order_notes", r.marker},
-                  {"discount_value", 0},
-                  {"delivery_charge_cents", 0},
-                  {"items", items},
-                  {"created_by", 0}};
+    Json input = qs::testing::order_input(plan_.customers[static_cast<std::size_t>(pick(
+                                              0, static_cast<int>(plan_.customers.size()) - 1))],
+                                          items, "2026-03-01");
+    input["order_notes"] = r.marker;
+    input["created_by"] = 0;
     // No discount and no delivery charge: the total is at least the
     // lines' sum, so that sum is a payment the order always takes.
     const int kind = pick(0, 3);

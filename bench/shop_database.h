@@ -26,6 +26,7 @@
 #include "db/database.h"
 #include "db/init_database.h"
 #include "page_door.h"
+#include "support/order_input.h"
 #include "timing.h"
 
 namespace qs::bench {
@@ -337,18 +338,14 @@ inline void bare_order(Connection& conn, int64_t n) {
 // The arguments of a realistic 4-line create_order with a delivery task:
 // the same rows bare_order writes.
 inline std::string create_order_args() {
-  nlohmann::json line = {
-      {"item_name", "Shirt"}, {"service_name", "Wash"}, {"quantity", 2}, {"unit_price_cents", 925}};
-  nlohmann::json input = {{"customer_id", 2},
-                          {"order_date", "2025-06-01"},
-                          {"priority", "EXPRESS"},
-                          {"pickup_required", false},
-                          {"delivery_required", true},
-                          {"discount_type", "PERCENT"},
-                          {"discount_value", 500},
-                          {"delivery_charge_cents", 500},
-                          {"items", {line, line, line, line}},
-                          {"created_by", 1}};
+  const nlohmann::json line = qs::testing::order_line(2, 925);
+  nlohmann::json input =
+      qs::testing::order_input(2, nlohmann::json::array({line, line, line, line}), "2025-06-01");
+  input["priority"] = "EXPRESS";
+  input["delivery_required"] = true;
+  input["discount_type"] = "PERCENT";
+  input["discount_value"] = 500;
+  input["delivery_charge_cents"] = 500;
   return nlohmann::json{{"input", input}}.dump();
 }
 

@@ -15,28 +15,12 @@
 #include "network/lan_server.h"
 #include "support/doors.h"
 #include "support/initialized_database.h"
+#include "support/order_input.h"
 #include "support/patience.h"
 
 namespace qs::testing {
 
 using Json = nlohmann::json;
-
-// create_order's input as a counter sends it: one shirt washed at `price`
-// cents for customer 1, the administrator named as its maker.
-inline Json one_shirt_order(int64_t price, const char* date = "2026-03-01") {
-  return {{"customer_id", 1},
-          {"order_date", date},
-          {"priority", "NORMAL"},
-          {"pickup_required", false},
-          {"delivery_required", false},
-          {"discount_value", 0},
-          {"delivery_charge_cents", 0},
-          {"items", Json::array({{{"item_name", "Shirt"},
-                                  {"service_name", "Wash"},
-                                  {"quantity", 1},
-                                  {"unit_price_cents", price}}})},
-          {"created_by", 1}};
-}
 
 struct HttpAnswer {
   int status = 0;

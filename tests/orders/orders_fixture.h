@@ -13,6 +13,7 @@
 #include "db/init_database.h"
 #include "support/doors.h"
 #include "support/initialized_database.h"
+#include "support/order_input.h"
 #include "support/temp_dir.h"
 
 namespace qs::testing {
@@ -95,16 +96,11 @@ class OrdersTest : public ::testing::Test, public Doors {
   }
 
   static Json line(int64_t quantity, int64_t unit_price, const std::string& name = "Shirt") {
-    return Json{{"item_name", name},
-                {"service_name", "Wash"},
-                {"quantity", quantity},
-                {"unit_price_cents", unit_price}};
+    return order_line<Json>(quantity, unit_price, name);
   }
   // A NORMAL order of the given lines for `customer`, made by user 1.
   static Json order_input(int64_t customer, Json items) {
-    return Json{{"customer_id", customer},    {"order_date", "2020-01-01"}, {"priority", "NORMAL"},
-                {"pickup_required", false},   {"delivery_required", false}, {"discount_value", 0},
-                {"delivery_charge_cents", 0}, {"items", std::move(items)},  {"created_by", 1}};
+    return testing::order_input(customer, std::move(items), "2020-01-01");
   }
   // Creates an order through the page door; returns its OrderCreated.
   Json create(const Json& input) { return call("create_order", {{"input", input}}); }
