@@ -6,6 +6,7 @@
 
 #include "app/invoke_key.h"
 #include "commands/door.h"
+#include "core/json_text.h"
 
 namespace qs::app {
 namespace {
@@ -89,8 +90,8 @@ std::string shell_bridge_script(std::string_view key) {
 }
 
 std::string shell_event_script(std::string_view event) {
-  nlohmann::json detail = {{"event", event}};
-  return "window.dispatchEvent(new CustomEvent('sudvance-shell', {detail: " + detail.dump() +
+  const nlohmann::json detail = {{"event", event}};
+  return "window.dispatchEvent(new CustomEvent('sudvance-shell', {detail: " + json_text(detail) +
          "}));";
 }
 
@@ -149,8 +150,7 @@ Result<std::string> reply_ok(const commands::AnswerSpool& value) {
 }
 
 std::string reply_error(std::string_view text) {
-  return "{\"ok\":false,\"error\":" +
-         nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}";
+  return "{\"ok\":false,\"error\":" + json_string(text) + "}";
 }
 
 }  // namespace qs::app

@@ -5,12 +5,13 @@
 #include <nlohmann/json.hpp>
 
 #include "core/identity.h"
+#include "core/json_text.h"
 
 namespace qs::app {
 
 std::string encode_instance_message(const InstanceMessage& message) {
   const nlohmann::json doc = {{"cwd", message.cwd}, {"args", message.args}};
-  return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return json_text(doc);
 }
 
 Result<InstanceMessage> decode_instance_message(std::string_view text) {

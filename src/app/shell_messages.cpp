@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/bridge.h"
+#include "core/json_text.h"
 
 namespace qs::app {
 namespace {
@@ -32,10 +33,6 @@ std::string text_member(const JsonValue& object, std::string_view key) {
 bool true_member(const JsonValue& object, std::string_view key) {
   const JsonValue* found = member(object, key, Kind::kBool);
   return found != nullptr && found->boolean;
-}
-
-std::string json_text(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 FileDialogRequest read_file_dialog_request(bool save, const JsonValue& options) {

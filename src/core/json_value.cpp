@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "core/json_text.h"
 #include "core/utf8.h"
 
 namespace qs {
@@ -233,17 +234,12 @@ std::string describe_json_value(const JsonValue& value) {
     case Kind::kUint:
       return "integer `" + std::to_string(value.uint_value) + "`";
     case Kind::kFloat:
-      // The library writes the shortest text that reads back, with ".0" on
-      // whole numbers.
-      return "floating point `" + nlohmann::json(value.float_value).dump() + "`";
+      return "floating point `" + json_number(value.float_value) + "`";
     case Kind::kString: {
       // An error text names the value, it never echoes megabytes of input.
-      if (value.text.size() <= kMaxShownTextBytes)
-        return "string " + nlohmann::json(value.text).dump();
-      return "string " +
-             nlohmann::json(utf8_head(value.text, kMaxShownTextBytes))
-                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
-             "… (" + std::to_string(value.text.size()) + " bytes)";
+      if (value.text.size() <= kMaxShownTextBytes) return "string " + json_string(value.text);
+      return "string " + json_string(utf8_head(value.text, kMaxShownTextBytes)) + "… (" +
+             std::to_string(value.text.size()) + " bytes)";
     }
     case Kind::kArray:
       return "sequence";

@@ -1,12 +1,12 @@
 #include "db/audit_log.h"
 
+#include "core/json_text.h"
+
 #include "db/rows.h"
 #include "db/sequences.h"
 
 namespace qs::db {
-std::string details_text(const nlohmann::ordered_json& details) {
-  return details.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
+std::string details_text(const nlohmann::ordered_json& details) { return json_text(details); }
 
 Status write_audit_row(Connection& conn, std::string_view action, std::string_view entity_type,
                        int64_t entity_id, std::optional<int64_t> user_id,

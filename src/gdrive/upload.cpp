@@ -6,6 +6,7 @@
 #include "backup/backup_paths.h"
 #include "core/clock.h"
 #include "core/durable_file.h"
+#include "core/json_text.h"
 #include "db/settings.h"
 #include "gdrive/percent_encoding.h"
 #include "gdrive/provider_records.h"
@@ -90,7 +91,7 @@ Result<std::string> folder_id(const std::string& token, const DriveConfig& confi
   const HttpRequest create{HttpRequest::Method::kPost,
                            config.files_url,
                            {bearer(token), "Content-Type: application/json"},
-                           folder.dump()};
+                           json_text(folder)};
   auto created = send_http(create, config.limits);
   if (!created.ok()) return prefixed("Failed to create Google Drive folder: ", created.error());
   auto item = read_file_item(created->body);
@@ -108,7 +109,7 @@ MultipartFrame multipart_upload_frame(std::string_view filename, std::string_vie
   MultipartFrame frame;
   frame.head += "--" + boundary + "\r\n";
   frame.head += "Content-Type: application/json; charset=UTF-8\r\n\r\n";
-  frame.head += metadata.dump() + "\r\n";
+  frame.head += json_text(metadata) + "\r\n";
   frame.head += "--" + boundary + "\r\n";
   frame.head += "Content-Type: application/zip\r\n\r\n";
   frame.tail = "\r\n--" + boundary + "--\r\n";

@@ -9,6 +9,7 @@
 #include "commands/command_table.h"
 #include "commands/door.h"
 #include "core/clock.h"
+#include "core/json_text.h"
 #include "core/json_writer.h"
 #include "db/database.h"
 #include "network/account_state.h"
@@ -366,9 +367,7 @@ LanApi::CallResult LanApi::sign_in(const InvokeRequest& request, const std::stri
   signed_in_addresses_->note(address);
   const uint64_t opened = SessionStore::id_of(*token);
   user["session_token"] = std::move(token).value();
-  return {.status = 200,
-          .body = user.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-          .session = opened};
+  return {.status = 200, .body = json_text(user), .session = opened};
 }
 
 }  // namespace qs::network

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/clock.h"
+#include "core/json_text.h"
 #include "core/money.h"
 #include "core/roles.h"
 #include "core/utf8.h"
@@ -298,7 +299,7 @@ Result<std::optional<std::string>> method_ids(const db::Connection& conn,
                                         "SELECT id FROM payments INDEXED BY idx_payments_date "
                                         "WHERE payment_date IN (SELECT value FROM json_each(?)) "
                                         "AND payment_method = ?",
-                                        {days.dump(), method}));
+                                        {json_text(days), method}));
   QS_ASSIGN_OR_RETURN(const bool all, db::append_ids(theirs, ids, kMostPaymentsSorted));
   if (!all) return std::optional<std::string>();
   return std::optional<std::string>(db::json_id_array(db::ascending(std::move(ids))));
