@@ -1,6 +1,7 @@
 #include "app/print_paper.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string_view>
 
 namespace qs::app {
@@ -76,6 +77,7 @@ std::string plain_document_name(std::string_view name) {
 }
 
 std::filesystem::path free_pdf_path(const std::filesystem::path& folder, std::string_view name) {
+  assert(plain_document_name(name) == name && "the name is plain");
   std::filesystem::path path = folder / (std::string(name) + ".pdf");
   std::error_code error;
   for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(path, error)); ++n) {

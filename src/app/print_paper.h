@@ -43,7 +43,7 @@ std::string plain_document_name(std::string_view name);
 
 // "<folder>/<name>.pdf", or "<name> (2).pdf", "<name> (3).pdf", ... the
 // first that does not exist yet, so a print never replaces another file.
-// `name` must be plain (plain_document_name()).
+// `name` must be plain (plain_document_name(); asserted).
 std::filesystem::path free_pdf_path(const std::filesystem::path& folder, std::string_view name);
 
 }  // namespace qs::app

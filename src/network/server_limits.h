@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cassert>
 #include <cstddef>
 
 namespace qs::network {
@@ -15,9 +16,13 @@ namespace qs::network {
 class BoundedQueue {
  public:
   explicit BoundedQueue(std::size_t capacity) : capacity_(capacity) {}
-  // True when there was room: the caller must leave() once done.
+  // True when there was room: the caller must leave() once done (and only
+  // then: asserted).
   bool try_enter();
-  void leave() { --inside_; }
+  void leave() {
+    [[maybe_unused]] const std::size_t before = inside_--;
+    assert(before > 0 && "leave() follows a try_enter() that let the caller in");
+  }
   std::size_t inside() const { return inside_; }
 
  private:
