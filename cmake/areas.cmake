@@ -1,21 +1,20 @@
-# qs_area(<name> [USES <area>...] [LIBS <target>...] [EXCLUDE <file>...])
+# qs_area(<name> [USES <area>...] [LIBS <target>...])
 #   Builds src/<name>/*.cpp into the static library qs_<name>, linked to the
 #   areas it uses and to the given libraries. Every area it uses must be
 #   declared before it, which keeps the graph free of cycles.
 # qs_check_includes()
 #   Fails the configure step when a file of an area includes a header of a
 #   folder of src/ that the area does not use, directly or through the areas
-#   it uses. Excluded files (a process entry) are not checked. Every include
-#   directive counts however it is written (blanks or a comment around the
-#   "#", <...> or "...", a path through "..") and is resolved as the compiler
-#   resolves it: a "..." name beside the including file first, then under
-#   src/. A directive whose name is computed by a macro cannot be resolved
-#   here and is refused.
+#   it uses. Every include directive counts however it is written (blanks or a
+#   comment around the "#", <...> or "...", a path through "..") and is
+#   resolved as the compiler resolves it: a "..." name beside the including
+#   file first, then under src/. A directive whose name is computed by a macro
+#   cannot be resolved here and is refused.
 set(QS_AREA_TARGETS "")
 set(QS_AREAS "")
 
 function(qs_area name)
-  cmake_parse_arguments(A "" "" "USES;LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(A "" "" "USES;LIBS" ${ARGN})
   set(reach ${name})
   foreach(dep IN LISTS A_USES)
     if(NOT dep IN_LIST QS_AREAS)
@@ -27,16 +26,12 @@ function(qs_area name)
   set(QS_AREA_REACH_${name} ${reach} PARENT_SCOPE)
 
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
-  foreach(excluded IN LISTS A_EXCLUDE)
-    list(REMOVE_ITEM sources ${CMAKE_SOURCE_DIR}/src/${name}/${excluded})
-  endforeach()
   add_library(qs_${name} STATIC ${sources})
   target_include_directories(qs_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
   target_compile_definitions(qs_${name} PUBLIC QS_APP_VERSION="${PROJECT_VERSION}")
   list(TRANSFORM A_USES PREPEND qs_ OUTPUT_VARIABLE dep_targets)
   target_link_libraries(qs_${name} PUBLIC ${dep_targets} ${A_LIBS})
 
-  set(QS_AREA_EXCLUDE_${name} ${A_EXCLUDE} PARENT_SCOPE)
   list(APPEND QS_AREAS ${name})
   set(QS_AREAS ${QS_AREAS} PARENT_SCOPE)
   list(APPEND QS_AREA_TARGETS qs_${name})
@@ -88,9 +83,6 @@ function(qs_check_includes)
   foreach(area IN LISTS QS_AREAS)
     file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${area}/*.h
          ${CMAKE_SOURCE_DIR}/src/${area}/*.cpp)
-    foreach(excluded IN LISTS QS_AREA_EXCLUDE_${area})
-      list(REMOVE_ITEM files ${CMAKE_SOURCE_DIR}/src/${area}/${excluded})
-    endforeach()
     foreach(file IN LISTS files)
       file(STRINGS ${file} directives REGEX "^[ \t]*(#|%:)")
       foreach(line IN LISTS directives)
