@@ -38,7 +38,9 @@ marker() { sqlite3 "$db" "SELECT value FROM settings WHERE key = 'probe_marker'"
   echo ".timeout 120000"
   echo "BEGIN IMMEDIATE;"
   echo ".system touch $work/held"
-  while [ ! -e "$work/release" ]; do sleep 0.1; done
+  # Ten minutes at the most: a test that died before releasing the lock
+  # leaves no holder behind.
+  wait_for 600 test -e "$work/release" || true
   echo "COMMIT;"
 } | sqlite3 "$db" &
 holder=$!

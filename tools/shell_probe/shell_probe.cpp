@@ -6,8 +6,9 @@
 // answers at once with the suggested name in that folder; with
 // QS_PROBE_HOLD_UPGRADE_UNTIL set to a file's path, an upgrade of the
 // database waits after its first piece of work until that file exists, so a
-// test can watch the window while it runs for as long as it needs. Never
-// installed.
+// test can watch the window while it runs for as long as it needs (at most
+// kLongestHold: a test that died before releasing it leaves no probe
+// waiting for ever). Never installed.
 //
 //   qs_shell_probe <script file> [program arguments...]
 #include <chrono>
@@ -25,6 +26,25 @@
 #include "app/window_events.h"
 #include "core/install_values.h"
 #include "platform/linux/desktop_shell.h"
+
+namespace {
+
+constexpr std::chrono::minutes kLongestHold{10};
+
+// Waits until `release` exists, or says on stderr that it never came.
+void hold_until(const std::string& release) {
+  const auto until = std::chrono::steady_clock::now() + kLongestHold;
+  while (!std::filesystem::exists(release)) {
+    if (std::chrono::steady_clock::now() > until) {
+      std::cerr << "qs_shell_probe: " << release << " did not appear within "
+                << kLongestHold.count() << " minutes; the upgrade goes on\n";
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -47,10 +67,7 @@ int main(int argc, char** argv) {
     QS_TRY(qs::load_install_values());
     QS_ASSIGN_OR_RETURN(prepared, qs::app::prepare_database([&](int done, int total) {
                           progress(done, total);
-                          if (done != 1 || release.empty()) return;
-                          while (!std::filesystem::exists(release)) {
-                            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                          }
+                          if (done == 1 && !release.empty()) hold_until(release);
                         }));
     return {};
   };
