@@ -3,15 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +18,8 @@
 #include <mutex>
 #include <optional>
 #include <set>
+
+#include "core/random_source.h"
 
 namespace qs {
 namespace {
@@ -40,16 +41,16 @@ constexpr int kNameTries = 16;
 // The permission bits a replaced file passes on.
 constexpr mode_t kPermissionBits = 0777;
 
-uint64_t random_bits() {
-  uint64_t value = 0;
-  if (::getrandom(&value, sizeof value, 0) == static_cast<ssize_t>(sizeof value)) return value;
-  // Without the system's generator the names still differ within the
-  // process and across processes.
-  static std::atomic<uint64_t> counter{0};
-  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-  return (static_cast<uint64_t>(::getpid()) << 40) ^ static_cast<uint64_t>(now) ^
-         (++counter * 0x9E3779B97F4A7C15ull);
-}
+// The writes running now: FileSteps is swapped only while there are none.
+std::atomic<int> running_writes{0};
+
+class RunningWrite {
+ public:
+  RunningWrite() { ++running_writes; }
+  ~RunningWrite() { --running_writes; }
+  RunningWrite(const RunningWrite&) = delete;
+  RunningWrite& operator=(const RunningWrite&) = delete;
+};
 
 // The temporaries this process is writing now: a clean-up leaves them.
 class WritesInProgress {
@@ -80,7 +81,8 @@ WritesInProgress& writes_in_progress() {
 // "<name>.<process>.<16 hex digits>.part" for a file named `name`.
 std::string temporary_name(const std::string& name) {
   char random[kRandomDigits + 1];
-  std::snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(random_bits()));
+  std::snprintf(random, sizeof random, "%016llx",
+                static_cast<unsigned long long>(random_name_bits()));
   return name.substr(0, kKeptNameBytes) + "." + std::to_string(::getpid()) + "." + random +
          std::string(kPartSuffix);
 }
@@ -248,12 +250,17 @@ int FileSteps::sync_folder(int folder) { return ::fsync(folder) != 0 ? errno : 0
 FileSteps& file_steps() { return *current_steps; }
 
 ScopedFileSteps::ScopedFileSteps(FileSteps& steps) : previous_(current_steps) {
+  assert(running_writes == 0 && "FileSteps is swapped only while no write runs");
   current_steps = &steps;
 }
 
-ScopedFileSteps::~ScopedFileSteps() { current_steps = previous_; }
+ScopedFileSteps::~ScopedFileSteps() {
+  assert(running_writes == 0 && "FileSteps is swapped only while no write runs");
+  current_steps = previous_;
+}
 
 int create_new_file(const std::filesystem::path& path, int& fd) {
+  const RunningWrite running;
   FolderEntry entry;
   if (const int err = open_folder_entry(path, entry)) return err;
   return file_steps().create(entry.folder.get(), entry.name, 0666, fd);
@@ -319,6 +326,7 @@ int write_durably_with(const FolderEntry& entry, const std::function<int(int fd)
 }  // namespace
 
 int write_file_durably(const FolderEntry& entry, std::string_view bytes) {
+  const RunningWrite running;
   return write_durably_with(entry, [bytes](int fd) { return file_steps().write(fd, bytes); });
 }
 

@@ -36,7 +36,7 @@
 // fail.
 //
 // Thread safety: write_file_durably may run on any thread. The process's
-// FileSteps is swapped only by tests, while no write runs.
+// FileSteps is swapped only by tests, while no write runs (asserted).
 #pragma once
 
 #include <sys/types.h>
