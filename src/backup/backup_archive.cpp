@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <lzma.h>
 #include <unistd.h>
 #include <zip.h>
@@ -124,71 +125,6 @@ ssize_t read_at(const RegularFile& file, uint64_t at, void* to, size_t count) {
   return static_cast<ssize_t>(got);
 }
 
-// libzip's view of an archive file, read at its places with pread: the
-// descriptor's position is never used, so libarchive reads the same file
-// beside it.
-class ZipFileView {
- public:
-  explicit ZipFileView(const RegularFile& file) : file_(file) { zip_error_init(&error_); }
-  ~ZipFileView() { zip_error_fini(&error_); }
-  ZipFileView(const ZipFileView&) = delete;
-  ZipFileView& operator=(const ZipFileView&) = delete;
-
-  static zip_int64_t call(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-    return static_cast<ZipFileView*>(self)->answer(data, length, command);
-  }
-
- private:
-  zip_int64_t answer(void* data, zip_uint64_t length, zip_source_cmd_t command) {
-    switch (command) {
-      case ZIP_SOURCE_OPEN:
-        at_ = 0;
-        return 0;
-      case ZIP_SOURCE_READ: {
-        const ssize_t n = read_at(file_, at_, data, static_cast<size_t>(length));
-        if (n < 0) {
-          zip_error_set(&error_, ZIP_ER_READ, errno);
-          return -1;
-        }
-        at_ += static_cast<uint64_t>(n);
-        return n;
-      }
-      case ZIP_SOURCE_CLOSE:
-        return 0;
-      case ZIP_SOURCE_STAT: {
-        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
-        if (st == nullptr) return -1;
-        zip_stat_init(st);
-        st->size = file_.size;
-        st->valid |= ZIP_STAT_SIZE;
-        return sizeof(zip_stat_t);
-      }
-      case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&error_, data, length);
-      case ZIP_SOURCE_SEEK: {
-        const zip_int64_t to =
-            zip_source_seek_compute_offset(at_, file_.size, data, length, &error_);
-        if (to < 0) return -1;
-        at_ = static_cast<uint64_t>(to);
-        return 0;
-      }
-      case ZIP_SOURCE_TELL:
-        return static_cast<zip_int64_t>(at_);
-      case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_SEEK,
-                                              ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
-      default:
-        zip_error_set(&error_, ZIP_ER_OPNOTSUPP, 0);
-        return -1;
-    }
-  }
-
-  const RegularFile& file_;
-  zip_error_t error_;
-  uint64_t at_ = 0;
-};
-
 struct ZipFileClose {
   void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
@@ -203,8 +139,7 @@ struct RawEntry {
   uint32_t crc = 0;
   uint64_t size = 0;             // uncompressed, as declared
   uint64_t compressed_size = 0;  // of `data`
-  // Members go in reverse: the entry's data, the archive, its view.
-  std::unique_ptr<ZipFileView> view;
+  // Members go in reverse: the entry's data, then the archive.
   ZipArchive archive;
   std::unique_ptr<zip_file_t, ZipFileClose> data;
 };
@@ -213,12 +148,23 @@ struct RawEntry {
 // or read the entry.
 std::optional<RawEntry> raw_entry(const RegularFile& archive, std::string_view entry_name) {
   RawEntry raw;
-  raw.view = std::make_unique<ZipFileView>(archive);
+  // A descriptor of its own, whose position libzip alone moves: libarchive
+  // reads the file at its places beside it.
+  const int own = ::fcntl(archive.fd.get(), F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return std::nullopt;
+  std::FILE* file = ::fdopen(own, "rb");
+  if (file == nullptr) {
+    ::close(own);
+    return std::nullopt;
+  }
   zip_error_t error;
   zip_error_init(&error);
-  ZipSource source(zip_source_function_create(&ZipFileView::call, raw.view.get(), &error));
+  ZipSource source(zip_source_filep_create(file, 0, -1, &error));
   zip_error_fini(&error);
-  if (!source) return std::nullopt;
+  if (!source) {
+    std::fclose(file);
+    return std::nullopt;
+  }
   raw.archive.reset(zip_open_from_source(source.get(), ZIP_RDONLY, nullptr));
   if (!raw.archive) return std::nullopt;
   (void)source.release();  // the archive owns it now
