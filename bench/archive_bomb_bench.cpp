@@ -15,11 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "backup/backup_archive.h"
+#include "core/durable_file.h"
 #include "timing.h"
 
 namespace qs::bench {
@@ -206,8 +208,15 @@ int run(uint64_t gib) {
     for (const auto& bomb : bombs) {
       const std::string zip = zip_of(bomb.method, bomb.packed, total);
       const std::string out = scratch.file("unpacked.db");
+      const std::string zip_path = scratch.file("bomb.zip");
+      {
+        std::ofstream file(zip_path, std::ios::binary | std::ios::trunc);
+        file.write(zip.data(), static_cast<std::streamsize>(zip.size()));
+      }
+      auto opened = open_regular_file(zip_path);
+      if (!opened.ok() || !*opened) return std::fprintf(stderr, "no archive file\n"), 1;
       const auto start = std::chrono::steady_clock::now();
-      const Status unpacked = backup::unzip_entry_to_file(zip, "laundry.db", out);
+      const Status unpacked = backup::unzip_entry_to_file(**opened, "laundry.db", out);
       const double ms =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
               .count();
@@ -218,6 +227,7 @@ int run(uint64_t gib) {
                   unpacked.ok() ? "ACCEPTED" : "refused", ms, ec ? 0.0 : written / 1048576.0,
                   unpacked.ok() ? "" : unpacked.error().text.c_str());
       std::filesystem::remove(out, ec);
+      std::filesystem::remove(zip_path, ec);
     }
   }
   return 0;
