@@ -148,7 +148,11 @@ Status rebuild_restored_database(const fs::path& copy, const fs::path& rebuilt) 
   if (auto attached = db::execute(conn, "ATTACH ? AS copy", copy.string()); !attached.ok()) {
     return Error{std::string(kNotCurrentShopPrefix) + attached.error().text};
   }
+  // The copied rows' ids are held to the bound by copy_rows, which names
+  // the row it refuses.
+  conn.watch_ids(false);
   const Status filled = fill_from_copy(conn);
+  conn.watch_ids(true);
   (void)db::execute_sql(conn, "DETACH copy");
   QS_TRY(filled);
   QS_TRY(db::execute_sql(conn, "PRAGMA foreign_keys = ON"));

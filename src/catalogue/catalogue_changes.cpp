@@ -2,7 +2,6 @@
 
 #include "core/clock.h"
 #include "core/stored_values.h"
-#include "db/sequences.h"
 
 namespace qs::catalogue {
 
@@ -18,9 +17,8 @@ constexpr const char* kInsertServiceSql =
     "?, (SELECT COALESCE(MAX(display_order), 0) + 1 FROM services), ?, ?)";
 
 Result<int64_t> insert_entry(db::Connection& conn, const char* sql, const std::string& name,
-                             const std::optional<std::string>& description, const std::string& now,
-                             std::string_view table) {
-  QS_TRY(db::check_ids_left(conn, table));
+                             const std::optional<std::string>& description,
+                             const std::string& now) {
   QS_TRY(db::execute(conn, sql, name, description, now, now));
   return conn.last_insert_rowid();
 }
@@ -30,13 +28,13 @@ Result<int64_t> insert_entry(db::Connection& conn, const char* sql, const std::s
 Result<int64_t> insert_category(db::Connection& conn, const std::string& name,
                                 const std::optional<std::string>& description,
                                 const std::string& now) {
-  return insert_entry(conn, kInsertCategorySql, name, description, now, "item_categories");
+  return insert_entry(conn, kInsertCategorySql, name, description, now);
 }
 
 Result<int64_t> insert_service(db::Connection& conn, const std::string& name,
                                const std::optional<std::string>& description,
                                const std::string& now) {
-  return insert_entry(conn, kInsertServiceSql, name, description, now, "services");
+  return insert_entry(conn, kInsertServiceSql, name, description, now);
 }
 
 Result<int64_t> save_item_with_pricing(db::Connection& conn, const ItemInput& item,
@@ -55,7 +53,6 @@ Result<int64_t> save_item_with_pricing(db::Connection& conn, const ItemInput& it
     if (changed == 0) return Error{db::kNoRowsText};
     id = *item.id;
   } else {
-    QS_TRY(db::check_ids_left(conn, "items"));
     QS_TRY(db::execute(conn,
                        "INSERT INTO items (item_code, name, category_id, image_path, description, "
                        "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
@@ -64,7 +61,6 @@ Result<int64_t> save_item_with_pricing(db::Connection& conn, const ItemInput& it
     id = conn.last_insert_rowid();
   }
   QS_TRY(db::execute(conn, "DELETE FROM item_service_prices WHERE item_id = ?", id));
-  QS_TRY(db::check_ids_left(conn, "item_service_prices", static_cast<int64_t>(prices.size())));
   QS_ASSIGN_OR_RETURN(
       auto insert, db::Statement::prepare(conn,
                                           "INSERT INTO item_service_prices (item_id, service_id, "

@@ -11,7 +11,6 @@
 #include "core/stored_values.h"
 #include "db/import_unit.h"
 #include "db/query_value.h"
-#include "db/sequences.h"
 
 namespace qs::catalogue {
 namespace {
@@ -180,7 +179,6 @@ Result<ImportSummary> import_records(db::Connection& conn, const CsvTable& table
                          "id = ?",
                          name, category, now, item_id));
     } else {
-      QS_TRY(db::check_ids_left(conn, "items"));
       QS_TRY(db::execute(conn,
                          "INSERT INTO items (item_code, name, category_id, created_at, "
                          "updated_at) VALUES (?, ?, ?, ?, ?)",
@@ -188,8 +186,6 @@ Result<ImportSummary> import_records(db::Connection& conn, const CsvTable& table
       item_id = conn.last_insert_rowid();
     }
 
-    QS_TRY(db::check_ids_left(conn, "item_service_prices",
-                              static_cast<int64_t>(prices->prices.size())));
     for (const Price& price : prices->prices) {
       write_price.reset();
       QS_TRY(write_price.bind_all(item_id, price.service_id, price.cents, now, now));
@@ -199,7 +195,6 @@ Result<ImportSummary> import_records(db::Connection& conn, const CsvTable& table
     ++summary.success_count;
   }
 
-  QS_TRY(db::check_ids_left(conn, "import_logs"));
   QS_TRY(db::execute(conn,
                      "INSERT INTO import_logs (import_type, filename, total_rows, success_count, "
                      "skip_count, error_count, error_details, imported_by, imported_at) VALUES "

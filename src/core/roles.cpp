@@ -20,6 +20,17 @@ std::optional<std::string_view> role_named(std::string_view text) {
 
 bool is_admin_role(std::string_view role) { return role_named(role) == kAdminRole; }
 
+bool may_cancel_paid_order(std::string_view role) {
+  const auto named = role_named(role);
+  return named.has_value() && *named != kCashierRole;
+}
+
+std::string unknown_role_reason(std::string_view role) {
+  return "its role \"" + std::string(role) +
+         "\" is none of ADMIN, MANAGER, CASHIER or DRIVER: it signs in with none of the rights "
+         "a role gives until its role is chosen on the staff screen";
+}
+
 Result<std::string> stored_role(std::string_view text) {
   if (const auto role = role_named(text)) return std::string(*role);
   return Error{"Unknown role \"" + std::string(text) +

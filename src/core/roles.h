@@ -33,6 +33,17 @@ std::optional<std::string_view> role_named(std::string_view text);
 // Whether `role` names the administrator role (role_named).
 bool is_admin_role(std::string_view role);
 
+// Whether an account of `role` may cancel an order that holds a payment:
+// one of the four roles but the cashier's. An account whose role names none
+// of the four has none of the rights a role gives.
+bool may_cancel_paid_order(std::string_view role);
+
+// Why an account of `role`, which names none of the four, has no rights:
+// "its role "<role>" is none of ADMIN, MANAGER, CASHIER or DRIVER: it signs
+// in with none of the rights a role gives until its role is chosen on the
+// staff screen".
+std::string unknown_role_reason(std::string_view role);
+
 // The stored name of the role `text` names; fails with "Unknown role
 // "<text>": a role is ADMIN, MANAGER, CASHIER or DRIVER" for any other text.
 Result<std::string> stored_role(std::string_view text);

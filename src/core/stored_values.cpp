@@ -80,6 +80,12 @@ std::string id_beyond_bound(int64_t value) {
          std::to_string(-kMaxStoredId) + " to " + std::to_string(kMaxStoredId);
 }
 
+std::string ids_used_up(std::string_view table, int64_t id) {
+  return "The ids of table \"" + std::string(table) + "\" are used up: the next one would be " +
+         std::to_string(id) + ", and ids go up to " + std::to_string(kMaxStoredId) + " only. " +
+         kBoundReachedWayForward;
+}
+
 std::string sum_beyond_bound(double sum) {
   char whole[64];
   std::snprintf(whole, sizeof whole, "%.0f", sum);

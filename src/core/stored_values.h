@@ -28,16 +28,12 @@ inline constexpr int64_t kMaxStoredAmount = 1'000'000'000'000;
 // 6 * 10^18, inside 64 bits (9.22 * 10^18).
 inline constexpr int64_t kMaxStoredSum = 1'000'000'000'000'000'000;
 
-// The largest number the page's JavaScript holds exactly (2^53 - 1): an id
-// or counter past it reaches the page as another number, and the next call
-// names another row.
-inline constexpr int64_t kLastExactNumber = 9'007'199'254'740'991;
-
-// The largest magnitude of an id or counter a shop's rows may bring in (a
-// restore, an earlier build's file): 10^15, about a ninth of
-// kLastExactNumber, so that a shop brought in at the bound can still give
-// about 8 * 10^15 ids and numbers (a million a day for 20,000 years) before
-// they pass what the page holds exactly.
+// The largest magnitude of an id or counter, one bound for every way a
+// value comes in: the commands and imports that add rows (every insert,
+// db/database.h) and draw numbers (db/sequences.h), the backup and the
+// restore. 10^15 stays well inside what the page's JavaScript holds exactly
+// (2^53 - 1): an id past that reaches the page as another number, and the
+// next call names another row.
 inline constexpr int64_t kMaxStoredId = 1'000'000'000'000'000;
 
 // The first and last year of a stored date or timestamp.
@@ -68,6 +64,16 @@ std::string amount_beyond_bound(int64_t value);
 // "<value> is beyond the bound of ids and counters, -1000000000000000 to
 // 1000000000000000".
 std::string id_beyond_bound(int64_t value);
+
+// What the owner of a shop whose ids or numbers have reached the bound can
+// do: only a file brought in (a restore, an earlier build's file) gets there.
+inline constexpr const char* kBoundReachedWayForward =
+    "Nothing was saved. Restore a backup of the shop made before its ids and numbers came this "
+    "close to the bound.";
+
+// "The ids of table "<table>" are used up: the next one would be <id>, and
+// ids go up to 1000000000000000 only. " + kBoundReachedWayForward.
+std::string ids_used_up(std::string_view table, int64_t id);
 
 // "its amounts add up to <sum> (as magnitudes), beyond the bound of
 // 1000000000000000000 for one table" (`sum` written as a whole number).

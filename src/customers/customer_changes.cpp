@@ -16,7 +16,6 @@ std::string type_or_regular(const std::optional<std::string>& type) {
 
 Result<NewCustomer> insert_customer(db::Connection& conn, const SaveCustomerInput& fields,
                                     const std::string& now) {
-  QS_TRY(db::check_ids_left(conn, "customers"));
   QS_ASSIGN_OR_RETURN(std::string code, db::next_sequence_number(conn, "CUSTOMER"));
   QS_TRY(db::execute(conn,
                      "INSERT INTO customers (customer_code, name, mobile, alternate_mobile, email, "
@@ -32,7 +31,6 @@ Status insert_opening_balance(db::Connection& conn, int64_t customer_id, int64_t
                               std::string_view notes, int64_t created_by, const std::string& today,
                               const std::string& now) {
   QS_TRY(check_stored_amount("customer_account_transactions", "amount", amount_cents));
-  QS_TRY(db::check_ids_left(conn, "customer_account_transactions"));
   QS_TRY(db::execute(conn,
                      "INSERT INTO customer_account_transactions (customer_id, transaction_type, "
                      "amount, reference, notes, transaction_date, created_by, created_at) VALUES "

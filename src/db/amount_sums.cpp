@@ -62,4 +62,18 @@ Result<std::optional<SumBeyondBound>> amount_sum_beyond_bound(const Connection& 
   return std::optional<SumBeyondBound>();
 }
 
+Status check_expense_sum_room(const Connection& conn, int64_t amount) {
+  QS_ASSIGN_OR_RETURN(auto stmt,
+                      Statement::prepare(conn, "SELECT total(amount_cents) FROM expense_totals"));
+  QS_TRY(stmt.step_row());
+  QS_ASSIGN_OR_RETURN(const double total, stmt.get_double(0));
+  // In floating point, as the restore sums (amount_sum_beyond_bound).
+  const double sum = total + static_cast<double>(amount);
+  if (sum <= static_cast<double>(kMaxStoredSum)) return Status::Ok();
+  return Error{
+      "This expense cannot be saved: with it, table \"expenses\" would hold more than "
+      "it may: " +
+      sum_beyond_bound(sum) + ". Nothing was saved: check the amount."};
+}
+
 }  // namespace qs::db

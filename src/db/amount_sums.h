@@ -36,4 +36,14 @@ Result<std::optional<SumBeyondBound>> amount_sum_beyond_bound(const Connection& 
                                                               std::string_view schema = "main",
                                                               int64_t bound = kMaxStoredSum);
 
+// Fails with "This expense cannot be saved: with it, table "expenses" would
+// hold more than it may: " + sum_beyond_bound(<sum>) + ". Nothing was
+// saved: check the amount." when `amount` added to the
+// expenses' amounts would take them past kMaxStoredSum, which the backup
+// and the restore hold. Every expense is above 0 (the table's CHECK), so
+// their magnitudes are their maintained total (expense_totals,
+// maintained_figures.h): one row read whatever the shop's size. SQLite's
+// text on failure.
+Status check_expense_sum_room(const Connection& conn, int64_t amount);
+
 }  // namespace qs::db

@@ -3,7 +3,6 @@
 #include "core/json_text.h"
 
 #include "db/rows.h"
-#include "db/sequences.h"
 
 namespace qs::db {
 std::string details_text(const nlohmann::ordered_json& details) { return json_text(details); }
@@ -18,7 +17,6 @@ Status write_audit_row(Connection& conn, std::string_view action, std::string_vi
 Status write_audit_text_row(Connection& conn, std::string_view action, std::string_view entity_type,
                             int64_t entity_id, std::optional<int64_t> user_id,
                             std::string_view details, const std::string& created_at) {
-  QS_TRY(check_ids_left(conn, "audit_logs"));
   QS_TRY(execute(conn,
                  "INSERT INTO audit_logs (action, entity_type, entity_id, user_id, details, "
                  "created_at) VALUES (?, ?, ?, ?, ?, ?)",

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/stored_values.h"
 #include "db/journal_mode.h"
+#include "db/schema.h"
 
 namespace qs::db {
 namespace {
@@ -158,6 +160,35 @@ class StatementCache {
   std::vector<Kept> kept_;
 };
 
+// SQLite reports every row a statement writes (the update hook) and asks
+// before every commit (the commit hook): a row inserted into a shop table
+// with an id beyond the bound is remembered, its statement fails with the
+// refusal, and the transaction that holds it is rolled back at its commit,
+// whoever ends it.
+struct IdWatch {
+  bool watched = true;
+  std::string refusal;   // of the latest such row, for the statement that reports it
+  uint64_t refused = 0;  // such rows seen, so that a statement tells its own
+  bool pending = false;  // the open transaction holds one
+};
+
+namespace {
+
+void watch_row(void* data, int op, const char* database, const char* table, sqlite3_int64 id) {
+  auto* watch = static_cast<IdWatch*>(data);
+  if (op != SQLITE_INSERT || is_stored_id(id) || !watch->watched) return;
+  if (std::string_view(database) != "main" || !is_shop_table(table)) return;
+  watch->refusal = ids_used_up(table, id);
+  ++watch->refused;
+  watch->pending = true;
+}
+
+int refuse_commit(void* data) { return static_cast<IdWatch*>(data)->pending ? 1 : 0; }
+
+void forget_rows(void* data) { static_cast<IdWatch*>(data)->pending = false; }
+
+}  // namespace
+
 constexpr int kReadWriteFlags =
     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 
@@ -207,16 +238,24 @@ Result<Connection> Connection::open_read_only(const std::string& path) {
   return open_file(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
 }
 
-Connection::Connection(sqlite3* db) : db_(db), cache_(std::make_unique<StatementCache>()) {}
+Connection::Connection(sqlite3* db)
+    : db_(db), cache_(std::make_unique<StatementCache>()), ids_(std::make_unique<IdWatch>()) {
+  sqlite3_update_hook(db_, watch_row, ids_.get());
+  sqlite3_commit_hook(db_, refuse_commit, ids_.get());
+  sqlite3_rollback_hook(db_, forget_rows, ids_.get());
+}
 
 Connection::Connection(Connection&& other) noexcept
-    : db_(std::exchange(other.db_, nullptr)), cache_(std::move(other.cache_)) {}
+    : db_(std::exchange(other.db_, nullptr)),
+      cache_(std::move(other.cache_)),
+      ids_(std::move(other.ids_)) {}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
     db_ = std::exchange(other.db_, nullptr);
     cache_ = std::move(other.cache_);
+    ids_ = std::move(other.ids_);
   }
   return *this;
 }
@@ -232,6 +271,8 @@ void Connection::close() {
 Error Connection::last_error() const { return sqlite_error(db_, sqlite3_errcode(db_)); }
 
 bool Connection::opened_without_room() const { return without_room(db_); }
+
+void Connection::watch_ids(bool watched) { ids_->watched = watched; }
 
 namespace {
 
@@ -288,7 +329,8 @@ Status refresh_statistics(Connection& conn) {
 Result<Statement> Statement::prepare(const Connection& conn, std::string_view sql) {
   StatementCache* cache = conn.cache_.get();
   if (cache != nullptr) {
-    if (sqlite3_stmt* kept = cache->take(sql)) return Statement(kept, conn.handle(), cache);
+    if (sqlite3_stmt* kept = cache->take(sql))
+      return Statement(kept, conn.handle(), cache, conn.ids_.get());
   }
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
@@ -302,7 +344,7 @@ Result<Statement> Statement::prepare(const Connection& conn, std::string_view sq
   // Kept only when the statement is the whole text, so that the text it is
   // kept under (SQLite's copy of it) is the text a later call asks for.
   if (tail != sql.data() + sql.size()) cache = nullptr;
-  return Statement(stmt, conn.handle(), cache);
+  return Statement(stmt, conn.handle(), cache, conn.ids_.get());
 }
 
 Statement& Statement::operator=(Statement&& other) noexcept {
@@ -311,6 +353,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     stmt_ = std::exchange(other.stmt_, nullptr);
     db_ = other.db_;
     cache_ = other.cache_;
+    ids_ = other.ids_;
   }
   return *this;
 }
@@ -357,7 +400,11 @@ Status Statement::check_parameter_count(int given) const {
 }
 
 Result<bool> Statement::step() {
+  const uint64_t refused = ids_ != nullptr ? ids_->refused : 0;
   const int rc = sqlite3_step(stmt_);
+  if (ids_ != nullptr && (ids_->refused != refused || rc == SQLITE_CONSTRAINT_COMMITHOOK)) {
+    return Error{ids_->refusal};
+  }
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   return sqlite_error(db_, rc);

@@ -28,9 +28,22 @@ inline constexpr const char* kDiskFullText = "database or disk is full";
 
 // A connection's prepared statements kept for reuse (database.cpp).
 class StatementCache;
+// What a connection's statements inserted beyond the bound of ids
+// (database.cpp).
+struct IdWatch;
 
 class Connection {
  public:
+  // Every connection watches the rows its statements insert into the shop's
+  // tables (schema.h): a row whose id is beyond the bound of ids
+  // (kMaxStoredId, core/stored_values.h; AUTOINCREMENT would give ids up to
+  // 2^63 - 1, the page reads them exactly up to 2^53 - 1 only) fails the
+  // statement that inserted it with "The ids of table "<table>" are used
+  // up: the next one would be <id>, and ids go up to 1000000000000000
+  // only. Nothing was saved. …", and the transaction holding it cannot
+  // commit (its COMMIT fails with the same text and rolls back). Every way
+  // in, a command, an import or hand-made SQL, is held by this one check.
+  //
   // Opens (creating when missing) the database at `path` read-write, with
   // URI names, extended result codes, a 5000 ms busy timeout, foreign keys
   // on, synchronous FULL (a commit that returned is on the disk), temporary
@@ -71,6 +84,12 @@ class Connection {
   // is true, so that writes work again once there is room.
   bool opened_without_room() const;
 
+  // Lets rows beyond the bound of ids in (`watched` false) or holds them to
+  // it again: only for code that holds the rows it writes to the rules
+  // itself and names what it refuses (the restore's copy of a shop's rows),
+  // and for tests that write the files an earlier build could leave.
+  void watch_ids(bool watched);
+
  private:
   explicit Connection(sqlite3* db);
   // Opens `name` (a path or a URI, as `flags` say) with the error codes and
@@ -82,6 +101,7 @@ class Connection {
   friend class Statement;
   sqlite3* db_;
   std::unique_ptr<StatementCache> cache_;
+  std::unique_ptr<IdWatch> ids_;
 };
 
 class Statement {
@@ -95,7 +115,10 @@ class Statement {
   static Result<Statement> prepare(const Connection& conn, std::string_view sql);
 
   Statement(Statement&& other) noexcept
-      : stmt_(std::exchange(other.stmt_, nullptr)), db_(other.db_), cache_(other.cache_) {}
+      : stmt_(std::exchange(other.stmt_, nullptr)),
+        db_(other.db_),
+        cache_(other.cache_),
+        ids_(other.ids_) {}
   Statement& operator=(Statement&& other) noexcept;
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -160,8 +183,8 @@ class Statement {
   sqlite3_stmt* handle() const { return stmt_; }
 
  private:
-  Statement(sqlite3_stmt* stmt, sqlite3* db, StatementCache* cache)
-      : stmt_(stmt), db_(db), cache_(cache) {}
+  Statement(sqlite3_stmt* stmt, sqlite3* db, StatementCache* cache, IdWatch* ids)
+      : stmt_(stmt), db_(db), cache_(cache), ids_(ids) {}
   // Hands the statement back to its cache, or finalises it.
   void release();
   Status check_parameter_count(int given) const;
@@ -175,6 +198,7 @@ class Statement {
   sqlite3_stmt* stmt_;
   sqlite3* db_;
   StatementCache* cache_;  // null: finalised when done
+  IdWatch* ids_;           // the connection's; null for a moved-from one
 };
 
 // Reads one column as an optional 64-bit integer (NULL gives absent).

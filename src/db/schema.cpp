@@ -1,5 +1,6 @@
 #include "db/schema.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -368,6 +369,11 @@ Status create_missing_tables(Connection& conn, size_t first, size_t end) {
 }
 
 }  // namespace
+
+bool is_shop_table(std::string_view name) {
+  return std::any_of(kTables.begin(), kTables.end(),
+                     [name](const TableDef& table) { return table.name == name; });
+}
 
 Status create_schema(Connection& conn) {
   for (const TableDef& table : kTables) {

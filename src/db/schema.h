@@ -42,6 +42,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "core/result.h"
 #include "db/database.h"
@@ -51,6 +52,10 @@ namespace qs::db {
 inline constexpr int kTableCount = 19;
 inline constexpr int kIndexCount = 31;
 inline constexpr int64_t kSchemaVersion = 12;
+
+// Whether `name` is one of the kTableCount tables of the shop (not SQLite's
+// own, not a derived one).
+bool is_shop_table(std::string_view name);
 
 // Creates every table, each followed by its indexes, with plain CREATE
 // statements: fails on the first object that exists already.

@@ -35,10 +35,10 @@ Status check_numbers_left(const Connection& conn, std::string_view key) {
                  " where a whole number belongs. Nothing was saved."};
   }
   QS_ASSIGN_OR_RETURN(const int64_t counter, stmt.get_int(2));
-  if (counter < kLastExactNumber) return Status::Ok();
+  if (counter < kMaxStoredId) return Status::Ok();
   return Error{named + "is used up: its counter stands at " + std::to_string(counter) +
-               ", and numbers go up to " + std::to_string(kLastExactNumber) +
-               " only. Nothing was saved."};
+               ", and numbers go up to " + std::to_string(kMaxStoredId) + " only. " +
+               kBoundReachedWayForward};
 }
 
 }  // namespace
@@ -89,23 +89,6 @@ Result<int64_t> highest_number_in_use(const Connection& conn, const NumberedColu
                        "), 0) FROM main.number_sequences AS s WHERE "
                        "sequence_key = ? AND typeof(prefix) = 'text'), 0)",
                    numbered.sequence_key);
-}
-
-Status check_ids_left(const Connection& conn, std::string_view table, int64_t rows) {
-  // `table` is a name of the program's schema, never outside text.
-  const std::string quoted = "\"" + std::string(table) + "\"";
-  QS_ASSIGN_OR_RETURN(const int64_t last,
-                      query_int(conn,
-                                "SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name "
-                                "= ?1 AND typeof(seq) = 'integer'), 0), coalesce((SELECT "
-                                "max(rowid) FROM main." +
-                                    quoted + "), 0))",
-                                table));
-  if (last <= kLastExactNumber - rows) return Status::Ok();
-  return Error{"The ids of table \"" + std::string(table) +
-               "\" are used up: the last one given is " + std::to_string(last) +
-               ", and ids go up to " + std::to_string(kLastExactNumber) +
-               " only. Nothing was saved."};
 }
 
 }  // namespace qs::db

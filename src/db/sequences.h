@@ -1,6 +1,6 @@
 // Named number sequences ("ORDER", "CUSTOMER") behind document numbers such
-// as "ORD-000001" and "CUST-000001", and the room left in the ids of the
-// tables that count their ids (AUTOINCREMENT).
+// as "ORD-000001" and "CUST-000001". (The room left in the ids of the
+// tables is held at every insert: db/database.h.)
 //
 // Thread safety: as for the Connection passed in.
 #pragma once
@@ -43,16 +43,8 @@ Result<int64_t> highest_number_in_use(const Connection& conn, const NumberedColu
 // Fails with the database's text; "Query returned no rows" for an unknown
 // key; a text naming the sequence when its stored width is outside 0..65535;
 // "The number sequence "<key>" is used up: …" when its counter stands at
-// kLastExactNumber (core/stored_values.h) or beyond, and "The number
+// kMaxStoredId (core/stored_values.h) or beyond, and "The number
 // sequence "<key>" cannot give a number: …" when it holds no whole number.
 Result<std::string> next_sequence_number(Connection& conn, std::string_view key);
-
-// Fails with "The ids of table "<table>" are used up: …" when the next
-// `rows` rows of `table` (a table of the program's schema that counts its
-// ids) would get an id past kLastExactNumber, the last one the page holds exactly;
-// SQLite itself would give ids up to 2^63 - 1 and then fail every insert
-// with "database or disk is full". Run before each insert into such a
-// table. The database's text on failure.
-Status check_ids_left(const Connection& conn, std::string_view table, int64_t rows = 1);
 
 }  // namespace qs::db

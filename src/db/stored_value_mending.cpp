@@ -15,6 +15,7 @@
 #include "db/derived_tables.h"
 #include "db/query_value.h"
 #include "db/sequences.h"
+#include "db/settings.h"
 
 namespace qs::db {
 namespace {
@@ -265,14 +266,9 @@ Status set_back_id_counters(Connection& conn, const std::vector<std::string>& ta
   return Status::Ok();
 }
 
-// Why an account cannot sign in as it stands, or nothing.
-std::optional<std::string> unusable_account(std::string_view role, bool named,
-                                            const std::optional<std::string_view>& hash) {
-  if (!named) {
-    return "its role \"" + std::string(role) +
-           "\" is none of ADMIN, MANAGER, CASHIER or DRIVER: choose its role, then make it "
-           "active again";
-  }
+// Why an account whose role is one of the four cannot sign in as it
+// stands (its password hash cannot be checked), or nothing.
+std::optional<std::string> unusable_account(const std::optional<std::string_view>& hash) {
   const Status checkable = hash ? check_password_hash(*hash) : Status(Error{"no hash"});
   if (checkable.ok()) return std::nullopt;
   return "its password hash cannot be checked (" + checkable.error().text +
@@ -284,6 +280,7 @@ Status mend_accounts(Connection& conn, const std::string& now) {
     int64_t id;
     std::string role;
     std::optional<std::string_view> stored_role;  // role_named's name, when another spelling
+    bool unnamed = false;                         // its role names none of the four
     std::optional<std::string> unusable;
   };
   std::vector<Account> accounts;
@@ -301,12 +298,12 @@ Status mend_accounts(Connection& conn, const std::string& now) {
       std::optional<std::string_view> hash;
       if (sqlite3_column_type(handle, 2) == SQLITE_TEXT) hash = text_of(handle, 2);
       Account account{sqlite3_column_int64(handle, 0), std::string(role), std::nullopt,
-                      std::nullopt};
+                      !named.has_value(), std::nullopt};
       if (named && *named != role) account.stored_role = *named;
-      if (sqlite3_column_int64(handle, 3) != 0) {
-        account.unusable = unusable_account(role, named.has_value(), hash);
+      if (sqlite3_column_int64(handle, 3) != 0) account.unusable = unusable_account(hash);
+      if (account.stored_role || account.unnamed || account.unusable) {
+        accounts.push_back(std::move(account));
       }
-      if (account.stored_role || account.unusable) accounts.push_back(std::move(account));
     }
   }
   for (const Account& a : accounts) {
@@ -315,11 +312,52 @@ Status mend_accounts(Connection& conn, const std::string& now) {
       QS_TRY(write_audit_row(conn, "VALUE_CORRECTED", "users", a.id, std::nullopt,
                              {{"column", "role"}, {"from", a.role}, {"to", *a.stored_role}}, now));
     }
+    // Such an account keeps signing in, with none of the rights a role
+    // gives, until the owner chooses its role on the staff screen (which
+    // shows the role as stored).
+    if (a.unnamed) {
+      QS_TRY(write_audit_row(conn, "VALUE_NOT_READABLE", "users", a.id, std::nullopt,
+                             {{"column", "role"},
+                              {"value", a.role},
+                              {"reason", std::string(users::unknown_role_reason(a.role))}},
+                             now));
+    }
     if (a.unusable) {
       QS_TRY(execute(conn, "UPDATE main.users SET is_active = 0 WHERE id = ?", a.id));
       QS_TRY(write_audit_row(conn, "ACCOUNT_DEACTIVATED", "users", a.id, std::nullopt,
                              {{"role", a.role}, {"reason", *a.unusable}}, now));
     }
+  }
+  return Status::Ok();
+}
+
+// A setting out of its range (setting_out_of_range) is kept, and read as its
+// default (orders/pricing_settings.h) until the owner saves one in range.
+Status mend_settings(Connection& conn, const std::string& now) {
+  struct Kept {
+    int64_t row;
+    std::string value;
+    std::string reason;
+  };
+  std::vector<Kept> kept;
+  {
+    QS_ASSIGN_OR_RETURN(auto stmt,
+                        Statement::prepare(conn,
+                                           "SELECT rowid, key, value FROM main.settings WHERE "
+                                           "typeof(key) = 'text' AND typeof(value) = 'text'"));
+    for (;;) {
+      QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
+      if (!row) break;
+      sqlite3_stmt* handle = stmt.handle();
+      const std::string_view value = text_of(handle, 2);
+      if (auto reason = setting_out_of_range(text_of(handle, 1), value)) {
+        kept.push_back({sqlite3_column_int64(handle, 0), std::string(value), std::move(*reason)});
+      }
+    }
+  }
+  for (const Kept& k : kept) {
+    QS_TRY(write_audit_row(conn, "VALUE_NOT_READABLE", "settings", k.row, std::nullopt,
+                           {{"column", "value"}, {"value", k.value}, {"reason", k.reason}}, now));
   }
   return Status::Ok();
 }
@@ -332,6 +370,7 @@ Status mend_stored_values(Connection& conn, const std::string& now) {
   for (const std::string& table : tables) QS_TRY(mend_table(conn, table, now));
   QS_TRY(set_back_number_counters(conn, now));
   QS_TRY(set_back_id_counters(conn, tables, now));
+  QS_TRY(mend_settings(conn, now));
   return mend_accounts(conn, now);
 }
 

@@ -27,11 +27,17 @@
 //   number or id is one no row holds, and one the page reads exactly;
 // - an account's role in another letter case or with blanks around it is
 //   stored by its role's name (role_named; "VALUE_CORRECTED");
-// - an account whose role names none of the four roles, or whose password
-//   hash the program cannot check (check_password_hash, core/password.h),
-//   is kept with its role text as it stands but made inactive
-//   ("ACCOUNT_DEACTIVATED", with the reason), so that the owner chooses its
-//   role or sets its password and makes it active again.
+// - a setting out of its range (db/settings.h: a tax rate of "15000" or
+//   "-500", a delivery charge of "-5") is kept ("VALUE_NOT_READABLE", with
+//   setting_out_of_range's reason) and read as its default until the owner
+//   saves one in range;
+// - an account whose role names none of the four roles is kept as it
+//   stands ("VALUE_NOT_READABLE", with unknown_role_reason): it signs in
+//   with none of the rights a role gives until the owner chooses its role;
+// - an account whose password hash the program cannot check
+//   (check_password_hash, core/password.h) is kept but made inactive
+//   ("ACCOUNT_DEACTIVATED", with the reason), so that the owner sets its
+//   password and makes it active again.
 // Each audit row has no acting user; its entity is the table and the row's
 // id (0 for a table's id counter), its details the column, the value found
 // and the value stored (or the account's role and the reason).

@@ -4,11 +4,11 @@
 #include "core/roles.h"
 #include "core/stored_values.h"
 #include "core/utf8.h"
+#include "db/amount_sums.h"
 #include "db/audit_log.h"
 #include "db/filtered_query.h"
 #include "db/query_value.h"
 #include "db/rows.h"
-#include "db/sequences.h"
 #include "users/accounts.h"
 
 namespace qs::expenses {
@@ -21,7 +21,6 @@ Result<std::vector<ExpenseCategory>> get_expense_categories(const db::Connection
 Result<int64_t> create_expense_category(db::Connection& conn, const std::string& name) {
   const std::string_view trimmed = trim_unicode_whitespace(name);
   if (trimmed.empty()) return Error{kEmptyCategoryNameText};
-  QS_TRY(db::check_ids_left(conn, "expense_categories"));
   QS_TRY(db::execute(conn, "INSERT INTO expense_categories (name, is_active) VALUES (?1, 1)",
                      trimmed));
   return conn.last_insert_rowid();
@@ -31,7 +30,7 @@ Status create_expense(db::Connection& conn, const NewExpense& e) {
   if (e.amount < 1) return Error{kAmountNotPositiveText};
   QS_TRY(check_stored_amount("expenses", "amount", e.amount));
   QS_TRY(check_stored_date("expenses", "expense_date", e.expense_date));
-  QS_TRY(db::check_ids_left(conn, "expenses"));
+  QS_TRY(db::check_expense_sum_room(conn, e.amount));
   const std::string now = format_rfc3339_utc(now_utc());
   QS_TRY(db::execute(conn,
                      "INSERT INTO expenses (expense_date, category_id, description, amount, "

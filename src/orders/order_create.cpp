@@ -110,7 +110,6 @@ Result<OrderCreated> create_order(db::Connection& conn, const orders::CreateOrde
   const std::string t1 = format_rfc3339_utc(now_utc());
   const std::string today = local_date_today();
   const std::string t2 = format_rfc3339_utc(now_utc());
-  QS_TRY(db::check_ids_left(conn, "orders"));
   QS_ASSIGN_OR_RETURN(created.order_number, db::next_sequence_number(conn, "ORDER"));
 
   QS_TRY(db::execute(

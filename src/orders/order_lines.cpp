@@ -2,7 +2,6 @@
 
 #include "core/money.h"
 #include "core/stored_values.h"
-#include "db/sequences.h"
 
 namespace qs::orders {
 
@@ -24,7 +23,6 @@ Result<PricedLines> price_lines(const std::vector<orders::OrderItemInput>& items
 Status insert_order_lines(db::Connection& conn, int64_t order_id,
                           const std::vector<orders::OrderItemInput>& items,
                           const std::vector<int64_t>& line_totals, const std::string& created_at) {
-  QS_TRY(db::check_ids_left(conn, "order_items", static_cast<int64_t>(items.size())));
   QS_ASSIGN_OR_RETURN(auto stmt,
                       db::Statement::prepare(
                           conn,

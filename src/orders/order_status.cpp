@@ -7,7 +7,6 @@
 #include "db/audit_log.h"
 #include "db/database.h"
 #include "db/rows.h"
-#include "db/sequences.h"
 #include "orders/order_create.h"
 
 namespace qs::orders {
@@ -45,7 +44,6 @@ Result<std::string> read_role(const db::Connection& conn, int64_t user_id) {
 }  // namespace
 
 Status insert_status_change(db::Connection& conn, const StatusChange& c) {
-  QS_TRY(db::check_ids_left(conn, "order_status_history"));
   QS_TRY(db::execute(conn,
                      "INSERT INTO order_status_history (order_id, previous_status, new_status, "
                      "changed_by, notes, changed_at) VALUES (?, ?, ?, ?, ?, ?)",
@@ -63,11 +61,12 @@ Status update_order_status(db::Connection& conn, int64_t order_id, const std::st
                            int64_t changed_by, const std::optional<std::string>& notes) {
   QS_ASSIGN_OR_RETURN(const OrderState state, read_order_state(conn, order_id));
   if (!is_allowed_transition(state.status, new_status)) return Error{kRefusedText};
-  // The cashier rule of cancel_order holds on this road to CANCELLED too. An
+  // The cashier rule of cancel_order (an account of no role has no more
+  // rights than a cashier) holds on this road to CANCELLED too. An
   // unknown user is left to the history row's foreign key.
   if (new_status == "CANCELLED" && state.status != "CANCELLED" && state.amount_paid > 0) {
     auto role = read_role(conn, changed_by);
-    if (role.ok() && users::role_named(*role) == users::kCashierRole) return Error{kRefusedText};
+    if (role.ok() && !users::may_cancel_paid_order(*role)) return Error{kRefusedText};
   }
 
   const std::string now = format_rfc3339_utc(now_utc());
@@ -86,7 +85,7 @@ Status cancel_order(db::Connection& conn, int64_t order_id, int64_t user_id,
   QS_ASSIGN_OR_RETURN(const std::string role, read_role(conn, user_id));
   QS_ASSIGN_OR_RETURN(const OrderState state, read_order_state(conn, order_id));
   if (state.status == "COMPLETED" || state.status == "CANCELLED") return Error{kRefusedText};
-  if (users::role_named(role) == users::kCashierRole && state.amount_paid > 0) {
+  if (!users::may_cancel_paid_order(role) && state.amount_paid > 0) {
     return Error{kRefusedText};
   }
 

@@ -1,7 +1,5 @@
 #include "orders/payment_ledger.h"
 
-#include "db/sequences.h"
-
 namespace qs::orders {
 
 std::string_view payment_status_of(int64_t paid_cents, int64_t grand_total_cents) {
@@ -16,7 +14,6 @@ std::string_view payment_status_after_item_edit(int64_t paid_cents, int64_t gran
 }
 
 Result<int64_t> insert_payment(db::Connection& conn, const NewPayment& p) {
-  QS_TRY(db::check_ids_left(conn, "payments"));
   QS_TRY(db::execute(conn,
                      "INSERT INTO payments (order_id, customer_id, payment_date, "
                      "payment_timestamp, amount, payment_method, reference_number, notes, "

@@ -5,7 +5,6 @@
 #include "db/audit_log.h"
 #include "db/database.h"
 #include "db/rows.h"
-#include "db/sequences.h"
 #include "orders/list_page.h"
 
 namespace qs::orders {
@@ -86,7 +85,6 @@ Status change_task_with_audit(db::Connection& conn, const char* update_sql, cons
 Status insert_pickup_delivery(db::Connection& conn, const orders::CreatePickupDeliveryInput& task,
                               std::string_view status, const std::string& now) {
   QS_TRY(check_stored_date("pickup_delivery", "scheduled_date", task.scheduled_date));
-  QS_TRY(db::check_ids_left(conn, "pickup_delivery"));
   QS_TRY(db::execute(conn,
                      "INSERT INTO pickup_delivery (order_id, customer_id, type, scheduled_date, "
                      "time_slot_id, address, assigned_to, status, notes, created_at, updated_at) "

@@ -1,33 +1,19 @@
 #include "orders/pricing_settings.h"
 
-#include <charconv>
-
 #include "db/settings.h"
 
 namespace qs::orders {
 namespace {
 
+// A value out of its setting's range (one an earlier build stored) counts as
+// unreadable: the default applies, and the start logged the value kept.
 int64_t integer_setting(const db::Connection& conn, std::string_view key, int64_t fallback) {
-  return parse_setting_integer(db::get_setting_or(conn, key, std::to_string(fallback)))
-      .value_or(fallback);
+  const std::string text = db::get_setting_or(conn, key, std::to_string(fallback));
+  if (db::setting_out_of_range(key, text)) return fallback;
+  return db::parse_setting_integer(text).value_or(fallback);
 }
 
 }  // namespace
-
-std::optional<int64_t> parse_setting_integer(std::string_view text) {
-  std::string_view digits = text;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  if (digits.empty()) return std::nullopt;
-  for (char ch : digits) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-  }
-  // from_chars takes a leading '-' but not '+'.
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 PricingSettings read_pricing_settings(const db::Connection& conn) {
   PricingSettings s;

@@ -1,6 +1,6 @@
 // The pricing settings that order creation and the point-of-sale start data
-// read. A missing or unreadable setting never fails a command: its default
-// applies.
+// read. A missing or unreadable setting, or one out of its range
+// (db::setting_out_of_range), never fails a command: its default applies.
 //
 // Thread safety: uses only the connection passed in.
 #pragma once
@@ -24,10 +24,6 @@ struct PricingSettings {
   int64_t default_delivery_charge_cents = 500;
   std::string currency_symbol = "AED";
 };
-
-// An optional single sign followed by one or more ASCII digits, fitting in
-// 64 bits; anything else (blanks, a decimal point, an empty text) is absent.
-std::optional<int64_t> parse_setting_integer(std::string_view text);
 
 PricingSettings read_pricing_settings(const db::Connection& conn);
 

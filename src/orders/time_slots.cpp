@@ -3,7 +3,6 @@
 #include "db/default_time_slots.h"
 #include "db/query_value.h"
 #include "db/rows.h"
-#include "db/sequences.h"
 
 namespace qs::orders {
 namespace {
@@ -40,7 +39,6 @@ Result<std::vector<TimeSlot>> get_time_slots(db::Connection& conn) {
 Result<int64_t> create_time_slot(db::Connection& conn, const std::string& slot_name,
                                  const std::string& start_time, const std::string& end_time,
                                  int32_t display_order) {
-  QS_TRY(db::check_ids_left(conn, "time_slots"));
   QS_TRY(db::execute(conn,
                      "INSERT INTO time_slots (slot_name, start_time, end_time, display_order, "
                      "is_active) VALUES (?, ?, ?, ?, 1)",

@@ -5,7 +5,6 @@
 #include "core/roles.h"
 #include "db/database.h"
 #include "db/rows.h"
-#include "db/sequences.h"
 
 namespace qs::users {
 
@@ -35,7 +34,6 @@ Result<std::vector<User>> list_users(db::Connection& conn) {
 
 Status create_user(db::Connection& conn, const CreateUserInput& input) {
   QS_ASSIGN_OR_RETURN(const std::string role, stored_role(input.role));
-  QS_TRY(db::check_ids_left(conn, "users"));
   QS_ASSIGN_OR_RETURN(const std::string phc, hash_password(input.password_cleartext));
   const std::string now = format_rfc3339_utc(now_utc());
   QS_TRY(db::execute(conn,

@@ -1,10 +1,31 @@
 #include "users/first_run.h"
 
 #include "core/password.h"
+#include "core/roles.h"
 #include "db/database.h"
-#include "db/sequences.h"
 
 namespace qs::users {
+namespace {
+
+// Whether any account can sign in as the administrator: active, of the
+// administrator's role, with a password hash the program can check.
+Result<bool> administrator_can_sign_in(const db::Connection& conn) {
+  QS_ASSIGN_OR_RETURN(auto stmt,
+                      db::Statement::prepare(conn,
+                                             "SELECT role, password_hash FROM users WHERE "
+                                             "is_active IS 1 AND typeof(role) = 'text' AND "
+                                             "typeof(password_hash) = 'text'"));
+  for (;;) {
+    QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
+    if (!row) return false;
+    QS_ASSIGN_OR_RETURN(const std::string role, stmt.get_text(0));
+    QS_ASSIGN_OR_RETURN(const std::string hash, stmt.get_text(1));
+    if (is_admin_role(role) && check_password_hash(hash).ok()) return true;
+  }
+}
+
+}  // namespace
+
 Result<bool> is_first_run(db::Connection& conn) {
   QS_ASSIGN_OR_RETURN(
       auto stmt, db::Statement::prepare(
@@ -13,7 +34,9 @@ Result<bool> is_first_run(db::Connection& conn) {
   if (!has_row) return true;
   auto value = stmt.get_text(0);
   if (!value.ok()) return std::move(value).error();
-  return *value != "true";
+  if (*value != "true") return true;
+  QS_ASSIGN_OR_RETURN(const bool administrator, administrator_can_sign_in(conn));
+  return !administrator;
 }
 
 Status complete_setup(db::Connection& conn, const db::SettingsMap& settings,
@@ -22,8 +45,12 @@ Status complete_setup(db::Connection& conn, const db::SettingsMap& settings,
   // up front: two set-ups at once cannot both pass the check.
   // A second set-up would silently replace the administrator's password
   // from a screen shown before anyone signs in.
-  if (db::get_setting(conn, "setup_complete") == "true") return Error{kSetupAlreadyCompleteText};
+  if (db::get_setting(conn, "setup_complete") == "true") {
+    QS_ASSIGN_OR_RETURN(const bool administrator, administrator_can_sign_in(conn));
+    if (administrator) return Error{kSetupAlreadyCompleteText};
+  }
 
+  QS_TRY(db::check_settings(settings));
   {
     QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(
                                        conn,
@@ -49,7 +76,6 @@ Status complete_setup(db::Connection& conn, const db::SettingsMap& settings,
                   "WHERE username = 'admin'",
                   admin_name, *phc));
   if (updated == 0) {
-    QS_TRY(db::check_ids_left(conn, "users"));
     QS_TRY(db::execute(conn,
                        "INSERT INTO users (name, username, password_hash, role, is_active, "
                        "created_at, updated_at)\n"

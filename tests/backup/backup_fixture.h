@@ -91,10 +91,12 @@ class BackupTest : public ::testing::Test {
     return (dir_.path() / "data" / "database" / "laundry.db").string();
   }
   fs::path backups() const { return dir_.path() / "data" / "backups"; }
-  // Runs every statement of `sql` on the live database, or on `path`.
+  // Runs every statement of `sql` on the live database, or on `path`; rows
+  // beyond the bound of ids go in, as an earlier build's file may hold them.
   void exec(const std::string& sql, const std::string& path = {}) {
     auto conn = db::Connection::open(path.empty() ? db_path() : path);
     ASSERT_TRUE(conn.ok());
+    conn->watch_ids(false);
     char* error = nullptr;
     const int rc = sqlite3_exec(conn->handle(), sql.c_str(), nullptr, nullptr, &error);
     const std::string text = error != nullptr ? error : "";

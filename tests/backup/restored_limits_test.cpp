@@ -90,7 +90,6 @@ TEST_F(RestoredLimitsTest, UsedUpCountersAreSetBackAndGoOn) {
       auto tx = db::Transaction::begin(*live);
       ASSERT_TRUE(tx.ok());
       EXPECT_EQ(db::next_sequence_number(*live, "ORDER").value(), "ORD-000002") << way;
-      EXPECT_TRUE(db::check_ids_left(*live, "orders").ok()) << way;
       EXPECT_TRUE(db::execute_sql(*live, "INSERT INTO orders (" + std::string(kOrderColumns) +
                                              ") VALUES (" + order_values("ORD-X") + ")")
                       .ok());

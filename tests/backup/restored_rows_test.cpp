@@ -305,13 +305,14 @@ TEST_F(RestoredRowsTest, ARestoredShopIsSetUpWhateverItsFileSays) {
 // One rule decides a role for the restore, sign-in and the network door: a
 // case or space variant of a role's name is that role and is stored by its
 // name; an account with any other text (a letter beyond ASCII among them)
-// is kept with it but made inactive, as a shop's start does. An account
-// "keeper" keeps the file administrable.
+// is kept with it, active, and signs in with none of the rights a role
+// gives, as a shop's start does. An account "keeper" keeps the file
+// administrable.
 TEST_F(RestoredRowsTest, EachSpellingOfARoleIsOneRoleForTheRestoreSignInAndTheDoor) {
   const std::string hash = hash_password("owner's own").value();
   const struct {
     const char* spelling;
-    const char* role;  // as stored and signed in; nullptr: kept as spelled, inactive
+    const char* role;  // as stored and signed in; nullptr: kept as spelled, of no role
   } cases[] = {
       {"ADMIN", "ADMIN"},      {"admin", "ADMIN"},         {"Admin", "ADMIN"},
       {" admin ", "ADMIN"},    {"\tADMIN", "ADMIN"},       {"cashier", "CASHIER"},
@@ -343,13 +344,10 @@ TEST_F(RestoredRowsTest, EachSpellingOfARoleIsOneRoleForTheRestoreSignInAndTheDo
     ASSERT_TRUE(live.ok());
     EXPECT_EQ(db::query_text(*live, "SELECT role FROM users WHERE id = 1").value(),
               c->role != nullptr ? c->role : c->spelling);
-    EXPECT_EQ(db::query_int(*live, "SELECT is_active FROM users WHERE id = 1").value(),
-              c->role != nullptr ? 1 : 0);
+    EXPECT_EQ(db::query_int(*live, "SELECT is_active FROM users WHERE id = 1").value(), 1);
     const auto signed_in = users::login(*live, "admin", "owner's own");
-    ASSERT_EQ(signed_in.ok(), c->role != nullptr);
-    if (c->role != nullptr) {
-      EXPECT_EQ(signed_in->role, c->role);
-    }
+    ASSERT_TRUE(signed_in.ok()) << signed_in.error().text;
+    EXPECT_EQ(signed_in->role, c->role != nullptr ? c->role : c->spelling);
   }
   // The door reads a session's role by the same rule, whatever its spelling.
   const testing::Doors doors(db_path());

@@ -72,10 +72,10 @@ std::string kept_unreadable(const std::string& table, const std::string& column,
 
 const ShopValues kShopValues[] = {
     {"unknown-role", "UPDATE users SET role = 'Supervisor' WHERE id = 50",
-     "SELECT role = 'Supervisor' AND is_active = 0 FROM users WHERE id = 50 AND (SELECT count(*) "
-     "FROM audit_logs WHERE action = 'ACCOUNT_DEACTIVATED' AND entity_type = 'users' AND "
+     "SELECT role = 'Supervisor' AND is_active = 1 FROM users WHERE id = 50 AND (SELECT count(*) "
+     "FROM audit_logs WHERE action = 'VALUE_NOT_READABLE' AND entity_type = 'users' AND "
      "entity_id = 50 AND user_id IS NULL) = 1",
-     "SELECT role = 'Supervisor' AND is_active = 0 FROM users WHERE id = 50"},
+     "SELECT role = 'Supervisor' AND is_active = 1 FROM users WHERE id = 50"},
     {"role-in-another-case", "UPDATE users SET role = ' driver' WHERE id = 50",
      "SELECT role = 'DRIVER' AND is_active = 1 FROM users WHERE id = 50 AND (SELECT count(*) FROM "
      "audit_logs WHERE action = 'VALUE_CORRECTED' AND entity_id = 50 AND details = "

@@ -3,13 +3,16 @@
 // columns of every row and check that every reader still answers.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "backup/machine_identity.h"
 #include "backup/restore.h"
+#include "commands/command_table.h"
 #include "orders/orders_fixture.h"
 #include "support/fake_machine_identity.h"
 #include "support/row_time.h"
@@ -134,9 +137,35 @@ class ShopRowsTest : public OrdersTest {
     return columns_where("c.\"notnull\" = 0 AND NOT (c.pk = 1 AND c.type = 'INTEGER')");
   }
 
+  // The read commands of `rows` (a unit of work that only reads, or a whole
+  // register) that `list` leaves out; sign-in aside, which a test makes with
+  // an account's password.
+  static std::vector<std::string> left_out(std::span<const commands::CommandRow> rows,
+                                           const std::vector<std::pair<std::string, Json>>& list) {
+    std::vector<std::string> missing;
+    for (const commands::CommandRow& row : rows) {
+      const bool reads = row.tx == commands::Tx::kRead || row.whole_register;
+      if (!reads || row.state_key.empty() || row.name == "login") continue;
+      const bool listed = std::any_of(
+          list.begin(), list.end(), [&row](const auto& entry) { return entry.first == row.name; });
+      if (!listed) missing.emplace_back(row.name);
+    }
+    return missing;
+  }
+
   // The commands that read the shop, with arguments that reach the rows
-  // above.
+  // above: every read command of the command table, or the test that
+  // sweeps them fails naming the one left out.
   std::vector<std::pair<std::string, Json>> readers() const {
+    std::vector<std::pair<std::string, Json>> list = sweep();
+    for (const std::string& name : left_out(commands::all_commands(), list)) {
+      ADD_FAILURE() << "the read command " << name << " is not swept: give it arguments in sweep()";
+    }
+    return list;
+  }
+
+  // The read commands with their arguments.
+  static std::vector<std::pair<std::string, Json>> sweep() {
     const Json range = {{"startDate", "2000-01-01"}, {"endDate", "2100-01-01"}};
     const Json page = {{"limit", 100}, {"offset", 0}};
     auto with = [](Json a, const Json& b) {

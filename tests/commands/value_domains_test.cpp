@@ -298,5 +298,23 @@ TEST_F(ValueDomainsTest, EntryCommandsRefuseAmountsAndDatesBeyondTheirDomains) {
             before);
 }
 
+// The sweep of the read commands is the command table's: every read
+// command is in it, and one added to the table without arguments in the
+// sweep is named.
+TEST_F(ValueDomainsTest, EveryReadCommandOfTheTableIsSwept) {
+  std::vector<commands::CommandRow> rows(commands::all_commands().begin(),
+                                         commands::all_commands().end());
+  const auto list = sweep();
+  EXPECT_EQ(left_out(rows, list), std::vector<std::string>{});
+  rows.push_back(commands::CommandRow{
+      .name = "get_report_new", .state_key = "dbState", .tx = commands::Tx::kRead});
+  rows.push_back(commands::CommandRow{
+      .name = "list_new_register", .state_key = "dbState", .whole_register = true});
+  rows.push_back(commands::CommandRow{
+      .name = "save_new_thing", .state_key = "dbState", .tx = commands::Tx::kWrite});
+  EXPECT_EQ(left_out(rows, list),
+            (std::vector<std::string>{"get_report_new", "list_new_register"}));
+}
+
 }  // namespace
 }  // namespace qs::testing

@@ -70,7 +70,7 @@ TEST(StoredTimestamp, EveryOtherTextIsRefused) {
 
 // Ids and counters stay a ninth of the way to what the page holds exactly.
 TEST(StoredId, TheBoundLeavesRoomBelowWhatThePageHoldsExactly) {
-  static_assert(kLastExactNumber == (int64_t{1} << 53) - 1);
+  constexpr int64_t kLastExactNumber = (int64_t{1} << 53) - 1;
   static_assert(kMaxStoredId * 9 < kLastExactNumber);
   for (const int64_t id : {int64_t{0}, int64_t{1}, kMaxStoredId, -kMaxStoredId}) {
     EXPECT_TRUE(is_stored_id(id)) << id;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/stored_values.h"
 #include "support/initialized_database.h"
 
 namespace qs::db {
@@ -107,13 +108,15 @@ TEST_F(SequencesTest, ACounterAtItsEndIsRefusedWithASentence) {
     const char* value;  // SQL literal
     std::string drawn;  // the number, or the refusal
   } cases[] = {
-      {"9007199254740990", "CUST-9007199254740991"},
-      {"9007199254740991",
-       "The number sequence \"CUSTOMER\" is used up: its counter stands at 9007199254740991, "
-       "and numbers go up to 9007199254740991 only. Nothing was saved."},
+      {"999999999999999", "CUST-1000000000000000"},
+      {"1000000000000000",
+       "The number sequence \"CUSTOMER\" is used up: its counter stands at 1000000000000000, "
+       "and numbers go up to 1000000000000000 only. " +
+           std::string(kBoundReachedWayForward)},
       {"9223372036854775806",
        "The number sequence \"CUSTOMER\" is used up: its counter stands at "
-       "9223372036854775806, and numbers go up to 9007199254740991 only. Nothing was saved."},
+       "9223372036854775806, and numbers go up to 1000000000000000 only. " +
+           std::string(kBoundReachedWayForward)},
       {"9223372036854775807.0",
        "The number sequence \"CUSTOMER\" cannot give a number: its counter holds "
        "\"9.22337203685478e+18\" where a whole number belongs. Nothing was saved."},
@@ -129,9 +132,34 @@ TEST_F(SequencesTest, ACounterAtItsEndIsRefusedWithASentence) {
   }
 }
 
-// Every table that counts its ids refuses a row whose id would pass what
-// the page holds exactly, by its counter or by its highest id.
-TEST_F(SequencesTest, TablesWhoseIdsAreUsedUpRefuseNewRows) {
+// An INSERT of one row into `table` that any of its columns takes (the
+// test turns foreign keys off): as any creator, import or hand-made SQL
+// would add one, with no check of its own.
+std::string one_new_row(const Connection& conn, const std::string& table) {
+  auto stmt = Statement::prepare(conn,
+                                 "SELECT name, type, \"notnull\", dflt_value IS NULL, pk FROM "
+                                 "pragma_table_info(?)");
+  EXPECT_TRUE(stmt.ok());
+  EXPECT_TRUE(stmt->bind_all(table).ok());
+  std::string columns;
+  std::string values;
+  static int made = 0;
+  while (stmt->step().value()) {
+    const bool needed = stmt->get_int(2).value() != 0 && stmt->get_int(3).value() != 0;
+    if (stmt->get_int(4).value() != 0 || !needed) continue;
+    const std::string type = stmt->get_text(1).value();
+    columns += (columns.empty() ? "" : ", ") + stmt->get_text(0).value();
+    values += (values.empty() ? "" : ", ") +
+              (type == "TEXT" ? "'row " + std::to_string(++made) + "'" : std::to_string(++made));
+  }
+  return columns.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
+                         : "INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ")";
+}
+
+// Every table of the shop that counts its ids takes rows up to the bound of
+// ids and refuses the next one, whoever inserts it, with a sentence and a
+// way forward; nothing of the refused statement or its transaction stays.
+TEST_F(SequencesTest, EveryInsertBeyondTheBoundOfIdsIsRefused) {
   std::vector<std::string> tables;
   {
     auto stmt = Statement::prepare(conn(),
@@ -140,29 +168,63 @@ TEST_F(SequencesTest, TablesWhoseIdsAreUsedUpRefuseNewRows) {
     ASSERT_TRUE(stmt.ok());
     while (stmt->step().value()) tables.push_back(stmt->get_text(0).value());
   }
-  ASSERT_GE(tables.size(), 17u);
+  ASSERT_EQ(tables.size(), 17u);
+  exec("PRAGMA foreign_keys = OFF");
+  const std::string last = std::to_string(kMaxStoredId);
   for (const std::string& table : tables) {
+    SCOPED_TRACE(table);
     exec("DELETE FROM sqlite_sequence WHERE name = '" + table + "'");
-    exec("INSERT INTO sqlite_sequence (name, seq) VALUES ('" + table + "', 9007199254740989)");
-    EXPECT_TRUE(check_ids_left(conn(), table).ok()) << table;
-    EXPECT_TRUE(check_ids_left(conn(), table, 2).ok()) << table;
-    const Status three = check_ids_left(conn(), table, 3);
-    ASSERT_FALSE(three.ok()) << table;
-    EXPECT_EQ(three.error().text,
-              "The ids of table \"" + table +
-                  "\" are used up: the last one given is 9007199254740989, and ids go up to "
-                  "9007199254740991 only. Nothing was saved.");
+    exec("INSERT INTO sqlite_sequence (name, seq) VALUES ('" + table + "', " +
+         std::to_string(kMaxStoredId - 1) + ")");
+    exec(one_new_row(conn(), table));
+    EXPECT_EQ(conn().last_insert_rowid(), kMaxStoredId);
+    const int64_t rows = count("SELECT count(*) FROM " + table);
+    const std::string refusal = "The ids of table \"" + table +
+                                "\" are used up: the next one would be 1000000000000001, and ids "
+                                "go up to 1000000000000000 only. " +
+                                std::string(kBoundReachedWayForward);
+    const auto alone = execute_sql(conn(), one_new_row(conn(), table));
+    ASSERT_FALSE(alone.ok());
+    EXPECT_EQ(alone.error().text, refusal);
+    {
+      // Inside a transaction: the statement is refused, and so is a commit
+      // that goes on regardless.
+      auto tx = Transaction::begin(conn());
+      ASSERT_TRUE(tx.ok());
+      const auto inside = execute_sql(conn(), one_new_row(conn(), table));
+      ASSERT_FALSE(inside.ok());
+      EXPECT_EQ(inside.error().text, refusal);
+      const Status committed = tx->commit();
+      ASSERT_FALSE(committed.ok());
+      EXPECT_EQ(committed.error().text, refusal);
+    }
+    EXPECT_EQ(count("SELECT count(*) FROM " + table), rows);
+    EXPECT_EQ(query_text(conn(), "SELECT CAST(seq AS TEXT) FROM sqlite_sequence WHERE name = '" +
+                                     table + "'"),
+              last);
+    // The connection goes on: a transaction without such a row commits.
     exec("UPDATE sqlite_sequence SET seq = 0 WHERE name = '" + table + "'");
-    EXPECT_TRUE(check_ids_left(conn(), table).ok()) << table;
+    exec("DELETE FROM " + table + " WHERE rowid = " + last);
+    exec(one_new_row(conn(), table));
   }
-  // The highest id counts as the counter does.
-  exec("INSERT INTO expense_categories (id, name) VALUES (9223372036854775807, 'Last')");
+  // The highest id counts as the counter does, and an id below the
+  // negative end is refused as well.
+  exec("UPDATE expense_categories SET id = " + last + " WHERE id = 1");
   exec("UPDATE sqlite_sequence SET seq = 0 WHERE name = 'expense_categories'");
-  const Status last = check_ids_left(conn(), "expense_categories");
-  ASSERT_FALSE(last.ok());
-  EXPECT_EQ(last.error().text,
-            "The ids of table \"expense_categories\" are used up: the last one given is "
-            "9223372036854775807, and ids go up to 9007199254740991 only. Nothing was saved.");
+  const auto highest = execute_sql(conn(), "INSERT INTO expense_categories (name) VALUES ('x')");
+  ASSERT_FALSE(highest.ok());
+  EXPECT_EQ(highest.error().text,
+            "The ids of table \"expense_categories\" are used up: the next one would be "
+            "1000000000000001, and ids go up to 1000000000000000 only. " +
+                std::string(kBoundReachedWayForward));
+  EXPECT_FALSE(execute_sql(conn(),
+                           "INSERT INTO expense_categories (id, name) VALUES (-1000000000000001, "
+                           "'y')")
+                   .ok());
+  // Tables that are not the shop's (SQLite's own, the derived ones) are
+  // not watched.
+  exec("CREATE TABLE scratch (x)");
+  exec("INSERT INTO scratch (rowid, x) VALUES (9223372036854775807, 1)");
 }
 
 }  // namespace

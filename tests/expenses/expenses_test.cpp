@@ -180,5 +180,23 @@ TEST_F(ExpensesTest, VoidOverTheNetworkActsAsTheSignedInAdministrator) {
             std::to_string(cashier));
 }
 
+// The expenses' amounts together stay within the bound one table may hold,
+// which the backup and the restore hold too: an expense that would take them
+// past it is refused with a sentence, so the shop stays one it can back up.
+TEST_F(ExpensesTest, AnExpenseThatWouldTakeTheTablePastItsSumIsRefused) {
+  // 999,999 expenses at the largest amount, one short of the bound.
+  sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 999999) INSERT "
+      "INTO expenses (expense_date, category_id, amount, payment_method, is_void, created_by, "
+      "created_at, updated_at) SELECT '2026-03-01', 3, 1000000000000, 'CASH', i % 2, 1, 't', 't' "
+      "FROM n");
+  record("2026-03-01", 3, 1'000'000'000'000);
+  EXPECT_EQ(scalar("SELECT total(amount) FROM expenses"), "1.0e+18");
+  EXPECT_EQ(refuse("create_expense", expense_args("2026-03-01", 3, 1'000'000'000'000)),
+            "This expense cannot be saved: with it, table \"expenses\" would hold more than it "
+            "may: its amounts add up to 1000001000000000000 (as magnitudes), beyond the bound of "
+            "1000000000000000000 for one table. Nothing was saved: check the amount.");
+  EXPECT_EQ(count("expenses"), 1'000'000);
+}
+
 }  // namespace
 }  // namespace qs::testing

@@ -140,9 +140,12 @@ TEST_F(OrderCreateTest, SettingsAreReadStrictly) {
     const char* value;
     int64_t grand_total;  // of one 10000 line with 500 delivery
   };
+  // A rate out of its range (below 0 %, above 100 %) is read as the default,
+  // as an unreadable one is: no order carries a negative tax.
   for (const Case c : {Case{"tax_rate", "5.5", 11025}, Case{"tax_rate", "abc", 11025},
-                       Case{"tax_rate", "-100", 10395}, Case{"tax_rate", "+1000", 11550},
-                       Case{"tax_enabled", "TRUE", 10500}, Case{"tax_enabled", "1", 10500}}) {
+                       Case{"tax_rate", "-100", 11025}, Case{"tax_rate", "10001", 11025},
+                       Case{"tax_rate", "+1000", 11550}, Case{"tax_enabled", "TRUE", 10500},
+                       Case{"tax_enabled", "1", 10500}}) {
     set_setting("tax_enabled", "true");
     set_setting("tax_rate", "500");
     set_setting(c.key, c.value);

@@ -1,12 +1,15 @@
-// A shop whose counters or ids have reached what the page holds exactly
-// refuses new rows with a sentence saying so, and writes nothing; SQLite
-// itself would give ids to 2^63 - 1 and then answer "database or disk is
-// full", and a number counter past it turns into a fraction.
+// A shop whose counters or ids have reached the bound of ids (the one the
+// backup and the restore hold) refuses new rows with a sentence saying so,
+// and writes nothing; SQLite itself would give ids to 2^63 - 1 and then
+// answer "database or disk is full", and a number counter past it turns
+// into a fraction.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/stored_values.h"
 #include "orders_fixture.h"
 
 namespace qs::testing {
@@ -26,9 +29,12 @@ class UsedUpIdsTest : public OrdersTest {
   int64_t customer_ = 0;
 };
 
-std::string ids_used_up(const std::string& table, const std::string& last) {
-  return "The ids of table \"" + table + "\" are used up: the last one given is " + last +
-         ", and ids go up to 9007199254740991 only. Nothing was saved.";
+constexpr const char* kAtTheBound = "1000000000000000";
+constexpr int64_t kPastTheBound = 1'000'000'000'000'001;
+
+std::string numbers_used_up(const std::string& key, const std::string& counter) {
+  return "The number sequence \"" + key + "\" is used up: its counter stands at " + counter +
+         ", and numbers go up to 1000000000000000 only. " + kBoundReachedWayForward;
 }
 
 TEST_F(UsedUpIdsTest, EachCreatorRefusesWithASentenceAndWritesNothing) {
@@ -44,54 +50,72 @@ TEST_F(UsedUpIdsTest, EachCreatorRefusesWithASentenceAndWritesNothing) {
        "9223372036854775806",
        "create_order",
        {{"input", two_lines}},
-       ids_used_up("orders", "9223372036854775806")},
+       ids_used_up("orders", INT64_MAX)},
       {"orders",
-       "9007199254740991",
+       kAtTheBound,
        "create_order",
        {{"input", two_lines}},
-       ids_used_up("orders", "9007199254740991")},
+       ids_used_up("orders", kPastTheBound)},
       {"order_items",
-       "9007199254740990",
+       "999999999999999",
        "create_order",
        {{"input", two_lines}},
-       ids_used_up("order_items", "9007199254740990")},
+       ids_used_up("order_items", kPastTheBound)},
       {"order_status_history",
-       "9007199254740991",
+       kAtTheBound,
        "create_order",
        {{"input", two_lines}},
-       ids_used_up("order_status_history", "9007199254740991")},
+       ids_used_up("order_status_history", kPastTheBound)},
       {"audit_logs",
-       "9007199254740991",
+       kAtTheBound,
        "create_order",
        {{"input", two_lines}},
-       ids_used_up("audit_logs", "9007199254740991")},
+       ids_used_up("audit_logs", kPastTheBound)},
       {"ORDER",
        "9223372036854775806",
        "create_order",
        {{"input", two_lines}},
-       "The number sequence \"ORDER\" is used up: its counter stands at 9223372036854775806, and "
-       "numbers go up to 9007199254740991 only. Nothing was saved."},
+       numbers_used_up("ORDER", "9223372036854775806")},
+      {"ORDER",
+       kAtTheBound,
+       "create_order",
+       {{"input", two_lines}},
+       numbers_used_up("ORDER", kAtTheBound)},
       {"customers",
-       "9007199254740991",
+       kAtTheBound,
        "save_customer",
        {{"input", {{"name", "Bilal"}, {"mobile", "0502"}}}},
-       ids_used_up("customers", "9007199254740991")},
+       ids_used_up("customers", kPastTheBound)},
       {"CUSTOMER",
-       "9007199254740991",
+       kAtTheBound,
        "save_customer",
        {{"input", {{"name", "Bilal"}, {"mobile", "0502"}}}},
-       "The number sequence \"CUSTOMER\" is used up: its counter stands at 9007199254740991, "
-       "and numbers go up to 9007199254740991 only. Nothing was saved."},
+       numbers_used_up("CUSTOMER", kAtTheBound)},
       {"expenses",
-       "9007199254740991",
+       kAtTheBound,
        "create_expense",
        {{"expenseDate", "2026-03-01"}, {"categoryId", 1}, {"amount", 500}, {"createdBy", 1}},
-       ids_used_up("expenses", "9007199254740991")},
+       ids_used_up("expenses", kPastTheBound)},
+      {"expense_categories",
+       kAtTheBound,
+       "create_expense_category",
+       {{"name", "Parking fees"}},
+       ids_used_up("expense_categories", kPastTheBound)},
       {"time_slots",
-       "9007199254740991",
+       kAtTheBound,
        "create_time_slot",
        {{"slotName", "Late"}, {"startTime", "20:00"}, {"endTime", "22:00"}, {"displayOrder", 9}},
-       ids_used_up("time_slots", "9007199254740991")},
+       ids_used_up("time_slots", kPastTheBound)},
+      {"users",
+       kAtTheBound,
+       "create_user",
+       {{"name", "Zoe"},
+        {"username", "zoe"},
+        {"passwordCleartext", "z1"},
+        {"role", "CASHIER"},
+        {"mobile", nullptr},
+        {"email", nullptr}},
+       ids_used_up("users", kPastTheBound)},
   };
   for (const Case& c : cases) {
     const std::string table = c.table;
@@ -102,17 +126,14 @@ TEST_F(UsedUpIdsTest, EachCreatorRefusesWithASentenceAndWritesNothing) {
     } else {
       counter_at(table, c.seq);
     }
-    const std::string before = scalar(
+    const std::string rows =
         "SELECT (SELECT count(*) FROM orders) || ' ' || (SELECT count(*) FROM customers) || ' ' "
         "|| (SELECT count(*) FROM expenses) || ' ' || (SELECT count(*) FROM time_slots) || ' ' "
-        "|| (SELECT count(*) FROM audit_logs)");
+        "|| (SELECT count(*) FROM audit_logs) || ' ' || (SELECT count(*) FROM users) || ' ' || "
+        "(SELECT count(*) FROM expense_categories)";
+    const std::string before = scalar(rows);
     EXPECT_EQ(refuse(c.command, c.args), c.refusal) << table << " " << c.seq;
-    EXPECT_EQ(
-        scalar("SELECT (SELECT count(*) FROM orders) || ' ' || (SELECT count(*) FROM customers) "
-               "|| ' ' || (SELECT count(*) FROM expenses) || ' ' || (SELECT count(*) FROM "
-               "time_slots) || ' ' || (SELECT count(*) FROM audit_logs)"),
-        before)
-        << table;
+    EXPECT_EQ(scalar(rows), before) << table;
     // Put back, the creator works again.
     if (numbers) {
       sql("UPDATE number_sequences SET current_value = 0 WHERE sequence_key = '" + table + "'");

@@ -15,6 +15,7 @@ export function SetupWizard() {
   const t = useLanguageStore((s) => s.t);
   const language = useLanguageStore((s) => s.language);
   const logo = useCompanyStore((s) => s.logoDataUrl);
+  const setUpBefore = useCompanyStore((s) => s.setUpBefore);
   const authError = useAuthStore((s) => s.error);
   const clearError = useAuthStore((s) => s.clearError);
   const completeSetup = useAuthStore((s) => s.completeSetup);
@@ -127,6 +128,12 @@ export function SetupWizard() {
           <div className="h-px flex-1 bg-line" />
           <StepMark number={2} current={step === 2} done={false} label={t('setup.step2_title')} />
         </div>
+
+        {setUpBefore && (
+          <p role="status" className="mx-5 mt-4 rounded-md border border-amber-300 bg-amber-50 px-3 py-2 text-sm text-amber-900" data-testid="no-administrator">
+            {t('setup.no_administrator')}
+          </p>
+        )}
 
         <div className="mx-5 mt-4 empty:hidden">
           <ErrorBanner text={banner} />

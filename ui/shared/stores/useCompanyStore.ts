@@ -31,6 +31,8 @@ export interface CompanyData {
   region: string;
   companyGstin: string;
   defaultHsnSac: string;
+  /** The shop was set up before: a set-up shown now is one nobody could sign in as administrator without. */
+  setUpBefore: boolean;
 }
 
 interface CompanyState extends CompanyData {
@@ -64,6 +66,7 @@ export const INITIAL_COMPANY: CompanyData = {
   region: 'UAE',
   companyGstin: '',
   defaultHsnSac: '999712',
+  setUpBefore: false,
 };
 
 /** Maps the settings to the store's fields; `logoDataUrl` is filled by the caller. */
@@ -95,6 +98,7 @@ export function companyFromSettings(s: SettingsMap): Omit<CompanyData, 'logoData
     region: text('region', 'UAE'),
     companyGstin: text('company_gstin'),
     defaultHsnSac: text('default_hsn_sac', '999712'),
+    setUpBefore: s.setup_complete === 'true',
   };
 }
 

@@ -19,16 +19,18 @@ const REPORT_IDS = [
   'profit_loss',
 ];
 const REPORT_CARD_KEYS = REPORT_IDS.flatMap((id) => [`reports.${id}_title`, `reports.${id}_desc`]);
+// Shown in English in every language until translated.
+const ENGLISH_ONLY = ['setup.no_administrator'];
 
 // Each table's own script: a text with none of it was left untranslated.
 const TABLES: { code: string; keyCount: number; missing: string[]; script: RegExp }[] = [
-  { code: 'ta', keyCount: 263, missing: [], script: /[\u0B80-\u0BFF]/ },
-  { code: 'hi', keyCount: 243, missing: REPORT_CARD_KEYS, script: /[\u0900-\u097F]/ },
-  { code: 'ar', keyCount: 243, missing: REPORT_CARD_KEYS, script: /[\u0600-\u06FF]/ },
-  { code: 'ml', keyCount: 243, missing: REPORT_CARD_KEYS, script: /[\u0D00-\u0D7F]/ },
-  { code: 'kn', keyCount: 243, missing: REPORT_CARD_KEYS, script: /[\u0C80-\u0CFF]/ },
-  { code: 'te', keyCount: 243, missing: REPORT_CARD_KEYS, script: /[\u0C00-\u0C7F]/ },
-  { code: 'mr', keyCount: 243, missing: REPORT_CARD_KEYS, script: /[\u0900-\u097F]/ },
+  { code: 'ta', keyCount: 263, missing: ENGLISH_ONLY, script: /[\u0B80-\u0BFF]/ },
+  { code: 'hi', keyCount: 243, missing: [...REPORT_CARD_KEYS, ...ENGLISH_ONLY], script: /[\u0900-\u097F]/ },
+  { code: 'ar', keyCount: 243, missing: [...REPORT_CARD_KEYS, ...ENGLISH_ONLY], script: /[\u0600-\u06FF]/ },
+  { code: 'ml', keyCount: 243, missing: [...REPORT_CARD_KEYS, ...ENGLISH_ONLY], script: /[\u0D00-\u0D7F]/ },
+  { code: 'kn', keyCount: 243, missing: [...REPORT_CARD_KEYS, ...ENGLISH_ONLY], script: /[\u0C80-\u0CFF]/ },
+  { code: 'te', keyCount: 243, missing: [...REPORT_CARD_KEYS, ...ENGLISH_ONLY], script: /[\u0C00-\u0C7F]/ },
+  { code: 'mr', keyCount: 243, missing: [...REPORT_CARD_KEYS, ...ENGLISH_ONLY], script: /[\u0900-\u097F]/ },
 ];
 
 function paramNames(text: string): string[] {

@@ -2,6 +2,7 @@ import { act } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { SetupWizard } from '../../setup/SetupWizard';
+import { useCompanyStore } from '../../shared/stores/useCompanyStore';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -78,5 +79,18 @@ describe('SetupWizard step 1', () => {
     await submit();
     expect(banner()).toBe(message);
     expect(container.querySelector('[name="adminName"]')).toBeNull();
+  });
+});
+
+describe('SetupWizard on a shop set up before', () => {
+  afterEach(() => useCompanyStore.setState({ setUpBefore: false }));
+
+  it('says nobody can sign in as administrator and that the shop keeps its records', () => {
+    const notice = () => container.querySelector('[data-testid="no-administrator"]');
+    expect(notice()).toBeNull();
+    act(() => useCompanyStore.setState({ setUpBefore: true }));
+    expect(notice()?.textContent).toBe(
+      "Nobody can sign in as this shop's administrator. Set up the company and the administrator again here: the shop's orders, customers and records stay as they are.",
+    );
   });
 });

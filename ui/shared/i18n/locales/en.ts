@@ -75,6 +75,8 @@ const en: Record<string, string> = {
 
   'setup.title': 'System Initialization Wizard',
   'setup.subtitle': 'Set up your POS environment',
+  'setup.no_administrator':
+    "Nobody can sign in as this shop's administrator. Set up the company and the administrator again here: the shop's orders, customers and records stay as they are.",
   'setup.step1_title': 'Company Settings',
   'setup.step2_title': 'Admin Account',
   'setup.country_region': 'COUNTRY / OPERATING REGION *',
