@@ -164,8 +164,9 @@ class ShopRowsTest : public OrdersTest {
     return list;
   }
 
-  // The read commands with their arguments.
-  static std::vector<std::pair<std::string, Json>> sweep() {
+  // The read commands with their arguments (an export writes into the
+  // test's own folder).
+  std::vector<std::pair<std::string, Json>> sweep() const {
     const Json range = {{"startDate", "2000-01-01"}, {"endDate", "2100-01-01"}};
     const Json page = {{"limit", 100}, {"offset", 0}};
     auto with = [](Json a, const Json& b) {
@@ -191,6 +192,7 @@ class ShopRowsTest : public OrdersTest {
         {"get_outstanding_page", page},
         {"list_payments", Json::object()},
         {"list_payments_page", page},
+        {"export_payments_csv", {{"path", (dir_.path() / "payments.csv").string()}}},
         {"list_all_pickup_delivery", Json::object()},
         {"list_all_pickup_delivery_page", page},
         {"list_today_pickup_delivery", Json::object()},
