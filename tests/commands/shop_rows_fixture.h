@@ -139,13 +139,20 @@ class ShopRowsTest : public OrdersTest {
 
   // The read commands of `rows` (a unit of work that only reads, or a whole
   // register) that `list` leaves out; sign-in aside, which a test makes with
-  // an account's password.
+  // an account's password, and the exports to a chosen file (an argument
+  // "path"), which write what a list's own reader answers and refuse an
+  // empty list.
   static std::vector<std::string> left_out(std::span<const commands::CommandRow> rows,
                                            const std::vector<std::pair<std::string, Json>>& list) {
     std::vector<std::string> missing;
     for (const commands::CommandRow& row : rows) {
       const bool reads = row.tx == commands::Tx::kRead || row.whole_register;
       if (!reads || row.state_key.empty() || row.name == "login") continue;
+      const auto args = row.args != nullptr ? row.args() : std::span<const FieldSpec>();
+      if (std::any_of(args.begin(), args.end(),
+                      [](const FieldSpec& field) { return field.key == "path"; })) {
+        continue;
+      }
       const bool listed = std::any_of(
           list.begin(), list.end(), [&row](const auto& entry) { return entry.first == row.name; });
       if (!listed) missing.emplace_back(row.name);
@@ -164,9 +171,8 @@ class ShopRowsTest : public OrdersTest {
     return list;
   }
 
-  // The read commands with their arguments (an export writes into the
-  // test's own folder).
-  std::vector<std::pair<std::string, Json>> sweep() const {
+  // The read commands with their arguments.
+  static std::vector<std::pair<std::string, Json>> sweep() {
     const Json range = {{"startDate", "2000-01-01"}, {"endDate", "2100-01-01"}};
     const Json page = {{"limit", 100}, {"offset", 0}};
     auto with = [](Json a, const Json& b) {
@@ -192,7 +198,6 @@ class ShopRowsTest : public OrdersTest {
         {"get_outstanding_page", page},
         {"list_payments", Json::object()},
         {"list_payments_page", page},
-        {"export_payments_csv", {{"path", (dir_.path() / "payments.csv").string()}}},
         {"list_all_pickup_delivery", Json::object()},
         {"list_all_pickup_delivery_page", page},
         {"list_today_pickup_delivery", Json::object()},
