@@ -316,11 +316,10 @@ Status mend_accounts(Connection& conn, const std::string& now) {
     // gives, until the owner chooses its role on the staff screen (which
     // shows the role as stored).
     if (a.unnamed) {
-      QS_TRY(write_audit_row(conn, "VALUE_NOT_READABLE", "users", a.id, std::nullopt,
-                             {{"column", "role"},
-                              {"value", a.role},
-                              {"reason", std::string(users::unknown_role_reason(a.role))}},
-                             now));
+      QS_TRY(log_kept_value(
+          conn, "VALUE_NOT_READABLE", "users", a.id,
+          {{"column", "role"}, {"value", a.role}, {"reason", users::unknown_role_reason(a.role)}},
+          now));
     }
     if (a.unusable) {
       QS_TRY(execute(conn, "UPDATE main.users SET is_active = 0 WHERE id = ?", a.id));
@@ -356,8 +355,8 @@ Status mend_settings(Connection& conn, const std::string& now) {
     }
   }
   for (const Kept& k : kept) {
-    QS_TRY(write_audit_row(conn, "VALUE_NOT_READABLE", "settings", k.row, std::nullopt,
-                           {{"column", "value"}, {"value", k.value}, {"reason", k.reason}}, now));
+    QS_TRY(log_kept_value(conn, "VALUE_NOT_READABLE", "settings", k.row,
+                          {{"column", "value"}, {"value", k.value}, {"reason", k.reason}}, now));
   }
   return Status::Ok();
 }

@@ -266,6 +266,7 @@ TEST_P(ShopValuesTest, TheShopStartsAndItsBackupRestoresOrTheStartSaysWhy) {
   const auto& [c, schema] = GetParam();
   {
     auto conn = open();
+    conn.watch_ids(false);  // as an earlier build left it, ids beyond the bound too
     char* error = nullptr;
     const std::string held = c.held + "; PRAGMA user_version = " + std::to_string(schema);
     ASSERT_EQ(sqlite3_exec(conn.handle(), held.c_str(), nullptr, nullptr, &error), SQLITE_OK)
