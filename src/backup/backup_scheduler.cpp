@@ -45,13 +45,14 @@ class SystemSchedulerClock final : public SchedulerClock {
   }
 };
 
-void record_scheduled_date(db::Connection& conn, SystemTime now) {
-  (void)db::execute(conn,
-                    "INSERT INTO settings (key, value, updated_at) "
-                    "VALUES ('last_scheduled_backup_date', ?, ?) "
-                    "ON CONFLICT(key) DO UPDATE SET value = excluded.value, "
-                    "updated_at = excluded.updated_at;",
-                    local_date(now), format_rfc3339_utc(now));
+bool record_scheduled_date(db::Connection& conn, SystemTime now) {
+  return db::execute(conn,
+                     "INSERT INTO settings (key, value, updated_at) "
+                     "VALUES ('last_scheduled_backup_date', ?, ?) "
+                     "ON CONFLICT(key) DO UPDATE SET value = excluded.value, "
+                     "updated_at = excluded.updated_at;",
+                     local_date(now), format_rfc3339_utc(now))
+      .ok();
 }
 
 // Who started a backup that nobody watched: the start of what the owner
@@ -104,11 +105,18 @@ SchedulerPass run_scheduler_pass(const std::string& db_path, SystemTime now) {
   if (!made.ok() && !made.error().text.starts_with(kBackupRefusedPrefix)) {
     return SchedulerPass::kBackupFailed;
   }
-  if (!made.ok()) {
-    (void)db::write_audit_text_row(*conn, "BACKUP_REFUSED", "backup", 0, std::nullopt,
-                                   made.error().text, format_rfc3339_utc(now));
+  // The refusal's audit row and the day marked done are kept together: a
+  // pass that cannot write them is tried again, never marked done unlogged.
+  auto tx = db::Transaction::begin(*conn, db::Transaction::Mode::kImmediate);
+  if (!tx.ok()) return SchedulerPass::kBackupFailed;
+  if (!made.ok() && !db::write_audit_text_row(*conn, "BACKUP_REFUSED", "backup", 0, std::nullopt,
+                                              made.error().text, format_rfc3339_utc(now))
+                         .ok()) {
+    return SchedulerPass::kBackupFailed;
   }
-  record_scheduled_date(*conn, now);
+  if (!record_scheduled_date(*conn, now) || !tx->commit().ok()) {
+    return SchedulerPass::kBackupFailed;
+  }
   return made.ok() ? SchedulerPass::kBackedUp : SchedulerPass::kBackupRefused;
 }
 

@@ -43,8 +43,9 @@ enum class SchedulerPass { kNoDatabase, kNotDue, kBackedUp, kBackupFailed, kBack
 // because its restore would be (kBackupRefusedPrefix, backup_create.h) is
 // written to the audit log as "BACKUP_REFUSED" with its answer, and today's
 // date is recorded as well: the shop's rows do not change by waiting, and
-// the check reads the whole shop. Any other failure is tried again on the
-// next pass. A backup refused or failed is kept for the window as a notice
+// the check reads the whole shop. The audit row and the date are written in
+// one transaction; when they cannot be, the pass answers kBackupFailed and
+// is tried again, as is any other failure. A backup refused or failed is kept for the window as a notice
 // with its answer (backup_notices.h).
 SchedulerPass run_scheduler_pass(const std::string& db_path, SystemTime now);
 

@@ -122,6 +122,27 @@ TEST_F(SchedulerTest, ABackupItsRestoreWouldRefuseIsLoggedOnceADay) {
             1);
 }
 
+// A refusal whose audit row cannot be written leaves the day undone, so the
+// next pass logs it: the day is never marked done with nothing logged.
+TEST_F(SchedulerTest, ARefusalThatCannotBeLoggedIsTriedAgain) {
+  exec(
+      "INSERT INTO expenses (expense_date, amount, created_at, updated_at) VALUES ('2026-07-20', "
+      "'lots', '2026-07-20T09:00:00+00:00', '2026-07-20T09:00:00+00:00')");
+  exec(
+      "CREATE TRIGGER audit_full BEFORE INSERT ON audit_logs "
+      "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+  EXPECT_EQ(run_scheduler_pass(db_path(), local(2026, 7, 20, 23, 0)), SchedulerPass::kBackupFailed);
+  EXPECT_EQ(setting("last_scheduled_backup_date"), "");
+  exec("DROP TRIGGER audit_full");
+  EXPECT_EQ(run_scheduler_pass(db_path(), local(2026, 7, 20, 23, 1)),
+            SchedulerPass::kBackupRefused);
+  EXPECT_EQ(setting("last_scheduled_backup_date"), "2026-07-20");
+  auto conn = db::Connection::open(db_path());
+  EXPECT_EQ(testing::query_count(*conn,
+                                 "SELECT count(*) FROM audit_logs WHERE action = 'BACKUP_REFUSED'"),
+            1);
+}
+
 // A backup that nobody watched and that was not made stays in the window's
 // notices, with the backup's own answer, until a backup is made.
 TEST_F(SchedulerTest, AScheduledOrTrayBackupNotMadeIsKeptAsANoticeUntilABackupIsMade) {
