@@ -218,11 +218,11 @@ Status list_payments(Call& call, ListPaymentsArgs a,
 // the chosen file, as the shell's file writes write (shell/shell_files.h):
 // the page holds none of it, whatever its size.
 Status export_payments_csv(Call& call, ExportPaymentsArgs a) {
-  QS_ASSIGN_OR_RETURN(
-      const std::string csv,
-      orders::payments_csv(call.conn(), {std::move(a.search), std::move(a.payment_method),
-                                         std::move(a.start_date), std::move(a.end_date)}));
-  return shell::write_text_to_path(a.path, csv, call.db_path());
+  const orders::PaymentListFilter filter{std::move(a.search), std::move(a.payment_method),
+                                         std::move(a.start_date), std::move(a.end_date)};
+  return shell::write_pieces_to_path(a.path, call.db_path(), [&](const CsvTake& take) {
+    return orders::payments_csv(call.conn(), filter, take);
+  });
 }
 
 // The outstanding list's filter and sort and the window of one page.
@@ -255,8 +255,9 @@ constexpr auto describe_record(std::type_identity<ExportOutstandingArgs>) {
 // The owing customers under the search written as the outstanding screen's
 // CSV to the chosen file, as export_payments_csv writes the register.
 Status export_outstanding_csv(Call& call, ExportOutstandingArgs a) {
-  QS_ASSIGN_OR_RETURN(const std::string csv, orders::outstanding_csv(call.conn(), a.search));
-  return shell::write_text_to_path(a.path, csv, call.db_path());
+  return shell::write_pieces_to_path(a.path, call.db_path(), [&](const CsvTake& take) {
+    return orders::outstanding_csv(call.conn(), a.search, take);
+  });
 }
 
 Status outstanding(Call& call, NoArgs, const db::RowTake<orders::OutstandingCustomer>& take) {

@@ -113,11 +113,10 @@ Result<reports::OrdersReportPage> orders_page(Call& call, OrdersPageArgs a) {
 // chosen file, as the shell's file writes write (shell/shell_files.h): the
 // page holds none of it, however many orders the range holds.
 Status export_report_csv(Call& call, ExportReportArgs a) {
-  QS_ASSIGN_OR_RETURN(
-      const std::string csv,
-      reports::report_csv(call.conn(), a.report, {std::move(a.start_date), std::move(a.end_date)},
-                          a.status));
-  return shell::write_text_to_path(a.path, csv, call.db_path());
+  const ReportRange range{std::move(a.start_date), std::move(a.end_date)};
+  return shell::write_pieces_to_path(a.path, call.db_path(), [&](const CsvTake& take) {
+    return reports::report_csv(call.conn(), a.report, range, a.status, take);
+  });
 }
 
 Status outstanding(Call& call, NoArgs, const db::RowTake<reports::OutstandingReportRow>& take) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "core/utf8.h"
 
@@ -94,9 +95,10 @@ std::string csv_cell_text(std::string_view text) {
 
 namespace {
 
+// Appends one line of `cells`, after a CR LF when it follows another.
 template <class Cells>
-void append_line(std::string& out, const Cells& cells) {
-  if (!out.empty()) out += "\r\n";
+void append_line(std::string& out, const Cells& cells, bool follows_another) {
+  if (follows_another) out += "\r\n";
   bool first = true;
   for (const std::string_view cell : cells) {
     if (!first) out += ',';
@@ -114,11 +116,38 @@ void append_line(std::string& out, const Cells& cells) {
 }  // namespace
 
 void append_csv_line(std::string& out, std::initializer_list<std::string_view> cells) {
-  append_line(out, cells);
+  append_line(out, cells, !out.empty());
 }
 
 void append_csv_line(std::string& out, std::span<const std::string> cells) {
-  append_line(out, cells);
+  append_line(out, cells, !out.empty());
+}
+
+CsvPieces::CsvPieces(CsvTake take, size_t piece_bytes)
+    : take_(std::move(take)), piece_bytes_(piece_bytes) {}
+
+Status CsvPieces::line(std::initializer_list<std::string_view> cells) {
+  append_line(piece_, cells, started_);
+  started_ = true;
+  return hand_on_full();
+}
+
+Status CsvPieces::line(std::span<const std::string> cells) {
+  append_line(piece_, cells, started_);
+  started_ = true;
+  return hand_on_full();
+}
+
+Status CsvPieces::hand_on_full() {
+  if (piece_.size() < piece_bytes_) return Status::Ok();
+  return finish();
+}
+
+Status CsvPieces::finish() {
+  if (piece_.empty()) return Status::Ok();
+  QS_TRY(take_(piece_));
+  piece_.clear();
+  return Status::Ok();
 }
 
 std::string cents_decimal_text(int64_t cents) {

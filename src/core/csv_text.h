@@ -4,14 +4,18 @@
 // commas, lines by CR LF with none after the last, and a text cell that a
 // spreadsheet would run as a formula behind an apostrophe.
 //
-// Thread safety: pure functions.
+// Thread safety: pure functions; a CsvPieces belongs to one writer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "core/result.h"
 
 namespace qs {
 
@@ -23,6 +27,35 @@ std::string csv_cell_text(std::string_view text);
 // Appends one line of text cells: a CR LF first unless `out` is empty.
 void append_csv_line(std::string& out, std::initializer_list<std::string_view> cells);
 void append_csv_line(std::string& out, std::span<const std::string> cells);
+
+// Takes one piece of an export's text; a failure ends the export.
+using CsvTake = std::function<Status(std::string_view piece)>;
+
+// The size of the pieces an export is handed on in.
+inline constexpr size_t kCsvPieceBytes = size_t{1} << 20;
+
+// An export's lines handed on a piece at a time: lines are gathered until
+// they hold `piece_bytes`, then handed to `take`, so that an export of any
+// length is made in the memory of one piece and one line. The pieces
+// joined are the text append_csv_line makes of the same lines.
+class CsvPieces {
+ public:
+  explicit CsvPieces(CsvTake take, size_t piece_bytes = kCsvPieceBytes);
+
+  // Adds one line of text cells; fails with `take`'s failure.
+  Status line(std::initializer_list<std::string_view> cells);
+  Status line(std::span<const std::string> cells);
+  // Hands on the lines gathered since the last piece: the last call.
+  Status finish();
+
+ private:
+  Status hand_on_full();
+
+  CsvTake take_;
+  size_t piece_bytes_;
+  std::string piece_;
+  bool started_ = false;
+};
 
 // An amount in cents as a plain number with two decimals ("1234.56",
 // "-0.05"), as the page writes amounts into its exports.

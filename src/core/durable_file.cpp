@@ -325,9 +325,17 @@ int write_durably_with(const FolderEntry& entry, const std::function<int(int fd)
 
 }  // namespace
 
-int write_file_durably(const FolderEntry& entry, std::string_view bytes) {
+int write_file_durably_in_pieces(const FolderEntry& entry,
+                                 const std::function<int(const PieceWrite& write)>& produce) {
   const RunningWrite running;
-  return write_durably_with(entry, [bytes](int fd) { return file_steps().write(fd, bytes); });
+  return write_durably_with(entry, [&produce](int fd) {
+    return produce([fd](std::string_view piece) { return file_steps().write(fd, piece); });
+  });
+}
+
+int write_file_durably(const FolderEntry& entry, std::string_view bytes) {
+  return write_file_durably_in_pieces(entry,
+                                      [bytes](const PieceWrite& write) { return write(bytes); });
 }
 
 int write_file_durably(const FolderEntry& entry, const RegularFile& source) {

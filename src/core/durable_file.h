@@ -102,6 +102,18 @@ inline constexpr std::string_view kPartSuffix = ".part";
 // The same for `path`, whose folder is opened once for the write.
 [[nodiscard]] int write_file_durably(const std::filesystem::path& path, std::string_view bytes);
 
+// Hands one piece of a file's bytes to the file being written; returns 0 or
+// the errno of the failed write.
+using PieceWrite = std::function<int(std::string_view piece)>;
+
+// write_file_durably of the bytes `produce` hands, in order, to the
+// PieceWrite it is given, so that a file of any size is written without
+// being held whole. `produce` returns 0, or an errno of its own that fails
+// the write as a failed step does: the temporary is removed and the entry
+// is left as it was.
+[[nodiscard]] int write_file_durably_in_pieces(
+    const FolderEntry& entry, const std::function<int(const PieceWrite& write)>& produce);
+
 // The words for write_file_durably's ESTALE: its file was no longer at
 // its name when it was to be renamed, or the rename moved another.
 inline constexpr const char* kReplacedWhileWrittenText =

@@ -4,7 +4,6 @@
 #include <span>
 #include <vector>
 
-#include "core/csv_text.h"
 #include "core/json_value.h"
 #include "core/json_writer.h"
 #include "core/record.h"
@@ -40,25 +39,24 @@ Result<std::string> cell_text(const FieldSpec& field, const void* row) {
 }
 
 // The CSV of the rows `for_each` hands over, the header line from the
-// record's keys.
+// record's keys, handed to `take` a piece at a time.
 template <class R, class ForEach>
-Result<std::string> rows_csv(ForEach&& for_each) {
+Status rows_csv(const CsvTake& take, ForEach&& for_each) {
   const std::span<const FieldSpec> fields = fields_of<R>();
   std::vector<std::string> cells;
   for (const FieldSpec& f : fields) cells.emplace_back(f.key);
-  std::string csv;
-  append_csv_line(csv, cells);
+  CsvPieces csv(take);
+  QS_TRY(csv.line(cells));
   bool any = false;
   QS_TRY(for_each([&](const R& row) -> Status {
     any = true;
     for (size_t i = 0; i < fields.size(); ++i) {
       QS_ASSIGN_OR_RETURN(cells[i], cell_text(fields[i], &row));
     }
-    append_csv_line(csv, cells);
-    return Status::Ok();
+    return csv.line(cells);
   }));
   if (!any) return Error{kNoReportDataToExportText};
-  return csv;
+  return csv.finish();
 }
 
 }  // namespace
@@ -77,24 +75,25 @@ bool is_money_key(std::string_view key) {
          k != "total_quantity";
 }
 
-Result<std::string> report_csv(const db::Connection& conn, std::string_view report,
-                               const ReportRange& range, const std::optional<std::string>& status) {
+Status report_csv(const db::Connection& conn, std::string_view report, const ReportRange& range,
+                  const std::optional<std::string>& status, const CsvTake& take) {
   if (report == "sales") {
-    return rows_csv<SalesReportRow>(
-        [&](const db::RowTake<SalesReportRow>& take) { return for_each_sale(conn, range, take); });
+    return rows_csv<SalesReportRow>(take, [&](const db::RowTake<SalesReportRow>& take) {
+      return for_each_sale(conn, range, take);
+    });
   }
   if (report == "collections") {
-    return rows_csv<CollectionsReportRow>([&](const db::RowTake<CollectionsReportRow>& take) {
+    return rows_csv<CollectionsReportRow>(take, [&](const db::RowTake<CollectionsReportRow>& take) {
       return for_each_collection(conn, range, take);
     });
   }
   if (report == "orders") {
-    return rows_csv<OrdersReportRow>([&](const db::RowTake<OrdersReportRow>& take) {
+    return rows_csv<OrdersReportRow>(take, [&](const db::RowTake<OrdersReportRow>& take) {
       return for_each_report_order(conn, range, status, take);
     });
   }
   if (report == "logistics") {
-    return rows_csv<LogisticsReportRow>([&](const db::RowTake<LogisticsReportRow>& take) {
+    return rows_csv<LogisticsReportRow>(take, [&](const db::RowTake<LogisticsReportRow>& take) {
       return for_each_logistics_task(conn, range, take);
     });
   }

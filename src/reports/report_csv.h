@@ -5,7 +5,7 @@
 // money key's cents as units with two decimals, another number as it
 // stands, a missing value empty, in the CSV form of every export
 // (core/csv_text.h), so that a report of any length is written without the
-// page holding it.
+// page holding it, or the program holding more than a piece of it.
 //
 // Thread safety: as the connection.
 #pragma once
@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/csv_text.h"
 #include "core/result.h"
 #include "db/database.h"
 #include "reports/report_range.h"
@@ -29,12 +30,14 @@ inline constexpr const char* kNoReportDataToExportText = "No report data availab
 // quantity.
 bool is_money_key(std::string_view key);
 
-// The CSV text of the report `report` ("sales", "collections", "orders",
-// "logistics") under `range` (and, for orders, `status`), its rows in the
-// report's order. Fails with "Unknown report: <report>" for another name,
-// kNoReportDataToExportText when there is no row, else with the database's
-// text. The caller holds a read transaction when the rows must show one state.
-Result<std::string> report_csv(const db::Connection& conn, std::string_view report,
-                               const ReportRange& range, const std::optional<std::string>& status);
+// Hands `take` the CSV text of the report `report` ("sales", "collections",
+// "orders", "logistics") under `range` (and, for orders, `status`), a piece
+// at a time (CsvPieces), its rows in the report's order. Fails with "Unknown
+// report: <report>" for another name, kNoReportDataToExportText when there is
+// no row, both before anything is handed on, else with the database's or
+// `take`'s text. The caller holds a read transaction when the rows must show
+// one state.
+Status report_csv(const db::Connection& conn, std::string_view report, const ReportRange& range,
+                  const std::optional<std::string>& status, const CsvTake& take);
 
 }  // namespace qs::reports

@@ -46,11 +46,14 @@ Status readable(const struct stat& st) {
   return Status::Ok();
 }
 
+// The answer of a durable write that ended with `err`.
+Status write_status(int err) {
+  if (err == 0) return {};
+  return err == ESTALE ? Error{kReplacedWhileWrittenText} : os_error(err);
+}
+
 Status write_bytes(const FolderEntry& entry, std::string_view bytes) {
-  if (const int err = write_file_durably(entry, bytes); err != 0) {
-    return err == ESTALE ? Error{kReplacedWhileWrittenText} : os_error(err);
-  }
-  return {};
+  return write_status(write_file_durably(entry, bytes));
 }
 
 }  // namespace
@@ -87,6 +90,26 @@ Status write_text_to_path(const std::string& path, std::string_view content,
                           const std::string& live_database) {
   QS_ASSIGN_OR_RETURN(const FolderEntry entry, chosen_file(path, live_database));
   return write_bytes(entry, content);
+}
+
+Status write_pieces_to_path(
+    const std::string& path, const std::string& live_database,
+    const std::function<Status(const std::function<Status(std::string_view piece)>& take)>&
+        produce) {
+  QS_ASSIGN_OR_RETURN(const FolderEntry entry, chosen_file(path, live_database));
+  Status produced;
+  int write_failed = 0;
+  const int err = write_file_durably_in_pieces(entry, [&](const PieceWrite& write) {
+    produced = produce([&](std::string_view piece) -> Status {
+      write_failed = write(piece);
+      return write_status(write_failed);
+    });
+    if (write_failed != 0) return write_failed;
+    // Any errno fails the write; the answer is then `produce`'s own text.
+    return produced.ok() ? 0 : ECANCELED;
+  });
+  if (write_failed == 0 && !produced.ok()) return produced;
+  return write_status(err);
 }
 
 Status write_app_text_file(const std::string& path, std::string_view content,

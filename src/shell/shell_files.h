@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,15 @@ Result<std::string> read_app_text_file(const std::string& path, const std::strin
 // are not made.
 Status write_text_to_path(const std::string& path, std::string_view content,
                           const std::string& live_database);
+// write_text_to_path of the bytes `produce` hands, in order, to the take it
+// is given, so that a file of any size is written in the memory of one
+// piece. A failure of `produce` (its own, or that of a piece's write it was
+// handed back) fails the write as a failed step does: the path is left as
+// it was, and the answer is `produce`'s own text or the write's.
+Status write_pieces_to_path(
+    const std::string& path, const std::string& live_database,
+    const std::function<Status(const std::function<Status(std::string_view piece)>& take)>&
+        produce);
 Status write_app_text_file(const std::string& path, std::string_view content,
                            const std::string& live_database);
 Status write_text_file(const std::string& path, std::string_view content,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "backup/backup_create.h"
 #include "backup/backup_list.h"
@@ -121,6 +122,55 @@ TEST_F(DurableWriteTest, ExportsAndShellWritesFailingBeforeTheRenameKeepTheOldFi
   }
   ASSERT_TRUE(export_backup_file(db_path(), name, exported.string()).ok());
   EXPECT_TRUE(read_bytes(exported) == read_bytes(backups() / name));
+}
+
+// The real steps, except the write of the second piece, which writes half
+// of it and fails as a full disk would: a failure mid-way through a file.
+class SecondWriteFails : public FileSteps {
+ public:
+  int write(int fd, std::string_view bytes) override {
+    if (++writes_ != 2) return FileSteps::write(fd, bytes);
+    (void)FileSteps::write(fd, bytes.substr(0, bytes.size() / 2));
+    return ENOSPC;
+  }
+
+ private:
+  int writes_ = 0;
+};
+
+// A file written a piece at a time that fails part-way, by a piece's write
+// or by what makes the pieces, leaves no part of it at the chosen name
+// (nor a temporary beside it), keeps the file that stood there, and answers
+// with a sentence: the write's, or the producer's own.
+TEST_F(DurableWriteTest, AFileWrittenInPiecesFailingMidWayLeavesNoPartOfIt) {
+  const fs::path kept = dir_.path() / "kept.csv";
+  write_bytes(kept, "older export");
+  const auto three_pieces = [](const std::function<Status(std::string_view)>& take) -> Status {
+    for (const char* piece : {"first,", "second,", "third"}) QS_TRY(take(piece));
+    return Status::Ok();
+  };
+  const auto fails_after_one = [](const std::function<Status(std::string_view)>& take) -> Status {
+    QS_TRY(take("first,"));
+    return Error{"No payments available to export."};
+  };
+  for (const fs::path& target : {kept, dir_.path() / "new.csv"}) {
+    SCOPED_TRACE(target.string());
+    {
+      SecondWriteFails failing;
+      ScopedFileSteps use(failing);
+      const Status status = shell::write_pieces_to_path(target.string(), "", three_pieces);
+      ASSERT_FALSE(status.ok());
+      EXPECT_EQ(status.error().text, std::string(std::strerror(ENOSPC)) + " (os error 28)");
+    }
+    const Status refused = shell::write_pieces_to_path(target.string(), "", fails_after_one);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text, "No payments available to export.");
+    EXPECT_EQ(temporaries_in(dir_.path()), 0);
+  }
+  EXPECT_EQ(read_bytes(kept), "older export");
+  EXPECT_FALSE(fs::exists(dir_.path() / "new.csv"));
+  ASSERT_TRUE(shell::write_pieces_to_path(kept.string(), "", three_pieces).ok());
+  EXPECT_EQ(read_bytes(kept), "first,second,third");
 }
 
 TEST_F(DurableWriteTest, RestoreOfABareFileFailingToWriteItsCopyLeavesTheLiveOne) {
