@@ -28,7 +28,7 @@ describe('translate', () => {
 
 describe('English table', () => {
   it('holds every key with a non-empty text', () => {
-    expect(Object.keys(en)).toHaveLength(263);
+    expect(Object.keys(en)).toHaveLength(264);
     expect(Object.values(en).every((text) => text.length > 0)).toBe(true);
     expect(en['about.version']).toBe('Version 1.0.0 Enterprise');
   });
