@@ -123,12 +123,7 @@ constexpr auto describe_record(std::type_identity<VoidPaymentArgs>) {
                    field<&R::reason>("reason").page_key("voidReason"));
 }
 
-struct ListPaymentsArgs {
-  std::optional<std::string> search;
-  std::optional<std::string> payment_method;
-  std::optional<std::string> start_date;
-  std::optional<std::string> end_date;
-};
+struct ListPaymentsArgs : orders::PaymentListFilter {};
 
 // The register's filter keys, written once for the whole list, its pages
 // and its export, followed by `more` of R's own.
@@ -208,38 +203,27 @@ Status void_payment(Call& call, VoidPaymentArgs a) {
 
 Status list_payments(Call& call, ListPaymentsArgs a,
                      const db::RowTake<orders::PaymentListRow>& take) {
-  return orders::for_each_payment(call.conn(),
-                                  {std::move(a.search), std::move(a.payment_method),
-                                   std::move(a.start_date), std::move(a.end_date)},
-                                  take);
+  return orders::for_each_payment(call.conn(), a, take);
 }
 
 // The register under the filters written as the payments screen's CSV to
 // the chosen file, as the shell's file writes write (shell/shell_files.h):
 // the page holds none of it, whatever its size.
 Status export_payments_csv(Call& call, ExportPaymentsArgs a) {
-  const orders::PaymentListFilter filter{std::move(a.search), std::move(a.payment_method),
-                                         std::move(a.start_date), std::move(a.end_date)};
   return shell::write_pieces_to_path(a.path, call.db_path(), [&](const CsvTake& take) {
-    return orders::payments_csv(call.conn(), filter, take);
+    return orders::payments_csv(call.conn(), a, take);
   });
 }
 
 // The outstanding list's filter and sort and the window of one page.
-struct OutstandingPageArgs : PageWindow {
-  std::optional<std::string> search;
-  std::optional<std::string> sort;
-};
+struct OutstandingPageArgs : orders::OutstandingFilter, PageWindow {};
 constexpr auto describe_record(std::type_identity<OutstandingPageArgs>) {
   using R = OutstandingPageArgs;
   return args_record<R>(field<&R::search>("search"), field<&R::sort>("sort"));
 }
 
 Result<orders::PaymentListPage> list_payments_page(Call& call, ListPaymentsPageArgs a) {
-  return orders::list_payments_page(call.conn(),
-                                    {std::move(a.search), std::move(a.payment_method),
-                                     std::move(a.start_date), std::move(a.end_date)},
-                                    a.limit, a.offset);
+  return orders::list_payments_page(call.conn(), a, a.limit, a.offset);
 }
 
 // The outstanding list's search and the file the page chose for its export.
@@ -265,8 +249,7 @@ Status outstanding(Call& call, NoArgs, const db::RowTake<orders::OutstandingCust
 }
 
 Result<orders::OutstandingPage> outstanding_page(Call& call, OutstandingPageArgs a) {
-  return orders::get_outstanding_page(call.conn(), {std::move(a.search), std::move(a.sort)},
-                                      a.limit, a.offset);
+  return orders::get_outstanding_page(call.conn(), a, a.limit, a.offset);
 }
 
 constexpr CommandRow kRows[] = {

@@ -26,9 +26,7 @@ constexpr auto describe_record(std::type_identity<DashboardArgs>) {
   return record<R>("Args", field<&R::period>("period")).lenient_on_network();
 }
 
-struct OrdersReportArgs {
-  std::optional<std::string> start_date;
-  std::optional<std::string> end_date;
+struct OrdersReportArgs : ReportRange {
   std::optional<std::string> status;
 };
 // The orders report's keys, written once for the whole report and its pages.
@@ -43,7 +41,7 @@ constexpr auto describe_record(std::type_identity<OrdersReportArgs>) {
 }
 
 // A report's range and the window of one page.
-struct RangePageArgs : reports::ReportRange, PageWindow {};
+struct RangePageArgs : ReportRange, PageWindow {};
 constexpr auto describe_record(std::type_identity<RangePageArgs>) {
   using R = RangePageArgs;
   return args_record<R>(field<&R::start_date>("start_date"), field<&R::end_date>("end_date"));
@@ -83,9 +81,10 @@ Status sales(Call& call, ReportRange a, const db::RowTake<reports::SalesReportRo
   return reports::for_each_sale(call.conn(), a, take);
 }
 
-Result<reports::SalesReportPage> sales_page(Call& call, RangePageArgs a) {
-  return reports::get_report_sales_page(
-      call.conn(), {std::move(a.start_date), std::move(a.end_date)}, a.limit, a.offset);
+// One page of a report read over a range, by the report's own page reader.
+template <auto GetPage>
+auto range_page(Call& call, RangePageArgs a) {
+  return GetPage(call.conn(), a, a.limit, a.offset);
 }
 
 Status collections(Call& call, ReportRange a,
@@ -93,29 +92,21 @@ Status collections(Call& call, ReportRange a,
   return reports::for_each_collection(call.conn(), a, take);
 }
 
-Result<reports::CollectionsReportPage> collections_page(Call& call, RangePageArgs a) {
-  return reports::get_report_collections_page(
-      call.conn(), {std::move(a.start_date), std::move(a.end_date)}, a.limit, a.offset);
-}
-
 Status orders_report(Call& call, OrdersReportArgs a,
                      const db::RowTake<reports::OrdersReportRow>& take) {
-  return reports::for_each_report_order(
-      call.conn(), {std::move(a.start_date), std::move(a.end_date)}, a.status, take);
+  return reports::for_each_report_order(call.conn(), a, a.status, take);
 }
 
 Result<reports::OrdersReportPage> orders_page(Call& call, OrdersPageArgs a) {
-  return reports::get_report_orders_page(
-      call.conn(), {std::move(a.start_date), std::move(a.end_date)}, a.status, a.limit, a.offset);
+  return reports::get_report_orders_page(call.conn(), a, a.status, a.limit, a.offset);
 }
 
 // The report under its filters written as the reports screen's CSV to the
 // chosen file, as the shell's file writes write (shell/shell_files.h): the
 // page holds none of it, however many orders the range holds.
 Status export_report_csv(Call& call, ExportReportArgs a) {
-  const ReportRange range{std::move(a.start_date), std::move(a.end_date)};
   return shell::write_pieces_to_path(a.path, call.db_path(), [&](const CsvTake& take) {
-    return reports::report_csv(call.conn(), a.report, range, a.status, take);
+    return reports::report_csv(call.conn(), a.report, a, a.status, take);
   });
 }
 
@@ -141,11 +132,6 @@ Status logistics(Call& call, ReportRange a, const db::RowTake<reports::Logistics
   return reports::for_each_logistics_task(call.conn(), a, take);
 }
 
-Result<reports::LogisticsReportPage> logistics_page(Call& call, RangePageArgs a) {
-  return reports::get_report_logistics_page(
-      call.conn(), {std::move(a.start_date), std::move(a.end_date)}, a.limit, a.offset);
-}
-
 Status expense_report(Call& call, ReportRange a,
                       const db::RowTake<reports::ExpenseReportRow>& take) {
   return reports::for_each_expense_row(call.conn(), a, take);
@@ -162,11 +148,12 @@ constexpr CommandRow kRows[] = {
     command<DashboardArgs, dashboard>("get_dashboard_kpis", "dbState", Tx::kRead, staff()),
     row_register<ReportRange, reports::SalesReportRow, sales>("get_report_sales", "dbState",
                                                               Tx::kRead, staff()),
-    command<RangePageArgs, sales_page>("get_report_sales_page", "dbState", Tx::kRead, staff()),
+    command<RangePageArgs, range_page<reports::get_report_sales_page>>(
+        "get_report_sales_page", "dbState", Tx::kRead, staff()),
     row_register<ReportRange, reports::CollectionsReportRow, collections>(
         "get_report_collections", "dbState", Tx::kRead, staff()),
-    command<RangePageArgs, collections_page>("get_report_collections_page", "dbState", Tx::kRead,
-                                             staff()),
+    command<RangePageArgs, range_page<reports::get_report_collections_page>>(
+        "get_report_collections_page", "dbState", Tx::kRead, staff()),
     row_register<OrdersReportArgs, reports::OrdersReportRow, orders_report>(
         "get_report_orders", "dbState", Tx::kRead, staff()),
     command<OrdersPageArgs, orders_page>("get_report_orders_page", "dbState", Tx::kRead, staff()),
@@ -182,8 +169,8 @@ constexpr CommandRow kRows[] = {
                                           staff()),
     row_register<ReportRange, reports::LogisticsReportRow, logistics>(
         "get_report_logistics", "dbState", Tx::kRead, staff()),
-    command<RangePageArgs, logistics_page>("get_report_logistics_page", "dbState", Tx::kRead,
-                                           staff()),
+    command<RangePageArgs, range_page<reports::get_report_logistics_page>>(
+        "get_report_logistics_page", "dbState", Tx::kRead, staff()),
     row_register<ReportRange, reports::ExpenseReportRow, expense_report>(
         "get_report_expense", "dbState", Tx::kRead, admin()),
     command<ReportRange, profit_loss>("get_report_profit_loss", "dbState", Tx::kRead, admin()),
