@@ -1,5 +1,7 @@
 #include "catalogue/catalog_queries.h"
 
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "db/query_value.h"
@@ -18,6 +20,15 @@ constexpr auto describe_record(std::type_identity<ItemPrice>) {
   using R = ItemPrice;
   return record<R>("ItemPrice", field<&R::item_id>("item_id"), field<&R::service_id>("service_id"),
                    field<&R::service_name>("service_name"), field<&R::price_cents>("price_cents"));
+}
+
+// Every entry of one of the two list tables (item_categories, services):
+// both hold the same columns and list in the same order.
+Result<std::vector<CatalogListEntry>> list_entries(const db::Connection& conn,
+                                                   std::string_view table) {
+  return db::query_rows<CatalogListEntry>(
+      conn, "SELECT id, name, description, IFNULL(display_order, 0), IFNULL(is_active, 1) FROM " +
+                std::string(table) + " ORDER BY display_order ASC, name ASC");
 }
 
 }  // namespace
@@ -60,19 +71,11 @@ Result<std::vector<CatalogItem>> query_catalog_items(const db::Connection& conn)
 }
 
 Result<std::vector<CatalogListEntry>> list_categories(const db::Connection& conn) {
-  return db::query_rows<CatalogListEntry>(
-      conn,
-      "SELECT id, name, description, IFNULL(display_order, 0), IFNULL(is_active, 1) FROM "
-      "item_categories ORDER BY "
-      "display_order ASC, name ASC");
+  return list_entries(conn, "item_categories");
 }
 
 Result<std::vector<CatalogListEntry>> list_services(const db::Connection& conn) {
-  return db::query_rows<CatalogListEntry>(
-      conn,
-      "SELECT id, name, description, IFNULL(display_order, 0), IFNULL(is_active, 1) FROM "
-      "services ORDER BY "
-      "display_order ASC, name ASC");
+  return list_entries(conn, "services");
 }
 
 }  // namespace qs::catalogue

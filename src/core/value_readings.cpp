@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/clock.h"
 #include "core/stored_values.h"
 
 namespace qs {
@@ -77,13 +78,6 @@ std::string two_digits(int64_t value) {
   return text;
 }
 
-std::string date_text(std::chrono::year_month_day date) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return text;
-}
-
 // The offset east of UTC in seconds that ends a time, or 0 for none or "Z";
 // nothing for anything else.
 std::optional<int64_t> read_offset(Reader& in) {
@@ -110,7 +104,7 @@ std::optional<std::string> stored_date_reading(std::string_view text) {
   Reader in(text);
   const auto date = read_date(in, "-/.");
   if (!date || !in.done()) return std::nullopt;
-  return date_text(*date);
+  return format_date(*date);
 }
 
 std::optional<std::string> stored_timestamp_reading(std::string_view text) {
@@ -145,7 +139,7 @@ std::optional<std::string> stored_timestamp_reading(std::string_view text) {
     return std::nullopt;
   }
   while (!fraction.empty() && fraction.size() % 3 != 0) fraction += '0';
-  std::string stored = date_text(utc_date) + "T" + two_digits(time.hours().count()) + ":" +
+  std::string stored = format_date(day) + "T" + two_digits(time.hours().count()) + ":" +
                        two_digits(time.minutes().count()) + ":" +
                        two_digits(time.seconds().count()) +
                        (fraction.empty() ? "" : "." + fraction) + "+00:00";

@@ -30,13 +30,6 @@ std::optional<std::chrono::year_month_day> parse_date(const std::string& text) {
   return date;
 }
 
-std::string format_date(std::chrono::year_month_day date) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-  return buf;
-}
-
 int64_t walkin_customer_id(const db::Connection& conn) {
   auto id = db::query_int(conn, "SELECT id FROM customers WHERE is_system = 1 LIMIT 1");
   return id.ok() ? *id : 1;

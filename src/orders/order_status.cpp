@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "db/rows.h"
 #include "orders/order_create.h"
+#include "users/accounts.h"
 
 namespace qs::orders {
 namespace {
@@ -30,15 +31,6 @@ Result<OrderState> read_order_state(const db::Connection& conn, int64_t order_id
   return db::query_row<OrderState>(
       conn, "SELECT IFNULL(status, 'RECEIVED'), IFNULL(amount_paid, 0) FROM orders WHERE id = ?",
       order_id);
-}
-
-// The user's role; fails with "Query returned no rows" for an unknown user.
-Result<std::string> read_role(const db::Connection& conn, int64_t user_id) {
-  QS_ASSIGN_OR_RETURN(auto stmt,
-                      db::Statement::prepare(conn, "SELECT role FROM users WHERE id = ?"));
-  QS_TRY(stmt.bind(1, user_id));
-  QS_TRY(stmt.step_row());
-  return stmt.get_text(0);
 }
 
 }  // namespace
@@ -65,7 +57,7 @@ Status update_order_status(db::Connection& conn, int64_t order_id, const std::st
   // rights than a cashier) holds on this road to CANCELLED too. An
   // unknown user is left to the history row's foreign key.
   if (new_status == "CANCELLED" && state.status != "CANCELLED" && state.amount_paid > 0) {
-    auto role = read_role(conn, changed_by);
+    auto role = users::role_of(conn, changed_by);
     if (role.ok() && !users::may_cancel_paid_order(*role)) return Error{kRefusedText};
   }
 
@@ -82,7 +74,7 @@ Status update_order_status(db::Connection& conn, int64_t order_id, const std::st
 
 Status cancel_order(db::Connection& conn, int64_t order_id, int64_t user_id,
                     const std::string& reason) {
-  QS_ASSIGN_OR_RETURN(const std::string role, read_role(conn, user_id));
+  QS_ASSIGN_OR_RETURN(const std::string role, users::role_of(conn, user_id));
   QS_ASSIGN_OR_RETURN(const OrderState state, read_order_state(conn, order_id));
   if (state.status == "COMPLETED" || state.status == "CANCELLED") return Error{kRefusedText};
   if (!users::may_cancel_paid_order(role) && state.amount_paid > 0) {
