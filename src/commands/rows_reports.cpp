@@ -52,9 +52,9 @@ constexpr auto describe_record(std::type_identity<OrdersPageArgs>) {
   return orders_report_record<OrdersPageArgs>();
 }
 
-// A report read a row at a time, its filters, and the file the page chose
-// for its export.
-struct ExportReportArgs : OrdersReportArgs {
+// A report that lists rows, its filters, and the file the page chose for its
+// export.
+struct ExportReportArgs : reports::ReportCsvFilters {
   std::string report;
   std::string path;
 };
@@ -62,7 +62,7 @@ constexpr auto describe_record(std::type_identity<ExportReportArgs>) {
   using R = ExportReportArgs;
   return args_record<R>(field<&R::report>("report"), field<&R::start_date>("start_date"),
                         field<&R::end_date>("end_date"), field<&R::status>("status"),
-                        field<&R::path>("path"));
+                        field<&R::customer_id>("customer_id"), field<&R::path>("path"));
 }
 
 struct StatementArgs {
@@ -103,10 +103,12 @@ Result<reports::OrdersReportPage> orders_page(Call& call, OrdersPageArgs a) {
 
 // The report under its filters written as the reports screen's CSV to the
 // chosen file, as the shell's file writes write (shell/shell_files.h): the
-// page holds none of it, however many orders the range holds.
+// page holds none of it, however many orders, customers or expenses it
+// lists. Served to the window's page alone, which shows the expense report's
+// card to the administrator only.
 Status export_report_csv(Call& call, ExportReportArgs a) {
   return shell::write_pieces_to_path(a.path, call.db_path(), [&](const CsvTake& take) {
-    return reports::report_csv(call.conn(), a.report, a, a.status, take);
+    return reports::report_csv(call.conn(), a.report, a, take);
   });
 }
 

@@ -7,6 +7,7 @@
 #include "core/json_value.h"
 #include "core/json_writer.h"
 #include "core/record.h"
+#include "reports/customer_reports.h"
 #include "reports/logistics_report.h"
 #include "reports/money_reports.h"
 #include "reports/order_reports.h"
@@ -75,8 +76,9 @@ bool is_money_key(std::string_view key) {
          k != "total_quantity";
 }
 
-Status report_csv(const db::Connection& conn, std::string_view report, const ReportRange& range,
-                  const std::optional<std::string>& status, const CsvTake& take) {
+Status report_csv(const db::Connection& conn, std::string_view report,
+                  const ReportCsvFilters& filters, const CsvTake& take) {
+  const ReportRange& range = filters;
   if (report == "sales") {
     return rows_csv<SalesReportRow>(take, [&](const db::RowTake<SalesReportRow>& take) {
       return for_each_sale(conn, range, take);
@@ -89,12 +91,42 @@ Status report_csv(const db::Connection& conn, std::string_view report, const Rep
   }
   if (report == "orders") {
     return rows_csv<OrdersReportRow>(take, [&](const db::RowTake<OrdersReportRow>& take) {
-      return for_each_report_order(conn, range, status, take);
+      return for_each_report_order(conn, range, filters.status, take);
     });
+  }
+  if (report == "outstanding") {
+    return rows_csv<OutstandingReportRow>(take, [&](const db::RowTake<OutstandingReportRow>& take) {
+      return for_each_owing_customer(conn, take);
+    });
+  }
+  if (report == "customer_activity") {
+    return rows_csv<CustomerActivityRow>(take, [&](const db::RowTake<CustomerActivityRow>& take) {
+      return for_each_customer_activity(conn, take);
+    });
+  }
+  if (report == "customer_statement") {
+    if (!filters.customer_id) return Error{kNoCustomerChosenText};
+    return rows_csv<StatementRow>(take, [&](const db::RowTake<StatementRow>& take) {
+      return for_each_statement_row(conn, *filters.customer_id, take);
+    });
+  }
+  if (report == "item_popularity") {
+    return rows_csv<ItemPopularityRow>(
+        take, [&](const db::RowTake<ItemPopularityRow>& take) -> Status {
+          QS_ASSIGN_OR_RETURN(const std::vector<ItemPopularityRow> rows,
+                              get_report_item_popularity(conn, range));
+          for (const ItemPopularityRow& row : rows) QS_TRY(take(row));
+          return Status::Ok();
+        });
   }
   if (report == "logistics") {
     return rows_csv<LogisticsReportRow>(take, [&](const db::RowTake<LogisticsReportRow>& take) {
       return for_each_logistics_task(conn, range, take);
+    });
+  }
+  if (report == "expense") {
+    return rows_csv<ExpenseReportRow>(take, [&](const db::RowTake<ExpenseReportRow>& take) {
+      return for_each_expense_row(conn, range, take);
     });
   }
   return Error{"Unknown report: " + std::string(report)};

@@ -174,40 +174,68 @@ TEST_F(ReportPagesTest, PagesAreOpenToWhoeverMayReadTheReport) {
 // A report's export written by the program equals the page's CSV of the
 // whole report's rows under the same filters (ui/reports/reportCsv.ts: the
 // first row's keys as headers, money keys in units with two decimals, other
-// numbers as they stand, null empty); a range with no row writes nothing.
+// numbers as they stand, null empty), for every report that lists rows; a
+// filter with no row writes nothing.
 TEST_F(ReportPagesTest, EveryReportExportIsThePagesCsvOfTheWholeReport) {
   const int64_t odd = add_customer("=HYPERLINK(\"x\")", "+971 50 123 4567");
   const int64_t order = add_order(odd, "2024-05-02", 900, "READY", 0, "'-2024-05-09'");
   add_line(order, "Shirt", "Wash", 1, 900);
+  add_line(order, "-Coat,\"long\"", "@Dry", 3, 1200);
   add_payment(order, "2024-05-02", 45, "@CARD", "'-R,\"2\"'");
+  sql("INSERT INTO expenses (expense_date, category_id, description, amount, payment_method, "
+      "reference, is_void, created_at, updated_at) VALUES ('2024-05-02', 1, '=SUM(A1)', 1250, "
+      "'CASH', NULL, 0, 't', 't'), ('2024-05-03', 2, NULL, 75, '+BANK', '-7', 1, 't', 't')");
   struct Export {
     const char* report;
     const char* whole;
+    // The filters the whole report takes; a statement needs its customer.
+    std::set<std::string> takes;
     std::set<std::string> money;
   };
+  const std::set<std::string> range = {"startDate", "endDate"};
   const std::vector<Export> exports = {
       {"sales",
        "get_report_sales",
+       range,
        {"subtotal", "surcharge_amount", "discount_amount", "tax_amount", "delivery_charge",
         "grand_total"}},
-      {"collections", "get_report_collections", {"amount_cents"}},
-      {"orders", "get_report_orders", {}},
-      {"logistics", "get_report_logistics", {}},
+      {"collections", "get_report_collections", range, {"amount_cents"}},
+      {"orders", "get_report_orders", {"startDate", "endDate", "status"}, {}},
+      {"outstanding",
+       "get_report_outstanding",
+       {},
+       {"total_amount", "total_paid", "outstanding_balance"}},
+      {"customer_activity",
+       "get_report_customer_activity",
+       {},
+       {"total_spend", "average_order_value"}},
+      {"customer_statement",
+       "get_report_customer_statement",
+       {"customerId"},
+       {"debit", "credit", "running_balance"}},
+      {"item_popularity", "get_report_item_popularity", range, {"total_revenue"}},
+      {"logistics", "get_report_logistics", range, {}},
+      {"expense", "get_report_expense", range, {"amount"}},
   };
   const std::vector<Json> filters = {
       Json::object(),
       {{"startDate", "2024-05-02"}, {"endDate", "2024-05-03"}},
       {{"startDate", "2024-05-02"}, {"status", "READY"}},
       {{"startDate", "2024-05-04"}, {"endDate", "2024-05-01"}},
+      {{"customerId", odd}},
+      {{"customerId", 999}},
   };
   TempDir out;
   int n = 0;
   for (const Export& e : exports) {
     for (const Json& f : filters) {
       const std::string where = std::string(e.report) + " " + f.dump();
-      Json whole_args = f;
-      if (std::string(e.report) != "orders") whole_args.erase("status");
-      Json args = whole_args;
+      Json whole_args = Json::object();
+      for (const auto& [key, value] : f.items()) {
+        if (e.takes.contains(key)) whole_args[key] = value;
+      }
+      if (e.takes.contains("customerId") != f.contains("customerId")) continue;
+      Json args = f;
       args["report"] = e.report;
       const std::filesystem::path file = out.path() / (std::to_string(++n) + ".csv");
       args["path"] = file.string();
@@ -234,9 +262,12 @@ TEST_F(ReportPagesTest, EveryReportExportIsThePagesCsvOfTheWholeReport) {
       EXPECT_EQ(file_text(file), page_csv(lines)) << where;
     }
   }
-  EXPECT_EQ(
-      refuse("export_report_csv", {{"report", "expense"}, {"path", (out.path() / "x").string()}}),
-      "Unknown report: expense");
+  const std::string x = (out.path() / "x").string();
+  EXPECT_EQ(refuse("export_report_csv", {{"report", "profit_loss"}, {"path", x}}),
+            "Unknown report: profit_loss");
+  EXPECT_EQ(refuse("export_report_csv", {{"report", "customer_statement"}, {"path", x}}),
+            "Please select a customer first.");
+  EXPECT_FALSE(std::filesystem::exists(x));
 }
 
 }  // namespace

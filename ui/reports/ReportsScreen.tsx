@@ -208,24 +208,33 @@ export function ReportsScreen() {
     }
   };
 
-  // A report read a page at a time is, in the window, written by the program
-  // from its rows under the filters straight to the chosen file (see
-  // programWritesExports); elsewhere the page reads it whole and builds it.
+  // A report that lists rows is, in the window, written by the program from
+  // its rows under the filters straight to the chosen file (see
+  // programWritesExports): a customer's statement, the expenses of years or
+  // the orders of a range grow with the shop. Elsewhere, and for the three
+  // lines of profit and loss, the page builds it from the rows it reads.
   const exportReport = async () => {
     if (!request) return;
-    if (isPagedReport(request.id) && page && page.total > 0 && programWritesExports()) {
-      const { id, filters: f } = request;
+    const { id, filters: f } = request;
+    const anyRow = isPagedReport(id) ? (page?.total ?? 0) > 0 : (rows?.length ?? 0) > 0;
+    if (id !== 'profit_loss' && anyRow && programWritesExports()) {
       await exportListCsv(`${id}_report.csv`, (path) =>
-        callCommand('export_report_csv', { report: id, ...rangeArgs(f), ...(id === 'orders' ? { status: f.status } : {}), path }),
+        callCommand('export_report_csv', {
+          report: id,
+          ...rangeArgs(f),
+          ...(id === 'orders' ? { status: f.status } : {}),
+          ...(id === 'customer_statement' ? { customerId: f.customer } : {}),
+          path,
+        }),
       );
       return;
     }
     let all = rows;
-    if (isPagedReport(request.id) && page && page.total > 0) {
+    if (isPagedReport(id) && page && page.total > 0) {
       all = await wholeReport(request);
       if (!all) return;
     }
-    const csv = reportCsv(request.id, all, profitLoss);
+    const csv = reportCsv(id, all, profitLoss);
     if (!csv) {
       alert('No report data available to export.');
       return;

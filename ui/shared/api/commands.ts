@@ -254,7 +254,7 @@ export const COMMANDS = {
   get_report_collections_page: row<ReportRange & PageWindow, CollectionsReportPage>(),
   get_report_orders: row<ReportRange & { status?: Opt<string> }, OrdersReportRow[]>(),
   get_report_orders_page: row<ReportRange & { status?: Opt<string> } & PageWindow, OrdersReportPage>(),
-  export_report_csv: row<ReportRange & { report: string; status?: Opt<string>; path: string }>({ pageOnly: true }),
+  export_report_csv: row<ReportRange & { report: string; status?: Opt<string>; customerId?: Opt<number>; path: string }>({ pageOnly: true }),
   get_report_outstanding: row<NoArgs, OutstandingReportRow[]>(),
   get_report_customer_activity: row<NoArgs, CustomerActivityRow[]>(),
   get_report_customer_statement: row<{ customerId: number }, StatementRow[]>(),

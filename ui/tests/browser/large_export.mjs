@@ -3,7 +3,8 @@
 // picks a file in SAVE_FOLDER at once. The file is read back whole and the
 // message shown checked; a second export whose chosen file cannot be
 // written (a folder stands there) must say why. The collections report of
-// the same payments and the outstanding list are exported the same way. Payments are made through
+// the same payments, the customer's statement (past the old bound too) and
+// the outstanding list are exported the same way. Payments are made through
 // the page's bridge, each with a long reference, so that the register's CSV
 // passes 8 MiB with about a thousand payments.
 //
@@ -109,6 +110,19 @@ try {
     expectEqual(lines[0], '"id","payment_date","payment_method","order_number","customer_name","reference_number","amount_cents"', 'report headers');
     const first = lines.find((line) => line.includes(`"'=REF 0, ""قسط""`));
     expectEqual(first?.endsWith('","1.00"'), true, 'a payment guarded, quoted, its amount in units');
+  });
+
+  await step('the customer’s statement of the same payments is written whole by the program', async () => {
+    await page.getByRole('button', { name: 'Back to Reports Menu' }).click();
+    await page.locator('[data-report="customer_statement"]').click();
+    await page.locator('[name="customerSearch"]').fill('نور');
+    await page.locator('[name="customer"] option', { hasText: 'نور سالم' }).waitFor({ state: 'attached' });
+    await page.locator('[data-testid="report-table"] tbody tr[data-index]').first().waitFor();
+    const lines = await exportLines('customer_statement_report.csv');
+    expectEqual(lines.length, PAYMENTS + 2, 'statement lines: the order and every payment');
+    expectEqual(lines[0], '"date","tx_type","reference","debit","credit","running_balance"', 'statement headers');
+    expectEqual(Buffer.byteLength(lines.join('\r\n')) > OLD_BOUND, true, 'a statement past the old bound');
+    expectEqual(lines.at(-1).includes(`=REF ${PAYMENTS - 1}, ""قسط""`), true, 'the last payment quoted');
   });
 
   await step('the outstanding list is written by the program', async () => {

@@ -138,23 +138,54 @@ describe('ReportsScreen', () => {
     expect(vi.mocked(exportCsv).mock.calls.at(-1)![2]).toHaveLength(450);
   }, 20000);
 
-  it('in the window, has the program write a paged report under its filters to the chosen file', async () => {
-    signIn('CASHIER');
+  it.each([
+    {
+      id: 'orders',
+      answers: { get_report_orders_page: { rows: [{ ...salesRow(1), expected_delivery_date: null, total_items: 2 }], total: 1, total_items: 2 } },
+      args: { startDate: '2024-02-01', endDate: '2024-02-29', status: 'ALL' },
+    },
+    {
+      id: 'customer_statement',
+      answers: {
+        get_customers: [{ id: 7, name: 'Amal', mobile: '1' }],
+        get_report_customer_statement: [{ date: '2024-02-09', tx_type: 'ORDER', reference: 'R', debit: 100, credit: 0, running_balance: 100 }],
+      },
+      args: { customerId: 7 },
+    },
+    {
+      id: 'customer_activity',
+      answers: { get_report_customer_activity: [{ customer_id: 1, name: 'A', mobile: '1', total_orders: 1, total_spend: 100, average_order_value: 100, last_order_date: null }] },
+      args: {},
+    },
+    { id: 'expense', answers: { get_report_expense: EXPENSES }, args: { startDate: '2024-02-01', endDate: '2024-02-29' } },
+  ])('in the window, has the program write the $id report under its filters to the chosen file', async ({ id, answers, args }) => {
+    signIn('ADMIN');
     vi.mocked(programWritesExports).mockReturnValue(true);
-    const rows = [salesRow(1)].map((r) => ({ ...r, expected_delivery_date: null, total_items: 2 }));
-    const screen = await open((cmd) => (cmd === 'get_report_orders_page' ? { rows, total: 1, total_items: 2 } : []));
-    await screen.click('[data-report="orders"]');
-    await screen.type('[name="status"]', 'READY');
+    const table: Record<string, unknown> = answers;
+    const screen = await open((cmd) => table[cmd] ?? []);
+    await screen.click(`[data-report="${id}"]`);
+    await screen.settle();
     await screen.click('[data-testid="export-csv"]');
     expect(exportListCsv).toHaveBeenCalledTimes(1);
     const [fileName, write] = vi.mocked(exportListCsv).mock.calls[0];
-    expect(fileName).toBe('orders_report.csv');
+    expect(fileName).toBe(`${id}_report.csv`);
     await write('/home/shop/r.csv');
-    expect(screen.calls('export_report_csv')).toEqual([
-      expect.objectContaining({ report: 'orders', startDate: '2024-02-01', endDate: '2024-02-29', status: 'READY', path: '/home/shop/r.csv' }),
-    ]);
-    expect(screen.calls('get_report_orders')).toEqual([]);
+    expect(screen.calls('export_report_csv')).toEqual([expect.objectContaining({ report: id, ...args, path: '/home/shop/r.csv' })]);
     expect(exportCsv).not.toHaveBeenCalled();
+  });
+
+  it('in the window, still builds profit and loss in the page, and says when a report has no row', async () => {
+    signIn('ADMIN');
+    vi.mocked(programWritesExports).mockReturnValue(true);
+    const screen = await open((cmd) => (cmd === 'get_report_profit_loss' ? { gross_sales: 10000, total_expenses: 2500, net_profit: 7500 } : []));
+    await screen.click('[data-report="profit_loss"]');
+    await screen.click('[data-testid="export-csv"]');
+    expect(vi.mocked(exportCsv).mock.calls.at(-1)![0]).toBe('profit_loss_report.csv');
+    await screen.clickText('Back to Reports Menu');
+    await screen.click('[data-report="customer_activity"]');
+    await screen.click('[data-testid="export-csv"]');
+    expect(alertSpy).toHaveBeenCalledWith('No report data available to export.');
+    expect(exportListCsv).not.toHaveBeenCalled();
   });
 
   it('prints a long report whole, read through the report command', async () => {
