@@ -1,6 +1,8 @@
 // Commands of expenses and their categories.
 #include "commands/command_table.h"
 #include "expenses/expenses.h"
+#include "expenses/expenses_csv.h"
+#include "shell/shell_files.h"
 
 namespace qs::commands {
 namespace {
@@ -41,6 +43,26 @@ Status list_expenses(Call& call, expenses::ExpenseFilter a,
   return expenses::for_each_expense(call.conn(), a, take);
 }
 
+// The list's filters and search, and the file the page chose for its export.
+struct ExportExpensesArgs : expenses::ExpenseFilter {
+  std::string path;
+};
+constexpr auto describe_record(std::type_identity<ExportExpensesArgs>) {
+  using R = ExportExpensesArgs;
+  return record<R>("Args", field<&R::start_date>("start_date"), field<&R::end_date>("end_date"),
+                   field<&R::category_id>("category_id"), field<&R::search>("search"),
+                   field<&R::path>("path"));
+}
+
+// The expenses under the screen's filters and search written as its CSV to
+// the chosen file, as the shell's file writes write (shell/shell_files.h):
+// the page builds none of it, however many years the list covers.
+Status export_expenses_csv(Call& call, ExportExpensesArgs a) {
+  return shell::write_pieces_to_path(a.path, call.db_path(), [&](const CsvTake& take) {
+    return expenses::expenses_csv(call.conn(), a, take);
+  });
+}
+
 Status void_expense(Call& call, VoidExpenseArgs a) {
   return expenses::void_expense(call.conn(), a.id, a.voided_by, a.void_reason);
 }
@@ -53,6 +75,8 @@ constexpr CommandRow kRows[] = {
                                                   staff().acting("created_by")),
     row_register<expenses::ExpenseFilter, expenses::Expense, list_expenses>(
         "list_expenses", "dbState", Tx::kRead, staff()),
+    page_command<ExportExpensesArgs, export_expenses_csv>("export_expenses_csv", "dbState",
+                                                          Tx::kRead, staff()),
     command<VoidExpenseArgs, void_expense>("void_expense", "dbState", Tx::kWrite,
                                            admin().acting("voided_by")),
 };

@@ -58,6 +58,11 @@ Status for_each_expense(const db::Connection& conn, const ExpenseFilter& filter,
   q.text_filter(" AND e.expense_date >= ?", filter.start_date);
   q.text_filter(" AND e.expense_date <= ?", filter.end_date);
   q.int_filter(" AND e.category_id = ?", filter.category_id);
+  // One parameter for the three fields, as the query binds each filter once.
+  q.text_filter(
+      " AND EXISTS (SELECT 1 FROM (SELECT lower(?) AS n) WHERE instr(lower(e.description), n) > "
+      "0 OR instr(lower(ec.name), n) > 0 OR instr(lower(e.reference), n) > 0)",
+      filter.search);
   q.append(" ORDER BY e.expense_date DESC, e.id DESC");
   return db::for_each_filtered_row<Expense>(conn, q, take);
 }

@@ -92,16 +92,20 @@ constexpr auto describe_record(std::type_identity<NewExpense>) {
                    field<&R::created_by>("created_by"));
 }
 
-// The filters of the list; an empty date counts as absent.
+// The filters of the list; an empty date or search counts as absent. The
+// search keeps the expenses whose description, category name or reference
+// holds it, letter case aside for ASCII letters (SQLite's lower()), as the
+// expenses screen searches its list.
 struct ExpenseFilter {
   std::optional<std::string> start_date;
   std::optional<std::string> end_date;
   std::optional<int64_t> category_id;
+  std::optional<std::string> search;
 };
 constexpr auto describe_record(std::type_identity<ExpenseFilter>) {
   using R = ExpenseFilter;
   return record<R>("Args", field<&R::start_date>("start_date"), field<&R::end_date>("end_date"),
-                   field<&R::category_id>("category_id"));
+                   field<&R::category_id>("category_id"), field<&R::search>("search"));
 }
 
 inline constexpr const char* kEmptyCategoryNameText = "Category name cannot be empty.";
@@ -129,7 +133,8 @@ Result<int64_t> create_expense_category(db::Connection& conn, const std::string&
 Status create_expense(db::Connection& conn, const NewExpense& expense);
 
 // Hands `take` every expense, void ones included, dated within the
-// filter's dates (both inclusive) and of its category, newest date first,
+// filter's dates (both inclusive), of its category and found by its search,
+// newest date first,
 // then the higher id, as its statement steps: without a category the date
 // index gives them in that order, one category's are sorted. Stops at the
 // first failure, of `take` or of the reading, with its text.

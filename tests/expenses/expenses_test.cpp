@@ -1,5 +1,9 @@
 // Expense categories and expenses through both doors.
+#include <algorithm>
+
+#include "core/csv_text.h"
 #include "orders/orders_fixture.h"
+#include "support/page_csv.h"
 
 namespace qs::testing {
 namespace {
@@ -114,6 +118,78 @@ TEST_F(ExpensesTest, ListFiltersAndOrder) {
   EXPECT_EQ(row["is_void"], 0);
   EXPECT_EQ(row.size(), 18u);
   EXPECT_TRUE(invoke("list_expenses", Json::object()).body.starts_with(R"([{"id":)"));
+}
+
+// The screen's search as the page runs it (ui/expenses/expenseLogic.ts):
+// description, category name or reference holds the text, ASCII letters
+// folded, no other.
+bool page_finds(const Json& e, std::string search) {
+  const auto fold = [](std::string t) {
+    for (char& c : t) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return t;
+  };
+  search = fold(search);
+  return std::ranges::any_of(std::vector<std::string>{"description", "category_name", "reference"},
+                             [&](const std::string& key) {
+                               return !e[key].is_null() &&
+                                      fold(e[key].get<std::string>()).find(search) !=
+                                          std::string::npos;
+                             });
+}
+
+// The export the program writes equals the page's CSV of the list it shows:
+// the list under the same filters, searched as the page searches it, in its
+// order, with the screen's columns; nothing found writes nothing.
+TEST_F(ExpensesTest, ExportIsThePagesCsvOfTheSearchedList) {
+  const auto with = [&](int64_t id, const std::string& set) {
+    sql("UPDATE expenses SET " + set + " WHERE id = " + std::to_string(id));
+  };
+  with(record("2026-03-01", 2, 1250), "description = '=Diesel, \"bulk\"', reference = '-INV-9'");
+  with(record("2026-03-02", 1, 5), "description = 'École Fees', notes = '+1 note'");
+  with(record("2026-03-02", 1, 99900), "category_id = NULL, payment_method = NULL");
+  const int64_t voided = record("2026-03-04", 3, 700);
+  ASSERT_TRUE(call("void_expense", void_args(voided, 1, "typed \"twice\"")).is_null());
+  const std::vector<std::pair<Json, std::string>> cases = {
+      {Json::object(), ""},
+      {{{"categoryId", 1}}, ""},
+      {{{"startDate", "2026-03-02"}}, ""},
+      {Json::object(), "DIESEL"},
+      {Json::object(), "inv-"},
+      {Json::object(), scalar("SELECT upper(name) FROM expense_categories WHERE id = 3")},
+      {Json::object(), "École"},
+      {Json::object(), "école"},
+      {{{"categoryId", 2}}, "école"},
+  };
+  TempDir out;
+  int n = 0;
+  for (const auto& [filters, search] : cases) {
+    const std::string where = filters.dump() + " " + search;
+    const std::filesystem::path file = out.path() / (std::to_string(++n) + ".csv");
+    Json args = filters;
+    args["search"] = search;
+    args["path"] = file.string();
+    std::vector<std::vector<std::string>> lines = {
+        {"Expense Date", "Category", "Description", "Amount", "Payment Method", "Reference",
+         "Notes", "Status", "Recorded By", "Void Reason"}};
+    const auto text = [](const Json& v) { return v.is_null() ? "" : v.get<std::string>(); };
+    for (const Json& e : call("list_expenses", filters)) {
+      if (!search.empty() && !page_finds(e, search)) continue;
+      lines.push_back({text(e["expense_date"]),
+                       e["category_name"].is_null() ? "Uncategorized" : text(e["category_name"]),
+                       text(e["description"]), cents_decimal_text(e["amount"].get<int64_t>()),
+                       text(e["payment_method"]), text(e["reference"]), text(e["notes"]),
+                       e["is_void"] != 0 ? "VOIDED" : "ACTIVE", text(e["created_by_name"]),
+                       text(e["void_reason"])});
+    }
+    if (lines.size() == 1) {
+      EXPECT_EQ(refuse("export_expenses_csv", args), "No expenses available to export.") << where;
+      EXPECT_FALSE(std::filesystem::exists(file)) << where;
+      continue;
+    }
+    EXPECT_TRUE(call("export_expenses_csv", args).is_null()) << where;
+    EXPECT_EQ(file_text(file), page_csv(lines)) << where;
+  }
+  EXPECT_EQ(net("export_expenses_csv", {{"path", (out.path() / "net.csv").string()}}).status, 400);
 }
 
 TEST_F(ExpensesTest, VoidChecksInOrder) {

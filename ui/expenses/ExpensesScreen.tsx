@@ -3,7 +3,7 @@ import { Download, Loader2 } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import { errorText } from '../shared/api/errorText';
 import type { Expense, ExpenseCategory } from '../shared/api/records';
-import { exportCsv } from '../shared/helpers/exportCsv';
+import { exportCsv, exportListCsv, programWritesExports } from '../shared/helpers/exportCsv';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
 import { useLatestRequest } from '../shared/helpers/useLatestRequest';
@@ -56,6 +56,11 @@ export function ExpensesScreen() {
   const [voiding, setVoiding] = useState<Expense | null>(null);
 
   const begin = useLatestRequest();
+  // The list's filters, as its load and its export in the window send them.
+  const filters = useMemo(
+    () => ({ startDate: from || null, endDate: to || null, categoryId: category === 'ALL' ? null : Number(category) }),
+    [from, to, category],
+  );
   // Dates and category change quickly: only the newest list is shown.
   const load = useCallback(async () => {
     const isLatest = begin();
@@ -64,11 +69,7 @@ export function ExpensesScreen() {
     try {
       const [categoryRows, expenseRows] = await Promise.all([
         callCommand('get_expense_categories'),
-        callCommand('list_expenses', {
-          startDate: from || null,
-          endDate: to || null,
-          categoryId: category === 'ALL' ? null : Number(category),
-        }),
+        callCommand('list_expenses', filters),
       ]);
       if (isLatest()) {
         setCategories(categoryRows);
@@ -78,7 +79,7 @@ export function ExpensesScreen() {
       if (isLatest()) setError(errorText(e));
     }
     if (isLatest()) setLoading(false);
-  }, [from, to, category, begin]);
+  }, [filters, begin]);
 
   useEffect(() => {
     load();
@@ -94,6 +95,14 @@ export function ExpensesScreen() {
     }
     if (shown.length === 0) {
       alert('No expenses available to export.');
+      return;
+    }
+    // In the window the program writes the list under the same filters and
+    // search from its rows (years of expenses); elsewhere the page builds it.
+    if (programWritesExports()) {
+      void exportListCsv('expenses_export.csv', (path) =>
+        callCommand('export_expenses_csv', { ...filters, search, path }),
+      );
       return;
     }
     exportCsv('expenses_export.csv', EXPORT_HEADERS, exportRows(shown));

@@ -17,13 +17,18 @@ export function localDate(now: Date): string {
   return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
 }
 
-/** The rows whose description, category name or reference holds the search text, letter case aside. */
+/** The text with its ASCII capitals in lower case and every other letter as it is, as the program's search folds (SQLite's lower()). */
+const foldAscii = (text: string) => text.replace(/[A-Z]/g, (c) => c.toLowerCase());
+
+/**
+ * The rows whose description, category name or reference holds the search
+ * text, letter case aside for ASCII letters: the rows the program's export of
+ * the same search writes (export_expenses_csv).
+ */
 export function searchExpenses(rows: readonly Expense[], search: string): Expense[] {
-  const needle = search.toLowerCase();
+  const needle = foldAscii(search);
   if (!needle) return [...rows];
-  return rows.filter((e) =>
-    [e.description, e.category_name, e.reference].some((field) => (field ?? '').toLowerCase().includes(needle)),
-  );
+  return rows.filter((e) => [e.description, e.category_name, e.reference].some((field) => foldAscii(field ?? '').includes(needle)));
 }
 
 export interface ExpenseTotals {

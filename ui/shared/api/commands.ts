@@ -94,6 +94,9 @@ type PaymentFilter = { search?: Opt<string>; method?: Opt<string>; startDate?: O
 /** The task list's filters, for the whole list and its pages. */
 type TaskFilter = { startDate?: Opt<string>; endDate?: Opt<string>; typeFilter?: Opt<string>; statusFilter?: Opt<string>; orderId?: Opt<number> };
 
+/** The expense list's filters; its export takes the screen's search too. */
+type ExpenseFilter = { startDate?: Opt<string>; endDate?: Opt<string>; categoryId?: Opt<number>; search?: Opt<string> };
+
 /** The window of one page of a long list. */
 type PageWindow = { limit: number; offset: number };
 
@@ -277,7 +280,8 @@ export const COMMANDS = {
     notes?: Opt<string>;
     createdBy: number;
   }>(),
-  list_expenses: row<{ startDate?: Opt<string>; endDate?: Opt<string>; categoryId?: Opt<number> }, Expense[]>(),
+  list_expenses: row<ExpenseFilter, Expense[]>(),
+  export_expenses_csv: row<ExpenseFilter & { path: string }>({ pageOnly: true }),
   void_expense: row<{ id: number; voidedBy: number; voidReason: string }>(),
 
   // ---- Called by the page already; their C++ rows come with the backup and LAN issues ----

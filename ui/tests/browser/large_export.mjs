@@ -3,8 +3,8 @@
 // picks a file in SAVE_FOLDER at once. The file is read back whole and the
 // message shown checked; a second export whose chosen file cannot be
 // written (a folder stands there) must say why. The collections report of
-// the same payments, the customer's statement (past the old bound too) and
-// the outstanding list are exported the same way. Payments are made through
+// the same payments, the customer's statement (past the old bound too), the
+// outstanding list and the searched expenses are exported the same way. Payments are made through
 // the page's bridge, each with a long reference, so that the register's CSV
 // passes 8 MiB with about a thousand payments.
 //
@@ -132,6 +132,25 @@ try {
     expectEqual(lines[0], '"Customer Code","Customer Name","Mobile","Opening Balance","Unpaid Orders Outstanding","Total Outstanding"', 'outstanding headers');
     expectEqual(lines.length, 2, 'outstanding lines');
     expectEqual(lines[1].split('","')[1], 'نور سالم', 'the owing customer');
+  });
+
+  await step('the searched expenses are written by the program, as the screen shows them', async () => {
+    const date = await page.evaluate(() => new Date().toLocaleDateString('en-CA'));
+    for (const description of ['=Van diesel, "bulk"', 'Shop rent', 'DIESEL top-up']) {
+      await invoke('create_expense', { expenseDate: date, categoryId: 1, description, amount: 1250, createdBy: 1 });
+    }
+    await page.locator('aside [data-screen="expenses"]').click();
+    await page.getByTestId('expenses-screen').waitFor();
+    await page.locator('[name="search"]').fill('diesel');
+    const message = page.waitForEvent('dialog');
+    const file = join(saveFolder, 'expenses_export.csv');
+    rmSync(file, { force: true });
+    await page.getByTestId('export-expenses').click();
+    expectEqual((await message).message(), 'CSV exported successfully!', 'expenses message');
+    const lines = readFileSync(file, 'utf8').split('\r\n');
+    expectEqual(lines.length, 3, 'the two expenses found');
+    expectEqual(lines[0].startsWith('"Expense Date","Category","Description","Amount"'), true, 'expenses headers');
+    expectEqual(lines.some((line) => line.includes(`"'=Van diesel, ""bulk""","12.50"`)), true, 'an expense guarded, quoted, in units');
   });
 
   expectEqual(pageErrors, [], 'page errors');

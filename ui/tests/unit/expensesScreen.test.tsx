@@ -1,8 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ExpensesScreen } from '../../expenses/ExpensesScreen';
 import type { Expense } from '../../shared/api/records';
+import { exportCsv, exportListCsv, programWritesExports } from '../../shared/helpers/exportCsv';
 import { useAuthStore } from '../../shared/stores/useAuthStore';
 import { mount } from './screenHarness';
+
+vi.mock('../../shared/helpers/exportCsv', () => ({ exportCsv: vi.fn(), exportListCsv: vi.fn(), programWritesExports: vi.fn(() => false) }));
 
 const FUEL: Expense = {
   id: 4,
@@ -48,6 +51,9 @@ afterEach(() => {
   screen.unmount();
   vi.useRealTimers();
   vi.restoreAllMocks();
+  vi.mocked(exportCsv).mockClear();
+  vi.mocked(exportListCsv).mockClear();
+  vi.mocked(programWritesExports).mockReturnValue(false);
 });
 
 describe('ExpensesScreen', () => {
@@ -136,5 +142,22 @@ describe('ExpensesScreen', () => {
     await screen.type('[name="search"]', 'nothing');
     await screen.click('[data-testid="export-expenses"]');
     expect(alertSpy).toHaveBeenCalledWith('No expenses available to export.');
+    expect(exportCsv).not.toHaveBeenCalled();
+    expect(exportListCsv).not.toHaveBeenCalled();
+  });
+
+  it('in the window, has the program write the list under its filters and search to the chosen file', async () => {
+    vi.mocked(programWritesExports).mockReturnValue(true);
+    await screen.type('[name="categoryFilter"]', '2');
+    await screen.type('[name="search"]', 'DIESEL');
+    await screen.click('[data-testid="export-expenses"]');
+    expect(exportListCsv).toHaveBeenCalledTimes(1);
+    const [fileName, write] = vi.mocked(exportListCsv).mock.calls[0];
+    expect(fileName).toBe('expenses_export.csv');
+    await write('/home/shop/e.csv');
+    expect(screen.calls('export_expenses_csv')).toEqual([
+      expect.objectContaining({ startDate: null, endDate: null, categoryId: 2, search: 'DIESEL', path: '/home/shop/e.csv' }),
+    ]);
+    expect(exportCsv).not.toHaveBeenCalled();
   });
 });

@@ -137,6 +137,13 @@ describe('expense list', () => {
     expect(searchExpenses(rows, '').map((e) => e.id)).toEqual([1, 2, 3, 4]);
   });
 
+  it('folds ASCII letters only, as the program’s search of the export does', () => {
+    const fees = [expense({ id: 5, description: 'École Fees' })];
+    expect(searchExpenses(fees, 'FEES').map((e) => e.id)).toEqual([5]);
+    expect(searchExpenses(fees, 'ÉCOLE').map((e) => e.id)).toEqual([5]);
+    expect(searchExpenses(fees, 'école').map((e) => e.id)).toEqual([]);
+  });
+
   it('totals today and this month over active rows, and counts the void ones', () => {
     expect(expenseTotals(rows, '2026-03-04')).toEqual({
       today: { cents: 100, count: 1 },
