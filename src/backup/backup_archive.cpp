@@ -18,6 +18,7 @@
 #include <string>
 
 #include "backup/restored_copy.h"
+#include "backup/temp_file.h"
 #include "core/durable_file.h"
 
 namespace qs::backup {
@@ -144,27 +145,31 @@ struct RawEntry {
   std::unique_ptr<zip_file_t, ZipFileClose> data;
 };
 
+// A libzip source reading `file` through a descriptor of its own, whose
+// position libzip alone moves (libarchive reads the file at its places
+// beside it); null, with `error` set, when none could be made.
+zip_source_t* file_source(const RegularFile& file, zip_error_t* error) {
+  const int own = ::fcntl(file.fd.get(), F_DUPFD_CLOEXEC, 0);
+  std::FILE* stream = own < 0 ? nullptr : ::fdopen(own, "rb");
+  if (stream == nullptr) {
+    if (own >= 0) ::close(own);
+    zip_error_set(error, ZIP_ER_OPEN, errno);
+    return nullptr;
+  }
+  zip_source_t* source = zip_source_filep_create(stream, 0, -1, error);
+  if (source == nullptr) std::fclose(stream);
+  return source;
+}
+
 // The entry named `entry_name`; nullopt when libzip cannot open the archive
 // or read the entry.
 std::optional<RawEntry> raw_entry(const RegularFile& archive, std::string_view entry_name) {
   RawEntry raw;
-  // A descriptor of its own, whose position libzip alone moves: libarchive
-  // reads the file at its places beside it.
-  const int own = ::fcntl(archive.fd.get(), F_DUPFD_CLOEXEC, 0);
-  if (own < 0) return std::nullopt;
-  std::FILE* file = ::fdopen(own, "rb");
-  if (file == nullptr) {
-    ::close(own);
-    return std::nullopt;
-  }
   zip_error_t error;
   zip_error_init(&error);
-  ZipSource source(zip_source_filep_create(file, 0, -1, &error));
+  ZipSource source(file_source(archive, &error));
   zip_error_fini(&error);
-  if (!source) {
-    std::fclose(file);
-    return std::nullopt;
-  }
+  if (!source) return std::nullopt;
   raw.archive.reset(zip_open_from_source(source.get(), ZIP_RDONLY, nullptr));
   if (!raw.archive) return std::nullopt;
   (void)source.release();  // the archive owns it now
@@ -411,12 +416,11 @@ std::optional<DatabaseHeader> read_database_header(std::string_view head) {
 
 Result<std::string> zip_one_file(const std::string& file_path, std::string_view entry_name,
                                  SystemTime modified) {
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(file_path, ec);
-  if (ec) return Error{ec.message()};
+  // A made file of the scratch folder, read through its checked open only.
+  QS_ASSIGN_OR_RETURN(const RegularFile copy, open_made_file(file_path));
   // No ZIP64: libzip would add it for a larger entry, and nothing that reads
   // these archives back is allowed to unpack more.
-  if (size > kMaxEntryBytes) return Error{kTooLargeText};
+  if (copy.size > kMaxEntryBytes) return Error{kTooLargeText};
 
   zip_error_t error;
   zip_error_init(&error);
@@ -430,7 +434,7 @@ Result<std::string> zip_one_file(const std::string& file_path, std::string_view 
   }
   zip_error_fini(&error);
 
-  zip_source_t* file = zip_source_file_create(file_path.c_str(), 0, -1, zip_get_error(za.get()));
+  zip_source_t* file = file_source(copy, zip_get_error(za.get()));
   if (file == nullptr) return zip_error_text(za.get());
   const std::string name(entry_name);
   const zip_int64_t index = zip_file_add(za.get(), name.c_str(), file, ZIP_FL_ENC_GUESS);

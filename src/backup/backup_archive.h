@@ -81,11 +81,13 @@ struct DatabaseHeader {
 // SQLite takes (a power of two from 512 to 65536).
 std::optional<DatabaseHeader> read_database_header(std::string_view head);
 
-// Builds, in memory, a ZIP archive holding the file at `file_path` as its
+// Builds, in memory, a ZIP archive holding the made scratch file at
+// `file_path` (opened as open_made_file does, backup/temp_file.h) as its
 // only entry `entry_name`: Deflate level 6, Unix mode 0100755, the
 // modification time `modified` (UTC) in MS-DOS form, no comment, no extra
-// fields, no encryption. Fails with kTooLargeText for a file above
-// kMaxEntryBytes, else with libzip's text.
+// fields, no encryption. Fails with kScratchReplacedText for anything else
+// at that name, kTooLargeText for a file above kMaxEntryBytes, else with
+// libzip's text.
 Result<std::string> zip_one_file(const std::string& file_path, std::string_view entry_name,
                                  SystemTime modified);
 

@@ -110,7 +110,8 @@ std::string copy_failure(int err) {
 }
 
 // Copies `archive` into `folder`; when it could not, answers why.
-std::optional<std::string> copy_to_external_folder(const fs::path& archive,
+std::optional<std::string> copy_to_external_folder(const std::string& db_path,
+                                                   const fs::path& archive,
                                                    const std::string& folder) {
   std::error_code ec;
   const fs::file_status status = fs::status(folder, ec);
@@ -131,7 +132,8 @@ std::optional<std::string> copy_to_external_folder(const fs::path& archive,
     return name.starts_with("backup_") && name.ends_with(".zip");
   });
   // Copied from the open archive a piece at a time: never held in memory.
-  auto source = open_regular_file(archive);
+  // The live database at that name (a link) is refused, never copied out.
+  auto source = open_regular_file(archive, db_path);
   if (!source.ok() || !*source) {
     const std::string why = source.ok() ? std::strerror(ENOENT) : source.error().text;
     return why + ". Make the backup again; it is then copied there.";
@@ -149,7 +151,7 @@ void copy_and_tell(const std::string& db_path, const fs::path& archive,
                    const std::optional<std::string>& folder) {
   if (!folder || folder->find_first_not_of(" \t\r\n\f\v") == std::string::npos) return;
   const std::string name = archive.filename().string();
-  const auto why_not = copy_to_external_folder(archive, *folder);
+  const auto why_not = copy_to_external_folder(db_path, archive, *folder);
   if (!why_not) return settle_backup_notice(db_path, kNoticeCopyNotMade);
   keep_backup_notice(db_path, {std::string(kNoticeCopyNotMade),
                                "The backup \"" + name + "\" was made, but no copy was put in \"" +

@@ -118,7 +118,7 @@ Status export_backup_file(const std::string& db_path, std::string_view filename,
   const auto path = backup_file_path(db_path, filename);
   if (!path) return Error{kSourceMissingText};
   // Opened once: the same open tells a missing source and is read.
-  auto source = open_regular_file(*path);
+  auto source = open_regular_file(*path, db_path);
   if (source.ok() && !*source) return Error{kSourceMissingText};
   if (opened != 0) return Error{std::strerror(opened)};
   if (!source.ok()) return source.error();

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 constexpr int kCheckingThreads = 3;
 
 Result<db::Connection> open_reader(const fs::path& copy) {
-  QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open_read_only(copy.string()));
+  QS_ASSIGN_OR_RETURN(auto conn, open_made_database(copy, Access::kReadOnly));
   sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   // Through a map of the file, as the program's own connections read: a

@@ -145,7 +145,8 @@ Status rebuild_restored_database(const fs::path& copy, const fs::path& rebuilt) 
   QS_TRY(db::execute_sql(conn, "PRAGMA cache_size = -131072"));
   // References are checked once, over every row, after the last table.
   QS_TRY(db::execute_sql(conn, "PRAGMA foreign_keys = OFF"));
-  if (auto attached = db::execute(conn, "ATTACH ? AS copy", copy.string()); !attached.ok()) {
+  if (auto attached = attach_made_database(conn, copy, "copy"); !attached.ok()) {
+    if (attached.error().text.starts_with(kScratchReplacedText)) return attached;
     return Error{std::string(kNotCurrentShopPrefix) + attached.error().text};
   }
   // The copied rows' ids are held to the bound by copy_rows, which names

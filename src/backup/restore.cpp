@@ -1,5 +1,6 @@
 #include "backup/restore.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "backup/sealed_payload.h"
 #include "backup/temp_file.h"
 #include "core/durable_file.h"
+#include "core/live_database_file.h"
 #include "db/database.h"
 #include "db/query_value.h"
 
@@ -124,11 +126,12 @@ Status copy_through_sqlite(const std::string& source, const std::string& temp_pa
 // nothing is made or changed beside it. A -wal that cannot be opened or
 // read, holds more than 4 GiB or that SQLite cannot bring in is refused
 // with kUnreadableLogPrefix: the copy without it could lack the database's
-// latest commits.
+// latest commits; so is the live database's own -wal (`db_path`'s), which
+// is never opened with a plain file call.
 Status copy_with_its_log(const std::string& source, const RegularFile& file,
-                         const std::string& temp_path) {
+                         const std::string& temp_path, const std::string& db_path) {
   QS_TRY(copy_to_new_file(file, temp_path, kMaxEntryBytes, Error{kUnpackTooLargeText}));
-  auto log = open_regular_file(source + "-wal");
+  auto log = open_regular_file(source + "-wal", db_path);
   if (!log.ok()) return unreadable_log(log.error().text);
   if (!*log) return Status::Ok();
   const Error too_large = unreadable_log("it holds more than 4 GiB");
@@ -141,24 +144,11 @@ Status copy_with_its_log(const std::string& source, const RegularFile& file,
   return Status::Ok();
 }
 
-// The file at `path`, open for reading, when it is still `written` (the
-// same device and inode); a failure otherwise.
-Result<RegularFile> reopen_written(const fs::path& path, const struct stat& written) {
-  auto file = open_regular_file(path);
-  if (!file.ok()) return file.error();
-  struct stat again {};
-  if (!*file || ::fstat((*file)->fd.get(), &again) != 0 || again.st_dev != written.st_dev ||
-      again.st_ino != written.st_ino) {
-    return Error{std::string(kScratchReplacedText) + path.filename().string()};
-  }
-  return std::move(**file);
-}
-
 // The content of a sealed file, opened into `opened` (which is `written`),
 // unpacked like a file chosen as it is: an archive or a database.
 Status unpack_opened(const std::string& source, const fs::path& opened, const struct stat& written,
                      const std::string& temp_path) {
-  QS_ASSIGN_OR_RETURN(const RegularFile plain, reopen_written(opened, written));
+  QS_ASSIGN_OR_RETURN(const RegularFile plain, open_made_file(opened, &written));
   QS_ASSIGN_OR_RETURN(const Form form, form_of(source, plain));
   if (form == Form::kZip) return unzip_entry_to_file(plain, "laundry.db", temp_path);
   // A sealed database keeps no log beside it.
@@ -197,9 +187,10 @@ Status unpack_sealed(const std::string& source, const RegularFile& file,
 
 // unpack_backup_to_file for the open file `file` chosen as `source`: judged
 // by its size and its first bytes before anything of it is copied, so that a
-// file that is not a backup is refused at once, whatever its size.
-Status unpack_file(const std::string& source, const RegularFile& file,
-                   const std::string& temp_path) {
+// file that is not a backup is refused at once, whatever its size. The files
+// of `db_path` ("" for none) are never opened beside it.
+Status unpack_file(const std::string& source, const RegularFile& file, const std::string& temp_path,
+                   const std::string& db_path) {
   if (file.size > kMaxSourceBytes) return read_failure(Error{kFileTooLargeText});
   QS_ASSIGN_OR_RETURN(const Form form, form_of(source, file));
   switch (form) {
@@ -208,7 +199,7 @@ Status unpack_file(const std::string& source, const RegularFile& file,
     case Form::kZip:
       return unzip_entry_to_file(file, "laundry.db", temp_path);
     case Form::kDatabase:
-      return copy_with_its_log(source, file, temp_path);
+      return copy_with_its_log(source, file, temp_path, db_path);
     case Form::kEmpty:
       return create_empty_file(temp_path);
     case Form::kOther:
@@ -217,24 +208,16 @@ Status unpack_file(const std::string& source, const RegularFile& file,
   return Error{kNotBackupText};
 }
 
-// Which of the live database's files `path` is: "" for the database itself,
-// its side file's suffix, or nothing for any other file.
-std::optional<std::string> live_file_suffix(const std::string& path, const std::string& db_path) {
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-    std::error_code ec;
-    if (fs::equivalent(path, db_path + suffix, ec) && !ec) return std::string(suffix);
-  }
-  return std::nullopt;
-}
-
-// The file a restore reads. The live database and its side files are known
-// by their name alone: a plain descriptor of one would drop SQLite's locks
-// on it when it closes. Any other file is opened once, before anything of
-// the restore is made (the backups folder, its copies); that open alone
-// finds it missing, and the restore reads through it.
+// The file a restore reads, found by its one look-up (find_file), before
+// anything of the restore is made (the backups folder, its copies): that
+// look-up alone finds it missing. The live database and its side files are
+// known by their device and inode and never opened here (a plain
+// descriptor of one would drop SQLite's locks on it when it closes); any
+// other file is opened through what the look-up found, and read through
+// that open.
 struct Source {
   std::string path;
-  std::optional<std::string> live_file;  // live_file_suffix(path)
+  std::optional<std::string> live_file;  // live_database_file_of what was found
   RegularFile file;                      // open unless live_file
 };
 
@@ -242,12 +225,16 @@ struct Source {
 // nothing stands there.
 Result<Source> open_source(const std::string& db_path, const std::string& path,
                            const char* missing_text) {
-  Source source{path, live_file_suffix(path, db_path), {}};
+  FoundFile found;
+  if (const int err = find_file(AT_FDCWD, path, true, found); err != 0) {
+    if (err == ENOENT || err == ENOTDIR) return Error{missing_text};
+    return read_failure(Error{std::strerror(err)});
+  }
+  Source source{path, live_database_file_of(found.st, db_path), {}};
   if (source.live_file) return source;
-  auto file = open_regular_file(path);
-  if (!file.ok()) return read_failure(file.error());
-  if (!*file) return Error{missing_text};
-  source.file = std::move(**file);
+  if (const int err = open_found_file(found, source.file); err != 0) {
+    return read_failure(Error{err == ENXIO ? "Not a regular file" : std::strerror(err)});
+  }
   return source;
 }
 
@@ -309,8 +296,10 @@ Status restore_from(const std::string& db_path, const Source& source, std::strin
   const std::optional<std::string>& live_file = source.live_file;
   if (live_file && !live_file->empty()) return Error{kNotBackupText};
   if (live_file && !same_entry(source.path, db_path)) return Error{kLiveDatabaseLinkText};
-  QS_TRY(live_file ? copy_through_sqlite(source.path, temp.string())
-                   : unpack_file(source.path, source.file, temp.string()));
+  // The live database is read by the program's own name of it, through
+  // SQLite, whatever has been done to the chosen name since it was found.
+  QS_TRY(live_file ? copy_through_sqlite(db_path, temp.string())
+                   : unpack_file(source.path, source.file, temp.string(), db_path));
   reached(RestoreStage::kUnpacked);
   QS_TRY(prepare_restored_copy(temp));
   reached(RestoreStage::kChecked);
@@ -346,7 +335,7 @@ Status unpack_backup_to_file(const std::string& source, const std::string& temp_
   auto file = open_regular_file(source);
   if (!file.ok()) return read_failure(file.error());
   if (!*file) return read_failure(Error{std::strerror(ENOENT)});
-  return unpack_file(source, **file, temp_path);
+  return unpack_file(source, **file, temp_path, "");
 }
 
 Status restore_backup(const std::string& db_path, std::string_view filename) {

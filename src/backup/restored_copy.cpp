@@ -1,12 +1,11 @@
 #include "backup/restored_copy.h"
 
 #include <algorithm>
-#include <array>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "backup/backup_archive.h"
 #include "backup/check_constraints.h"
 #include "backup/column_values.h"
 #include "backup/restore_checks.h"
@@ -137,13 +136,12 @@ Status check_shop_tables(const db::Connection& conn) {
 // SQLite takes an empty file for an empty database; anything else must
 // begin with its header. Checked before SQLite opens the file, whose
 // "file is not a database" tells an owner nothing.
-bool looks_like_database(const fs::path& path) {
-  std::error_code ec;
-  if (fs::file_size(path, ec) == 0 && !ec) return true;
-  std::ifstream in(path, std::ios::binary);
-  std::array<char, 16> magic{};
-  return in.read(magic.data(), magic.size()) &&
-         std::string_view(magic.data(), magic.size()) == std::string_view("SQLite format 3\0", 16);
+// Read through the made file's checked open (temp_file.h), which refuses
+// anything else put at its name.
+Result<bool> looks_like_database(const fs::path& path) {
+  QS_ASSIGN_OR_RETURN(const RegularFile file, open_made_file(path));
+  QS_ASSIGN_OR_RETURN(const std::string head, read_file_start(file, kDatabaseMagic.size()));
+  return head.empty() || head == kDatabaseMagic;
 }
 
 // Before the set-up, which counts an older copy's figures, and before any
@@ -158,8 +156,8 @@ Status check_sums(const db::Connection& conn) {
 }  // namespace
 
 Status prepare_restored_copy(const fs::path& copy) {
-  QS_TRY(check_made_file(copy));
-  if (!looks_like_database(copy)) return Error{kNotBackupText};
+  QS_ASSIGN_OR_RETURN(const bool database, looks_like_database(copy));
+  if (!database) return Error{kNotBackupText};
   auto opened = open_made_database(copy);
   if (!opened.ok()) return damaged(opened.error());
   db::Connection& conn = *opened;

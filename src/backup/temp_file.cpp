@@ -29,6 +29,24 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Ok when the database `schema` of `conn` is the file `checked`, which the
+// made file at `entry` still is: SQLite opens by name, so something put at
+// the name before its open is found here, before anything is read or
+// written through it.
+Status check_opened(const db::Connection& conn, const std::string& schema, const FolderEntry& entry,
+                    const struct stat& checked, const fs::path& path) {
+  // SQLite's own name of the file it opened, with the links on the way
+  // resolved.
+  const char* opened = sqlite3_db_filename(conn.handle(), schema.c_str());
+  struct stat now {};
+  struct stat again {};
+  if (opened == nullptr || ::stat(opened, &now) != 0 || !same_file(now, checked) ||
+      !made_file_at(entry, again) || !same_file(again, checked)) {
+    return replaced(path);
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
 Result<ScratchFolder> make_scratch_folder(const fs::path& folder) {
@@ -50,11 +68,15 @@ Status create_empty_file(const fs::path& path) {
   return Status::Ok();
 }
 
-Status check_made_file(const fs::path& path) {
-  FolderEntry entry;
-  struct stat st {};
-  if (open_folder_entry(path, entry) != 0 || !made_file_at(entry, st)) return replaced(path);
-  return Status::Ok();
+Result<RegularFile> open_made_file(const fs::path& path, const struct stat* written) {
+  FoundFile found;
+  RegularFile file;
+  if (find_file(AT_FDCWD, path.string(), false, found) != 0 || !S_ISREG(found.st.st_mode) ||
+      found.st.st_nlink != 1 || (written != nullptr && !same_file(found.st, *written)) ||
+      open_found_file(found, file) != 0) {
+    return replaced(path);
+  }
+  return file;
 }
 
 Result<db::Connection> open_made_database(const fs::path& path, Access access) {
@@ -64,16 +86,18 @@ Result<db::Connection> open_made_database(const fs::path& path, Access access) {
   QS_ASSIGN_OR_RETURN(auto conn, access == Access::kReadOnly
                                      ? db::Connection::open_read_only(path.string())
                                      : db::Connection::open(path.string()));
-  // SQLite's own name of the file it opened, with the links on the way
-  // resolved.
-  const char* opened = sqlite3_db_filename(conn.handle(), "main");
-  struct stat now {};
-  struct stat again {};
-  if (opened == nullptr || ::stat(opened, &now) != 0 || !same_file(now, checked) ||
-      !made_file_at(entry, again) || !same_file(again, checked)) {
-    return replaced(path);
-  }
+  QS_TRY(check_opened(conn, "main", entry, checked, path));
   return conn;
+}
+
+Status attach_made_database(db::Connection& conn, const fs::path& path, const std::string& schema) {
+  FolderEntry entry;
+  struct stat checked {};
+  if (open_folder_entry(path, entry) != 0 || !made_file_at(entry, checked)) return replaced(path);
+  QS_TRY(db::execute(conn, "ATTACH ? AS " + schema, path.string()));
+  const Status opened = check_opened(conn, schema, entry, checked, path);
+  if (!opened.ok()) (void)db::execute_sql(conn, "DETACH " + schema);
+  return opened;
 }
 
 Status rename_made_file(const fs::path& from, const fs::path& to) {

@@ -3,16 +3,20 @@
 // ScratchFolder: made new, mode 0700, deleted with everything in it when
 // the operation ends, whichever step fails) and never outlive it.
 //
-// SQLite and libzip open a file by its name, so each scratch file is made
-// new first (create_empty_file: whatever stands at the name is refused, not
-// opened), and every open of one checks it by device and inode: before the
-// open, the name must hold a regular file with no other name (no link, no
-// hard link to another file, no FIFO, no folder); after it, the file SQLite
-// opened must be that file. Something put at the name in between is
-// refused with kScratchReplacedText and is never written through.
+// SQLite opens a file by its name, so each scratch file is made new first
+// (create_empty_file: whatever stands at the name is refused, not opened),
+// and every open of one (a connection, an ATTACH) checks it by device and
+// inode: before the open, the name must hold a regular file with no other
+// name (no link, no hard link to another file, no FIFO, no folder); after
+// it, the file SQLite opened must be that file. A plain read of one
+// (open_made_file) judges what its one look-up found before opening it.
+// Something put at the name in between is refused with kScratchReplacedText
+// and is never read or written through.
 //
 // Thread safety: any thread; the files belong to the caller.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -39,9 +43,13 @@ Result<ScratchFolder> make_scratch_folder(const std::filesystem::path& folder);
 // rather than opened and written through.
 Status create_empty_file(const std::filesystem::path& path);
 
-// Ok when `path` is a regular file with one name, not a link, else
-// kScratchReplacedText naming it. Nothing is opened.
-Status check_made_file(const std::filesystem::path& path);
+// Opens the made file `path` for reading, never through anything else that
+// stands at its name: its one look-up follows no link, finds a regular file
+// with one name (with `written`, that very file, by device and inode), and
+// the file is opened through what was found. Fails with kScratchReplacedText
+// naming it.
+Result<RegularFile> open_made_file(const std::filesystem::path& path,
+                                   const struct stat* written = nullptr);
 
 enum class Access { kReadWrite, kReadOnly };
 
@@ -51,6 +59,13 @@ enum class Access { kReadWrite, kReadOnly };
 // the file, or with SQLite's text.
 Result<db::Connection> open_made_database(const std::filesystem::path& path,
                                           Access access = Access::kReadWrite);
+
+// Attaches the made database `path` to `conn` as `schema` (a plain name),
+// checked as open_made_database checks its open: fails with
+// kScratchReplacedText naming the file (then it is detached again), or with
+// SQLite's text.
+Status attach_made_database(db::Connection& conn, const std::filesystem::path& path,
+                            const std::string& schema);
 
 // Renames the made file `from` to `to` in the same folder, replacing what
 // stands there: fails with kScratchReplacedText when `from` is not a made

@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 
+#include "core/live_database_file.h"
 #include "core/random_source.h"
 
 namespace qs {
@@ -247,6 +248,11 @@ int FileSteps::rename(int folder, const std::string& from, const std::string& to
 
 int FileSteps::sync_folder(int folder) { return ::fsync(folder) != 0 ? errno : 0; }
 
+int FileSteps::look_up(int folder, const std::string& name, bool follow, int& fd) {
+  fd = ::openat(folder, name.c_str(), O_PATH | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+  return fd < 0 ? errno : 0;
+}
+
 FileSteps& file_steps() { return *current_steps; }
 
 ScopedFileSteps::ScopedFileSteps(FileSteps& steps) : previous_(current_steps) {
@@ -444,19 +450,44 @@ int read_to_end(int fd, uint64_t stated, uint64_t most_bytes, std::string& bytes
   return got > most_bytes ? EFBIG : 0;
 }
 
-Result<std::optional<RegularFile>> open_regular_file(const std::filesystem::path& path) {
-  // O_NONBLOCK: a FIFO is refused below instead of waiting for a writer.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd.valid()) {
-    const int err = errno;
+int find_file(int folder, const std::string& name, bool follow, FoundFile& found) {
+  int fd = -1;
+  if (const int err = file_steps().look_up(folder, name, follow, fd); err != 0) return err;
+  found.fd.reset(fd);
+  if (::fstat(fd, &found.st) != 0) return errno;
+  // A link not followed is looked up as itself: refused as one.
+  if (!follow && S_ISLNK(found.st.st_mode)) return ELOOP;
+  return 0;
+}
+
+int open_found_file(const FoundFile& found, RegularFile& file) {
+  if (S_ISDIR(found.st.st_mode)) return EISDIR;
+  if (!S_ISREG(found.st.st_mode)) return ENXIO;
+  // Opened again through the descriptor itself (Linux's /proc/self/fd), so
+  // the name is never looked up again; what opened must be what was found.
+  const std::string through = "/proc/self/fd/" + std::to_string(found.fd.get());
+  UniqueFd fd(::open(through.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return errno;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return errno;
+  if (st.st_dev != found.st.st_dev || st.st_ino != found.st.st_ino) return ESTALE;
+  file = RegularFile{std::move(fd), static_cast<uint64_t>(st.st_size)};
+  return 0;
+}
+
+Result<std::optional<RegularFile>> open_regular_file(const std::filesystem::path& path,
+                                                     const std::string& live_database) {
+  FoundFile found;
+  if (const int err = find_file(AT_FDCWD, path.string(), true, found); err != 0) {
     if (err == ENOENT || err == ENOTDIR) return std::optional<RegularFile>();
     return Error{std::strerror(err)};
   }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return Error{std::strerror(errno)};
-  if (S_ISDIR(st.st_mode)) return Error{std::strerror(EISDIR)};
-  if (!S_ISREG(st.st_mode)) return Error{"Not a regular file"};
-  return std::optional<RegularFile>(RegularFile{std::move(fd), static_cast<uint64_t>(st.st_size)});
+  if (live_database_file_of(found.st, live_database)) return Error{kLiveDatabaseFileText};
+  RegularFile file;
+  if (const int err = open_found_file(found, file); err != 0) {
+    return Error{err == ENXIO ? "Not a regular file" : std::strerror(err)};
+  }
+  return std::optional<RegularFile>(std::move(file));
 }
 
 Result<std::string> read_whole_file(const RegularFile& file, uint64_t most_bytes) {

@@ -39,6 +39,7 @@
 // FileSteps is swapped only by tests, while no write runs (asserted).
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -71,6 +72,11 @@ class FileSteps {
   // Renames `from` over `to`, both in `folder`.
   virtual int rename(int folder, const std::string& from, const std::string& to);
   virtual int sync_folder(int folder);
+  // Looks `name` up in `folder` (AT_FDCWD: `name` is a path) to be read,
+  // following the symbolic links standing at it when `follow`, and sets `fd`
+  // to a descriptor that reads nothing (O_PATH): what stands there is judged
+  // on it before any of it is opened. The one look-up of a file read.
+  virtual int look_up(int folder, const std::string& name, bool follow, int& fd);
 };
 
 // The process's steps: the real calls unless a test put others in place.
@@ -206,14 +212,37 @@ struct RegularFile {
   uint64_t size = 0;
 };
 
-// Opens `path` for reading, the one look-up of that name: whatever is
-// decided about the file afterwards (that it is missing, what it holds) is
-// decided through this open. No value when nothing stands at `path` (ENOENT,
-// or ENOTDIR for a part on the way that is no folder); fails with "Is a
-// directory" for a folder, with "Not a regular file" at once for a FIFO, a
-// device or a socket (a FIFO is never waited on for a writer), else with the
-// operating system's text.
-Result<std::optional<RegularFile>> open_regular_file(const std::filesystem::path& path);
+// A name looked up once to be read (FileSteps::look_up), known from then on
+// by a descriptor that reads nothing and by what that descriptor showed:
+// its type, device, inode and number of names. Nothing of the file has been
+// opened, so a FIFO is never waited on and closing it drops no lock SQLite
+// holds on the file (the live database's, should it be that file).
+struct FoundFile {
+  UniqueFd fd;
+  struct stat st {};
+};
+
+// Looks `name` up in `folder` (AT_FDCWD: a path) and sets `found`; returns
+// 0 or the errno (ENOENT, or ENOTDIR for a part on the way that is no
+// folder, when nothing stands there; ELOOP for a link when not `follow`).
+[[nodiscard]] int find_file(int folder, const std::string& name, bool follow, FoundFile& found);
+
+// Opens the file `found` for reading through its descriptor, never by its
+// name again, and sets `file`; returns 0 or the errno: EISDIR for a folder,
+// ENXIO for anything else that is not a regular file (a FIFO, a device, a
+// socket: never opened), ESTALE when what opened is not the file found.
+[[nodiscard]] int open_found_file(const FoundFile& found, RegularFile& file);
+
+// Opens `path` for reading, the one look-up of that name (find_file,
+// following links): whatever is decided about the file afterwards (that it
+// is missing, what it holds) is decided through it. No value when nothing
+// stands at `path`; fails with kLiveDatabaseFileText
+// (core/live_database_file.h) for a file of `live_database` (by device and
+// inode, through any name; an empty one refuses nothing), "Is a directory"
+// for a folder, "Not a regular file" at once for a FIFO, a device or a
+// socket, else with the operating system's text.
+Result<std::optional<RegularFile>> open_regular_file(const std::filesystem::path& path,
+                                                     const std::string& live_database = "");
 
 // The whole content of `file`, read from where its descriptor stands (the
 // start, for a file just opened) to that file's end: the size checked is

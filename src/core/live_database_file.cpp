@@ -49,22 +49,25 @@ bool names_live_file(const FolderEntry& entry, const LiveFiles& live) {
   return false;
 }
 
-// The file standing at the entry is one of the live files under another
-// name (a hard link).
-bool is_live_file(const FolderEntry& entry, const LiveFiles& live) {
-  struct stat file {};
-  if (::fstatat(entry.folder.get(), entry.name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0) {
-    return false;
-  }
+// The suffix of the live file that `file` is, by device and inode.
+std::optional<std::string> live_suffix_of(const struct stat& file, const LiveFiles& live) {
   const FolderEntry& reached = live.reached.entry;
   for (const char* suffix : kSuffixes) {
     struct stat live_file {};
     const std::string name = reached.name + suffix;
     const int found =
         ::fstatat(reached.folder.get(), name.c_str(), &live_file, AT_SYMLINK_NOFOLLOW);
-    if (found == 0 && same_inode(file, live_file)) return true;
+    if (found == 0 && same_inode(file, live_file)) return std::string(suffix);
   }
-  return false;
+  return std::nullopt;
+}
+
+// The file standing at the entry is one of the live files under another
+// name (a hard link).
+bool is_live_file(const FolderEntry& entry, const LiveFiles& live) {
+  struct stat file {};
+  return ::fstatat(entry.folder.get(), entry.name.c_str(), &file, AT_SYMLINK_NOFOLLOW) == 0 &&
+         live_suffix_of(file, live).has_value();
 }
 
 }  // namespace
@@ -80,6 +83,13 @@ Status refuse_live_database_file(const FolderEntry& entry, const std::string& li
     return Error{kLiveDatabaseFileText};
   }
   return Status::Ok();
+}
+
+std::optional<std::string> live_database_file_of(const struct stat& file,
+                                                 const std::string& live_database) {
+  LiveFiles live;
+  if (live_database.empty() || !find_live_files(live_database, live)) return std::nullopt;
+  return live_suffix_of(file, live);
 }
 
 }  // namespace qs

@@ -6,6 +6,9 @@
 // Thread safety: keeps no state; any thread.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <optional>
 #include <string>
 
 #include "core/folder_entry.h"
@@ -25,5 +28,12 @@ inline constexpr const char* kLiveDatabaseFileText =
 // the same entry, so no link that moves afterwards changes what was checked.
 // An empty `live_database` (no shop open) refuses nothing.
 Status refuse_live_database_file(const FolderEntry& entry, const std::string& live_database);
+
+// Which of `live_database`'s files `file` (what a descriptor of it shows) is,
+// by device and inode, whatever name it was reached by: "" for the database
+// itself, "-wal", "-shm" or "-journal" for a side file, nothing for any other
+// file (or no shop open).
+std::optional<std::string> live_database_file_of(const struct stat& file,
+                                                 const std::string& live_database);
 
 }  // namespace qs

@@ -40,7 +40,9 @@ Result<RegularFile> open_backup(const std::string& db_path, std::string_view fil
   const Error missing{"Backup file " + std::string(filename) + " not found locally."};
   if (!backup::is_plain_file_name(filename)) return missing;
   // Opened once: the same open tells a missing file and is read.
-  auto file = open_regular_file(database_dir.parent_path() / "backups" / std::string(filename));
+  // The live database at that name (a link) is refused, never sent unsealed.
+  auto file =
+      open_regular_file(database_dir.parent_path() / "backups" / std::string(filename), db_path);
   if (!file.ok()) return prefixed(kReadFailedPrefix, file.error());
   if (!*file) return missing;
   return std::move(**file);

@@ -62,24 +62,20 @@ std::string get_app_version() { return kAppVersion; }
 
 Result<std::string> read_app_text_file(const std::string& path, const std::string& live_database) {
   QS_ASSIGN_OR_RETURN(const FolderEntry chosen, chosen_file(path, live_database));
-  FolderEntry file;
-  if (const int err = follow_links(chosen, file)) return os_error(err);
-  // Looked at before it is opened: a FIFO or a device is never opened.
-  struct stat st {};
-  if (::fstatat(file.folder.get(), file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return os_error(errno);
+  // Judged on what its one look-up found before anything of it is opened:
+  // a FIFO or a device is never opened, and the live database under a name
+  // put there since the check above is still known by its inode.
+  FoundFile found;
+  if (const int err = find_file(chosen.folder.get(), chosen.name, true, found)) {
+    return os_error(err);
   }
-  QS_TRY(readable(st));
-  const UniqueFd fd(::openat(file.folder.get(), file.name.c_str(),
-                             O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
-  if (!fd.valid()) return os_error(errno);
-  // What was opened, should the name have been replaced meanwhile.
-  if (::fstat(fd.get(), &st) != 0) return os_error(errno);
-  QS_TRY(readable(st));
+  if (live_database_file_of(found.st, live_database)) return Error{kLiveDatabaseFileText};
+  QS_TRY(readable(found.st));
+  RegularFile file;
+  if (const int err = open_found_file(found, file)) return os_error(err);
   std::string text;
   // A file still growing is read no further than the bound.
-  if (const int err = read_to_end(fd.get(), static_cast<uint64_t>(st.st_size), kMaxReadBytes, text);
-      err != 0) {
+  if (const int err = read_to_end(file.fd.get(), file.size, kMaxReadBytes, text); err != 0) {
     return err == EFBIG ? too_large(text.size()) : os_error(err);
   }
   if (!is_valid_utf8(text)) return Error{"stream did not contain valid UTF-8"};

@@ -19,19 +19,24 @@
 #include "backup/local_time.h"
 #include "backup/restore.h"
 #include "backup/sealed_payload.h"
+#include "backup/temp_file.h"
 #include "backup_fixture.h"
 #include "core/clock.h"
 #include "core/durable_file.h"
 #include "core/live_database_file.h"
 #include "core/unique_fd.h"
+#include "live_locks.h"
 #include "support/doors.h"
+#include "support/shim_vfs.h"
 
 namespace qs::commands {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::BackupTest;
+using testing::deleted_database_descriptors;
 using testing::DoorAnswer;
+using testing::open_and_close_from_another_process;
 using testing::read_bytes;
 
 enum class Planted { kSymlink, kLinkOutside, kHardLink, kFile, kFolder, kFifo };
@@ -469,6 +474,38 @@ TEST_F(FileWritersTest, AReplacedFileKeepsItsModeAndANewOneGetsTheUsualOne) {
 // refuses.
 enum class When { kCreated, kRenamed };
 
+// Puts `planted` at `name` in `folder` (AT_FDCWD: a path) in place of what
+// stands there, if anything: `live` is the live database, `outside` a file
+// of another program's.
+void put_in_place(int folder, const std::string& name, Planted planted, const fs::path& live,
+                  const fs::path& outside) {
+  if (::unlinkat(folder, name.c_str(), 0) != 0) {
+    ASSERT_TRUE(errno == ENOENT || ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0) << name;
+  }
+  switch (planted) {
+    case Planted::kSymlink:
+      ASSERT_EQ(::symlinkat(live.c_str(), folder, name.c_str()), 0);
+      break;
+    case Planted::kLinkOutside:
+      ASSERT_EQ(::symlinkat(outside.c_str(), folder, name.c_str()), 0);
+      break;
+    case Planted::kHardLink:
+      ASSERT_EQ(::linkat(AT_FDCWD, live.c_str(), folder, name.c_str(), 0), 0);
+      break;
+    case Planted::kFile: {
+      const UniqueFd file(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+      ASSERT_TRUE(file.valid());
+      break;
+    }
+    case Planted::kFifo:
+      ASSERT_EQ(::mkfifoat(folder, name.c_str(), 0600), 0);
+      break;
+    case Planted::kFolder:
+      ASSERT_EQ(::mkdirat(folder, name.c_str(), 0700), 0);
+      break;
+  }
+}
+
 // The real steps, except that the `nth` file the command makes (counted
 // from 1; 0 puts nothing anywhere) has `planted` put in its place, in its
 // folder, when it has been created or just before it is renamed.
@@ -505,29 +542,7 @@ class SwappingSteps : public FileSteps {
 
  private:
   void swap(int folder, const std::string& name) {
-    ASSERT_EQ(::unlinkat(folder, name.c_str(), 0), 0) << name;
-    switch (planted_) {
-      case Planted::kSymlink:
-        ASSERT_EQ(::symlinkat(live_.c_str(), folder, name.c_str()), 0);
-        break;
-      case Planted::kLinkOutside:
-        ASSERT_EQ(::symlinkat(outside_.c_str(), folder, name.c_str()), 0);
-        break;
-      case Planted::kHardLink:
-        ASSERT_EQ(::linkat(AT_FDCWD, live_.c_str(), folder, name.c_str(), 0), 0);
-        break;
-      case Planted::kFile: {
-        const UniqueFd file(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
-        ASSERT_TRUE(file.valid());
-        break;
-      }
-      case Planted::kFifo:
-        ASSERT_EQ(::mkfifoat(folder, name.c_str(), 0600), 0);
-        break;
-      case Planted::kFolder:
-        ASSERT_EQ(::mkdirat(folder, name.c_str(), 0700), 0);
-        break;
-    }
+    put_in_place(folder, name, planted_, live_, outside_);
     swapped_ = name;
   }
 
@@ -687,6 +702,54 @@ TEST_F(SwappedNamesTest, ATemporaryReplacedBeforeItsRenameFailsTheWrite) {
   }
 }
 
+// What the hook below puts at the restore's unpacked copy, once.
+Planted planted_at_copy;
+bool copy_swapped = false;
+fs::path live_for_hook;
+fs::path outside_for_hook;
+
+// The database the restore builds is being opened by `name`: the copy
+// beside it ("<copy>_rebuilt.db" for "<copy>.db"), already checked, is
+// attached to it by name next.
+void swap_the_copy(const char* name) {
+  const std::string opened = name;
+  constexpr std::string_view kRebuilt = "_rebuilt.db";
+  if (copy_swapped || !opened.ends_with(kRebuilt)) return;
+  copy_swapped = true;
+  const std::string copy = opened.substr(0, opened.size() - kRebuilt.size()) + ".db";
+  put_in_place(AT_FDCWD, copy, planted_at_copy, live_for_hook, outside_for_hook);
+}
+
+// The unpacked copy is attached by name to the database the restore builds
+// its rows into: a link put at that name after its last check was followed,
+// and the live database's own rows, say, answered as restored.
+TEST_F(SwappedNamesTest, ALinkAtTheRestoresCopyIsNeverAttached) {
+  // Not a file this program made today (another application id), so its
+  // rows are built into a new database rather than checked in place.
+  const fs::path chosen = dir_.path() / "chosen.db";
+  exec("VACUUM INTO '" + chosen.string() + "'");
+  exec("PRAGMA application_id = 7", chosen.string());
+  exec("INSERT INTO expense_categories (name) VALUES ('only in the chosen file')", chosen.string());
+  live_for_hook = db_path();
+  outside_for_hook = outside();
+  for (Planted planted : {Planted::kSymlink, Planted::kLinkOutside, Planted::kHardLink}) {
+    SCOPED_TRACE(name_of(planted));
+    planted_at_copy = planted;
+    copy_swapped = false;
+    Status restored;
+    {
+      const testing::ShimVfs shim("attach-swap", {.opening = swap_the_copy}, /*as_default=*/true);
+      restored = backup::restore_from_file_path(db_path(), chosen.string());
+    }
+    EXPECT_TRUE(copy_swapped);
+    ASSERT_FALSE(restored.ok());
+    EXPECT_TRUE(restored.error().text.starts_with(backup::kScratchReplacedText))
+        << restored.error().text;
+    EXPECT_TRUE(shop_data() == content_);
+    EXPECT_EQ(read_bytes(outside()).size(), 0u) << "bytes written outside the program's files";
+  }
+}
+
 TEST_F(SwappedNamesTest, EveryFileACommandMakesRefusesWhatTakesItsName) {
   for (const Command& command : commands()) {
     const std::vector<bool> renamed = run_swapped(command, 0, When::kCreated, Planted::kFifo);
@@ -697,6 +760,182 @@ TEST_F(SwappedNamesTest, EveryFileACommandMakesRefusesWhatTakesItsName) {
         for (Planted planted : {Planted::kSymlink, Planted::kLinkOutside, Planted::kHardLink,
                                 Planted::kFifo, Planted::kFolder}) {
           run_swapped(command, static_cast<int>(nth), when, planted);
+        }
+      }
+    }
+  }
+}
+
+// Every file a command reads (the file chosen or named, and its own scratch
+// files read back), with something else put at its name just before the
+// one look-up of it, and again just after (between the choice and the
+// first-bytes check and the copy). Whatever takes the name, the shop's rows
+// and the running program's SQLite locks on the live database stay (a
+// plain descriptor of the live file drops them when it closes), nothing
+// outside the program's files is written, and the command answers with
+// what the file it found holds, or refuses.
+class LookUpSwappingSteps : public FileSteps {
+ public:
+  LookUpSwappingSteps(int nth, bool after, Planted planted, fs::path live, fs::path outside)
+      : nth_(nth),
+        after_(after),
+        planted_(planted),
+        live_(std::move(live)),
+        outside_(std::move(outside)) {}
+
+  int look_up(int folder, const std::string& name, bool follow, int& fd) override {
+    const bool chosen = ++seen_ == nth_;
+    if (chosen && !after_) put_in_place(folder, name, planted_, live_, outside_);
+    const int err = FileSteps::look_up(folder, name, follow, fd);
+    if (chosen && after_) put_in_place(folder, name, planted_, live_, outside_);
+    if (chosen) swapped_ = name;
+    return err;
+  }
+
+  int looked_up() const { return seen_; }
+  std::string swapped() const { return swapped_; }
+
+ private:
+  int nth_;
+  bool after_;
+  Planted planted_;
+  fs::path live_;
+  fs::path outside_;
+  int seen_ = 0;
+  std::string swapped_;
+};
+
+struct Reader {
+  std::string name;
+  // The file it is given, put back as it was before each run.
+  fs::path source;
+  std::string bytes;
+  std::function<DoorAnswer()> run;
+  // What a reader that answered success must have given, when the file it
+  // found holds `bytes`.
+  std::function<void(const DoorAnswer&, const std::string& bytes)> gave;
+  // Its first look-up is of the file it is given.
+  bool given_first = true;
+};
+
+class SwappedReadsTest : public SwappedNamesTest {
+ protected:
+  // Runs `reader` with its `nth` look-up swapped (0: none); returns the
+  // number of look-ups it made.
+  int run_swapped(const Reader& reader, int nth, bool after, Planted planted,
+                  db::Connection& running) {
+    std::error_code ec;
+    fs::remove_all(reader.source, ec);
+    testing::write_bytes(reader.source, reader.bytes);
+    fs::create_directories(out());
+    LookUpSwappingSteps steps(nth, after, planted, db_path(), outside());
+    DoorAnswer answer;
+    {
+      ScopedFileSteps use(steps);
+      answer = reader.run();
+    }
+    SCOPED_TRACE(reader.name + ": " + name_of(planted) + (after ? " just after" : " just before") +
+                 " look-up " + std::to_string(nth) + " (" + steps.swapped() + "), answered " +
+                 answer.body);
+    EXPECT_TRUE(shop_data() == content_);
+    EXPECT_EQ(read_bytes(outside()).size(), 0u) << "bytes written outside the program's files";
+    open_and_close_from_another_process(db_path());
+    EXPECT_TRUE(fs::exists(db_path() + "-wal")) << "the live log was deleted";
+    EXPECT_TRUE(deleted_database_descriptors().empty());
+    EXPECT_TRUE(db::execute_sql(running, "UPDATE settings SET value = value WHERE key = 'x'").ok());
+    if (answer.ok()) {
+      // A link put at the given name before its look-up is followed, as
+      // the owner's own links are: what it leads to is what was chosen.
+      const bool led_outside =
+          reader.given_first && nth == 1 && !after && planted == Planted::kLinkOutside;
+      reader.gave(answer, led_outside ? read_bytes(outside()) : reader.bytes);
+    } else {
+      EXPECT_NE(nth, 0) << "refused with nothing put anywhere";
+      // The chosen file was found before it was swapped: what was found is
+      // what is read.
+      EXPECT_FALSE(reader.given_first && nth == 1 && after)
+          << "refused for a name changed after its look-up";
+    }
+    fs::remove_all(out(), ec);
+    return steps.looked_up();
+  }
+
+  std::vector<Reader> readers() {
+    const std::string archive_bytes = read_bytes(backups() / archive_);
+    const fs::path chosen = dir_.path() / "chosen";
+    fs::create_directories(chosen);
+    // A plain copy of the shop, made through SQLite: a plain read of the
+    // live file would itself drop the locks this test watches.
+    const fs::path copied = dir_.path() / "copied.db";
+    if (!fs::exists(copied)) exec("VACUUM INTO '" + copied.string() + "'");
+    const auto restore_from = [&](const fs::path& file) {
+      return [&, file] {
+        return invoke("restore_from_file_path",
+                      {{"filePath", file.string()}, {"file_path", file.string()}});
+      };
+    };
+    const auto nothing_more = [](const DoorAnswer&, const std::string&) {};
+    return {
+        {"restore_backup of a listed backup", backups() / archive_, archive_bytes,
+         [&] {
+           return invoke("restore_backup", {{"filename", archive_}});
+         },
+         nothing_more},
+        {"restore_from_file_path of a sealed database", chosen / "sealed.db",
+         backup::encrypt_bytes(read_bytes(copied)).value(), restore_from(chosen / "sealed.db"),
+         nothing_more},
+        {"restore_from_file_path of a plain database and its log", chosen / "plain.db",
+         read_bytes(copied), restore_from(chosen / "plain.db"), nothing_more},
+        {"export_backup_file", backups() / archive_, archive_bytes,
+         [&] {
+           const std::string to = (out() / "copy.zip").string();
+           return invoke(
+               "export_backup_file",
+               {{"filename", archive_}, {"destinationPath", to}, {"destination_path", to}});
+         },
+         [&](const DoorAnswer&, const std::string& bytes) {
+           expect_own_file(out() / "copy.zip", bytes);
+         }},
+        {"read_app_text_file", chosen / "list.csv", "name,mobile\nAsha,050\n",
+         [&, chosen] {
+           return invoke("read_app_text_file", {{"path", (chosen / "list.csv").string()}});
+         },
+         [](const DoorAnswer& answer, const std::string& bytes) {
+           EXPECT_EQ(nlohmann::json::parse(answer.body), bytes);
+         }},
+        {"backup_now with an external copy", chosen / "unused", "",
+         [&] {
+           return invoke("backup_now", {{"externalPath", out().string()}});
+         },
+         [&](const DoorAnswer& answer, const std::string&) {
+           const std::string name = nlohmann::json::parse(answer.body);
+           // The archive, unless the test put something at its name once it
+           // was made (never read through here: it may be the live file),
+           // and its copy, when one was made, are the archive made.
+           const fs::path made = backups() / name;
+           if (!fs::is_regular_file(fs::symlink_status(made)) || fs::hard_link_count(made) != 1) {
+             return;
+           }
+           if (fs::exists(fs::symlink_status(out() / name))) {
+             expect_own_file(out() / name, read_bytes(made));
+           }
+         },
+         false},
+    };
+  }
+};
+
+TEST_F(SwappedReadsTest, EveryFileACommandReadsIsReadThroughItsOneLookUp) {
+  auto running = db::Connection::open(db_path());
+  ASSERT_TRUE(running.ok());
+  for (const Reader& reader : readers()) {
+    const int looked_up = run_swapped(reader, 0, false, Planted::kFifo, *running);
+    ASSERT_GT(looked_up, 0) << reader.name;
+    for (int nth = 1; nth <= looked_up; ++nth) {
+      for (const bool after : {false, true}) {
+        for (Planted planted : {Planted::kSymlink, Planted::kLinkOutside, Planted::kHardLink,
+                                Planted::kFifo, Planted::kFolder}) {
+          run_swapped(reader, nth, after, planted, *running);
         }
       }
     }

@@ -15,43 +15,18 @@
 
 #include "backup/backup_create.h"
 #include "backup/restore.h"
+#include "live_locks.h"
 #include "restore_fixture.h"
 
 namespace qs::backup {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::deleted_database_descriptors;
+using testing::open_and_close_from_another_process;
 using testing::RestoreTest;
 
 class LiveFileLocksTest : public RestoreTest {};
-
-// The files of this process's descriptors that are deleted database files.
-std::vector<std::string> deleted_database_descriptors() {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-    std::error_code ec;
-    const std::string target = fs::read_symlink(entry.path(), ec).string();
-    if (!ec && target.find("laundry.db") != std::string::npos && target.ends_with("(deleted)")) {
-      found.push_back(target);
-    }
-  }
-  return found;
-}
-
-// Another program (the sqlite3 shell, a file backup tool) opens the file,
-// reads, and closes it. A fresh program, not a fork of this one: a forked
-// child would inherit SQLite's record of this process's locks.
-void open_and_close_from_another_process(const std::string& db_path) {
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::execlp("sqlite3", "sqlite3", db_path.c_str(), "SELECT count(*) FROM settings", nullptr);
-    ::_exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
 
 TEST_F(LiveFileLocksTest, RestoresKeepTheRunningProgramsLocksOnTheLiveDatabase) {
   const std::string name = backup_now(db_path(), std::nullopt).value();

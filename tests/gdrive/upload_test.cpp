@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "core/clock.h"
+#include "core/live_database_file.h"
 #include "gdrive/link.h"
 #include "gdrive/percent_encoding.h"
 #include "gdrive/sealed_settings.h"
@@ -221,6 +222,24 @@ TEST_F(UploadTest, ABackupThatIsNoRegularFileIsRefusedAtOnce) {
     auto id = upload(name);
     ASSERT_FALSE(id.ok()) << name;
     EXPECT_EQ(id.error().text, std::string("Failed to read backup file: ") + reason);
+  }
+  EXPECT_TRUE(google_.requests().empty());
+}
+
+// A backup's name that leads to the live database (a link put there) is
+// refused, by the file found and not by its name: the shop would leave
+// unsealed, and a plain descriptor of the live file drops SQLite's locks
+// on it when it closes.
+TEST_F(UploadTest, TheLiveDatabaseAtABackupsNameIsNeverSent) {
+  link();
+  google_.add_folder("F");
+  const std::filesystem::path backups = dir_.path() / "backups";
+  std::filesystem::create_symlink(db_path(), backups / "symlink.zip");
+  std::filesystem::create_hard_link(db_path(), backups / "hard-link.zip");
+  for (const char* name : {"symlink.zip", "hard-link.zip"}) {
+    auto id = upload(name);
+    ASSERT_FALSE(id.ok()) << name;
+    EXPECT_EQ(id.error().text, std::string("Failed to read backup file: ") + kLiveDatabaseFileText);
   }
   EXPECT_TRUE(google_.requests().empty());
 }
