@@ -5,13 +5,14 @@
 // is then exported to a file and uploaded to a stand-in for the cloud drive
 // on 127.0.0.1, each in a process of its own (this program started again),
 // which prints its peak resident memory before and after the step. Last, a
-// sparse file of zeros is chosen for restore_from_file_path on the page's
-// command worker, with get_app_version posted behind it; both times are
-// printed.
+// sparse file of zeros, then one of zeros after a seal's header (a file
+// sealed under another key), is chosen for restore_from_file_path on the
+// page's command worker, with get_app_version posted behind it; both times
+// are printed.
 //
 //   build/backup_memory_bench [--orders N | --shop-from <data folder>] [--zeros-mib M]
 //     --shop-from: a copy of a shop that build/seed_shop_database wrote
-//     --zeros-mib: the size of the file of zeros (default 3072)
+//     --zeros-mib: the size of the files of zeros (default 3072)
 #include <httplib.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -32,6 +33,7 @@
 #include "backup/backup_create.h"
 #include "backup/backup_list.h"
 #include "backup/restore.h"
+#include "backup/sealed_payload.h"
 #include "core/install_values.h"
 #include "db/database.h"
 #include "db/init_database.h"
@@ -136,13 +138,16 @@ class StandInDrive {
   std::thread thread_;
 };
 
-// restore_from_file_path of `mib` MiB of zeros on the page's worker, with
+// restore_from_file_path of `mib` MiB of zeros after `head` (sparse: they
+// take no room on the disk), `what` by name, on the page's worker, with
 // get_app_version posted behind it.
-void time_zeros_refusal(const std::string& db, const std::string& zeros, uint64_t mib) {
+void time_refusal(const std::string& db, const std::string& file, uint64_t mib,
+                  const std::string& head, const char* what) {
   {
-    std::FILE* f = std::fopen(zeros.c_str(), "wb");
-    if (f == nullptr || ::ftruncate(::fileno(f), static_cast<off_t>(mib << 20)) != 0) {
-      std::fprintf(stderr, "cannot make %s\n", zeros.c_str());
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (f == nullptr || std::fwrite(head.data(), 1, head.size(), f) != head.size() ||
+        std::fflush(f) != 0 || ::ftruncate(::fileno(f), static_cast<off_t>(mib << 20)) != 0) {
+      std::fprintf(stderr, "cannot make %s\n", file.c_str());
       std::exit(1);
     }
     std::fclose(f);
@@ -152,7 +157,7 @@ void time_zeros_refusal(const std::string& db, const std::string& zeros, uint64_
   std::promise<double> answered;
   const auto start = Clock::now();
   const auto message = [](const std::string& text) { return check(parse_json(text), "message"); };
-  worker.post(message(R"({"cmd":"restore_from_file_path","args":{"filePath":")" + zeros + "\"}}"),
+  worker.post(message(R"({"cmd":"restore_from_file_path","args":{"filePath":")" + file + "\"}}"),
               [&](std::string reply) {
                 refused.set_value(ms_since(start));
                 std::printf("  answer: %.160s\n", reply.c_str());
@@ -162,10 +167,9 @@ void time_zeros_refusal(const std::string& db, const std::string& zeros, uint64_
   const double refused_ms = refused.get_future().get();
   const double answered_ms = answered.get_future().get();
   std::printf(
-      "%llu MiB of zeros refused   %8.1f ms; get_app_version posted behind it answered "
-      "at %.1f ms\n",
-      static_cast<unsigned long long>(mib), refused_ms, answered_ms);
-  fs::remove(zeros);
+      "%llu MiB %s refused   %8.1f ms; get_app_version posted behind it answered at %.1f ms\n",
+      static_cast<unsigned long long>(mib), what, refused_ms, answered_ms);
+  fs::remove(file);
 }
 
 int run(const ShopSize& size, const std::optional<std::string>& from, uint64_t zeros_mib) {
@@ -203,7 +207,11 @@ int run(const ShopSize& size, const std::optional<std::string>& from, uint64_t z
     const StandInDrive drive;
     run_child({"upload", db, name, std::to_string(drive.port())});
   }
-  time_zeros_refusal(db, dir.file("zeros.bin"), zeros_mib);
+  time_refusal(db, dir.file("zeros.bin"), zeros_mib, "", "of zeros");
+  // The seal's magic and a nonce before the zeros: a file sealed under
+  // another key, which opens to no backup's first bytes here.
+  time_refusal(db, dir.file("sealed-elsewhere.zip"), zeros_mib,
+               std::string(backup::kSealMagic) + "twelve bytes", "sealed under another key");
   return 0;
 }
 

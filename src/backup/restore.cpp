@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "backup/backup_archive.h"
 #include "backup/backup_paths.h"
@@ -158,14 +159,32 @@ Status unpack_opened(const std::string& source, const fs::path& opened, const st
   return Error{kNotBackupText};
 }
 
+// Whether the first piece opened of a sealed file begins as the content of
+// every sealed backup does: a ZIP archive (an entry, or the end of an empty
+// one) or a SQLite database. The seal's one tag, at its end, is what proves
+// a file; but under another machine's key the first bytes open to noise, so
+// such a file is refused after its first piece instead of after reading
+// all of it (a 1 GiB file took about 3 s). A piece too short to tell is
+// left to the tag.
+bool opens_as_backup(std::string_view first) {
+  if (first.size() < kDatabaseMagic.size()) return true;
+  return first.starts_with("PK\x03\x04") || first.starts_with("PK\x05\x06") ||
+         first.starts_with(kDatabaseMagic);
+}
+
 // A sealed file is opened twice: once to check that it opens under this
-// machine's key, keeping nothing, then into a temporary file beside
+// machine's key, keeping nothing (and stopping at the first piece when it
+// does not open as a backup), then into a temporary file beside
 // `temp_path`, whose content is then unpacked like a file chosen as it is.
 // A file sealed elsewhere, or altered, leaves nothing on the disk, and no
 // more than a piece of it is ever in memory.
 Status unpack_sealed(const std::string& source, const RegularFile& file,
                      const std::string& temp_path) {
-  QS_TRY(open_sealed_file(file, [](std::string_view) { return Status::Ok(); }));
+  bool first = true;
+  QS_TRY(open_sealed_file(file, [&first](std::string_view piece) -> Status {
+    if (std::exchange(first, false) && !opens_as_backup(piece)) return Error{kAuthErrorText};
+    return Status::Ok();
+  }));
   const fs::path temp(temp_path);
   const fs::path opened = temp.parent_path() / (temp.stem().string() + "_opened");
   struct stat written {};

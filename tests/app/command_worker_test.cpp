@@ -16,6 +16,7 @@
 
 #include "backup/machine_identity.h"
 #include "backup/restore.h"
+#include "backup/sealed_payload.h"
 #include "support/call_gate.h"
 #include "support/fake_machine_identity.h"
 #include "support/initialized_database.h"
@@ -165,9 +166,9 @@ uint64_t bytes_read_by_process() {
   return 0;
 }
 
-// A large file chosen for restore is judged by its first bytes: one that is
-// not a backup is refused without being read or copied, and the call posted
-// behind it is answered.
+// A large file chosen for restore is judged by its first bytes (a sealed
+// one by the first piece it opens to): one that is not a backup is refused
+// without being read or copied, and the call posted behind it is answered.
 TEST_F(CommandWorkerTest, ALargeFileThatIsNotABackupIsRefusedUnreadWhileCallsBehindItAnswer) {
   namespace fs = std::filesystem;
   constexpr off_t kSize = off_t{3} << 30;
@@ -206,6 +207,14 @@ TEST_F(CommandWorkerTest, ALargeFileThatIsNotABackupIsRefusedUnreadWhileCallsBeh
       {R"({"cmd":"restore_backup","args":{"filename":")" +
            sparse(backups / "zeros.zip", "").filename().string() + "\"}}",
        not_archive},
+      // Sealed under another key: its first piece opens to no backup's
+      // first bytes, so the seal's tag at its end is never read for.
+      {R"({"cmd":"restore_from_file_path","args":{"filePath":")" +
+           sparse(dir_.path() / "sealed-elsewhere.zip",
+                  std::string(backup::kSealMagic) + "twelve bytes")
+               .string() +
+           "\"}}",
+       backup::kAuthErrorText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
