@@ -6,6 +6,10 @@
 //   build/backup_bench [runs] [--shop FILE]   (default 5 runs)
 //     --shop: a copy of the shop database FILE (one that
 //     build/seed_shop_database wrote, say) instead of the 100 MB one
+//   build/backup_bench --backup-of FILE
+//     one backup_now of the database FILE where it stands (its archive goes
+//     to the backups folder beside its folder, and is deleted), its time
+//     printed: bench/backup_compare.sh runs builds in turn with it
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -13,6 +17,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "backup/backup_create.h"
@@ -172,12 +177,32 @@ int run(int runs, const std::string& shop) {
   return 0;
 }
 
+// One backup_now of `db`, whose archive is deleted again so that the
+// next call finds the folder as this one did.
+int backup_once(const std::string& db) {
+  if (Status s = load_install_values(); !s.ok()) {
+    std::fprintf(stderr, "%s\n", s.error().text.c_str());
+    return 1;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  auto name = backup::backup_now(db, std::nullopt);
+  const double ms = ms_since(start);
+  if (!name.ok()) return std::fprintf(stderr, "%s\n", name.error().text.c_str()), 1;
+  const fs::path archive = fs::path(db).parent_path().parent_path() / "backups" / *name;
+  std::printf("backup_now %.1f ms, archive %.1f MB\n", ms, fs::file_size(archive) / 1048576.0);
+  fs::remove(archive);
+  return 0;
+}
+
 }  // namespace
 }  // namespace qs::bench
 
 int main(int argc, char** argv) {
   int runs = 5;
   std::string shop;
+  if (argc == 3 && std::string_view(argv[1]) == "--backup-of") {
+    return qs::bench::backup_once(argv[2]);
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--shop" && i + 1 < argc) {
@@ -185,7 +210,9 @@ int main(int argc, char** argv) {
     } else if (const int n = std::atoi(arg.c_str()); n > 0 && std::to_string(n) == arg) {
       runs = n;
     } else {
-      std::fprintf(stderr, "usage: backup_bench [runs] [--shop <a shop's laundry.db>]\n");
+      std::fprintf(stderr,
+                   "usage: backup_bench [runs] [--shop <a shop's laundry.db>]\n"
+                   "       backup_bench --backup-of <a shop's laundry.db>\n");
       return 2;
     }
   }

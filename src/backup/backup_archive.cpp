@@ -66,21 +66,88 @@ DosTime to_dos_time(SystemTime t) {
           static_cast<uint16_t>((year << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday)};
 }
 
-// Reads what libzip wrote into its in-memory buffer.
-Result<std::string> read_buffer(zip_source_t* buffer) {
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_source_open(buffer) < 0) return Error{zip_error_strerror(zip_source_error(buffer))};
-  std::string bytes;
-  if (zip_source_stat(buffer, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
-    bytes.resize(st.size);
-    const zip_int64_t got = zip_source_read(buffer, bytes.data(), st.size);
-    if (got < 0 || static_cast<zip_uint64_t>(got) != st.size) bytes.clear();
+// The archive libzip writes, as a source over the open file `fd`: libzip
+// writes it from the start, then goes back to each entry's local header to
+// put in its sizes and checksum, so the writes go to their places through
+// the process's FileSteps. Read as an empty archive: the file starts empty
+// and is written whole.
+class ArchiveSink {
+ public:
+  explicit ArchiveSink(int fd) : fd_(fd) { zip_error_init(&error_); }
+  ~ArchiveSink() { zip_error_fini(&error_); }
+  ArchiveSink(const ArchiveSink&) = delete;
+  ArchiveSink& operator=(const ArchiveSink&) = delete;
+
+  static zip_int64_t call(void* self, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    return static_cast<ArchiveSink*>(self)->answer(data, length, cmd);
   }
-  zip_source_close(buffer);
-  if (bytes.empty()) return Error{"The archive could not be read back from memory"};
-  return bytes;
-}
+
+ private:
+  zip_int64_t fail(int zip_error, int system_error) {
+    zip_error_set(&error_, zip_error, system_error);
+    return -1;
+  }
+
+  zip_int64_t answer(void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    switch (cmd) {
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(
+            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_BEGIN_WRITE,
+            ZIP_SOURCE_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
+            ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+      case ZIP_SOURCE_STAT: {
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = 0;
+        st->valid |= ZIP_STAT_SIZE;
+        return sizeof(*st);
+      }
+      case ZIP_SOURCE_OPEN:
+      case ZIP_SOURCE_CLOSE:
+      case ZIP_SOURCE_READ:
+      case ZIP_SOURCE_TELL:
+      case ZIP_SOURCE_FREE:
+      case ZIP_SOURCE_COMMIT_WRITE:
+      case ZIP_SOURCE_ROLLBACK_WRITE:
+      case ZIP_SOURCE_REMOVE:
+        return 0;
+      case ZIP_SOURCE_SEEK:
+        return zip_source_seek_compute_offset(0, 0, data, length, &error_) < 0 ? -1 : 0;
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error_, data, length);
+      case ZIP_SOURCE_BEGIN_WRITE:
+        at_ = 0;
+        end_ = 0;
+        return 0;
+      case ZIP_SOURCE_WRITE: {
+        if (::lseek(fd_, static_cast<off_t>(at_), SEEK_SET) < 0) return fail(ZIP_ER_SEEK, errno);
+        const std::string_view bytes(static_cast<const char*>(data), length);
+        if (const int err = file_steps().write(fd_, bytes); err != 0) {
+          return fail(ZIP_ER_WRITE, err);
+        }
+        at_ += length;
+        end_ = std::max(end_, at_);
+        return static_cast<zip_int64_t>(length);
+      }
+      case ZIP_SOURCE_SEEK_WRITE: {
+        const zip_int64_t to = zip_source_seek_compute_offset(at_, end_, data, length, &error_);
+        if (to < 0) return -1;
+        at_ = static_cast<zip_uint64_t>(to);
+        return 0;
+      }
+      case ZIP_SOURCE_TELL_WRITE:
+        return static_cast<zip_int64_t>(at_);
+      default:
+        return fail(ZIP_ER_OPNOTSUPP, 0);
+    }
+  }
+
+  int fd_;
+  zip_uint64_t at_ = 0;   // where the next write goes
+  zip_uint64_t end_ = 0;  // the archive's size so far
+  zip_error_t error_;
+};
 
 bool unsupported_method(archive* a, int method) {
   const char* text = archive_error_string(a);
@@ -414,32 +481,28 @@ std::optional<DatabaseHeader> read_database_header(std::string_view head) {
   return header;
 }
 
-Result<std::string> zip_one_file(const std::string& file_path, std::string_view entry_name,
-                                 SystemTime modified) {
-  // A made file of the scratch folder, read through its checked open only.
-  QS_ASSIGN_OR_RETURN(const RegularFile copy, open_made_file(file_path));
+Status zip_one_file(const RegularFile& file, std::string_view entry_name, SystemTime modified,
+                    int out) {
   // No ZIP64: libzip would add it for a larger entry, and nothing that reads
   // these archives back is allowed to unpack more.
-  if (copy.size > kMaxEntryBytes) return Error{kTooLargeText};
+  if (file.size > kMaxEntryBytes) return Error{kTooLargeText};
 
+  ArchiveSink sink(out);
   zip_error_t error;
   zip_error_init(&error);
-  ZipSource buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
-  if (!buffer) return zip_error_text(&error);
-  zip_source_keep(buffer.get());  // survives zip_close so the bytes can be read
-  ZipArchive za(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error));
-  if (!za) {
-    zip_source_free(buffer.get());  // the reference that zip_open_from_source did not take
-    return zip_error_text(&error);
-  }
+  ZipSource target(zip_source_function_create(ArchiveSink::call, &sink, &error));
+  if (!target) return zip_error_text(&error);
+  ZipArchive za(zip_open_from_source(target.get(), ZIP_TRUNCATE, &error));
+  if (!za) return zip_error_text(&error);
+  (void)target.release();  // the archive owns it now
   zip_error_fini(&error);
 
-  zip_source_t* file = file_source(copy, zip_get_error(za.get()));
-  if (file == nullptr) return zip_error_text(za.get());
+  zip_source_t* source = file_source(file, zip_get_error(za.get()));
+  if (source == nullptr) return zip_error_text(za.get());
   const std::string name(entry_name);
-  const zip_int64_t index = zip_file_add(za.get(), name.c_str(), file, ZIP_FL_ENC_GUESS);
+  const zip_int64_t index = zip_file_add(za.get(), name.c_str(), source, ZIP_FL_ENC_GUESS);
   if (index < 0) {
-    zip_source_free(file);
+    zip_source_free(source);
     return zip_error_text(za.get());
   }
   const auto entry = static_cast<zip_uint64_t>(index);
@@ -451,7 +514,7 @@ Result<std::string> zip_one_file(const std::string& file_path, std::string_view 
   }
   if (zip_close(za.get()) < 0) return zip_error_text(za.get());
   (void)za.release();  // zip_close freed it
-  return read_buffer(buffer.get());
+  return Status::Ok();
 }
 
 Status unzip_entry_to_file(const RegularFile& archive, std::string_view entry_name,

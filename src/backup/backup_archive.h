@@ -81,15 +81,18 @@ struct DatabaseHeader {
 // SQLite takes (a power of two from 512 to 65536).
 std::optional<DatabaseHeader> read_database_header(std::string_view head);
 
-// Builds, in memory, a ZIP archive holding the made scratch file at
-// `file_path` (opened as open_made_file does, backup/temp_file.h) as its
-// only entry `entry_name`: Deflate level 6, Unix mode 0100755, the
-// modification time `modified` (UTC) in MS-DOS form, no comment, no extra
-// fields, no encryption. Fails with kScratchReplacedText for anything else
-// at that name, kTooLargeText for a file above kMaxEntryBytes, else with
-// libzip's text.
-Result<std::string> zip_one_file(const std::string& file_path, std::string_view entry_name,
-                                 SystemTime modified);
+// Writes into `out`, a new and empty file open for writing, a ZIP archive
+// holding `file` (a made scratch file opened as open_made_file opens one,
+// backup/temp_file.h, read from its start) as its only entry `entry_name`:
+// Deflate level 6, Unix mode 0100755, the modification time `modified`
+// (UTC) in MS-DOS form, no comment, no extra fields, no encryption. libzip
+// reads the file and writes the archive a piece at a time, so neither is
+// held in memory; the writes go through the process's FileSteps. Fails with
+// kTooLargeText for a file above kMaxEntryBytes, else with libzip's text
+// (the operating system's error among it). The position of `file`'s
+// descriptor moves; it may be read at its places (pread) meanwhile.
+Status zip_one_file(const RegularFile& file, std::string_view entry_name, SystemTime modified,
+                    int out);
 
 // Writes the decompressed bytes of the entry named exactly `entry_name` of
 // the ZIP archive file `archive` (read through its central directory, a

@@ -1,8 +1,11 @@
 #include "backup/backup_create.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <future>
 
 #include "backup/backup_archive.h"
 #include "backup/backup_notices.h"
@@ -46,16 +49,43 @@ Status copy_live_database(const std::string& db_path, const fs::path& temp) {
   return use_rollback_journal(copy);
 }
 
-// An archive reported as made survives a power cut; a failed write leaves
-// no partial archive in the list (a temporary left by a killed process goes
-// with the next backup).
-Status write_archive(const fs::path& path, const std::string& bytes) {
-  const int err = write_file_durably(path, bytes);
+// Seals the plain archive `zipped` into `path` a piece at a time. An archive
+// reported as made survives a power cut; a failed write leaves no partial
+// archive in the list (a temporary left by a killed process goes with the
+// next backup).
+Status write_archive(const fs::path& path, const RegularFile& zipped) {
+  FolderEntry entry;
+  int err = open_folder_entry(path, entry);
+  Status sealed;
+  int write_failed = 0;
+  if (err == 0) {
+    err = write_file_durably_in_pieces(entry, [&](const PieceWrite& write) {
+      sealed = seal_file(zipped, [&](std::string_view piece) -> Status {
+        write_failed = write(piece);
+        return write_failed == 0 ? Status::Ok() : Status(Error{write_error_text(write_failed)});
+      });
+      if (write_failed != 0) return write_failed;
+      // Any errno fails the write; the answer is then the seal's own text.
+      return sealed.ok() ? 0 : ECANCELED;
+    });
+  }
   if (err == 0) return Status::Ok();
   // The name was free, so whatever stands there now is this write's.
   std::error_code ec;
   fs::remove(path, ec);
+  if (write_failed == 0 && !sealed.ok()) return sealed;
   return Error{"Failed to save encrypted backup file: " + write_error_text(err)};
+}
+
+// A copy of the made file `source` at `path`, new, for a step that changes
+// the file it works on.
+Status copy_made_file(const RegularFile& source, const fs::path& path) {
+  QS_ASSIGN_OR_RETURN(const UniqueFd copy, create_scratch_file(path));
+  if (const int err = copy_whole_file(source, copy.get()); err != 0) {
+    return Error{"The temporary file " + path.filename().string() +
+                 " could not be written in the backups folder: " + std::strerror(err)};
+  }
+  return Status::Ok();
 }
 
 // The restore's refusal `refusal` as the answer of a backup that was not
@@ -161,23 +191,33 @@ void copy_and_tell(const std::string& db_path, const fs::path& archive,
 
 // Makes the archive of the live database in the backups folder held at
 // `folder`; with `proven`, only where its restore would be accepted
-// (check_restorable).
+// (check_restorable). The copy is packed on a thread of its own while the
+// proof runs on a copy of it (the proof changes the file it checks), and
+// the archive goes to its file a piece at a time: its size never sets the
+// memory taken.
 Result<std::string> save_archive(const std::string& db_path, const fs::path& folder, bool proven) {
   const SystemTime start = now_utc();
   const std::string name = free_archive_name(folder, start);
-  std::string sealed;
-  {
-    QS_ASSIGN_OR_RETURN(const ScratchFolder scratch, make_scratch_folder(folder));
-    const fs::path copy =
-        scratch.path_of("temp_backup_" + local_text(start, "%Y%m%d_%H%M%S") + ".db");
-    QS_TRY(create_empty_file(copy));
-    QS_TRY(copy_live_database(db_path, copy));
-    QS_ASSIGN_OR_RETURN(const std::string archive,
-                        zip_one_file(copy.string(), "laundry.db", now_utc()));
-    QS_ASSIGN_OR_RETURN(sealed, encrypt_bytes(archive));
-    if (proven) QS_TRY(check_restorable(scratch, copy));
-  }
-  QS_TRY(write_archive(folder / name, sealed));
+  QS_ASSIGN_OR_RETURN(const ScratchFolder scratch, make_scratch_folder(folder));
+  const std::string stem = "temp_backup_" + local_text(start, "%Y%m%d_%H%M%S");
+  const fs::path copy = scratch.path_of(stem + ".db");
+  QS_TRY(create_empty_file(copy));
+  QS_TRY(copy_live_database(db_path, copy));
+  QS_ASSIGN_OR_RETURN(const RegularFile source, open_made_file(copy));
+  const fs::path proved_copy = scratch.path_of(stem + ".proof.db");
+  if (proven) QS_TRY(copy_made_file(source, proved_copy));
+  const fs::path zip_path = scratch.path_of(stem + ".zip");
+  QS_ASSIGN_OR_RETURN(const UniqueFd zip_out, create_scratch_file(zip_path));
+  auto zipped = std::async(std::launch::async, [&] {
+    return zip_one_file(source, "laundry.db", now_utc(), zip_out.get());
+  });
+  const Status restorable = proven ? check_restorable(scratch, proved_copy) : Status::Ok();
+  QS_TRY(zipped.get());
+  QS_TRY(restorable);
+  struct stat written {};
+  if (::fstat(zip_out.get(), &written) != 0) return Error{std::strerror(errno)};
+  QS_ASSIGN_OR_RETURN(const RegularFile archive, open_made_file(zip_path, &written));
+  QS_TRY(write_archive(folder / name, archive));
   return name;
 }
 

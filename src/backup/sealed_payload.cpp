@@ -28,8 +28,9 @@ constexpr size_t kCipherOffset = kNonceOffset + sizeof(Nonce);
 constexpr size_t kTagSize = 16;
 // GCM's counter allows 2^32 - 2 blocks of 16 bytes per nonce.
 constexpr uint64_t kMaxPlaintext = (uint64_t{1} << 36) - 32;
-// EVP updates take an int length, so long inputs go through in pieces.
-constexpr size_t kChunk = size_t{1} << 30;
+// Sealed and opened a piece at a time, so that a file's size never sets the
+// memory taken.
+constexpr size_t kPiece = size_t{1} << 20;
 
 std::string openssl_error_text() {
   const unsigned long code = ERR_get_error();
@@ -42,20 +43,67 @@ std::string openssl_error_text() {
 
 Error encryption_failure(std::string cause) { return Error{"Encryption failure: " + cause}; }
 
-auto* bytes(std::string& s) { return reinterpret_cast<unsigned char*>(s.data()); }
+constexpr const char* kFileCutShortText =
+    "Encryption failure: the file was cut short while it was sealed";
+
 const auto* bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
-// Runs `update` over `in` in pieces, writing to `out` (same length).
-template <class Update>
-bool update_in_chunks(EVP_CIPHER_CTX* ctx, Update update, const unsigned char* in, size_t size,
-                      unsigned char* out) {
-  for (size_t done = 0; done < size;) {
-    const int piece = static_cast<int>(std::min(kChunk, size - done));
-    int written = 0;
-    if (update(ctx, out + done, &written, in + done, piece) != 1 || written != piece) return false;
-    done += static_cast<size_t>(piece);
+// Reads `size` bytes of the plaintext or ciphertext from `at` (counted
+// from its start) into `to`.
+using PieceReader = std::function<Status(uint64_t at, size_t size, unsigned char* to)>;
+
+// Seals the `plain_size` bytes `read` gives under `key` and `nonce`, handing
+// the sealed form to `take` in order: the magic and the nonce, the
+// ciphertext a piece at a time, the tag.
+Status seal_pieces(const BackupKey& key, const Nonce& nonce, uint64_t plain_size,
+                   const PieceReader& read, const PlainTaker& take) {
+  if (plain_size > kMaxPlaintext) {
+    return encryption_failure("plaintext exceeds the cipher's limit of 2^36 - 32 bytes");
   }
-  return true;
+  std::array<unsigned char, kCipherOffset> head{};
+  std::copy(kSealMagic.begin(), kSealMagic.end(), head.begin());
+  std::copy(nonce.begin(), nonce.end(), head.begin() + kNonceOffset);
+  CipherContext ctx(EVP_CIPHER_CTX_new());
+  if (!ctx ||
+      EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) != 1) {
+    return encryption_failure(openssl_error_text());
+  }
+  QS_TRY(take(std::string_view(reinterpret_cast<const char*>(head.data()), head.size())));
+  const size_t buffer = static_cast<size_t>(std::min<uint64_t>(kPiece, plain_size));
+  const std::unique_ptr<unsigned char[]> in(new unsigned char[buffer + 1]);
+  const std::unique_ptr<unsigned char[]> out(new unsigned char[buffer + kTagSize]);
+  for (uint64_t done = 0; done < plain_size;) {
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(buffer, plain_size - done));
+    QS_TRY(read(done, piece, in.get()));
+    int written = 0;
+    if (EVP_EncryptUpdate(ctx.get(), out.get(), &written, in.get(), static_cast<int>(piece)) != 1 ||
+        written != static_cast<int>(piece)) {
+      return encryption_failure(openssl_error_text());
+    }
+    QS_TRY(take(std::string_view(reinterpret_cast<const char*>(out.get()), piece)));
+    done += piece;
+  }
+  int final_length = 0;
+  std::array<unsigned char, kTagSize> tag{};
+  if (EVP_EncryptFinal_ex(ctx.get(), out.get(), &final_length) != 1 ||
+      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) != 1) {
+    return encryption_failure(openssl_error_text());
+  }
+  return take(std::string_view(reinterpret_cast<const char*>(tag.data()), tag.size()));
+}
+
+// Reads `count` bytes of `file` at `at` into `to`; a file cut short since
+// it was measured fails with `cut_short`.
+Status read_file_at(const RegularFile& file, uint64_t at, size_t count, unsigned char* to,
+                    const char* cut_short) {
+  for (size_t got = 0; got < count;) {
+    const ssize_t n = ::pread(file.fd.get(), to + got, count - got, static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Error{std::strerror(errno)};
+    if (n == 0) return Error{cut_short};
+    got += static_cast<size_t>(n);
+  }
+  return Status::Ok();
 }
 
 }  // namespace
@@ -78,25 +126,18 @@ BackupKey derive_machine_key() {
 
 Result<std::string> seal_with_key(const BackupKey& key, const Nonce& nonce,
                                   std::string_view plaintext) {
-  if (plaintext.size() > kMaxPlaintext) {
-    return encryption_failure("plaintext exceeds the cipher's limit of 2^36 - 32 bytes");
-  }
-  std::string out(plaintext.size() + kSealOverhead, '\0');
-  std::copy(kSealMagic.begin(), kSealMagic.end(), out.begin());
-  std::copy(nonce.begin(), nonce.end(), bytes(out) + kNonceOffset);
-
-  CipherContext ctx(EVP_CIPHER_CTX_new());
-  int final_length = 0;
-  if (!ctx ||
-      EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) != 1 ||
-      !update_in_chunks(ctx.get(), EVP_EncryptUpdate, bytes(plaintext), plaintext.size(),
-                        bytes(out) + kCipherOffset) ||
-      EVP_EncryptFinal_ex(ctx.get(), bytes(out) + kCipherOffset + plaintext.size(),
-                          &final_length) != 1 ||
-      EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize,
-                          bytes(out) + out.size() - kTagSize) != 1) {
-    return encryption_failure(openssl_error_text());
-  }
+  std::string out;
+  if (plaintext.size() <= kMaxPlaintext) out.reserve(plaintext.size() + kSealOverhead);
+  QS_TRY(seal_pieces(
+      key, nonce, plaintext.size(),
+      [&](uint64_t at, size_t size, unsigned char* to) {
+        std::copy_n(bytes(plaintext) + at, size, to);
+        return Status::Ok();
+      },
+      [&](std::string_view sealed) {
+        out += sealed;
+        return Status::Ok();
+      }));
   return out;
 }
 
@@ -108,23 +149,33 @@ Result<std::string> encrypt_bytes(std::string_view plaintext) {
   return seal_with_key(derive_machine_key(), nonce, plaintext);
 }
 
-namespace {
+Status seal_file(const RegularFile& file, const PlainTaker& take) {
+  struct stat st {};
+  if (::fstat(file.fd.get(), &st) != 0) return Error{std::strerror(errno)};
+  Nonce nonce;
+  if (!fill_random(nonce)) {
+    return encryption_failure("no random nonce: " + openssl_error_text());
+  }
+  return seal_pieces(
+      derive_machine_key(), nonce, static_cast<uint64_t>(st.st_size),
+      [&](uint64_t at, size_t count, unsigned char* to) {
+        return read_file_at(file, at, count, to, kFileCutShortText);
+      },
+      take);
+}
 
-// Reads `size` bytes of the ciphertext from `at` (counted from its start)
-// into `to`.
-using CipherReader = std::function<Status(uint64_t at, size_t size, unsigned char* to)>;
+namespace {
 
 // Opens `cipher_size` bytes of ciphertext under `key` and `nonce` a piece at
 // a time, handing each piece of plaintext to `take`, then checks `tag`.
 Status open_pieces(const BackupKey& key, const unsigned char* nonce, uint64_t cipher_size,
-                   const unsigned char* tag, const CipherReader& read, const PlainTaker& take) {
+                   const unsigned char* tag, const PieceReader& read, const PlainTaker& take) {
   if (cipher_size > kMaxPlaintext) return Error{kAuthErrorText};
   CipherContext ctx(EVP_CIPHER_CTX_new());
   if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce) != 1) {
     ERR_clear_error();
     return Error{kAuthErrorText};
   }
-  constexpr size_t kPiece = size_t{1} << 20;
   const size_t buffer = static_cast<size_t>(std::min<uint64_t>(kPiece, cipher_size));
   const std::unique_ptr<unsigned char[]> in(new unsigned char[buffer + 1]);
   const std::unique_ptr<unsigned char[]> out(new unsigned char[buffer + 1]);
@@ -184,16 +235,9 @@ Status open_sealed_file(const RegularFile& file, const PlainTaker& take) {
   // The magic, the nonce and, at the end, the tag.
   std::array<unsigned char, kCipherOffset> head{};
   std::array<unsigned char, kTagSize> tag{};
-  const auto read_at = [&](uint64_t at, size_t count, unsigned char* to) -> Status {
-    for (size_t got = 0; got < count;) {
-      const ssize_t n = ::pread(file.fd.get(), to + got, count - got, static_cast<off_t>(at + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return Error{std::strerror(errno)};
-      // Cut short since it was measured: what is left cannot match the tag.
-      if (n == 0) return Error{kAuthErrorText};
-      got += static_cast<size_t>(n);
-    }
-    return Status::Ok();
+  // Cut short since it was measured: what is left cannot match the tag.
+  const auto read_at = [&](uint64_t at, size_t count, unsigned char* to) {
+    return read_file_at(file, at, count, to, kAuthErrorText);
   };
   QS_TRY(read_at(0, head.size(), head.data()));
   if (!std::equal(kSealMagic.begin(), kSealMagic.end(), head.begin())) {

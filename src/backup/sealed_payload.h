@@ -42,6 +42,18 @@ inline constexpr const char* kAuthErrorText =
 // the cipher allows (2^36 - 32 bytes).
 Result<std::string> encrypt_bytes(std::string_view plaintext);
 
+// Takes one piece of plaintext as it is opened, or of the sealed form as it
+// is made; a failure it returns ends the work with that failure.
+using PlainTaker = std::function<Status(std::string_view plain)>;
+
+// Seals the whole of `file` (read at its places, from its start to the size
+// it has now) as encrypt_bytes does, handing the sealed form to `take` in
+// order a piece of at most 1 MiB at a time, so the file's size never sets
+// the memory taken. Fails as encrypt_bytes does, with the operating
+// system's text when the file cannot be read, "Encryption failure: the file
+// was cut short while it was sealed", or what `take` returned.
+Status seal_file(const RegularFile& file, const PlainTaker& take);
+
 // Opens a payload under the machine key. Input that does not start with the
 // magic (including anything shorter than 12 bytes) comes back unchanged, so
 // callers pass sealed and plain data through one call. Fails with
@@ -49,10 +61,6 @@ Result<std::string> encrypt_bytes(std::string_view plaintext);
 // with kAuthErrorText when the tag does not match (other machine, other
 // installation values, altered or cut payload).
 Result<std::string> decrypt_bytes(std::string_view input);
-
-// Takes one piece of plaintext as it is opened; a failure it returns ends
-// the opening with that failure.
-using PlainTaker = std::function<Status(std::string_view plain)>;
 
 // Opens the sealed file `file` (the whole of it, read at its places whatever
 // the descriptor's position) under the machine key, handing its plaintext to

@@ -58,13 +58,17 @@ Result<ScratchFolder> make_scratch_folder(const fs::path& folder) {
   return scratch;
 }
 
-Status create_empty_file(const fs::path& path) {
+Result<UniqueFd> create_scratch_file(const fs::path& path) {
   int fd = -1;
   if (const int err = create_new_file(path, fd); err != 0) {
     return Error{"The temporary file " + path.filename().string() +
                  " could not be made new in the backups folder: " + std::strerror(err)};
   }
-  ::close(fd);
+  return UniqueFd(fd);
+}
+
+Status create_empty_file(const fs::path& path) {
+  QS_ASSIGN_OR_RETURN(const UniqueFd made, create_scratch_file(path));
   return Status::Ok();
 }
 

@@ -43,6 +43,9 @@ Result<ScratchFolder> make_scratch_folder(const std::filesystem::path& folder);
 // rather than opened and written through.
 Status create_empty_file(const std::filesystem::path& path);
 
+// create_empty_file, answering the new file open for writing.
+Result<UniqueFd> create_scratch_file(const std::filesystem::path& path);
+
 // Opens the made file `path` for reading, never through anything else that
 // stands at its name: its one look-up follows no link, finds a regular file
 // with one name (with `written`, that very file, by device and inode), and

@@ -39,21 +39,24 @@ class KillAtStage : public RestoreWatcher {
   RestoreStage stage_;
 };
 
-// Kills the process halfway through its `nth` durable write: a ".part" file
-// stays.
+// Kills the process halfway through its first write (with `folder`, its
+// first write of a file in that folder): a ".part" file stays.
 class KillWhileWriting : public FileSteps {
  public:
-  explicit KillWhileWriting(int nth = 1) : nth_(nth) {}
+  KillWhileWriting() = default;
+  explicit KillWhileWriting(const fs::path& folder) : folder_(fs::canonical(folder)) {}
   int write(int fd, std::string_view bytes) override {
-    if (++seen_ < nth_) return FileSteps::write(fd, bytes);
+    if (!folder_.empty() &&
+        fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).parent_path() != folder_) {
+      return FileSteps::write(fd, bytes);
+    }
     (void)FileSteps::write(fd, bytes.substr(0, bytes.size() / 2));
     ::raise(SIGKILL);
     return EIO;
   }
 
  private:
-  int nth_;
-  int seen_ = 0;
+  fs::path folder_;
 };
 
 // Runs `work` in a child process and waits for it; true when it was killed.
@@ -119,8 +122,13 @@ TEST_F(LeftoverFilesTest, KilledRestoresAndBackupsLeaveNothingAfterTheStartsClea
                      ScopedFileSteps use(kill);
                      (void)restore_from_file_path(db_path(), sealed_bare.string());
                    }});
-  cases.push_back({"backup writing its archive", [&] {
+  cases.push_back({"backup writing its scratch files", [&] {
                      KillWhileWriting kill;
+                     ScopedFileSteps use(kill);
+                     (void)backup_now(db_path(), std::nullopt);
+                   }});
+  cases.push_back({"backup writing its archive", [&] {
+                     KillWhileWriting kill(backups());
                      ScopedFileSteps use(kill);
                      (void)backup_now(db_path(), std::nullopt);
                    }});
@@ -229,9 +237,9 @@ TEST_F(LeftoverFilesTest, AKilledWritesTemporaryGoesWithTheNextWriteThere) {
     ScopedFileSteps use(kill);
     (void)shell::write_text_file(chosen.string(), std::string(4096, 'r'), "");
   }));
-  // The archive is the backup's first write, its external copy the second.
+  // The backup's external copy.
   ASSERT_TRUE(killed_while_running([&] {
-    KillWhileWriting kill(2);
+    KillWhileWriting kill(out);
     ScopedFileSteps use(kill);
     (void)backup_now(db_path(), out.string());
   }));

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "core/durable_file.h"
 #include "support/fake_machine_identity.h"
+#include "support/temp_dir.h"
 
 // The vectors were made outside this program: the AES-256-GCM ones with
 // `openssl cms -encrypt -aes-256-gcm` (content key unwrapped with `openssl enc
@@ -116,6 +120,36 @@ TEST_F(MachineKeyTest, SealThenOpenEdges) {
   EXPECT_NE(*first, *second);  // a fresh nonce each time
   EXPECT_EQ(decrypt_bytes(*first).value(), "same bytes");
   EXPECT_EQ(decrypt_bytes(*second).value(), "same bytes");
+}
+
+// A file sealed a piece at a time is the same form as bytes sealed whole:
+// its plaintext's length plus 40 bytes, opened by decrypt_bytes, each piece
+// handed over at most 1 MiB long, at the sizes around a piece's.
+TEST_F(MachineKeyTest, AFileSealedInPiecesOpensAsBytesSealedWhole) {
+  FakeMachineIdentity machine(testing::test_machine());
+  ScopedMachineIdentitySource use(machine);
+  const testing::TempDir dir;
+  constexpr size_t kMiB = size_t{1} << 20;
+  for (const size_t size : {size_t{0}, size_t{1}, kMiB - 1, kMiB, kMiB + 1, 3 * kMiB + 5}) {
+    SCOPED_TRACE(size);
+    std::string plain(size, '\0');
+    for (size_t i = 0; i < size; ++i) plain[i] = static_cast<char>(i * 7 + i / 251);
+    const std::string path = dir.file("plain-" + std::to_string(size));
+    std::ofstream(path, std::ios::binary) << plain;
+    const auto file = open_regular_file(path);
+    ASSERT_TRUE(file.ok() && *file);
+    std::string sealed;
+    size_t longest = 0;
+    const Status done = seal_file(**file, [&](std::string_view piece) {
+      longest = std::max(longest, piece.size());
+      sealed += piece;
+      return Status::Ok();
+    });
+    ASSERT_TRUE(done.ok()) << done.error().text;
+    EXPECT_EQ(sealed.size(), size + kSealOverhead);
+    EXPECT_LE(longest, kMiB);
+    EXPECT_TRUE(decrypt_bytes(sealed).value() == plain);
+  }
 }
 
 TEST_F(MachineKeyTest, OpenPassesPlainInputAndRefusesDamage) {
