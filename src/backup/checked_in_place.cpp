@@ -63,10 +63,11 @@ Status clear_foreign_counters_and_statistics(db::Connection& conn) {
   QS_TRY(db::execute_sql(conn,
                          "DELETE FROM main.sqlite_sequence WHERE name NOT IN (SELECT name FROM "
                          "main.sqlite_schema WHERE type = 'table')"));
-  QS_ASSIGN_OR_RETURN(const std::vector<std::string> statistics,
-                      query_texts(conn,
-                                  "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND "
-                                  "name GLOB 'sqlite_stat[1-4]'"));
+  QS_ASSIGN_OR_RETURN(
+      const std::vector<std::string> statistics,
+      db::query_texts(conn,
+                      "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND "
+                      "name GLOB 'sqlite_stat[1-4]'"));
   for (const std::string& table : statistics) {
     QS_TRY(db::execute_sql(conn, "DELETE FROM main." + quoted_name(table)));
   }

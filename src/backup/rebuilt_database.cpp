@@ -73,18 +73,18 @@ Status copy_counters(db::Connection& conn, const std::vector<std::string>& table
 Status fill_from_copy(db::Connection& conn) {
   QS_ASSIGN_OR_RETURN(
       const std::vector<std::string> triggers,
-      query_texts(conn, "SELECT sql FROM main.sqlite_schema WHERE type = 'trigger'"));
+      db::query_texts(conn, "SELECT sql FROM main.sqlite_schema WHERE type = 'trigger'"));
   QS_ASSIGN_OR_RETURN(
       const std::vector<std::string> trigger_names,
-      query_texts(conn, "SELECT name FROM main.sqlite_schema WHERE type = 'trigger'"));
+      db::query_texts(conn, "SELECT name FROM main.sqlite_schema WHERE type = 'trigger'"));
   constexpr const char* kPlainIndexes =
       " FROM main.sqlite_schema AS s WHERE type = 'index' AND sql IS NOT NULL AND NOT "
       "(SELECT \"unique\" FROM pragma_index_list(s.tbl_name, 'main') AS i WHERE i.name = "
       "s.name)";
   QS_ASSIGN_OR_RETURN(const std::vector<std::string> indexes,
-                      query_texts(conn, std::string("SELECT sql") + kPlainIndexes));
+                      db::query_texts(conn, std::string("SELECT sql") + kPlainIndexes));
   QS_ASSIGN_OR_RETURN(const std::vector<std::string> index_names,
-                      query_texts(conn, std::string("SELECT name") + kPlainIndexes));
+                      db::query_texts(conn, std::string("SELECT name") + kPlainIndexes));
   QS_ASSIGN_OR_RETURN(const std::vector<std::string> tables, shop_tables(conn));
   QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
   for (const std::string& name : trigger_names) {

@@ -60,7 +60,7 @@ bool read_by_sign_in(const ColumnRule& rule) {
 Status check_accounts(const db::Connection& conn, const db::Connection& program) {
   QS_ASSIGN_OR_RETURN(TableRules rules, table_rules(program, "users"));
   std::erase_if(rules.columns, [](const ColumnRule& rule) { return !read_by_sign_in(rule); });
-  QS_ASSIGN_OR_RETURN(const std::vector<std::string> present, column_names(conn, "users"));
+  QS_ASSIGN_OR_RETURN(const std::vector<std::string> present, db::column_names(conn, "users"));
   for (const ColumnRule& rule : rules.columns) {
     if (std::find(present.begin(), present.end(), rule.column) == present.end()) {
       return Error{std::string(kNotCurrentShopPrefix) + "no such column: users." + rule.column};
@@ -72,7 +72,7 @@ Status check_accounts(const db::Connection& conn, const db::Connection& program)
 
 Status check_administrator(const db::Connection& conn) {
   QS_ASSIGN_OR_RETURN(const std::vector<std::string> roles,
-                      query_texts(conn, "SELECT role FROM main.users WHERE is_active IS 1"));
+                      db::query_texts(conn, "SELECT role FROM main.users WHERE is_active IS 1"));
   for (const std::string& role : roles) {
     if (users::is_admin_role(role)) return Status::Ok();
   }
@@ -87,17 +87,6 @@ Status check_program_schema(const db::Connection& conn) {
   if (present == wanted) return Status::Ok();
   return Error{std::string(kNotCurrentShopPrefix) +
                "the rebuilt database does not match this program's schema."};
-}
-
-Result<std::vector<std::string>> query_texts(const db::Connection& conn, const std::string& sql) {
-  QS_ASSIGN_OR_RETURN(auto stmt, db::Statement::prepare(conn, sql));
-  std::vector<std::string> out;
-  for (;;) {
-    QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
-    if (!row) return out;
-    QS_ASSIGN_OR_RETURN(std::string text, stmt.get_text(0));
-    out.push_back(std::move(text));
-  }
 }
 
 Result<std::vector<std::string>> shop_tables(const db::Connection& conn) {

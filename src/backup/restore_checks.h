@@ -46,8 +46,4 @@ Status check_program_schema(const db::Connection& conn);
 // SQLite's text on failure.
 Result<std::vector<std::string>> shop_tables(const db::Connection& conn);
 
-// The first column of every row `sql` answers. Returns SQLite's text on
-// failure.
-Result<std::vector<std::string>> query_texts(const db::Connection& conn, const std::string& sql);
-
 }  // namespace qs::backup

@@ -100,8 +100,8 @@ Status check_whole(const db::Connection& copy, const Objects& copy_objects,
     if (!copy_objects.contains(key)) {
       return Error{std::string(kNotCurrentShopPrefix) + type + " " + name + " is missing."};
     }
-    QS_ASSIGN_OR_RETURN(const auto wanted, column_names(program, name));
-    QS_ASSIGN_OR_RETURN(const auto present, column_names(copy, name));
+    QS_ASSIGN_OR_RETURN(const auto wanted, db::column_names(program, name));
+    QS_ASSIGN_OR_RETURN(const auto present, db::column_names(copy, name));
     for (const std::string& column : wanted) {
       if (std::find(present.begin(), present.end(), column) == present.end()) {
         return Error{std::string(kNotCurrentShopPrefix) + "no such column: " + name + "." + column};

@@ -57,10 +57,11 @@ Status settle_sequence(db::Connection& conn, const std::string& table) {
 Status settle_counters(db::Connection& conn) {
   QS_TRY(raise_number_sequences(conn));
   QS_ASSIGN_OR_RETURN(const std::vector<std::string> tables, shop_tables(conn));
-  QS_ASSIGN_OR_RETURN(const std::vector<std::string> counted,
-                      query_texts(conn,
-                                  "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND "
-                                  "sql LIKE '%AUTOINCREMENT%'"));
+  QS_ASSIGN_OR_RETURN(
+      const std::vector<std::string> counted,
+      db::query_texts(conn,
+                      "SELECT name FROM main.sqlite_schema WHERE type = 'table' AND "
+                      "sql LIKE '%AUTOINCREMENT%'"));
   for (const std::string& table : tables) {
     if (std::find(counted.begin(), counted.end(), table) != counted.end()) {
       QS_TRY(settle_sequence(conn, table));

@@ -24,22 +24,6 @@ Result<SchemaObjects> schema_objects(const db::Connection& conn, const std::stri
   return objects;
 }
 
-Result<std::vector<std::string>> column_names(const db::Connection& conn, const std::string& table,
-                                              const std::string& schema) {
-  QS_ASSIGN_OR_RETURN(auto stmt,
-                      db::Statement::prepare(conn, "SELECT name FROM pragma_table_info(?, ?)"));
-  QS_TRY(stmt.bind(1, table));
-  QS_TRY(stmt.bind(2, schema));
-  std::vector<std::string> names;
-  for (;;) {
-    QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
-    if (!row) break;
-    QS_ASSIGN_OR_RETURN(std::string name, stmt.get_text(0));
-    names.push_back(std::move(name));
-  }
-  return names;
-}
-
 Result<db::Connection> program_schema() {
   QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(":memory:"));
   QS_TRY(db::init_database(conn));

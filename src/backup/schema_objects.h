@@ -26,10 +26,6 @@ using SchemaObjects = std::map<std::pair<std::string, std::string>, std::optiona
 Result<SchemaObjects> schema_objects(const db::Connection& conn,
                                      const std::string& schema = "main");
 
-// The columns of `table` in the database `schema` of `conn`, in their order.
-Result<std::vector<std::string>> column_names(const db::Connection& conn, const std::string& table,
-                                              const std::string& schema = "main");
-
 // The schema this program creates today: a fresh database set up in memory
 // by the same code that every start runs.
 Result<db::Connection> program_schema();

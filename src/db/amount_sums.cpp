@@ -6,24 +6,10 @@
 #include <vector>
 
 #include "db/column_domains.h"
+#include "db/query_value.h"
 
 namespace qs::db {
 namespace {
-
-// The columns of `table` in `schema`, none when it has no such table.
-Result<std::vector<std::string>> present_columns(const Connection& conn, std::string_view schema,
-                                                 std::string_view table) {
-  QS_ASSIGN_OR_RETURN(auto stmt,
-                      Statement::prepare(conn, "SELECT name FROM pragma_table_info(?, ?)"));
-  QS_TRY(stmt.bind_all(table, schema));
-  std::vector<std::string> columns;
-  for (;;) {
-    QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
-    if (!row) return columns;
-    QS_ASSIGN_OR_RETURN(std::string column, stmt.get_text(0));
-    columns.push_back(std::move(column));
-  }
-}
 
 // `name` (of the program's schema, or the name a caller attached a file
 // under) quoted for SQL.
@@ -39,8 +25,7 @@ Result<std::optional<SumBeyondBound>> amount_sum_beyond_bound(const Connection& 
     const std::string_view table = columns[first].first;
     size_t end = first;
     while (end < columns.size() && columns[end].first == table) ++end;
-    QS_ASSIGN_OR_RETURN(const std::vector<std::string> present,
-                        present_columns(conn, schema, table));
+    QS_ASSIGN_OR_RETURN(const std::vector<std::string> present, column_names(conn, table, schema));
     std::string sum;
     for (size_t i = first; i < end; ++i) {
       const std::string_view column = columns[i].second;

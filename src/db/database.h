@@ -206,6 +206,18 @@ inline Result<std::optional<int64_t>> get_optional_int_column(const Statement& s
   return stmt.get_optional_int(col);
 }
 
+// Steps `stmt` through its rows, calling on_row() (which reads the row from
+// `stmt` and returns a Status) at each. Stops at the first failure of a
+// step or of on_row, with its text.
+template <typename OnRow>
+Status for_each_step(Statement& stmt, OnRow&& on_row) {
+  for (;;) {
+    QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
+    if (!row) return Status::Ok();
+    QS_TRY(on_row());
+  }
+}
+
 // A transaction that rolls back unless committed.
 class Transaction {
  public:

@@ -514,18 +514,10 @@ std::vector<std::string> figure_table_names() {
 Status install_maintained_figures(Connection& conn) {
   // Whatever an older build left goes first: its triggers (the tables'
   // own go with them) and its tables, whose columns may differ.
-  std::vector<std::string> old_triggers;
-  {
-    QS_ASSIGN_OR_RETURN(auto stmt, Statement::prepare(conn,
-                                                      "SELECT name FROM sqlite_master WHERE type "
-                                                      "= 'trigger' AND name GLOB 'figures_*'"));
-    for (;;) {
-      QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
-      if (!has_row) break;
-      QS_ASSIGN_OR_RETURN(std::string name, stmt.get_text(0));
-      old_triggers.push_back(std::move(name));
-    }
-  }
+  QS_ASSIGN_OR_RETURN(const std::vector<std::string> old_triggers,
+                      query_texts(conn,
+                                  "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name "
+                                  "GLOB 'figures_*'"));
   for (const std::string& name : old_triggers) {
     QS_TRY(execute_sql(conn, "DROP TRIGGER IF EXISTS \"" + name + "\""));
   }

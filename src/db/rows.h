@@ -103,12 +103,10 @@ using RowTake = std::function<Status(const R&)>;
 template <DescribedRecord R>
 Status for_each_row(Statement& stmt, const RowTake<R>& take) {
   R row{};
-  for (;;) {
-    QS_ASSIGN_OR_RETURN(const bool has_row, stmt.step());
-    if (!has_row) return Status::Ok();
+  return for_each_step(stmt, [&]() -> Status {
     QS_TRY(read_row(stmt, row));
-    QS_TRY(take(row));
-  }
+    return take(row);
+  });
 }
 
 // Reads the remaining rows of `stmt`, leaving out each row whose columns do

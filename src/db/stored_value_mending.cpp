@@ -27,6 +27,15 @@ std::string_view text_of(sqlite3_stmt* stmt, int col) {
   return {text != nullptr ? text : "", static_cast<size_t>(sqlite3_column_bytes(stmt, col))};
 }
 
+// Steps through the rows of `sql` (no parameters), handing on_row each row
+// as SQLite's handle: the values are read as they are stored, whatever their
+// type. The statement is done before the caller writes what it gathered.
+template <typename OnRow>
+Status for_each_row_handle(const Connection& conn, std::string_view sql, OnRow&& on_row) {
+  QS_ASSIGN_OR_RETURN(auto stmt, Statement::prepare(conn, sql));
+  return for_each_step(stmt, [&] { return on_row(stmt.handle()); });
+}
+
 // stored_form_fault(kind, value): 1 when `value` is text that is not in the
 // stored form of `kind` ('D' a date, 'T' a timestamp), else 0. Values of
 // another type are the check's to name (column_rules.h).
@@ -158,20 +167,20 @@ Result<std::vector<Mending>> mendings_of(const Connection& conn, const std::stri
     list += ", " + quoted_name(column.name);
     faults += (faults.empty() ? "" : " OR ") + fault_of(column);
   }
-  QS_ASSIGN_OR_RETURN(
-      auto stmt, Statement::prepare(conn, "SELECT rowid" + list + " FROM main." +
-                                              quoted_name(table) + " NOT INDEXED WHERE " + faults));
   std::vector<Mending> mendings;
-  for (;;) {
-    QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
-    if (!row) return mendings;
-    sqlite3_stmt* handle = stmt.handle();
-    const int64_t rowid = sqlite3_column_int64(handle, 0);
-    for (size_t i = 0; i < columns.size(); ++i) {
-      std::optional<Mending> m = mending_of(handle, static_cast<int>(i) + 1, rowid, i, columns[i]);
-      if (m) mendings.push_back(std::move(*m));
-    }
-  }
+  QS_TRY(for_each_row_handle(
+      conn,
+      "SELECT rowid" + list + " FROM main." + quoted_name(table) + " NOT INDEXED WHERE " + faults,
+      [&](sqlite3_stmt* handle) {
+        const int64_t rowid = sqlite3_column_int64(handle, 0);
+        for (size_t i = 0; i < columns.size(); ++i) {
+          std::optional<Mending> m =
+              mending_of(handle, static_cast<int>(i) + 1, rowid, i, columns[i]);
+          if (m) mendings.push_back(std::move(*m));
+        }
+        return Status::Ok();
+      }));
+  return mendings;
 }
 
 Status mend_table(Connection& conn, const std::string& table, const std::string& now) {
@@ -284,28 +293,22 @@ Status mend_accounts(Connection& conn, const std::string& now) {
     std::optional<std::string> unusable;
   };
   std::vector<Account> accounts;
-  {
-    QS_ASSIGN_OR_RETURN(auto stmt,
-                        Statement::prepare(conn,
-                                           "SELECT id, role, password_hash, is_active IS NOT 0 "
-                                           "FROM main.users ORDER BY id"));
-    for (;;) {
-      QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
-      if (!row) break;
-      sqlite3_stmt* handle = stmt.handle();
-      const std::string_view role = text_of(handle, 1);
-      const auto named = users::role_named(role);
-      std::optional<std::string_view> hash;
-      if (sqlite3_column_type(handle, 2) == SQLITE_TEXT) hash = text_of(handle, 2);
-      Account account{sqlite3_column_int64(handle, 0), std::string(role), std::nullopt,
-                      !named.has_value(), std::nullopt};
-      if (named && *named != role) account.stored_role = *named;
-      if (sqlite3_column_int64(handle, 3) != 0) account.unusable = unusable_account(hash);
-      if (account.stored_role || account.unnamed || account.unusable) {
-        accounts.push_back(std::move(account));
-      }
-    }
-  }
+  QS_TRY(for_each_row_handle(
+      conn, "SELECT id, role, password_hash, is_active IS NOT 0 FROM main.users ORDER BY id",
+      [&](sqlite3_stmt* handle) {
+        const std::string_view role = text_of(handle, 1);
+        const auto named = users::role_named(role);
+        std::optional<std::string_view> hash;
+        if (sqlite3_column_type(handle, 2) == SQLITE_TEXT) hash = text_of(handle, 2);
+        Account account{sqlite3_column_int64(handle, 0), std::string(role), std::nullopt,
+                        !named.has_value(), std::nullopt};
+        if (named && *named != role) account.stored_role = *named;
+        if (sqlite3_column_int64(handle, 3) != 0) account.unusable = unusable_account(hash);
+        if (account.stored_role || account.unnamed || account.unusable) {
+          accounts.push_back(std::move(account));
+        }
+        return Status::Ok();
+      }));
   for (const Account& a : accounts) {
     if (a.stored_role) {
       QS_TRY(execute(conn, "UPDATE main.users SET role = ? WHERE id = ?", *a.stored_role, a.id));
@@ -339,21 +342,17 @@ Status mend_settings(Connection& conn, const std::string& now) {
     std::string reason;
   };
   std::vector<Kept> kept;
-  {
-    QS_ASSIGN_OR_RETURN(auto stmt,
-                        Statement::prepare(conn,
-                                           "SELECT rowid, key, value FROM main.settings WHERE "
-                                           "typeof(key) = 'text' AND typeof(value) = 'text'"));
-    for (;;) {
-      QS_ASSIGN_OR_RETURN(const bool row, stmt.step());
-      if (!row) break;
-      sqlite3_stmt* handle = stmt.handle();
-      const std::string_view value = text_of(handle, 2);
-      if (auto reason = setting_out_of_range(text_of(handle, 1), value)) {
-        kept.push_back({sqlite3_column_int64(handle, 0), std::string(value), std::move(*reason)});
-      }
-    }
-  }
+  QS_TRY(for_each_row_handle(
+      conn,
+      "SELECT rowid, key, value FROM main.settings WHERE typeof(key) = 'text' AND typeof(value) = "
+      "'text'",
+      [&](sqlite3_stmt* handle) {
+        const std::string_view value = text_of(handle, 2);
+        if (auto reason = setting_out_of_range(text_of(handle, 1), value)) {
+          kept.push_back({sqlite3_column_int64(handle, 0), std::string(value), std::move(*reason)});
+        }
+        return Status::Ok();
+      }));
   for (const Kept& k : kept) {
     QS_TRY(log_kept_value(conn, "VALUE_NOT_READABLE", "settings", k.row,
                           {{"column", "value"}, {"value", k.value}, {"reason", k.reason}}, now));
