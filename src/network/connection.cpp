@@ -42,15 +42,22 @@ class SentThrough final : public JsonSink {
   static constexpr std::size_t kHeldInMemory = JsonWriter::kPiece;
 
   // `owner`: whom the list's file is for, in the files' budget.
+  // `between_pieces` is called before each piece after the answer began;
+  // false ends the list there.
   SentThrough(std::filesystem::path folder, commands::SpoolOwner owner, AnswerStream& out,
-              std::function<void()> begin)
-      : folder_(std::move(folder)), owner_(std::move(owner)), out_(out), begin_(std::move(begin)) {}
+              std::function<void()> begin, std::function<bool()> between_pieces)
+      : folder_(std::move(folder)),
+        owner_(std::move(owner)),
+        out_(out),
+        begin_(std::move(begin)),
+        between_pieces_(std::move(between_pieces)) {}
 
   // False once the client can no longer get the answer whole, or its file
   // could not be made or cannot take what waits: the rest of the rows is
   // then not read.
   bool take(std::string_view text) override {
     if (failure_) return false;
+    if (spool_ && !between_pieces_()) return false;
     if (!spool_) {
       if (held_.size() + text.size() <= kHeldInMemory) {
         held_ += text;
@@ -82,6 +89,7 @@ class SentThrough final : public JsonSink {
   const commands::SpoolOwner owner_;
   AnswerStream& out_;
   const std::function<void()> begin_;
+  const std::function<bool()> between_pieces_;
   std::string held_;
   std::unique_ptr<commands::AnswerSpool> spool_;
   std::optional<std::string> failure_;
@@ -106,6 +114,47 @@ class HeldWithinPiece final : public JsonSink {
  private:
   std::string held_;
   bool outgrown_ = false;
+};
+
+// A whole list's turns at reading its rows (build_turns.h): between two
+// pieces, a list of a caller holding more than its free lists gives back
+// the turn it held and waits for the next one.
+class PieceTurns {
+ public:
+  PieceTurns(BuildTurns& turns, const ListPlaces& places, const ListPlaces::Holder& holder,
+             std::string caller, std::size_t read_freely, std::function<bool()> ended)
+      : turns_(turns),
+        places_(places),
+        holder_(holder),
+        caller_(std::move(caller)),
+        read_freely_(read_freely),
+        ended_(std::move(ended)) {}
+  ~PieceTurns() { give_back(); }
+  PieceTurns(const PieceTurns&) = delete;
+  PieceTurns& operator=(const PieceTurns&) = delete;
+
+  // False when the list ended while it waited for its turn.
+  bool between_pieces() {
+    give_back();
+    if (places_.held_by(holder_) <= read_freely_) return true;
+    holding_ = turns_.take(caller_, ended_);
+    return holding_;
+  }
+  // The rows are all read: the turn goes to another list, whatever the
+  // client then takes.
+  void give_back() {
+    if (holding_) turns_.give_back();
+    holding_ = false;
+  }
+
+ private:
+  BuildTurns& turns_;
+  const ListPlaces& places_;
+  const ListPlaces::Holder& holder_;
+  const std::string caller_;
+  const std::size_t read_freely_;
+  const std::function<bool()> ended_;
+  bool holding_ = false;
 };
 
 std::string text_of(boost::beast::string_view v) { return std::string(v.data(), v.size()); }
@@ -412,6 +461,7 @@ std::optional<HttpAnswer> Connection::run_whole_list(InvokeRequest& request, con
   // none waits for another's client; each is written as its rows are
   // read, holding a piece of text.
   list_cut_ = false;
+  list_holder_ = holder;
   list_owner_ = holder.account.empty() ? holder.address : holder.account;
   whole_list_ = true;
   run_on(
@@ -507,9 +557,14 @@ Connection::Turn Connection::stream(const InvokeRequest& request) {
     head_text << head.base();
     out.begin(std::move(head_text).str(), chunked);
   };
-  SentThrough sink(commands::spool_folder(server_.options.api.db_path), {list_owner_, &list_cut_},
-                   out, [&] { begin(server_.api.streamed_head(head_)); });
+  PieceTurns turns(server_.build_turns, server_.lists, list_holder_, list_owner_,
+                   server_.options.lists_read_freely,
+                   [this] { return server_.stopped || list_cut_; });
+  SentThrough sink(
+      commands::spool_folder(server_.options.api.db_path), {list_owner_, &list_cut_}, out,
+      [&] { begin(server_.api.streamed_head(head_)); }, [&] { return turns.between_pieces(); });
   HttpAnswer answer = this->answer(request, &sink);
+  turns.give_back();
   if (!out.begun()) {
     if (const auto& refused = sink.refusal()) {
       return {Turn::Kind::kAnswer, keep(server_.api.busy(head_, *refused))};

@@ -258,6 +258,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Set once to end the whole list being written (its stream sees it):
   // its place, or its file's bytes, went to another caller.
   std::atomic<bool> list_cut_{false};
+  // Who asked the whole list, for its place and its turns at its rows.
+  ListPlaces::Holder list_holder_;
   // Whom the whole list's file is for in the files' budget: its account,
   // else its computer.
   std::string list_owner_;

@@ -34,7 +34,9 @@
 // reset, so that the system drops its unsent part too): a client that keeps
 // taking gets its whole answer however long it takes. Answers above a MiB
 // are held only within a budget for all connections together (503 beyond
-// it). The whole registers run on threads of their own, side by side; the
+// it). The whole registers run on threads of their own, side by side (but
+// for the lists of a caller holding more than a few, which take turns at
+// their rows: build_turns.h); the
 // rows of each are written as their statement steps into a file of its own
 // (commands/answer_spool.h), which ends its read snapshot once they are
 // read, and the file is sent (chunked) at the client's pace, holding no
@@ -139,6 +141,15 @@ struct LanServerOptions {
   // than its connections). Beyond them, 503 at once, saying which.
   std::size_t max_registers_per_address = 16;
   std::size_t max_registers_per_account = 16;
+  // A caller (the larger of its computer's and its account's count) that
+  // holds at most this many whole lists has their rows read as fast as the
+  // database gives them; the lists of one that holds more read a piece at
+  // a time while holding one of `list_build_turns` turns, which go round
+  // such callers (build_turns.h), so that a few accounts asking many
+  // registers at once never take every core from the shop's writes and the
+  // other counters' lists. A counter's screen asks a list or two at once.
+  std::size_t lists_read_freely = 2;
+  std::size_t list_build_turns = 2;
   // A whole list whose client has taken it slower than this many bytes a
   // second since it began (a tablet trickling a register of hundreds of MB
   // for hours), once it has run this long, gives its place to a newcomer

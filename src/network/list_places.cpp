@@ -72,6 +72,11 @@ void ListPlaces::leave(uint64_t ticket) {
   places_.erase(it);
 }
 
+std::size_t ListPlaces::held_by(const Holder& holder) const {
+  const std::lock_guard<std::mutex> lock(mu_);
+  return standing(holder);
+}
+
 std::size_t ListPlaces::taken() const {
   const std::lock_guard<std::mutex> lock(mu_);
   return places_.size();

@@ -71,6 +71,9 @@ class ListPlaces {
   // The list's answer has gone out or was cut off.
   void leave(uint64_t ticket);
 
+  // The larger of the lists `holder`'s address and its account hold.
+  std::size_t held_by(const Holder& holder) const;
+
   // The places taken (for tests).
   std::size_t taken() const;
 

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "network/build_turns.h"
 #include "network/caller_shares.h"
 #include "network/connection_rate.h"
 #include "network/lan_api.h"
@@ -94,10 +95,14 @@ struct LanServer::State {
         sign_in_queue(options.sign_in_threads),
         sign_ins(options.sign_in_threads + options.max_sign_ins_waiting),
         counters_sign_ins(options.sign_ins_kept_for_counters),
-        // A thread for every whole register let in: none waits for another.
-        large_pool(std::max<std::size_t>(1, options.max_registers)),
+        // A thread for every whole register let in, none waiting for
+        // another, and as many again for lists cut off for a newcomer that
+        // are still ending: the newcomer never waits for the thread of the
+        // list whose place it took.
+        large_pool(2 * std::max<std::size_t>(1, options.max_registers)),
         lists({options.max_registers, options.max_registers_per_address,
                options.max_registers_per_account, options.slow_list_pace, options.slow_list_after}),
+        build_turns(std::max<std::size_t>(1, options.list_build_turns)),
         turns(options.max_calls_per_caller),
         answers(options.answer_budget),
         connection_rate(options.new_connections_per_second, options.new_connections_at_once) {}
@@ -122,6 +127,7 @@ struct LanServer::State {
   BoundedQueue counters_sign_ins;  // beyond those: signed-in addresses' only
   asio::thread_pool large_pool;    // runs the whole registers
   ListPlaces lists;                // the places of whole lists (CommandRow::whole_register)
+  BuildTurns build_turns;          // turns at reading rows beyond a caller's first lists
   CallerShares turns;              // the accounts' calls running on the lanes or the writing thread
   AnswerBudget answers;
   ConnectionRate connection_rate;     // the acceptor's strand's own
