@@ -50,7 +50,8 @@
 //      trickling at 8 KiB every 2 s (from two addresses each), beside one
 //      and two such accounts filling the answer files' budget, and beside
 //      one account's 32 x 32 reading connections with a counter opening a
-//      connection per call: the share answered and the p99 against quiet.
+//      connection per call: the share answered and the p99 against a
+//      quiet run measured just before each attack.
 // `--only memory|registers|cashier-flood|full-house|sign-ins|busy-strangers|
 // keep-alive|slow-reader|fair-shares` after the shop runs 6, 6b, 6c, 7, 8,
 // 9, 10, 11 or 12 alone.
@@ -1488,10 +1489,15 @@ void fair_shares(const std::string& shop, uint16_t port, const std::string& toke
   }
   std::printf(
       "the shop's %d counters (a month's register, an order's tasks, a month's expenses, "
-      "create_order; %lld s each run):\n",
+      "create_order; %lld s each run, each attack against a quiet run just before it, so that "
+      "both meet the same machine):\n",
       kCounters, static_cast<long long>(kMeasure.count()));
-  const CountersRun quiet = shop_counters(port, tokens, kCountersFrom, kMeasure);
-  print_counters("quiet", quiet, quiet);
+  const auto quiet_now = [&] {
+    CountersRun quiet = shop_counters(port, tokens, kCountersFrom, kMeasure);
+    print_counters("quiet", quiet, quiet);
+    return quiet;
+  };
+  CountersRun quiet = quiet_now();
   {
     TrickledLists lists(port, hostile, 2100, 8, 8 * 1024, std::chrono::seconds(2));
     std::this_thread::sleep_for(std::chrono::seconds(10));
@@ -1500,6 +1506,7 @@ void fair_shares(const std::string& shop, uint16_t port, const std::string& toke
     std::printf("    the accounts: %s\n", lists.summary().c_str());
   }
   for (const int accounts : {1, 2}) {
+    quiet = quiet_now();
     const std::vector<std::string> filling(hostile.begin(), hostile.begin() + accounts);
     // Read 16 KiB a second: their files grow as fast as the rows are read.
     TrickledLists lists(port, filling, 2200, 8, 16 * 1024, std::chrono::seconds(1));
@@ -1512,6 +1519,7 @@ void fair_shares(const std::string& shop, uint16_t port, const std::string& toke
     std::printf("    the accounts: %s\n", lists.summary().c_str());
   }
   {
+    quiet = quiet_now();
     print_calls("a connection per call, alone", connection_per_call(port, token, 0, 100));
     CashierFlood flood(port, 1200, 32, 32);
     std::this_thread::sleep_for(std::chrono::seconds(3));
