@@ -1,10 +1,12 @@
 // Commands of the catalogue: categories, services, items and their prices.
 #include "catalogue/catalog_queries.h"
 #include "catalogue/catalogue_changes.h"
+#include "catalogue/pricing_csv.h"
 #include "catalogue/pricing_import.h"
 #include "commands/command_table.h"
 #include "commands/import_args.h"
 #include "core/clock.h"
+#include "shell/shell_files.h"
 
 namespace qs::commands {
 namespace {
@@ -87,6 +89,24 @@ Status delete_item(Call& call, ItemIdArgs a) {
 
 Status delete_service(Call& call, IdArgs a) { return catalogue::delete_service(call.conn(), a.id); }
 
+// The file the page chose for an export.
+struct ExportPathArgs {
+  std::string path;
+};
+constexpr auto describe_record(std::type_identity<ExportPathArgs>) {
+  using R = ExportPathArgs;
+  return record<R>("Args", field<&R::path>("path"));
+}
+
+// The price list written as the Services & Rates screen's CSV to the chosen
+// file, as the shell's file writes write (shell/shell_files.h): the page
+// builds none of it, however large the catalogue.
+Status export_pricing_csv(Call& call, ExportPathArgs a) {
+  return shell::write_pieces_to_path(a.path, call.db_path(), [&](const CsvTake& take) {
+    return catalogue::pricing_csv(call.conn(), take);
+  });
+}
+
 Result<ImportSummary> import_pricing(Call& call, ImportCsvArgs a) {
   return catalogue::import_pricing_csv(call.conn(), a.csv_content, a.operator_id);
 }
@@ -102,6 +122,8 @@ constexpr CommandRow kRows[] = {
     command<SaveItemArgs, save_item>("save_item_with_pricing", "dbPath", Tx::kWrite, staff()),
     command<ItemIdArgs, delete_item>("delete_item", "dbPath", Tx::kWrite, admin()),
     page_command<IdArgs, delete_service>("delete_service", "dbPath", Tx::kWrite, admin()),
+    page_command<ExportPathArgs, export_pricing_csv>("export_pricing_csv", "dbPath", Tx::kRead,
+                                                     staff()),
     command<ImportCsvArgs, import_pricing>("import_pricing_csv", "dbPath", Tx::kWrite,
                                            admin().acting("operator_id")),
 };

@@ -1,8 +1,10 @@
 // import_pricing_csv through both doors: columns, row messages, the price
 // cells and the all-or-nothing unit.
 #include "core/csv_reader.h"
+#include "core/csv_text.h"
 #include "core/import_summary.h"
 #include "orders/orders_fixture.h"
+#include "support/page_csv.h"
 
 namespace qs::testing {
 namespace {
@@ -156,6 +158,56 @@ TEST_F(PricingImportTest, TextPastTheHeaderIsNotedAndWritesNothing) {
   EXPECT_EQ(summary["error_count"], 2);
   EXPECT_EQ(summary["success_count"], 1);
   EXPECT_EQ(items(), "C:Gamma[-](Wash=300,Iron=400,) ");
+}
+
+// The price list the program writes equals the page's CSV of the catalogue
+// it holds (ui/catalogue/pricingLogic.ts): every service's name as a
+// header, per item its category or empty, code, name and each service's
+// price in units or empty; and it reads back as the same catalogue.
+TEST_F(PricingImportTest, ExportIsThePagesCsvOfTheCatalogueAndReadsBack) {
+  TempDir out;
+  const std::string empty = (out.path() / "empty.csv").string();
+  EXPECT_EQ(refuse("export_pricing_csv", {{"path", empty}}), "No items available to export.");
+  EXPECT_FALSE(std::filesystem::exists(empty));
+  ASSERT_NE(import("Category,Item Code,Item Name,Wash,=Press\n"
+                   "Shirts,SH1,\"Shirt, long\",5.00,10.05\n"
+                   ",=CODE,-Coat,,0.01\n"
+                   "Shirts,SH2,\"Kandura \"\"white\"\"\",12.5,\n")
+                .find(R"("success_count":3)"),
+            std::string::npos);
+  call("create_service", {{"name", "Dry"}});
+  std::vector<std::vector<std::string>> lines(1, {"Category", "Item Code", "Item Name"});
+  const Json services = call("get_services");
+  for (const Json& s : services) lines[0].push_back(s["name"]);
+  for (const Json& i : call("get_items")) {
+    std::vector<std::string>& cells = lines.emplace_back();
+    cells = {i["category_name"].is_null() ? "" : i["category_name"].get<std::string>(),
+             i["item_code"], i["name"]};
+    for (const Json& s : services) {
+      std::string price;
+      for (const Json& p : i["prices"]) {
+        if (p["service_id"] != s["id"]) continue;
+        price = cents_decimal_text(p["price_cents"].get<int64_t>());
+        break;
+      }
+      cells.push_back(price);
+    }
+  }
+  const std::filesystem::path file = out.path() / "pricing_export.csv";
+  EXPECT_TRUE(call("export_pricing_csv", {{"path", file.string()}}).is_null());
+  EXPECT_EQ(file_text(file), page_csv(lines));
+  EXPECT_EQ(net("export_pricing_csv", {{"path", file.string()}}).status, 400);
+
+  // The formula guard's apostrophes aside, the file is the import's layout.
+  const std::string before = items();
+  std::string text = file_text(file);
+  for (const char* guarded : {"'=", "'-"}) {
+    for (size_t at = text.find(guarded); at != std::string::npos; at = text.find(guarded, at)) {
+      text.erase(at, 1);
+    }
+  }
+  EXPECT_NE(import(text).find(R"("success_count":3)"), std::string::npos);
+  EXPECT_EQ(items(), before);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@ import { LayoutGrid, List, Loader2 } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import { errorText } from '../shared/api/errorText';
 import type { CatalogItem, CatalogListEntry } from '../shared/api/records';
-import { exportCsv } from '../shared/helpers/exportCsv';
+import { exportCsv, exportListCsv, programWritesExports } from '../shared/helpers/exportCsv';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { useLatestRequest } from '../shared/helpers/useLatestRequest';
 import { useCompanyStore } from '../shared/stores/useCompanyStore';
@@ -108,6 +108,12 @@ export function PricingScreen() {
   const exportItems = () => {
     if (items.length === 0) {
       alert('No items available to export.');
+      return;
+    }
+    // In the window the program writes the price list from the catalogue:
+    // building it here held the page for seconds at 10,000 items.
+    if (programWritesExports()) {
+      void exportListCsv('pricing_export.csv', (path) => callCommand('export_pricing_csv', { path }));
       return;
     }
     const { headers, rows } = pricingExportRows(items, services);

@@ -1,5 +1,7 @@
 // Figures of bench/payments_export.sh: the Export CSV of a whole list on the
-// benchmark shop (QS_EXPORT: the payment register, or the orders report). With QS_SAVE_FOLDER (the host's
+// benchmark shop (QS_EXPORT: the payment register, or the orders report; or
+// the price list of a catalogue of 10,000 items and 10 services, imported
+// first, which the page still builds from the catalogue it holds). With QS_SAVE_FOLDER (the host's
 // save dialog, as in the window) the page has the program write the file
 // from its rows; without it the page reads the whole register, builds the
 // file and downloads it, the path every export took before the program
@@ -16,8 +18,7 @@ import { hostPeakMiB, openSignedIn, restartHostPeak, setUpShop } from './benchSh
 
 const baseUrl = process.argv[2];
 const saveFolder = process.env.QS_SAVE_FOLDER;
-await setUpShop(baseUrl);
-const { browser, page } = await openSignedIn(baseUrl, 600000);
+const invoke = await setUpShop(baseUrl);
 
 /** The resident memory in MiB of every process below `root` (this script's chromium). */
 async function treeRssMiB(root) {
@@ -51,6 +52,22 @@ const EXPORTS = {
     },
     button: () => page.getByRole('button', { name: 'Export CSV' }),
   },
+  pricing: {
+    file: 'pricing_export.csv',
+    seed: async () => {
+      const services = Array.from({ length: 10 }, (_, s) => `Service ${s}`);
+      const rows = [`Category,Item Code,Item Name,${services.join(',')}`];
+      for (let i = 0; i < 10000; i++) {
+        rows.push(`Bench ${i % 12},BC${String(i).padStart(5, '0')},Bench Garment ${i},${services.map((_, s) => (5 + s + (i % 9) / 4).toFixed(2)).join(',')}`);
+      }
+      await invoke('import_pricing_csv', { csvContent: rows.join('\n'), operatorId: 1 });
+    },
+    open: async () => {
+      await page.locator('aside [data-screen="pricing"]').click();
+      await page.getByText(/^Showing 10\d{3} of 10\d{3}$/).waitFor({ timeout: 600000 });
+    },
+    button: () => page.getByTitle('Export CSV'),
+  },
   orders_report: {
     file: 'orders_report.csv',
     open: async () => {
@@ -64,6 +81,8 @@ const EXPORTS = {
   },
 };
 const chosen = EXPORTS[process.env.QS_EXPORT ?? 'payments'];
+await chosen.seed?.();
+const { browser, page } = await openSignedIn(baseUrl, 600000);
 await chosen.open();
 const browserPid = process.pid;
 const browserBefore = browserPid ? await treeRssMiB(browserPid) : null;

@@ -237,6 +237,7 @@ export const COMMANDS = {
   >(),
   delete_item: row<{ itemId: number }>(),
   delete_service: row<{ id: number }>({ pageOnly: true }),
+  export_pricing_csv: row<{ path: string }>({ pageOnly: true }),
   import_pricing_csv: row<{ csvContent: string; operatorId: number }, ImportSummary>(),
 
   // ---- rows_customers.cpp: the customer book ----

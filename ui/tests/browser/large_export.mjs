@@ -4,7 +4,8 @@
 // message shown checked; a second export whose chosen file cannot be
 // written (a folder stands there) must say why. The collections report of
 // the same payments, the customer's statement (past the old bound too), the
-// outstanding list and the searched expenses are exported the same way. Payments are made through
+// outstanding list, the searched expenses and the price list are exported
+// the same way. Payments are made through
 // the page's bridge, each with a long reference, so that the register's CSV
 // passes 8 MiB with about a thousand payments.
 //
@@ -151,6 +152,15 @@ try {
     expectEqual(lines.length, 3, 'the two expenses found');
     expectEqual(lines[0].startsWith('"Expense Date","Category","Description","Amount"'), true, 'expenses headers');
     expectEqual(lines.some((line) => line.includes(`"'=Van diesel, ""bulk""","12.50"`)), true, 'an expense guarded, quoted, in units');
+  });
+
+  await step('the price list is written by the program from the catalogue', async () => {
+    const items = (await invoke('get_items')).length;
+    await page.locator('aside [data-screen="pricing"]').click();
+    await page.getByText(`Showing ${items} of ${items}`).waitFor();
+    const lines = await exportLines('pricing_export.csv');
+    expectEqual(lines.length, items + 1, 'a line per item');
+    expectEqual(lines[0].startsWith('"Category","Item Code","Item Name",'), true, 'pricing headers');
   });
 
   expectEqual(pageErrors, [], 'page errors');

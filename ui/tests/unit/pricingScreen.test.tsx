@@ -4,6 +4,7 @@ import { prefetchCatalogue } from '../../catalogue/keptCatalogue';
 import { filterItems } from '../../catalogue/pricingLogic';
 import { PricingScreen, RELOAD_AFTER_TYPING_MS } from '../../catalogue/PricingScreen';
 import type { CatalogItem } from '../../shared/api/records';
+import { exportCsv, exportListCsv, programWritesExports } from '../../shared/helpers/exportCsv';
 import { useAuthStore } from '../../shared/stores/useAuthStore';
 import { catalogItem } from './catalogueFixtures';
 import { mount } from './screenHarness';
@@ -13,6 +14,8 @@ vi.mock('../../catalogue/pricingLogic', async (importOriginal) => {
   const actual = await importOriginal<typeof import('../../catalogue/pricingLogic')>();
   return { ...actual, filterItems: vi.fn(actual.filterItems) };
 });
+
+vi.mock('../../shared/helpers/exportCsv', () => ({ exportCsv: vi.fn(), exportListCsv: vi.fn(), programWritesExports: vi.fn(() => false) }));
 
 const item = (id: number, name: string) => catalogItem(id, name);
 
@@ -46,6 +49,21 @@ afterEach(() => {
 });
 
 describe('Services & Rates', () => {
+  it('in the window, has the program write the price list to the chosen file', async () => {
+    signIn(1);
+    vi.mocked(programWritesExports).mockReturnValue(true);
+    const { screen, answerItems } = await openScreen();
+    await answerItems([item(1, 'Shirt')]);
+    await screen.click('[title="Export CSV"]');
+    const [fileName, write] = vi.mocked(exportListCsv).mock.calls[0];
+    expect(fileName).toBe('pricing_export.csv');
+    await write('/home/shop/p.csv');
+    expect(screen.calls('export_pricing_csv')).toEqual([{ path: '/home/shop/p.csv' }]);
+    expect(exportCsv).not.toHaveBeenCalled();
+    vi.mocked(programWritesExports).mockReturnValue(false);
+    screen.unmount();
+  });
+
   it('opens again on the lists it last showed and asks them anew behind, never on another sign-in’s', async () => {
     signIn(1);
     const first = await openScreen();
