@@ -104,7 +104,7 @@ void LanServer::State::take(tcp::socket socket, Lane& lane) {
     socket.set_option(asio::socket_base::send_buffer_size(static_cast<int>(options.send_buffer)),
                       ignored);
   }
-  // Reads and writes that would wait report so instead (see read_head).
+  // Reads and writes that would wait report so instead (see Connection::read_part).
   socket.non_blocking(true, ignored);
   auto connection = std::make_shared<Connection>(*this, lane, std::move(socket), address);
   if (trusted) connection->set_trusted();

@@ -241,19 +241,25 @@ void Connection::begin_request() {
   // the head decides (415 before 413) comes first.
   parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
   arm(server_.options.head_deadline);
-  read_head();
+  read_part(Part::kHead);
 }
 
-void Connection::read_head() {
+void Connection::read_part(Part part) {
   ErrorCode ec;
-  http::read_header(socket_, buffer_, *parser_, ec);
-  if (ec != asio::error::would_block) return on_head(ec);
+  if (part == Part::kHead) {
+    http::read_header(socket_, buffer_, *parser_, ec);
+  } else {
+    http::read(socket_, buffer_, *parser_, ec);
+  }
+  const auto then = part == Part::kHead ? &Connection::on_head : &Connection::on_body;
+  if (ec != asio::error::would_block) return (this->*then)(ec);
   // Past the deadline: what had arrived was read just now.
-  if (timed_out_) return on_head(asio::error::timed_out);
-  socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const ErrorCode& ec) {
-    if (ec && !self->timed_out_) return self->on_head(ec);
-    self->read_head();
-  });
+  if (timed_out_) return (this->*then)(asio::error::timed_out);
+  socket_.async_wait(tcp::socket::wait_read,
+                     [self = shared_from_this(), part, then](const ErrorCode& ec) {
+                       if (ec && !self->timed_out_) return ((*self).*then)(ec);
+                       self->read_part(part);
+                     });
 }
 
 void Connection::on_head(const ErrorCode& ec) {
@@ -354,14 +360,7 @@ void Connection::drop_body() {
 
 void Connection::read_body(bool arm_deadline) {
   if (arm_deadline) arm(server_.options.body_deadline);
-  ErrorCode ec;
-  http::read(socket_, buffer_, *parser_, ec);
-  if (ec != asio::error::would_block) return on_body(ec);
-  if (timed_out_) return on_body(asio::error::timed_out);
-  socket_.async_wait(tcp::socket::wait_read, [self = shared_from_this()](const ErrorCode& ec) {
-    if (ec && !self->timed_out_) return self->on_body(ec);
-    self->read_body(false);
-  });
+  read_part(Part::kBody);
 }
 
 void Connection::on_body(const ErrorCode& ec) {

@@ -87,8 +87,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // Reads and writes go straight to the (non-blocking) socket while it has
   // bytes or room, and wait for the socket only when it has none: a
   // request that arrives whole is read, run and answered in one step, with
-  // no hand-off between threads.
-  void read_head();
+  // no hand-off between threads. Reads the head, or the body after it, as
+  // far as it has arrived and hands the outcome to on_head or on_body; a
+  // part that stops short waits for the socket, or the deadline, and reads
+  // on.
+  enum class Part : uint8_t { kHead, kBody };
+  void read_part(Part part);
 
   void on_head(const ErrorCode& ec);
 
@@ -101,6 +105,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void drop_body();
 
+  // Reads the body, first arming its deadline when `arm_deadline`.
   void read_body(bool arm_deadline);
 
   void on_body(const ErrorCode& ec);
