@@ -49,9 +49,7 @@ struct ExportExpensesArgs : expenses::ExpenseFilter {
 };
 constexpr auto describe_record(std::type_identity<ExportExpensesArgs>) {
   using R = ExportExpensesArgs;
-  return record<R>("Args", field<&R::start_date>("start_date"), field<&R::end_date>("end_date"),
-                   field<&R::category_id>("category_id"), field<&R::search>("search"),
-                   field<&R::path>("path"));
+  return expenses::expense_filter_record<R>(field<&R::path>("path"));
 }
 
 // The expenses under the screen's filters and search written as its CSV to

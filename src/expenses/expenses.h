@@ -102,10 +102,15 @@ struct ExpenseFilter {
   std::optional<int64_t> category_id;
   std::optional<std::string> search;
 };
-constexpr auto describe_record(std::type_identity<ExpenseFilter>) {
-  using R = ExpenseFilter;
+// The filter's keys, written once for the list and its export, followed by
+// `more` of R's own (R an ExpenseFilter or a record made from one).
+template <class R>
+constexpr auto expense_filter_record(auto... more) {
   return record<R>("Args", field<&R::start_date>("start_date"), field<&R::end_date>("end_date"),
-                   field<&R::category_id>("category_id"), field<&R::search>("search"));
+                   field<&R::category_id>("category_id"), field<&R::search>("search"), more...);
+}
+constexpr auto describe_record(std::type_identity<ExpenseFilter>) {
+  return expense_filter_record<ExpenseFilter>();
 }
 
 inline constexpr const char* kEmptyCategoryNameText = "Category name cannot be empty.";
