@@ -3,8 +3,10 @@
 //
 // A shop of 200,000 orders (bench/shop_database.h) is backed up; its archive
 // is then exported to a file and uploaded to a stand-in for the cloud drive
-// on 127.0.0.1, each in a process of its own (this program started again),
-// which prints its peak resident memory before and after the step. Last, a
+// on 127.0.0.1; each of the three in a process of its own (this program
+// started again), which prints its peak resident memory before and after
+// the step (the backup's counts the pages of the shop's copies SQLite maps
+// while it proves the archive, which the system shares with its file cache). Last, a
 // sparse file of zeros, then one of zeros after a seal's header (a file
 // sealed under another key), is chosen for restore_from_file_path on the
 // page's command worker, with get_app_version posted behind it; both times
@@ -75,21 +77,25 @@ gdrive::DriveConfig drive_at(int port) {
   return config;
 }
 
-// The step a child process runs: "export <db> <archive> <destination>" or
-// "upload <db> <archive> <port>".
+// The step a child process runs: "backup <db>", "export <db> <archive>
+// <destination>" or "upload <db> <archive> <port>".
 int child(const std::vector<std::string>& args) {
   check(load_install_values(), "install values");
   const double before = peak_mib();
   const auto start = Clock::now();
-  if (args[0] == "export") {
+  if (args[0] == "backup") {
+    check(backup::backup_now(args[1], std::nullopt), "backup_now");
+  } else if (args[0] == "export") {
     check(backup::export_backup_file(args[1], args[2], args[3]), "export_backup_file");
   } else {
     auto conn = check(Connection::open(args[1]), "open");
     check(gdrive::upload_backup_to_gdrive(conn, args[1], args[2], drive_at(std::stoi(args[3]))),
           "upload_backup_to_gdrive");
   }
-  std::printf("%-24s %8.1f ms  peak memory %7.1f MiB (%.1f MiB before it)\n",
-              (args[0] + " of the archive").c_str(), ms_since(start), peak_mib(), before);
+  std::printf(
+      "%-24s %8.1f ms  peak memory %7.1f MiB (%.1f MiB before it)\n",
+      (args[0] == "backup" ? std::string("backup_now") : args[0] + " of the archive").c_str(),
+      ms_since(start), peak_mib(), before);
   return 0;
 }
 
@@ -196,11 +202,13 @@ int run(const ShopSize& size, const std::optional<std::string>& from, uint64_t z
     check(db::update_setting(conn, "gdrive_connected", "true"), "drive link");
     check(gdrive::save_encrypted_setting(conn, "gdrive_access_token", "bench-token"), "token");
   }
-  const auto start = Clock::now();
-  const std::string name = check(backup::backup_now(db, std::nullopt), "backup_now");
-  std::printf("database %.1f MiB, archive %.1f MiB, backup_now %.1f s\n",
-              fs::file_size(db) / 1048576.0,
-              fs::file_size(dir.file("data/backups/" + name)) / 1048576.0, ms_since(start) / 1000);
+  run_child({"backup", db});
+  std::string name;
+  for (const auto& entry : fs::directory_iterator(dir.file("data/backups"))) {
+    if (entry.path().extension() == ".zip") name = entry.path().filename().string();
+  }
+  std::printf("database %.1f MiB, archive %.1f MiB\n", fs::file_size(db) / 1048576.0,
+              fs::file_size(dir.file("data/backups/" + name)) / 1048576.0);
 
   run_child({"export", db, name, dir.file("exported.zip")});
   {

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <future>
 
 #include "backup/backup_archive.h"
 #include "backup/backup_notices.h"
@@ -75,17 +74,6 @@ Status write_archive(const fs::path& path, const RegularFile& zipped) {
   fs::remove(path, ec);
   if (write_failed == 0 && !sealed.ok()) return sealed;
   return Error{"Failed to save encrypted backup file: " + write_error_text(err)};
-}
-
-// A copy of the made file `source` at `path`, new, for a step that changes
-// the file it works on.
-Status copy_made_file(const RegularFile& source, const fs::path& path) {
-  QS_ASSIGN_OR_RETURN(const UniqueFd copy, create_scratch_file(path));
-  if (const int err = copy_whole_file(source, copy.get()); err != 0) {
-    return Error{"The temporary file " + path.filename().string() +
-                 " could not be written in the backups folder: " + std::strerror(err)};
-  }
-  return Status::Ok();
 }
 
 // The restore's refusal `refusal` as the answer of a backup that was not
@@ -191,10 +179,9 @@ void copy_and_tell(const std::string& db_path, const fs::path& archive,
 
 // Makes the archive of the live database in the backups folder held at
 // `folder`; with `proven`, only where its restore would be accepted
-// (check_restorable). The copy is packed on a thread of its own while the
-// proof runs on a copy of it (the proof changes the file it checks), and
-// the archive goes to its file a piece at a time: its size never sets the
-// memory taken.
+// (check_restorable). The copy is packed into a scratch file before the
+// proof changes it, and the archive is sealed into its file from there a
+// piece at a time: its size never sets the memory taken.
 Result<std::string> save_archive(const std::string& db_path, const fs::path& folder, bool proven) {
   const SystemTime start = now_utc();
   const std::string name = free_archive_name(folder, start);
@@ -203,17 +190,13 @@ Result<std::string> save_archive(const std::string& db_path, const fs::path& fol
   const fs::path copy = scratch.path_of(stem + ".db");
   QS_TRY(create_empty_file(copy));
   QS_TRY(copy_live_database(db_path, copy));
-  QS_ASSIGN_OR_RETURN(const RegularFile source, open_made_file(copy));
-  const fs::path proved_copy = scratch.path_of(stem + ".proof.db");
-  if (proven) QS_TRY(copy_made_file(source, proved_copy));
   const fs::path zip_path = scratch.path_of(stem + ".zip");
   QS_ASSIGN_OR_RETURN(const UniqueFd zip_out, create_scratch_file(zip_path));
-  auto zipped = std::async(std::launch::async, [&] {
-    return zip_one_file(source, "laundry.db", now_utc(), zip_out.get());
-  });
-  const Status restorable = proven ? check_restorable(scratch, proved_copy) : Status::Ok();
-  QS_TRY(zipped.get());
-  QS_TRY(restorable);
+  {
+    QS_ASSIGN_OR_RETURN(const RegularFile source, open_made_file(copy));
+    QS_TRY(zip_one_file(source, "laundry.db", now_utc(), zip_out.get()));
+  }
+  if (proven) QS_TRY(check_restorable(scratch, copy));
   struct stat written {};
   if (::fstat(zip_out.get(), &written) != 0) return Error{std::strerror(errno)};
   QS_ASSIGN_OR_RETURN(const RegularFile archive, open_made_file(zip_path, &written));
