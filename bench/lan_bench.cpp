@@ -51,7 +51,8 @@
 //      and two such accounts filling the answer files' budget, and beside
 //      one account's 32 x 32 reading connections with a counter opening a
 //      connection per call: the share answered and the p99 against a
-//      quiet run measured just before each attack.
+//      quiet run measured just before each attack (the counter opening a
+//      connection per call alone, and beside the quiet counters).
 // `--only memory|registers|cashier-flood|full-house|sign-ins|busy-strangers|
 // keep-alive|slow-reader|fair-shares` after the shop runs 6, 6b, 6c, 7, 8,
 // 9, 10, 11 or 12 alone.
@@ -1519,14 +1520,23 @@ void fair_shares(const std::string& shop, uint16_t port, const std::string& toke
     std::printf("    the accounts: %s\n", lists.summary().c_str());
   }
   {
-    quiet = quiet_now();
     print_calls("a connection per call, alone", connection_per_call(port, token, 0, 100));
+    // Its own figures beside the quiet counters, whose writes its calls
+    // wait behind as they do beside the flood.
+    std::thread quiet_counters(
+        [&] { quiet = shop_counters(port, tokens, kCountersFrom, kMeasure); });
+    print_calls("a connection per call, beside the quiet counters",
+                connection_per_call(port, token, 0, 100));
+    quiet_counters.join();
+    print_counters("quiet", quiet, quiet);
     CashierFlood flood(port, 1200, 32, 32);
     std::this_thread::sleep_for(std::chrono::seconds(3));
     CountersRun beside;
     std::thread counters([&] { beside = shop_counters(port, tokens, kCountersFrom, kMeasure); });
+    const ListenDrops before = listen_drops();
     print_calls("a connection per call, beside the flood",
                 connection_per_call(port, token, 0, 100));
+    print_listen_drops(before);
     counters.join();
     print_counters("beside one account's 32 x 32 reading connections", beside, quiet);
     std::printf("    the flood: %s\n", flood.summary().c_str());
