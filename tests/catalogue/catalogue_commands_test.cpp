@@ -1,17 +1,11 @@
 // Categories, services, items and prices through both doors.
-#include "orders/orders_fixture.h"
+#include "catalogue/catalogue_fixture.h"
 
 namespace qs::testing {
 namespace {
 
-class CatalogueCommandsTest : public OrdersTest {
+class CatalogueCommandsTest : public CatalogueTest {
  protected:
-  void SetUp() override {
-    OrdersTest::SetUp();
-    for (const char* table : {"item_service_prices", "items", "services", "item_categories"}) {
-      sql(std::string("DELETE FROM ") + table);
-    }
-  }
   int64_t service(const std::string& name) { return call("create_service", {{"name", name}}); }
   int64_t category(const std::string& name) {
     return call("create_category", {{"name", name}, {"description", nullptr}});
@@ -21,23 +15,6 @@ class CatalogueCommandsTest : public OrdersTest {
   }
   static Json item(const std::string& code, const std::string& name, Json prices) {
     return {{"itemCode", code}, {"name", name}, {"prices", std::move(prices)}};
-  }
-  // "code:name[category](service=cents,...)" per item, prices by service id.
-  std::string items() {
-    std::string out;
-    for (const Json& i : call("get_items")) {
-      out += i["item_code"].get<std::string>() + ":" + i["name"].get<std::string>() + "[" +
-             (i["category_name"].is_null() ? "-" : i["category_name"].get<std::string>()) + "](";
-      std::vector<std::pair<int64_t, std::string>> prices;
-      for (const Json& p : i["prices"]) {
-        prices.emplace_back(p["service_id"], p["service_name"].get<std::string>() + "=" +
-                                                 std::to_string(p["price_cents"].get<int64_t>()));
-      }
-      std::ranges::sort(prices);
-      for (const auto& [id, text] : prices) out += text + ",";
-      out += ") ";
-    }
-    return out;
   }
   std::string names(const std::string& command) {
     std::string out;

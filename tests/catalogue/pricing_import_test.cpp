@@ -1,41 +1,18 @@
 // import_pricing_csv through both doors: columns, row messages, the price
 // cells and the all-or-nothing unit.
+#include "catalogue/catalogue_fixture.h"
 #include "core/csv_reader.h"
 #include "core/csv_text.h"
 #include "core/import_summary.h"
-#include "orders/orders_fixture.h"
 #include "support/page_csv.h"
 
 namespace qs::testing {
 namespace {
 
-class PricingImportTest : public OrdersTest {
+class PricingImportTest : public CatalogueTest {
  protected:
-  void SetUp() override {
-    OrdersTest::SetUp();
-    for (const char* table : {"item_service_prices", "items", "services", "item_categories"}) {
-      sql(std::string("DELETE FROM ") + table);
-    }
-  }
   std::string import(const std::string& csv, int64_t operator_id = 1) {
     return invoke("import_pricing_csv", {{"csvContent", csv}, {"operatorId", operator_id}}).body;
-  }
-  // "code:name[category](service=cents,...)" per item, in list order.
-  std::string items() {
-    std::string out;
-    for (const Json& i : call("get_items")) {
-      out += i["item_code"].get<std::string>() + ":" + i["name"].get<std::string>() + "[" +
-             (i["category_name"].is_null() ? "-" : i["category_name"].get<std::string>()) + "](";
-      std::vector<std::pair<int64_t, std::string>> prices;
-      for (const Json& p : i["prices"]) {
-        prices.emplace_back(p["service_id"], p["service_name"].get<std::string>() + "=" +
-                                                 std::to_string(p["price_cents"].get<int64_t>()));
-      }
-      std::ranges::sort(prices);
-      for (const auto& [id, text] : prices) out += text + ",";
-      out += ") ";
-    }
-    return out;
   }
   std::string services() {
     std::string out;

@@ -1,7 +1,4 @@
 #include "db/init_database.h"
-#include "db/added_indexes.h"
-#include "db/maintained_figures.h"
-#include "db/order_search_index.h"
 #include "db/schema.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +12,7 @@
 #include "db/default_settings.h"
 #include "db/schema.h"
 #include "support/initialized_database.h"
+#include "todays_schema.h"
 
 namespace qs::db {
 namespace {
@@ -52,12 +50,7 @@ class FreshDatabaseTest : public InitializedDatabaseTest {
 };
 
 TEST_F(FreshDatabaseTest, HoldsTheSchemaAndStartingRows) {
-  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE "
-                  "'sqlite_%'"),
-            19 + kFigureTableCount + kSearchIndexTableCount);
-  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"),
-            kIndexCount + kAddedIndexCount + kFigureIndexCount);
-  EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);
+  qs::testing::expect_todays_schema(conn());
   EXPECT_EQ(count("SELECT count(*) FROM settings"), 49);
   EXPECT_EQ(count("SELECT count(*) FROM item_categories"), 12);
   EXPECT_EQ(count("SELECT count(*) FROM services"), 12);

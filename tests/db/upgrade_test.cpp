@@ -4,12 +4,11 @@
 #include <vector>
 
 #include "core/password.h"
-#include "db/added_indexes.h"
 #include "db/init_database.h"
-#include "db/maintained_figures.h"
 #include "db/order_search_index.h"
 #include "db/schema.h"
 #include "support/initialized_database.h"
+#include "todays_schema.h"
 
 namespace qs::db {
 namespace {
@@ -73,12 +72,7 @@ TEST_F(OlderFileTest, GetsWhatIsMissingAndKeepsWhatIsStored) {
   const Status status = init();
   ASSERT_TRUE(status.ok()) << status.error().text;
 
-  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE "
-                  "'sqlite_%'"),
-            19 + kFigureTableCount + kSearchIndexTableCount);
-  EXPECT_EQ(count("SELECT count(*) FROM sqlite_master WHERE type='index' AND sql IS NOT NULL"),
-            kIndexCount + kAddedIndexCount + kFigureIndexCount);
-  EXPECT_EQ(count("PRAGMA user_version"), kSchemaVersion);
+  qs::testing::expect_todays_schema(*conn_);
   // Stored settings stay as they are, the empty text included; of the
   // backup-schedule keys only the stored one exists.
   EXPECT_EQ(count("SELECT count(*) FROM settings WHERE updated_at = 'old' AND ((key = "

@@ -33,18 +33,11 @@ namespace {
 
 constexpr int kCounterPayments = 6000;  // a register of about 4 MB
 
-// A call carrying `token`, on a connection that stays open.
-std::string call_request(uint16_t port, const std::string& token, const std::string& body) {
-  std::string head = invoke_head(port, body.size());
-  head.insert(head.size() - 2, "Authorization: Bearer " + token + "\r\n");
-  return head + body;
-}
-
 // The payment register, on a connection that closes after it; over
 // HTTP/1.0 its end is the connection's.
 std::string list_request(uint16_t port, const std::string& token, bool http_10 = false) {
-  std::string request = call_request(port, token, R"({"cmd":"list_payments","args":{}})");
-  request.insert(request.find("\r\n\r\n") + 2, "Connection: close\r\n");
+  std::string request =
+      closing(invoke_request(port, R"({"cmd":"list_payments","args":{}})", token));
   if (http_10) request.replace(request.find("HTTP/1.1"), 8, "HTTP/1.0");
   return request;
 }
@@ -474,7 +467,7 @@ TEST_F(LanCallerSharesTest, ACounterIsServedBesideOneAccountsFlood) {
   gate->shut([share](std::size_t held) { return held < share; });
   const std::string kpis = R"({"cmd":"get_dashboard_kpis","args":{}})";
   for (std::size_t i = 0; i < flood_calls; ++i) {
-    ASSERT_TRUE(flood[i]->send(call_request(port, flood_tokens[i / share], kpis)));
+    ASSERT_TRUE(flood[i]->send(invoke_request(port, kpis, flood_tokens[i / share])));
   }
   // Every call of the flood has been read: its share runs, held, and the
   // rest wait.
@@ -483,7 +476,7 @@ TEST_F(LanCallerSharesTest, ACounterIsServedBesideOneAccountsFlood) {
   const Json input = one_shirt_order(500);
   const std::string order = Json{{"cmd", "create_order"}, {"args", {{"input", input}}}}.dump();
   for (const std::string& body : {kpis, order}) {
-    ASSERT_TRUE(counter.send(call_request(port, counter_token, body)));
+    ASSERT_TRUE(counter.send(invoke_request(port, body, counter_token)));
     const std::string answer = counter.read_answer();
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << body << ": " << answer;
   }

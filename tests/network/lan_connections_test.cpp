@@ -66,8 +66,7 @@ TEST_F(LanServerTest, EachAddressMayHoldOnlySoManyConnections) {
   auto first = std::make_unique<RawClient>(port, "127.0.0.2");
   RawClient second(port, "127.0.0.2");
   ASSERT_TRUE(first->connected() && second.connected());
-  ASSERT_TRUE(second.send(ping_request(port)));
-  ASSERT_TRUE(second.read_answer().starts_with("HTTP/1.1 200 "));  // both are held now
+  ASSERT_TRUE(answers_ping(second, port));  // both are held now
   RawClient third(port, "127.0.0.2");
   third.send(ping_request(port));
   EXPECT_EQ(third.read_to_end(), "");  // closed at once, unanswered
@@ -77,7 +76,7 @@ TEST_F(LanServerTest, EachAddressMayHoldOnlySoManyConnections) {
   first.reset();
   EXPECT_TRUE(eventually([&] {
     RawClient again(port, "127.0.0.2");
-    return again.send(ping_request(port)) && again.read_answer().starts_with("HTTP/1.1 200 ");
+    return answers_ping(again, port);
   })) << "the freed place was never given again";
 }
 
@@ -96,8 +95,7 @@ TEST_F(LanServerTest, AStopLetsACallInProgressAnswerAndServesNothingMore) {
   const std::string token = sign_in("admin", std::string(kInitialAdminPassword));
   const uint16_t port = server_->port();
   RawClient idle(port);
-  ASSERT_TRUE(idle.send(ping_request(port)));
-  ASSERT_TRUE(idle.read_answer().starts_with("HTTP/1.1 200 "));
+  ASSERT_TRUE(answers_ping(idle, port));
 
   // Only the readings made while a call is in progress are held: the
   // session check of a call whose body has come stays there for as long as
@@ -189,8 +187,7 @@ TEST_F(LanServerTest, AHeadThatExpectsContinueIsRefusedAtOnce) {
 TEST_F(LanServerTest, ACounterThatSignedInGetsAPlaceWhenAllAreTaken) {
   tune_ = [](network::LanServerOptions& o) {
     o.max_connections = 6;
-    o.idle_limit = std::chrono::seconds(60);
-    o.busy_idle_limit = std::chrono::seconds(60);
+    o.idle_limit = o.busy_idle_limit = std::chrono::seconds(60);
   };
   start_server(0);
   const uint16_t port = server_->port();
@@ -206,7 +203,7 @@ TEST_F(LanServerTest, ACounterThatSignedInGetsAPlaceWhenAllAreTaken) {
         [&] { return server_->connections_taken() > taken + static_cast<uint64_t>(i); }));
   }
   for (int call = 0; call < 10; ++call) {
-    const std::string answer = raw_call(port, "127.0.0.5", R"({"cmd":"get_time_slots"})", token);
+    const std::string answer = signed_in_call(port, "127.0.0.5", token);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << call << ": " << answer;
   }
   // The longest idle stranger went first.
@@ -220,8 +217,7 @@ TEST_F(LanServerTest, ACounterThatSignedInGetsAPlaceWhenAllAreTaken) {
 TEST_F(LanServerTest, AnAddressThatKeepsOpeningConnectionsIsRefusedAtOnceWhilePlacesRunShort) {
   tune_ = [](network::LanServerOptions& o) {
     o.max_connections = 6;
-    o.idle_limit = std::chrono::seconds(60);
-    o.busy_idle_limit = std::chrono::seconds(60);
+    o.idle_limit = o.busy_idle_limit = std::chrono::seconds(60);
     o.new_connections_per_second = 0.01;
     o.new_connections_at_once = 4;
   };
@@ -232,25 +228,13 @@ TEST_F(LanServerTest, AnAddressThatKeepsOpeningConnectionsIsRefusedAtOnceWhilePl
 
   // Within the address's rate; together more than half the places.
   std::vector<std::unique_ptr<RawClient>> held;
-  for (int i = 0; i < 4; ++i) {
-    held.push_back(std::make_unique<RawClient>(port, "127.0.0.2"));
-    ASSERT_TRUE(held.back()->send(ping_request(port)));
-    EXPECT_TRUE(held.back()->read_answer().starts_with("HTTP/1.1 200 ")) << i;
-  }
-  for (int i = 0; i < 10; ++i) {
-    RawClient more(port, "127.0.0.2");
-    ASSERT_TRUE(more.connected());
-    EXPECT_TRUE(more.refuses()) << i;
-  }
-  for (std::size_t i = 0; i < held.size(); ++i) {
-    ASSERT_TRUE(held[i]->send(ping_request(port))) << i;
-    EXPECT_TRUE(held[i]->read_answer().starts_with("HTTP/1.1 200 ")) << i;
-  }
+  open_answered(held, port, "127.0.0.2", 4);
+  expect_refused_at_once(port, "127.0.0.2", 10);
+  for (std::size_t i = 0; i < held.size(); ++i) EXPECT_TRUE(answers_ping(*held[i], port)) << i;
   RawClient other(port, "127.0.0.3");
-  ASSERT_TRUE(other.send(ping_request(port)));
-  EXPECT_TRUE(other.read_answer().starts_with("HTTP/1.1 200 "));
+  EXPECT_TRUE(answers_ping(other, port));
   for (int call = 0; call < 10; ++call) {
-    const std::string answer = raw_call(port, "127.0.0.5", R"({"cmd":"get_time_slots"})", token);
+    const std::string answer = signed_in_call(port, "127.0.0.5", token);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << call << ": " << answer;
   }
 }
@@ -276,16 +260,10 @@ TEST_F(LanServerTest, AnAddressWhoseSessionReopensConnectionsBeyondItsShareIsPac
   const std::string token = admin_token_from(port, "127.0.0.5");
   const std::string counter = admin_token_from(port, "127.0.0.6");
   ASSERT_FALSE(token.empty());
-  const std::string call = R"({"cmd":"get_time_slots"})";
-  std::string request = invoke_head(port, call.size()) + call;
-  request.insert(request.find("\r\n\r\n") + 2, "Authorization: Bearer " + token + "\r\n");
+  const std::string request = invoke_request(port, kSignedInCall, token);
   // A signed-in address opens connections at any pace.
   std::vector<std::unique_ptr<RawClient>> held;
-  for (int i = 0; i < 3; ++i) {
-    held.push_back(std::make_unique<RawClient>(port, "127.0.0.5"));
-    ASSERT_TRUE(held.back()->send(ping_request(port)));
-    EXPECT_TRUE(held.back()->read_answer().starts_with("HTTP/1.1 200 ")) << i;
-  }
+  open_answered(held, port, "127.0.0.5", 3);
   // Its session's third connection closes its first.
   for (auto& client : held) {
     ASSERT_TRUE(client->send(request));
@@ -293,18 +271,10 @@ TEST_F(LanServerTest, AnAddressWhoseSessionReopensConnectionsBeyondItsShareIsPac
   }
   EXPECT_TRUE(held.front()->closes());
   // Within its rate, then beyond it.
-  for (int i = 0; i < 2; ++i) {
-    held.push_back(std::make_unique<RawClient>(port, "127.0.0.5"));
-    ASSERT_TRUE(held.back()->send(ping_request(port)));
-    EXPECT_TRUE(held.back()->read_answer().starts_with("HTTP/1.1 200 ")) << i;
-  }
+  open_answered(held, port, "127.0.0.5", 2);
+  expect_refused_at_once(port, "127.0.0.5", 5);
   for (int i = 0; i < 5; ++i) {
-    RawClient more(port, "127.0.0.5");
-    ASSERT_TRUE(more.connected());
-    EXPECT_TRUE(more.refuses()) << i;
-  }
-  for (int i = 0; i < 5; ++i) {
-    const std::string answer = raw_call(port, "127.0.0.6", call, counter);
+    const std::string answer = signed_in_call(port, "127.0.0.6", counter);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << i << ": " << answer;
   }
 }

@@ -28,10 +28,7 @@ class LanLargeAnswersTest : public LanServerTest {
 
   // The register asked for on a connection that closes after its answer.
   std::string register_request() const {
-    const std::string body = R"({"cmd":"list_payments","args":{}})";
-    std::string head = invoke_head(server_->port(), body.size());
-    head.insert(head.size() - 2, "Authorization: Bearer " + token_ + "\r\nConnection: close\r\n");
-    return head + body;
+    return closing(invoke_request(server_->port(), R"({"cmd":"list_payments","args":{}})", token_));
   }
 
   // `n` readers taking the register at full speed, each on a connection

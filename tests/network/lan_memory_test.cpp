@@ -81,12 +81,6 @@ class SilentClient {
   int fd_;
 };
 
-std::string invoke(uint16_t port, const std::string& body, const std::string& token) {
-  return "POST /api/v1/invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-         "\r\nContent-Type: application/json\r\nAuthorization: Bearer " + token +
-         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
 const std::string kRegister = R"({"cmd":"list_payments","args":{}})";
 
 class LanMemoryTest : public LanServerTest {
@@ -105,7 +99,7 @@ class LanMemoryTest : public LanServerTest {
     const uint16_t port = server_->port();
     const std::string token = sign_in("admin", std::string(kInitialAdminPassword));
     auto client = std::make_unique<SilentClient>(port);
-    client->send(invoke(port, kRegister, token));
+    client->send(invoke_request(port, kRegister, token));
     EXPECT_TRUE(eventually([&] { return client->answered(); }));
     return client;
   }
@@ -130,8 +124,9 @@ TEST_F(LanMemoryTest, UnreadRegistersRunSideBySideUpToTheirPlaces) {
   const HttpAnswer whole = call("list_payments", Json::object(), token);
   ASSERT_EQ(whole.status, 200) << whole.body;
   ASSERT_GT(whole.body.size(), 2 * kMiB);
-  const std::string three = invoke(port, kRegister, token) + invoke(port, kRegister, token) +
-                            invoke(port, kRegister, token);
+  const std::string three = invoke_request(port, kRegister, token) +
+                            invoke_request(port, kRegister, token) +
+                            invoke_request(port, kRegister, token);
 
   std::vector<std::unique_ptr<SilentClient>> clients;
   for (int i = 0; i < 6; ++i) {
@@ -190,7 +185,7 @@ TEST_F(LanMemoryTest, AQueuedCallWhoseClientLeftNeverRuns) {
   const uint16_t port = server_->port();
   const std::string token = sign_in("admin", std::string(kInitialAdminPassword));
   const auto setting = [&](const char* value) {
-    return invoke(
+    return invoke_request(
         port,
         Json{{"cmd", "update_setting"}, {"args", {{"key", "company_name"}, {"value", value}}}}
             .dump(),

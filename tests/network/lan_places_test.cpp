@@ -80,8 +80,7 @@ TEST_F(LanServerTest, BusyStrangersGiveTheirPlacesToASignedInCounter) {
             [&] { return server_->connections_taken() > taken + static_cast<uint64_t>(i); }));
       }
       for (int call = 0; call < 5; ++call) {
-        const std::string answer =
-            raw_call(port, "127.0.0.5", R"({"cmd":"get_time_slots"})", token);
+        const std::string answer = signed_in_call(port, "127.0.0.5", token);
         EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << call << ": " << answer;
       }
       if (behaviour.receive_buffer == 0) {
@@ -106,10 +105,7 @@ TEST_F(LanServerTest, ConnectionsThatCarriedASessionKeepTheirPlaces) {
   const uint16_t port = server_->port();
   const std::string token = admin_token_from(port, "127.0.0.5");
   ASSERT_FALSE(token.empty());
-  std::string call = R"({"cmd":"get_time_slots"})";
-  std::string head = invoke_head(port, call.size());
-  head.insert(head.size() - 2, "Authorization: Bearer " + token + "\r\n");
-  call = head + call;
+  const std::string call = invoke_request(port, kSignedInCall, token);
   RawClient kept[2] = {RawClient(port, "127.0.0.5"), RawClient(port, "127.0.0.5")};
   for (RawClient& k : kept) {
     ASSERT_TRUE(k.send(call));
@@ -130,14 +126,6 @@ TEST_F(LanServerTest, ConnectionsThatCarriedASessionKeepTheirPlaces) {
     ASSERT_TRUE(k.send(call));
     EXPECT_TRUE(k.read_answer().starts_with("HTTP/1.1 200 "));
   }
-}
-
-// A session's call on a connection of its own: the request's text.
-std::string session_call(uint16_t port, const std::string& token) {
-  const std::string body = R"({"cmd":"get_time_slots"})";
-  std::string head = invoke_head(port, body.size());
-  head.insert(head.size() - 2, "Authorization: Bearer " + token + "\r\n");
-  return head + body;
 }
 
 // What a signed-in flood does with each connection once one call on it has
@@ -198,7 +186,8 @@ TEST_F(LanServerTest, NoSessionTakesEveryPlaceFromACounter) {
       std::vector<std::unique_ptr<RawClient>> held;
       std::vector<std::thread> busy;
       for (std::size_t s = 0; s < flood.used_from.size(); ++s) {
-        const std::string call = session_call(port, tokens[std::min(s, tokens.size() - 1)]);
+        const std::string call =
+            invoke_request(port, kSignedInCall, tokens[std::min(s, tokens.size() - 1)]);
         for (int i = 0; i < flood.connections; ++i) {
           held.push_back(
               std::make_unique<RawClient>(port, flood.used_from[s], behaviour.receive_buffer));
@@ -218,12 +207,10 @@ TEST_F(LanServerTest, NoSessionTakesEveryPlaceFromACounter) {
         held.push_back(std::make_unique<RawClient>(port, "127.0.0.2"));
       }
       for (int call = 0; call < 5; ++call) {
-        const std::string answer =
-            raw_call(port, "127.0.0.20", R"({"cmd":"get_time_slots"})", counter);
+        const std::string answer = signed_in_call(port, "127.0.0.20", counter);
         EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << call << ": " << answer;
       }
-      const std::string elsewhere =
-          raw_call(port, "127.0.0.7", R"({"cmd":"get_time_slots"})", tokens.front());
+      const std::string elsewhere = signed_in_call(port, "127.0.0.7", tokens.front());
       // With every place held by signed-in connections, the other address
       // may be turned away before it is read; when it is read, the token is
       // refused.
@@ -269,7 +256,7 @@ TEST_F(LanServerTest, AComputerThatSignedInKeepsItsSignInPlaces) {
     }
     now_ = now_.load() + c.idle;
     const uint16_t port = *slot.port();
-    const std::string old_call = raw_call(port, "127.0.0.5", R"({"cmd":"get_time_slots"})", token);
+    const std::string old_call = signed_in_call(port, "127.0.0.5", token);
     EXPECT_TRUE(old_call.starts_with("HTTP/1.1 401 ")) << old_call;
 
     WrongSignIns flood(port);

@@ -38,9 +38,7 @@ class LanWholeListsTest : public LanServerTest {
 
   // The list asked for on a connection that closes after its answer.
   std::string request(const WholeListCall& list) const {
-    std::string head = invoke_head(server_->port(), list.body.size());
-    head.insert(head.size() - 2, "Authorization: Bearer " + token_ + "\r\nConnection: close\r\n");
-    return head + list.body;
+    return closing(invoke_request(server_->port(), list.body, token_));
   }
 
   // The list's text as the network door writes it whole, as the database

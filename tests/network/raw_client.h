@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -217,14 +218,60 @@ inline std::string invoke_head(uint16_t port, std::size_t content_length) {
          "\r\n\r\n";
 }
 
+// The text of a call of `body`, carrying `token` when one is given.
+inline std::string invoke_request(uint16_t port, const std::string& body,
+                                  const std::string& token = {}) {
+  std::string head = invoke_head(port, body.size());
+  if (!token.empty()) head.insert(head.size() - 2, "Authorization: Bearer " + token + "\r\n");
+  return head + body;
+}
+
+// `request` asking for a connection that closes after its answer.
+inline std::string closing(std::string request) {
+  request.insert(request.find("\r\n\r\n") + 2, "Connection: close\r\n");
+  return request;
+}
+
+// A call any signed-in account may make.
+inline const std::string kSignedInCall = R"({"cmd":"get_time_slots"})";
+
 // A call from `from`, on a connection of its own: the answer's text.
 inline std::string raw_call(uint16_t port, const char* from, const std::string& body,
                             const std::string& token = {}) {
   RawClient client(port, from);
-  std::string head = invoke_head(port, body.size());
-  if (!token.empty()) head.insert(head.size() - 2, "Authorization: Bearer " + token + "\r\n");
-  if (!client.send(head + body)) return {};
+  if (!client.send(invoke_request(port, body, token))) return {};
   return client.read_answer();
+}
+
+// kSignedInCall from `from` with `token`, on a connection of its own: the
+// answer's text.
+inline std::string signed_in_call(uint16_t port, const char* from, const std::string& token) {
+  return raw_call(port, from, kSignedInCall, token);
+}
+
+// True when `client` is answered 200 to a ping.
+inline bool answers_ping(RawClient& client, uint16_t port) {
+  return client.send(ping_request(port)) && client.read_answer().starts_with("HTTP/1.1 200 ");
+}
+
+// Opens `count` connections from `from`, each answered a ping, and keeps
+// them open in `held`.
+inline void open_answered(std::vector<std::unique_ptr<RawClient>>& held, uint16_t port,
+                          const char* from, int count) {
+  for (int i = 0; i < count; ++i) {
+    held.push_back(std::make_unique<RawClient>(port, from));
+    EXPECT_TRUE(answers_ping(*held.back(), port)) << from << " " << i;
+  }
+}
+
+// Each of `count` new connections from `from` is refused as soon as it
+// connects.
+inline void expect_refused_at_once(uint16_t port, const char* from, int count) {
+  for (int i = 0; i < count; ++i) {
+    RawClient more(port, from);
+    EXPECT_TRUE(more.connected()) << from << " " << i;
+    EXPECT_TRUE(more.refuses()) << from << " " << i;
+  }
 }
 
 inline std::string admin_sign_in() {

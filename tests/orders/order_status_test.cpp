@@ -7,14 +7,8 @@
 namespace qs::testing {
 namespace {
 
-class OrderStatusTest : public OrdersTest {
+class OrderStatusTest : public OneOrderTest {
  protected:
-  void SetUp() override {
-    OrdersTest::SetUp();
-    set_setting("tax_enabled", "false");
-    customer_ = add_customer("Amal", "0501234567");
-    order_ = create(order_input(customer_, Json::array({line(1, 10000)})))["order_id"];
-  }
   void set_status(const std::string& status) {
     sql("UPDATE orders SET status = '" + status + "' WHERE id = " + std::to_string(order_));
   }
@@ -24,8 +18,6 @@ class OrderStatusTest : public OrdersTest {
   Json cancel_args(int64_t user, const std::string& reason = "Customer request") {
     return {{"orderId", order_}, {"userId", user}, {"reason", reason}};
   }
-  int64_t customer_ = 0;
-  int64_t order_ = 0;
 };
 
 TEST_F(OrderStatusTest, TransitionMatrix) {

@@ -115,4 +115,17 @@ class OrdersTest : public ::testing::Test, public Doors {
   ScopedClockOverride clock_;
 };
 
+// A shop without tax holding one order of 100.00 for one customer.
+class OneOrderTest : public OrdersTest {
+ protected:
+  void SetUp() override {
+    OrdersTest::SetUp();
+    set_setting("tax_enabled", "false");
+    customer_ = add_customer("Amal", "0501234567");
+    order_ = create(order_input(customer_, Json::array({line(1, 10000)})))["order_id"];
+  }
+  int64_t customer_ = 0;
+  int64_t order_ = 0;
+};
+
 }  // namespace qs::testing

@@ -19,14 +19,8 @@
 namespace qs::testing {
 namespace {
 
-class PaymentsTest : public OrdersTest {
+class PaymentsTest : public OneOrderTest {
  protected:
-  void SetUp() override {
-    OrdersTest::SetUp();
-    set_setting("tax_enabled", "false");
-    customer_ = add_customer("Amal", "0501234567");
-    order_ = create(order_input(customer_, Json::array({line(1, 10000)})))["order_id"];
-  }
   Json pay_input(int64_t amount, int64_t order = 0) {
     return {{"order_id", order ? order : order_},
             {"amount_cents", amount},
@@ -41,8 +35,6 @@ class PaymentsTest : public OrdersTest {
   Json void_args(int64_t payment, int64_t user, const std::string& reason = "typo") {
     return {{"paymentId", payment}, {"voidedBy", user}, {"voidReason", reason}};
   }
-  int64_t customer_ = 0;
-  int64_t order_ = 0;
 };
 
 TEST_F(PaymentsTest, RecordKeepsTheOrderInStep) {

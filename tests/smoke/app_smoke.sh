@@ -16,13 +16,21 @@ app=$1
 xwin=$2
 tray_host=$3
 shot=${4:-}
-title="Quorvel Sudvance Enterprise"
 source "$(dirname "$0")/common.sh"
 export G_MESSAGES_DEBUG=sudvance
-db=$XDG_DATA_HOME/com.quorvel.sudvance/database/laundry.db
 
-window_is() { [ "$("$xwin" state "$title" 2>/dev/null)" = "$1" ]; }
 answered() { grep -q "first bridge answer after" "$log"; }
+# Closes the window; the program must end, with code 0 ($1 says when).
+ends_on_close() {
+  "$xwin" close "$title"
+  wait_for 120 bash -c "! kill -0 $pid 2>/dev/null" || fail "close $1 did not end"
+  set +e
+  wait "$pid"
+  local code=$?
+  set -e
+  pid=""
+  [ "$code" -eq 0 ] || fail "program ended with $code on a close $1"
+}
 
 "$app" >"$log" 2>&1 &
 pid=$!
@@ -65,14 +73,7 @@ wait_for 120 window_is viewable || fail "second start did not bring the window b
 
 # With the setting "false" a close ends the program with 0.
 sqlite3 "$db" "UPDATE settings SET value = 'false' WHERE key = 'backup_close_to_tray'"
-"$xwin" close "$title"
-wait_for 120 bash -c "! kill -0 $pid 2>/dev/null" || fail "close with the setting false did not end"
-set +e
-wait "$pid"
-code=$?
-set -e
-pid=""
-[ "$code" -eq 0 ] || fail "program ended with $code"
+ends_on_close "with the setting false"
 
 # The page's browser storage is kept under the data folder for the next run.
 # WebKit's network process writes it when the program's connection to it
@@ -91,12 +92,5 @@ pid=$!
 pinged() { curl -s "http://127.0.0.1:$port/api/v1/ping" | grep -q '"app":"sudvance"'; }
 wait_for 120 pinged || fail "no LAN server on port $port after a start in mode SERVER"
 wait_for 120 window_is viewable || fail "window not shown with the LAN server"
-"$xwin" close "$title"
-wait_for 120 bash -c "! kill -0 $pid 2>/dev/null" || fail "close with a LAN server did not end"
-set +e
-wait "$pid"
-code=$?
-set -e
-pid=""
-[ "$code" -eq 0 ] || fail "program with a LAN server ended with $code"
+ends_on_close "with a LAN server"
 echo "smoke test passed"

@@ -8,9 +8,7 @@
 set -euo pipefail
 probe=$1
 xwin=$2
-title="Quorvel Sudvance Enterprise"
 source "$(dirname "$0")/common.sh"
-db=$XDG_DATA_HOME/com.quorvel.sudvance/database/laundry.db
 holder=""
 cleanup_holder() {
   touch "$work/release"
@@ -21,7 +19,6 @@ trap 'cleanup_holder; cleanup' EXIT
 sed "s|@HELD@|$work/held|" "$(dirname "$0")/busy_database_probe.js" >"$work/probe.js"
 "$probe" "$work/probe.js" >"$log" 2>&1 &
 pid=$!
-window_is() { [ "$("$xwin" state "$title" 2>/dev/null)" = "$1" ]; }
 wait_for 120 test -s "$db" || fail "no database at $db"
 wait_for 120 window_is viewable || fail "window not shown"
 

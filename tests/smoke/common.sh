@@ -9,6 +9,12 @@ export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config \
 mkdir -p "$HOME" "$TMPDIR"
 pid=""
 log=$work/program.log
+# The program's window and the shop's database it makes in this test's
+# folder; window_is <state> asks the x_close_window helper ($xwin) whether
+# the window is in that state.
+title="Quorvel Sudvance Enterprise"
+db=$XDG_DATA_HOME/com.quorvel.sudvance/database/laundry.db
+window_is() { [ "$("$xwin" state "$title" 2>/dev/null)" = "$1" ]; }
 cleanup() {
   if [ -n "$pid" ]; then
     kill "$pid" 2>/dev/null || true

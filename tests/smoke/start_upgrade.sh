@@ -9,9 +9,7 @@
 set -euo pipefail
 probe=$1
 xwin=$2
-title="Quorvel Sudvance Enterprise"
 source "$(dirname "$0")/common.sh"
-db=$XDG_DATA_HOME/com.quorvel.sudvance/database/laundry.db
 mkdir -p "$(dirname "$db")"
 # The oldest shape a shop's file has: its settings, at schema step 0.
 sqlite3 "$db" "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT, updated_at TEXT NOT NULL);
@@ -20,7 +18,6 @@ step() { sqlite3 "$db" "PRAGMA user_version"; }
 
 QS_PROBE_HOLD_UPGRADE_UNTIL=$work/release "$probe" "$(dirname "$0")/start_upgrade_probe.js" >"$log" 2>&1 &
 pid=$!
-window_is() { [ "$("$xwin" state "$title" 2>/dev/null)" = "$1" ]; }
 wait_for 120 window_is viewable || fail "window not shown"
 
 # The colour of one pixel of the last shot, e.g. "srgb(249,247,244)": near
