@@ -1,6 +1,7 @@
 #include "backup/restored_counters.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,6 +56,7 @@ Status settle_sequence(db::Connection& conn, const std::string& table) {
 }  // namespace
 
 Status settle_counters(db::Connection& conn) {
+  assert(conn.in_transaction() && "runs inside the caller's transaction");
   QS_TRY(raise_number_sequences(conn));
   QS_ASSIGN_OR_RETURN(const std::vector<std::string> tables, shop_tables(conn));
   QS_ASSIGN_OR_RETURN(

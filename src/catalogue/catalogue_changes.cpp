@@ -1,5 +1,7 @@
 #include "catalogue/catalogue_changes.h"
 
+#include <cassert>
+
 #include "core/clock.h"
 #include "core/stored_values.h"
 
@@ -28,17 +30,20 @@ Result<int64_t> insert_entry(db::Connection& conn, const char* sql, const std::s
 Result<int64_t> insert_category(db::Connection& conn, const std::string& name,
                                 const std::optional<std::string>& description,
                                 const std::string& now) {
+  assert(conn.in_transaction() && "runs inside the caller's transaction");
   return insert_entry(conn, kInsertCategorySql, name, description, now);
 }
 
 Result<int64_t> insert_service(db::Connection& conn, const std::string& name,
                                const std::optional<std::string>& description,
                                const std::string& now) {
+  assert(conn.in_transaction() && "runs inside the caller's transaction");
   return insert_entry(conn, kInsertServiceSql, name, description, now);
 }
 
 Result<int64_t> save_item_with_pricing(db::Connection& conn, const ItemInput& item,
                                        const std::vector<ServicePriceInfo>& prices) {
+  assert(conn.in_transaction() && "runs inside the caller's transaction");
   const std::string now = format_rfc3339_utc(now_utc());
   int64_t id = 0;
   if (item.id) {
@@ -77,12 +82,14 @@ Result<int64_t> save_item_with_pricing(db::Connection& conn, const ItemInput& it
 }
 
 Status delete_item(db::Connection& conn, int64_t item_id) {
+  assert(conn.in_transaction() && "runs inside the caller's transaction");
   QS_TRY(db::execute(conn, "DELETE FROM item_service_prices WHERE item_id = ?", item_id));
   QS_TRY(db::execute(conn, "DELETE FROM items WHERE id = ?", item_id));
   return Status::Ok();
 }
 
 Status delete_service(db::Connection& conn, int64_t service_id) {
+  assert(conn.in_transaction() && "runs inside the caller's transaction");
   // The price table's reference to services restricts deletion.
   QS_TRY(db::execute(conn, "DELETE FROM item_service_prices WHERE service_id = ?", service_id));
   QS_TRY(db::execute(conn, "DELETE FROM services WHERE id = ?", service_id));

@@ -1,5 +1,6 @@
 #include "catalogue/pricing_import.h"
 
+#include <cassert>
 #include <optional>
 #include <string>
 #include <utility>
@@ -209,6 +210,7 @@ Result<ImportSummary> import_records(db::Connection& conn, const CsvTable& table
 
 Result<ImportSummary> import_pricing_csv(db::Connection& conn, std::string_view csv,
                                          int64_t operator_id) {
+  assert(conn.in_transaction() && "runs inside the caller's transaction");
   const std::string now = format_rfc3339_utc(now_utc());
   QS_ASSIGN_OR_RETURN(const CsvTable table, read_csv_table(csv));
   const auto category_col = find_first_column(table.header, {"category"});

@@ -1,5 +1,7 @@
 #include "customers/customer_changes.h"
 
+#include <cassert>
+
 #include "core/clock.h"
 #include "core/stored_values.h"
 #include "db/query_value.h"
@@ -30,6 +32,7 @@ Result<NewCustomer> insert_customer(db::Connection& conn, const SaveCustomerInpu
 Status insert_opening_balance(db::Connection& conn, int64_t customer_id, int64_t amount_cents,
                               std::string_view notes, int64_t created_by, const std::string& today,
                               const std::string& now) {
+  assert(conn.in_transaction() && "runs inside the caller's transaction");
   QS_TRY(check_stored_amount("customer_account_transactions", "amount", amount_cents));
   QS_TRY(db::execute(conn,
                      "INSERT INTO customer_account_transactions (customer_id, transaction_type, "
@@ -40,6 +43,7 @@ Status insert_opening_balance(db::Connection& conn, int64_t customer_id, int64_t
 }
 
 Result<SaveCustomerResult> save_customer(db::Connection& conn, const SaveCustomerInput& input) {
+  assert(conn.in_transaction() && "runs inside the caller's transaction");
   const SystemTime at = now_utc();
   const std::string now = format_rfc3339_utc(at);
   QS_ASSIGN_OR_RETURN(const int64_t same_mobile,
@@ -79,6 +83,7 @@ Result<SaveCustomerResult> save_customer(db::Connection& conn, const SaveCustome
 }
 
 Status delete_customer(db::Connection& conn, int64_t customer_id) {
+  assert(conn.in_transaction() && "runs inside the caller's transaction");
   QS_ASSIGN_OR_RETURN(
       const int64_t is_system,
       db::query_int(conn, "SELECT IFNULL(is_system, 0) FROM customers WHERE id = ?", customer_id));

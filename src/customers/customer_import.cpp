@@ -1,5 +1,6 @@
 #include "customers/customer_import.h"
 
+#include <cassert>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,6 +94,7 @@ Status apply_record(db::Connection& conn, std::optional<int64_t> id,
 
 Result<ImportSummary> import_customers_csv(db::Connection& conn, std::string_view csv,
                                            int64_t operator_id) {
+  assert(conn.in_transaction() && "runs inside the caller's transaction");
   QS_ASSIGN_OR_RETURN(const CsvTable table, read_csv_table(csv));
   const auto name = find_column(table.header, {"name", "customer name"});
   const auto mobile = find_column(table.header, {"mobile", "phone"});

@@ -1,10 +1,13 @@
 #include "db/account_changes.h"
 
+#include <cassert>
+
 #include "db/query_value.h"
 
 namespace qs::db {
 
 Status install_account_change_counter(Connection& conn) {
+  assert(conn.in_transaction() && "runs inside the caller's transaction");
   QS_ASSIGN_OR_RETURN(const int64_t present,
                       query_int(conn,
                                 "SELECT count(*) FROM pragma_table_info('users') WHERE name = "

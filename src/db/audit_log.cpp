@@ -1,5 +1,7 @@
 #include "db/audit_log.h"
 
+#include <cassert>
+
 #include "core/json_text.h"
 
 #include "db/rows.h"
@@ -17,6 +19,7 @@ Status write_audit_row(Connection& conn, std::string_view action, std::string_vi
 Status write_audit_text_row(Connection& conn, std::string_view action, std::string_view entity_type,
                             int64_t entity_id, std::optional<int64_t> user_id,
                             std::string_view details, const std::string& created_at) {
+  assert(conn.in_transaction() && "runs inside the caller's transaction");
   QS_TRY(execute(conn,
                  "INSERT INTO audit_logs (action, entity_type, entity_id, user_id, details, "
                  "created_at) VALUES (?, ?, ?, ?, ?, ?)",

@@ -279,7 +279,7 @@ Status upgrade(Connection& conn, const UpgradeProgress& progress, Administrator 
 
 Status set_up(Connection& conn, const UpgradeProgress& progress, Administrator administrator,
               Checks checks) {
-  assert(sqlite3_get_autocommit(conn.handle()) != 0 && "runs its own transactions");
+  assert(!conn.in_transaction() && "runs its own transactions");
   use_wal_journal(conn);
   if (!has_settings_table(conn)) {
     QS_TRY(create_fresh(conn, administrator));

@@ -44,7 +44,7 @@ Status check_numbers_left(const Connection& conn, std::string_view key) {
 }  // namespace
 
 Result<std::string> next_sequence_number(Connection& conn, std::string_view key) {
-  assert(sqlite3_get_autocommit(conn.handle()) == 0 && "needs the caller's open transaction");
+  assert(conn.in_transaction() && "runs inside the caller's transaction");
   QS_TRY(check_numbers_left(conn, key));
   QS_TRY(execute(conn,
                  "UPDATE number_sequences SET current_value = current_value + 1, updated_at = ? "

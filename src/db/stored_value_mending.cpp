@@ -1,6 +1,7 @@
 #include "db/stored_value_mending.h"
 
 #include <algorithm>
+#include <cassert>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -363,6 +364,7 @@ Status mend_settings(Connection& conn, const std::string& now) {
 }  // namespace
 
 Status mend_stored_values(Connection& conn, const std::string& now) {
+  assert(conn.in_transaction() && "runs inside the caller's transaction");
   QS_TRY(register_rule_function(conn, "stored_form_fault", 2, stored_form_fault));
   QS_ASSIGN_OR_RETURN(const std::vector<std::string> tables, shop_table_names(conn));
   for (const std::string& table : tables) QS_TRY(mend_table(conn, table, now));

@@ -1,5 +1,7 @@
 #include "expenses/expenses.h"
 
+#include <cassert>
+
 #include "core/clock.h"
 #include "core/roles.h"
 #include "core/stored_values.h"
@@ -19,6 +21,7 @@ Result<std::vector<ExpenseCategory>> get_expense_categories(const db::Connection
 }
 
 Result<int64_t> create_expense_category(db::Connection& conn, const std::string& name) {
+  assert(conn.in_transaction() && "runs inside the caller's transaction");
   const std::string_view trimmed = trim_unicode_whitespace(name);
   if (trimmed.empty()) return Error{kEmptyCategoryNameText};
   QS_TRY(db::execute(conn, "INSERT INTO expense_categories (name, is_active) VALUES (?1, 1)",
@@ -27,6 +30,7 @@ Result<int64_t> create_expense_category(db::Connection& conn, const std::string&
 }
 
 Status create_expense(db::Connection& conn, const NewExpense& e) {
+  assert(conn.in_transaction() && "runs inside the caller's transaction");
   if (e.amount < 1) return Error{kAmountNotPositiveText};
   QS_TRY(check_stored_amount("expenses", "amount", e.amount));
   QS_TRY(check_stored_date("expenses", "expense_date", e.expense_date));
@@ -69,6 +73,7 @@ Status for_each_expense(const db::Connection& conn, const ExpenseFilter& filter,
 
 Status void_expense(db::Connection& conn, int64_t expense_id, int64_t voided_by,
                     const std::string& reason) {
+  assert(conn.in_transaction() && "runs inside the caller's transaction");
   const std::string trimmed(trim_unicode_whitespace(reason));
   if (trimmed.empty()) return Error{kVoidReasonRequiredText};
   const Result<std::string> role = users::role_of(conn, voided_by);

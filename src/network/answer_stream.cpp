@@ -7,6 +7,7 @@
 #include <sys/uio.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -44,6 +45,9 @@ AnswerStream::~AnswerStream() {
 }
 
 void AnswerStream::begin(std::string head, bool chunked) {
+  assert(head.find(chunked ? "Transfer-Encoding: chunked\r\n" : "Connection: close\r\n") !=
+             std::string::npos &&
+         "the head says how the answer ends");
   begun_ = true;
   chunked_ = chunked;
   framing_ = std::move(head);
@@ -51,6 +55,7 @@ void AnswerStream::begin(std::string head, bool chunked) {
 }
 
 bool AnswerStream::pass(std::string_view text, commands::AnswerSpool& spool) {
+  assert(begun_ && "the answer began");
   if (text.empty()) return true;
   bool passed = false;
   if (piece_open_ || sent_ < spool.size()) {

@@ -1,5 +1,6 @@
 #include "orders/order_create.h"
 
+#include <cassert>
 #include <chrono>
 #include <cstdio>
 
@@ -66,6 +67,7 @@ Result<PosInitData> get_pos_init_data(db::Connection& conn) {
 
 Result<OrderCreated> create_order(db::Connection& conn, const orders::CreateOrderInput& input,
                                   std::optional<int64_t> client_preview_cents) {
+  assert(conn.in_transaction() && "runs inside the caller's transaction");
   if (input.items.empty()) return Error{kRefusedText};
   if (input.expected_delivery_date) {
     QS_TRY(check_stored_date("orders", "expected_delivery_date", *input.expected_delivery_date));

@@ -1,5 +1,7 @@
 #include "orders/payment_ledger.h"
 
+#include <cassert>
+
 namespace qs::orders {
 
 std::string_view payment_status_of(int64_t paid_cents, int64_t grand_total_cents) {
@@ -14,6 +16,7 @@ std::string_view payment_status_after_item_edit(int64_t paid_cents, int64_t gran
 }
 
 Result<int64_t> insert_payment(db::Connection& conn, const NewPayment& p) {
+  assert(conn.in_transaction() && "runs inside the caller's transaction");
   QS_TRY(db::execute(conn,
                      "INSERT INTO payments (order_id, customer_id, payment_date, "
                      "payment_timestamp, amount, payment_method, reference_number, notes, "
@@ -25,6 +28,7 @@ Result<int64_t> insert_payment(db::Connection& conn, const NewPayment& p) {
 
 Status set_order_paid(db::Connection& conn, int64_t order_id, int64_t paid_cents,
                       int64_t grand_total_cents, const std::string& updated_at) {
+  assert(conn.in_transaction() && "runs inside the caller's transaction");
   QS_TRY(db::execute(conn,
                      "UPDATE orders SET amount_paid = ?, payment_status = ?, updated_at = ? "
                      "WHERE id = ?",

@@ -174,9 +174,15 @@ class CsvDifferentialTest : public OrdersTest {
               SQLITE_OK);
   }
 
+  // One import in the command runner's unit of work.
   ImportSummary import(const std::string& text) {
+    auto unit = db::Transaction::begin(conn_, db::Transaction::Mode::kImmediate);
+    EXPECT_TRUE(unit.ok()) << unit.error().text;
+    if (!unit.ok()) return ImportSummary{};
     auto summary = customers::import_customers_csv(conn_, text, 1);
     EXPECT_TRUE(summary.ok()) << summary.error().text;
+    const Status committed = unit->commit();
+    EXPECT_TRUE(committed.ok()) << committed.error().text;
     return summary.ok() ? *summary : ImportSummary{};
   }
 

@@ -105,14 +105,18 @@ TEST_F(CustomerImportTest, RecordsThatCannotBeUsedAreReportedByRowAndWriteNothin
 
   const std::string longest(kMaxImportedNameChars, 'x');
   const std::string too_long = std::string(kMaxImportedNameChars - 1, 'x') + "\u00e9\u00e9";
-  // Straight to the import: invalid UTF-8 cannot travel in the page's JSON.
+  // Straight to the import, in the command runner's unit of work: invalid
+  // UTF-8 cannot travel in the page's JSON.
   auto conn = open();
+  auto unit = db::Transaction::begin(conn, db::Transaction::Mode::kImmediate);
+  ASSERT_TRUE(unit.ok());
   const auto summary = customers::import_customers_csv(
       conn,
       "Name,Mobile,Opening Balance\n\xff,+21,\n" + longest + ",+22,\n" + too_long +
           ",+23,\nSpread,+24,\"1,250.00\"\nCoded,+25,AED 300\n",
       1);
   ASSERT_TRUE(summary.ok());
+  ASSERT_TRUE(unit->commit().ok());
   EXPECT_EQ(summary->error_details,
             (std::vector<std::string>{
                 "Row 2: Error \u2014 Failed to read record: invalid UTF-8 in field 0",

@@ -76,6 +76,14 @@ TEST_F(AuditLogTest, UnknownUserIsRefusedAndRollsBackWithTheCaller) {
   EXPECT_EQ(count("SELECT count(*) FROM audit_logs"), 0);
 }
 
+// The row belongs to the caller's transaction: a write with none open stops
+// a debug build (a release build writes it on its own).
+TEST_F(AuditLogTest, AWriteOutsideATransactionStopsADebugBuild) {
+  EXPECT_DEBUG_DEATH((void)write_audit_row(conn(), "PAYMENT_RECORDED", "payment", 1, 1,
+                                           nlohmann::ordered_json::object(), "t"),
+                     "runs inside the caller's transaction");
+}
+
 TEST_F(AuditLogTest, PagesNewestFirst) {
   auto& conn = this->conn();
   ASSERT_TRUE(execute_sql(conn,
