@@ -12,6 +12,7 @@ import { useCompanyStore } from '../shared/stores/useCompanyStore';
 import { useNavigationStore } from '../shared/stores/useNavigationStore';
 import { BackupNoticeList, useBackupNotices } from '../shared/ui/BackupNoticeList';
 import { EMPTY_SLICES, greetingKey, headerDate, PERIODS, trendFooter, type Metric, type Period } from './dashboardText';
+import { ChoiceButtons } from './ChoiceButtons';
 import { OperationsPanel } from './OperationsPanel';
 import { RecentOrders, Shortcuts } from './RecentOrders';
 import { StatusDonut } from './StatusDonut';
@@ -146,19 +147,14 @@ export function DashboardScreen() {
           <p className="text-xs text-ink-soft">{t('dash.subtitle')}</p>
         </div>
         <div className="flex items-center gap-2">
-          <div className="flex rounded-lg border border-line bg-white p-0.5">
-            {PERIODS.map((p) => (
-              <button
-                key={p.id}
-                type="button"
-                data-period={p.id}
-                onClick={() => setPeriod(p.id)}
-                className={`rounded-md px-3 py-1.5 text-xs font-semibold ${period === p.id ? 'bg-brand text-white' : 'text-ink-soft hover:bg-page'}`}
-              >
-                {t(p.labelKey)}
-              </button>
-            ))}
-          </div>
+          <ChoiceButtons
+            name="period"
+            choices={PERIODS}
+            chosen={period}
+            onChoose={setPeriod}
+            frameClassName="flex rounded-lg border border-line bg-white p-0.5"
+            buttonClassName="px-3 py-1.5"
+          />
           <button
             type="button"
             title="Refresh Dashboard Statistics"

@@ -1,6 +1,7 @@
 import { Bar, BarChart, CartesianGrid, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import type { TrendPoint } from '../shared/api/records';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
+import { ChoiceButtons } from './ChoiceButtons';
 import { METRICS, type Metric } from './dashboardText';
 
 const AXIS_TICK = { fontSize: 10, fontWeight: 700, fill: '#6B6059' };
@@ -30,19 +31,14 @@ export function TrendChart({
           <h2 className="text-sm font-bold text-ink">{t('dash.performance_trend')}</h2>
           <p className="text-xs text-ink-soft">{t('dash.trend_subtitle')}</p>
         </div>
-        <div className="flex rounded-lg border border-line p-0.5">
-          {METRICS.map((m) => (
-            <button
-              key={m.id}
-              type="button"
-              data-metric={m.id}
-              onClick={() => onMetric(m.id)}
-              className={`rounded-md px-2.5 py-1 text-xs font-semibold ${metric === m.id ? 'bg-brand text-white' : 'text-ink-soft hover:bg-page'}`}
-            >
-              {t(m.labelKey)}
-            </button>
-          ))}
-        </div>
+        <ChoiceButtons
+          name="metric"
+          choices={METRICS}
+          chosen={metric}
+          onChoose={onMetric}
+          frameClassName="flex rounded-lg border border-line p-0.5"
+          buttonClassName="px-2.5 py-1"
+        />
       </div>
       <div className="h-64 w-full">
         <ResponsiveContainer width="100%" height="100%" initialDimension={{ width: 600, height: 256 }}>

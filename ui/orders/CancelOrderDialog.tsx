@@ -1,10 +1,9 @@
 import { AlertTriangle } from 'lucide-react';
-import { useState } from 'react';
 import { callCommand } from '../shared/api/callCommand';
 import type { OrderDetail } from '../shared/api/records';
 import { Modal } from '../shared/ui/Modal';
 import { DialogButtons, ReasonField } from './dialogParts';
-import { useDialogAction } from './useDialogAction';
+import { useReasonAction } from '../shared/ui/useDialogAction';
 
 const CANCEL_REFUSED_TEXT =
   'This order cannot be cancelled: it is completed or cancelled already, or it has payments, and only an administrator may cancel an order with payments.';
@@ -23,15 +22,8 @@ export function CancelOrderDialog({
   onClose: () => void;
   onDone: () => void;
 }) {
-  const [reason, setReason] = useState('');
-  const { busy, error, setError, run } = useDialogAction();
-  const confirm = () => {
-    if (!reason.trim()) {
-      setError('Please provide a reason for cancellation.');
-      return;
-    }
-    void run(() => callCommand('cancel_order', { orderId: order.id, userId, reason }), onDone, CANCEL_REFUSED_TEXT);
-  };
+  const { reason, setReason, busy, error, submit } = useReasonAction('Please provide a reason for cancellation.');
+  const confirm = () => submit(() => callCommand('cancel_order', { orderId: order.id, userId, reason }), onDone, CANCEL_REFUSED_TEXT);
   return (
     <Modal title="Cancel Order" onClose={onClose}>
       <div className="space-y-3 p-5 text-sm" data-testid="cancel-dialog">

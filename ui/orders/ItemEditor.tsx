@@ -18,7 +18,7 @@ import {
   withRate,
   type EditLine,
 } from './orderLogic';
-import { useDialogAction } from './useDialogAction';
+import { useDialogAction } from '../shared/ui/useDialogAction';
 
 type Row = EditLine & { key: number };
 

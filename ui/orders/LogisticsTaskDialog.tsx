@@ -7,7 +7,7 @@ import { DriverSelect } from '../shared/ui/DriverSelect';
 import { Modal } from '../shared/ui/Modal';
 import { DialogButtons } from './dialogParts';
 import { customSlotFor, listedSlots, taskAddress, trimmedOrNull } from './orderLogic';
-import { useDialogAction } from './useDialogAction';
+import { useDialogAction } from '../shared/ui/useDialogAction';
 
 const CUSTOM = 'custom';
 

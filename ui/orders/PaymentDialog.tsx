@@ -6,7 +6,7 @@ import { Modal } from '../shared/ui/Modal';
 import { PAYMENT_METHODS } from '../shared/orders/paymentMethods';
 import { DialogButtons } from './dialogParts';
 import { outstandingCents, paymentAmountCheck, trimmedOrNull } from './orderLogic';
-import { useDialogAction } from './useDialogAction';
+import { useDialogAction } from '../shared/ui/useDialogAction';
 
 /** "Record Order Payment": opens with the outstanding amount; more than it is refused before any call. */
 export function PaymentDialog({

@@ -5,7 +5,7 @@ import { ErrorBanner, Field, inputClass } from '../shared/ui/form';
 import { Modal } from '../shared/ui/Modal';
 import { DialogButtons } from './dialogParts';
 import { nextStatus, statusTargets } from './orderLogic';
-import { useDialogAction } from './useDialogAction';
+import { useDialogAction } from '../shared/ui/useDialogAction';
 
 /** "Update Order Status": any other status, the next one preselected, with optional notes. */
 export function StatusDialog({ order, userId, onClose, onDone }: { order: OrderDetail; userId: number; onClose: () => void; onDone: () => void }) {

@@ -1,10 +1,9 @@
-import { useState } from 'react';
 import { callCommand } from '../shared/api/callCommand';
 import type { OrderPaymentEntry } from '../shared/api/records';
 import { FigureRow } from '../shared/ui/FigureRow';
 import { Modal } from '../shared/ui/Modal';
 import { DialogButtons, ReasonField } from './dialogParts';
-import { useDialogAction } from './useDialogAction';
+import { useReasonAction } from '../shared/ui/useDialogAction';
 
 /** "Cancel Payment Details": an administrator voids one payment with a required reason. */
 export function VoidPaymentDialog({
@@ -20,16 +19,8 @@ export function VoidPaymentDialog({
   onClose: () => void;
   onDone: () => void;
 }) {
-  const [reason, setReason] = useState('');
-  const { busy, error, setError, run } = useDialogAction();
-  const submit = () => {
-    const trimmed = reason.trim();
-    if (!trimmed) {
-      setError('Cancellation reason is required.');
-      return;
-    }
-    void run(() => callCommand('void_payment', { paymentId: payment.id, voidedBy: userId, voidReason: trimmed }), onDone);
-  };
+  const { reason, setReason, busy, error, submit } = useReasonAction('Cancellation reason is required.');
+  const confirm = () => submit(() => callCommand('void_payment', { paymentId: payment.id, voidedBy: userId, voidReason: reason.trim() }), onDone);
   return (
     <Modal title="Cancel Payment Details" onClose={onClose}>
       <div className="space-y-3 p-5 text-sm" data-testid="void-dialog">
@@ -39,7 +30,7 @@ export function VoidPaymentDialog({
           <FigureRow label="Recorded:" value={payment.payment_date} valueClassName="font-semibold" />
         </dl>
         <ReasonField error={error} label="Reason for Cancellation *" name="voidReason" placeholder="Provide a mandatory audit reason for cancelling this payment..." value={reason} onChange={setReason} />
-        <DialogButtons onCancel={onClose} actionLabel="Cancel Payment" onAction={submit} disabled={busy || !reason.trim()} danger testId="confirm-void-payment" />
+        <DialogButtons onCancel={onClose} actionLabel="Cancel Payment" onAction={confirm} disabled={busy || !reason.trim()} danger testId="confirm-void-payment" />
       </div>
     </Modal>
   );

@@ -1,9 +1,8 @@
-import { useState } from 'react';
 import { callCommand } from '../shared/api/callCommand';
-import { errorText } from '../shared/api/errorText';
 import type { PaymentListRow } from '../shared/api/records';
 import { ErrorBanner, Field, inputClass, secondaryButtonClass } from '../shared/ui/form';
 import { Modal } from '../shared/ui/Modal';
+import { useReasonAction } from '../shared/ui/useDialogAction';
 
 /**
  * Asks an administrator for the reason and voids one payment. A failure
@@ -23,30 +22,14 @@ export function VoidPaymentDialog({
   onVoided: () => void;
   onClose: () => void;
 }) {
-  const [reason, setReason] = useState('');
-  const [error, setError] = useState<string | null>(null);
-  const [submitting, setSubmitting] = useState(false);
-
-  const submit = async () => {
+  const { reason, setReason, busy, error, submit } = useReasonAction('Void reason is required.');
+  const confirm = () => {
     if (userId === null) return;
-    const trimmed = reason.trim();
-    if (!trimmed) {
-      setError('Void reason is required.');
-      return;
-    }
-    setSubmitting(true);
-    setError(null);
-    try {
-      await callCommand('void_payment', { paymentId: payment.id, voidedBy: userId, voidReason: trimmed });
-      onVoided();
-    } catch (e) {
-      setError(errorText(e));
-    }
-    setSubmitting(false);
+    submit(() => callCommand('void_payment', { paymentId: payment.id, voidedBy: userId, voidReason: reason.trim() }), onVoided);
   };
 
   const close = () => {
-    if (!submitting) onClose();
+    if (!busy) onClose();
   };
 
   return (
@@ -75,13 +58,13 @@ export function VoidPaymentDialog({
         </Field>
         <ErrorBanner text={error} />
         <div className="flex justify-end gap-2">
-          <button type="button" disabled={submitting} onClick={close} className={secondaryButtonClass}>
+          <button type="button" disabled={busy} onClick={close} className={secondaryButtonClass}>
             Cancel
           </button>
           <button
             type="button"
-            disabled={submitting || !reason.trim()}
-            onClick={submit}
+            disabled={busy || !reason.trim()}
+            onClick={confirm}
             className="rounded-md bg-red-600 px-4 py-2 text-sm font-semibold text-white hover:bg-red-700 disabled:opacity-60"
           >
             Confirm Void

@@ -15,12 +15,13 @@ export const artifacts = resolve(import.meta.dirname, '../../../artifacts/browse
 export const PATIENCE = 120000;
 
 /**
- * Starts the browser. `label` names the test in failure screenshots and the
- * closing line; `bridgeScript` runs in every page before its own scripts.
- * Every wait of the page lasts up to PATIENCE. `finish()` closes the
- * browser, prints the count and gives the exit code.
+ * Starts the browser with `pages` pages (`page` is the first). `label` names
+ * the test in failure screenshots and the closing line; `bridgeScript` runs
+ * in every page before its own scripts. Every wait of a page lasts up to
+ * PATIENCE. `finish()` closes the browser, prints the count and gives the
+ * exit code.
  */
-export async function openBrowser(label, { bridgeScript = null } = {}) {
+export async function openBrowser(label, { bridgeScript = null, pages: count = 1 } = {}) {
   mkdirSync(artifacts, { recursive: true });
   const profile = mkdtempSync(join(tmpdir(), 'qs-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -38,10 +39,14 @@ export async function openBrowser(label, { bridgeScript = null } = {}) {
     ],
   });
   if (bridgeScript) await context.addInitScript(bridgeScript);
-  const page = context.pages()[0] ?? (await context.newPage());
-  page.setDefaultTimeout(PATIENCE);
+  const pages = [context.pages()[0] ?? (await context.newPage())];
+  while (pages.length < count) pages.push(await context.newPage());
   const pageErrors = [];
-  page.on('pageerror', (error) => pageErrors.push(error.message));
+  for (const page of pages) {
+    page.setDefaultTimeout(PATIENCE);
+    page.on('pageerror', (error) => pageErrors.push(error.message));
+  }
+  const page = pages[0];
 
   let passed = 0;
   let failed = 0;
@@ -53,7 +58,10 @@ export async function openBrowser(label, { bridgeScript = null } = {}) {
     } catch (error) {
       failed += 1;
       console.log(`FAIL ${name}\n     ${String(error.message ?? error).split('\n').join('\n     ')}`);
-      await page.screenshot({ path: join(artifacts, `failed-${label}-${name.replace(/\W+/g, '-')}.png`) }).catch(() => {});
+      for (const [i, shown] of pages.entries()) {
+        const which = pages.length > 1 ? `${label}-${i + 1}` : label;
+        await shown.screenshot({ path: join(artifacts, `failed-${which}-${name.replace(/\W+/g, '-')}.png`) }).catch(() => {});
+      }
       throw error;
     }
   };
@@ -66,6 +74,7 @@ export async function openBrowser(label, { bridgeScript = null } = {}) {
   return {
     context,
     page,
+    pages,
     pageErrors,
     step,
     finish,
@@ -200,24 +209,24 @@ export function misreadFields(locator) {
   });
 }
 
+/** Fills both steps of the set-up wizard shown on `page` (region UAE) and completes it. */
+export async function fillSetUpWizard(page, companyName, adminName, password) {
+  const field = (name) => page.locator(`[name="${name}"]`);
+  await field('companyName').fill(companyName);
+  await field('region').selectOption('UAE');
+  await page.getByRole('button', { name: 'Continue Setup' }).click();
+  await field('adminName').fill(adminName);
+  await field('password').fill(password);
+  await field('confirmPassword').fill(password);
+  await page.getByRole('button', { name: 'Complete Setup' }).click();
+}
+
 /** Sets the shop up when the database is fresh, signs the administrator in and opens the backup tab. */
 export async function signInToBackupTab(page, baseUrl, companyName) {
-  const field = (name) => page.locator(`[name="${name}"]`);
   await page.goto(baseUrl);
   await page.locator('[data-testid="setup-wizard"], [data-testid="login-screen"]').first().waitFor();
-  if (await page.getByTestId('setup-wizard').isVisible()) {
-    await field('companyName').fill(companyName);
-    await field('region').selectOption('UAE');
-    await page.getByRole('button', { name: 'Continue Setup' }).click();
-    await field('adminName').fill('Asha Admin');
-    await field('password').fill('admin-pass-1');
-    await field('confirmPassword').fill('admin-pass-1');
-    await page.getByRole('button', { name: 'Complete Setup' }).click();
-  }
-  await page.getByTestId('login-screen').waitFor();
-  await field('username').fill('admin');
-  await field('password').fill('admin-pass-1');
-  await page.getByRole('button', { name: 'Sign In to POS' }).click();
+  if (await page.getByTestId('setup-wizard').isVisible()) await fillSetUpWizard(page, companyName, 'Asha Admin', 'admin-pass-1');
+  await submitSignIn(page, 'admin', 'admin-pass-1');
   await page.locator('aside [data-screen="settings"]').click();
   await page.locator('[data-tab="backup"]').click();
   await page.getByTestId('backup-tab').waitFor();
@@ -251,12 +260,17 @@ export function walkOrderInput(customerId, date, price, { item = 'Shirt', quanti
   };
 }
 
-/** Signs `username` in on the sign-in form; resolves when the dashboard stands. */
-export async function signIn(page, username, password) {
+/** Fills the sign-in form, once it stands, with `username` and `password`, and sends it. */
+export async function submitSignIn(page, username, password) {
   await page.getByTestId('login-screen').waitFor();
   await page.locator('[name="username"]').fill(username);
   await page.locator('[name="password"]').fill(password);
   await page.getByRole('button', { name: 'Sign In to POS' }).click();
+}
+
+/** Signs `username` in on the sign-in form; resolves when the dashboard stands. */
+export async function signIn(page, username, password) {
+  await submitSignIn(page, username, password);
   await page.getByTestId('dashboard-screen').waitFor();
 }
 

@@ -6,11 +6,8 @@
 // database; other pages get nothing.
 //
 //   node tests/browser/lan.mjs CLIENT_HOST_URL SERVER_HOST_URL LAN_PORT
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { chromium } from 'playwright-core';
-import { hostInvoker, PATIENCE } from './harness.mjs';
+import { artifacts, expectEqual, fillSetUpWizard, hostInvoker, openBrowser, submitSignIn } from './harness.mjs';
+import { join } from 'node:path';
 
 const [clientUrl, serverUrl, lanPort] = process.argv.slice(2);
 if (!clientUrl || !serverUrl || !lanPort) {
@@ -19,47 +16,14 @@ if (!clientUrl || !serverUrl || !lanPort) {
 }
 const lanUrl = `http://127.0.0.1:${lanPort}`;
 
-const artifacts = resolve(import.meta.dirname, '../../../artifacts/browser');
-mkdirSync(artifacts, { recursive: true });
-const profile = mkdtempSync(join(tmpdir(), 'qs-chromium-'));
-const context = await chromium.launchPersistentContext(profile, {
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  viewport: { width: 1280, height: 800 },
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
-const serverPage = context.pages()[0] ?? (await context.newPage());
-const clientPage = await context.newPage();
-const pageErrors = [];
-for (const page of [serverPage, clientPage]) {
-  page.setDefaultTimeout(PATIENCE);
-  page.on('pageerror', (error) => pageErrors.push(error.message));
-}
+const {
+  pages: [serverPage, clientPage],
+  pageErrors,
+  step,
+  finish,
+} = await openBrowser('LAN', { pages: 2 });
 
 let clientOrder = { id: 0, customerId: 0 };
-let passed = 0;
-let failed = 0;
-
-async function step(name, body) {
-  try {
-    await body();
-    passed += 1;
-    console.log(`ok   ${name}`);
-  } catch (error) {
-    failed += 1;
-    console.log(`FAIL ${name}\n     ${String(error.message ?? error).split('\n').join('\n     ')}`);
-    for (const [label, page] of [['server', serverPage], ['client', clientPage]]) {
-      await page.screenshot({ path: join(artifacts, `lan-failed-${label}-${name.replace(/\W+/g, '-')}.png`) }).catch(() => {});
-    }
-    throw error;
-  }
-}
-
-function expectEqual(actual, expected, what) {
-  if (JSON.stringify(actual) !== JSON.stringify(expected)) {
-    throw new Error(`${what}: expected ${JSON.stringify(expected)}, got ${JSON.stringify(actual)}`);
-  }
-}
 
 /** A command on a test host's own page door (node acts as its page). */
 const hostCall = (hostUrl, cmd, args = {}) => hostInvoker(hostUrl)(cmd, args);
@@ -69,21 +33,8 @@ const field = (page, name) => page.locator(`[name="${name}"]`);
 async function completeWizard(page, url, company, adminName, password) {
   await page.goto(url);
   await page.getByTestId('setup-wizard').waitFor();
-  await field(page, 'companyName').fill(company);
-  await field(page, 'region').selectOption('UAE');
-  await page.getByRole('button', { name: 'Continue Setup' }).click();
-  await field(page, 'adminName').fill(adminName);
-  await field(page, 'password').fill(password);
-  await field(page, 'confirmPassword').fill(password);
-  await page.getByRole('button', { name: 'Complete Setup' }).click();
+  await fillSetUpWizard(page, company, adminName, password);
   await page.getByTestId('login-screen').waitFor();
-}
-
-async function signIn(page, username, password) {
-  await page.getByTestId('login-screen').waitFor();
-  await field(page, 'username').fill(username);
-  await field(page, 'password').fill(password);
-  await page.getByRole('button', { name: 'Sign In to POS' }).click();
 }
 
 async function openNetworkTab(page) {
@@ -95,7 +46,7 @@ async function openNetworkTab(page) {
 try {
   await step('the server counter starts its LAN server from the network tab', async () => {
     await completeWizard(serverPage, serverUrl, 'Server Laundry', 'Sam Server', 'server-pass-1');
-    await signIn(serverPage, 'admin', 'server-pass-1');
+    await submitSignIn(serverPage, 'admin', 'server-pass-1');
     await serverPage.getByTestId('sidebar').waitFor();
     await openNetworkTab(serverPage);
     await field(serverPage, 'local_network_mode').selectOption('SERVER');
@@ -124,7 +75,7 @@ try {
 
   await step('the client counter tests the connection and becomes a CLIENT', async () => {
     await completeWizard(clientPage, clientUrl, 'Client Local', 'Cleo Client', 'client-pass-1');
-    await signIn(clientPage, 'admin', 'client-pass-1');
+    await submitSignIn(clientPage, 'admin', 'client-pass-1');
     await clientPage.getByTestId('sidebar').waitFor();
     await openNetworkTab(clientPage);
     await field(clientPage, 'local_network_mode').selectOption('CLIENT');
@@ -144,10 +95,10 @@ try {
     const login = clientPage.getByTestId('login-screen');
     await login.or(clientPage.getByTestId('sign-out')).first().waitFor();
     await clientPage.evaluate(() => document.querySelector('[data-testid="sign-out"]')?.click());
-    await signIn(clientPage, 'admin', 'client-pass-1');
+    await submitSignIn(clientPage, 'admin', 'client-pass-1');
     // The server's refusal, shown as client terminals show errors.
     await clientPage.getByRole('alert').getByText('Error: Invalid username or password', { exact: true }).waitFor();
-    await signIn(clientPage, 'admin', 'server-pass-1');
+    await submitSignIn(clientPage, 'admin', 'server-pass-1');
     await clientPage.getByTestId('sidebar').waitFor();
     await clientPage.getByTestId('title-bar').getByText('Sudvance Enterprise — Server Laundry').waitFor();
     const token = await clientPage.evaluate(() => localStorage.getItem('lan_session_token'));
@@ -220,7 +171,7 @@ try {
     await clientPage.getByTestId('login-screen').waitFor();
     const token = await clientPage.evaluate(() => localStorage.getItem('lan_session_token'));
     expectEqual(token, null, 'token after the refusal');
-    await signIn(clientPage, 'casey', 'casey-pass');
+    await submitSignIn(clientPage, 'casey', 'casey-pass');
     await clientPage.getByTestId('sidebar').waitFor();
     await clientPage.screenshot({ path: join(artifacts, 'lan-03-client-cashier.png') });
   });
@@ -230,10 +181,5 @@ try {
   });
 } catch {
   // The failing step has been reported; the summary follows.
-} finally {
-  await context.close();
-  rmSync(profile, { recursive: true, force: true });
 }
-
-console.log(`browser (LAN): ${passed} passed, ${failed} failed`);
-process.exit(failed === 0 ? 0 : 1);
+process.exit(await finish());

@@ -8,7 +8,7 @@
 // told why it cannot; Esc closes a dialog first, then the drawer.
 //
 //   node tests/browser/orders.mjs http://127.0.0.1:PORT
-import { expectEqual, hostInvoker, openBrowser } from './harness.mjs';
+import { expectEqual, hostInvoker, openBrowser, submitSignIn } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -36,10 +36,7 @@ function expectIncludes(text, part, what) {
 
 async function signIn(username, password) {
   await page.goto(baseUrl);
-  await page.getByTestId('login-screen').waitFor();
-  await page.locator('[name="username"]').fill(username);
-  await page.locator('[name="password"]').fill(password);
-  await page.getByRole('button', { name: 'Sign In to POS' }).click();
+  await submitSignIn(page, username, password);
   await page.locator('aside [data-screen="orders"]').click();
   await testId('orders-list').waitFor();
 }

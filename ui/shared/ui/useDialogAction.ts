@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { errorText, refusalText } from '../shared/api/errorText';
+import { errorText, refusalText } from '../api/errorText';
 
 /**
  * A dialog's one action: `run` shows the busy state, keeps the dialog open
@@ -22,4 +22,21 @@ export function useDialogAction() {
     }
   };
   return { busy, error, setError, run };
+}
+
+/**
+ * A dialog's one action behind a required reason: `submit` refuses an empty
+ * (or blank) reason with `requiredText` before any call, else runs as `run`.
+ */
+export function useReasonAction(requiredText: string) {
+  const [reason, setReason] = useState('');
+  const { busy, error, setError, run } = useDialogAction();
+  const submit = (action: () => Promise<unknown>, onDone: () => void, refusal?: string) => {
+    if (!reason.trim()) {
+      setError(requiredText);
+      return;
+    }
+    void run(action, onDone, refusal);
+  };
+  return { reason, setReason, busy, error, submit };
 }
