@@ -4,8 +4,10 @@
 # stands (build/backup_bench --backup-of, which deletes the archive again),
 # one call at a time, the builds taking turns and each round starting with
 # another build, so that a spell of load elsewhere falls on every build
-# alike. Prints each call, then per build the min/median/max and this
-# build's median and best over each earlier build's.
+# alike. Prints each call's time and processor time (user and system, all
+# its threads: on a busy machine the part of the time that load does not
+# stretch), then per build the min/median/max of both and this build's
+# medians and best times over each earlier build's.
 #
 #   bench/backup_compare.sh [--orders N | --shop-from <data folder>]
 #                           [--runs R] [--work <folder>] [commit ...]
@@ -78,7 +80,7 @@ labels+=("this")
 binaries+=("$work/this-build/backup_bench")
 
 python3 - "$runs" "$work/copies" "${labels[@]}" -- "${binaries[@]}" <<'EOF'
-import os, re, statistics, subprocess, sys
+import os, re, resource, statistics, subprocess, sys
 runs, copies = int(sys.argv[1]), sys.argv[2]
 rest = sys.argv[3:]
 cut = rest.index("--")
@@ -86,25 +88,35 @@ labels, binaries = rest[:cut], rest[cut + 1:]
 pin = os.environ.get("QS_BENCH_CPUS")
 pin = ["taskset", "-c", pin] if pin else []
 times = {label: [] for label in labels}
+cpu = {label: [] for label in labels}
+
+def children_cpu():
+    used = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return used.ru_utime + used.ru_stime
+
 for run in range(runs):
     turn = run % len(labels)
     for label, binary in (list(zip(labels, binaries))[turn:] + list(zip(labels, binaries))[:turn]):
         db = f"{copies}/{label}/database/laundry.db"
+        before = children_cpu()
         out = subprocess.run(pin + [binary, "--backup-of", db], capture_output=True, text=True)
+        cpu[label].append(children_cpu() - before)
         found = re.search(r"backup_now ([0-9.]+) ms", out.stdout)
         if out.returncode != 0 or not found:
             sys.exit(f"{label}: {out.stdout}{out.stderr}")
         ms = float(found.group(1))
         times[label].append(ms)
         load = os.getloadavg()[0]
-        print(f"run {run + 1} {label:10} {ms / 1000:8.2f} s  (load {load:.1f})", flush=True)
+        print(f"run {run + 1} {label:10} {ms / 1000:8.2f} s  processor {cpu[label][-1]:7.2f} s"
+              f"  (load {load:.1f})", flush=True)
 for label in labels:
-    t = sorted(times[label])
+    t, c = sorted(times[label]), sorted(cpu[label])
     print(f"{label:10} min {t[0] / 1000:7.2f} s  median {statistics.median(t) / 1000:7.2f} s  "
-          f"max {t[-1] / 1000:7.2f} s")
-mine = sorted(times["this"])
+          f"max {t[-1] / 1000:7.2f} s;  processor {c[0]:7.2f} / {statistics.median(c):7.2f} / "
+          f"{c[-1]:7.2f} s")
 for label in labels[:-1]:
-    t = sorted(times[label])
-    print(f"this / {label}: median {statistics.median(mine) / statistics.median(t):.2f}, "
-          f"best {mine[0] / t[0]:.2f}")
+    for what, of in (("time", times), ("processor", cpu)):
+        mine, t = sorted(of["this"]), sorted(of[label])
+        print(f"this / {label} {what}: median {statistics.median(mine) / statistics.median(t):.2f}, "
+              f"best {mine[0] / t[0]:.2f}")
 EOF
