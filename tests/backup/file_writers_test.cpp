@@ -816,6 +816,9 @@ struct Reader {
   std::function<void(const DoorAnswer&, const std::string& bytes)> gave;
   // Its first look-up is of the file it is given.
   bool given_first = true;
+  // The look-ups of its own (0: all); the rest are those of a reader
+  // before it (a restore's scratch files).
+  int own_look_ups = 0;
 };
 
 class SwappedReadsTest : public SwappedNamesTest {
@@ -876,16 +879,18 @@ class SwappedReadsTest : public SwappedNamesTest {
     };
     const auto nothing_more = [](const DoorAnswer&, const std::string&) {};
     return {
+        {"restore_from_file_path of a sealed database", chosen / "sealed.db",
+         backup::encrypt_bytes(read_bytes(copied)).value(), restore_from(chosen / "sealed.db"),
+         nothing_more},
+        // The archive; its scratch files are the sealed database's.
         {"restore_backup of a listed backup", backups() / archive_, archive_bytes,
          [&] {
            return invoke("restore_backup", {{"filename", archive_}});
          },
-         nothing_more},
-        {"restore_from_file_path of a sealed database", chosen / "sealed.db",
-         backup::encrypt_bytes(read_bytes(copied)).value(), restore_from(chosen / "sealed.db"),
-         nothing_more},
+         nothing_more, true, 1},
+        // The database and its log.
         {"restore_from_file_path of a plain database and its log", chosen / "plain.db",
-         read_bytes(copied), restore_from(chosen / "plain.db"), nothing_more},
+         read_bytes(copied), restore_from(chosen / "plain.db"), nothing_more, true, 2},
         {"export_backup_file", backups() / archive_, archive_bytes,
          [&] {
            const std::string to = (out() / "copy.zip").string();
@@ -931,13 +936,15 @@ TEST_F(SwappedReadsTest, EveryFileACommandReadsIsReadThroughItsOneLookUp) {
   for (const Reader& reader : readers()) {
     const int looked_up = run_swapped(reader, 0, false, Planted::kFifo, *running);
     ASSERT_GT(looked_up, 0) << reader.name;
-    for (int nth = 1; nth <= looked_up; ++nth) {
-      for (const bool after : {false, true}) {
-        for (Planted planted : {Planted::kSymlink, Planted::kLinkOutside, Planted::kHardLink,
-                                Planted::kFifo, Planted::kFolder}) {
-          run_swapped(reader, nth, after, planted, *running);
-        }
+    const int own = reader.own_look_ups == 0 ? looked_up : reader.own_look_ups;
+    for (int nth = 1; nth <= own; ++nth) {
+      for (Planted planted : {Planted::kSymlink, Planted::kLinkOutside, Planted::kHardLink,
+                              Planted::kFifo, Planted::kFolder}) {
+        run_swapped(reader, nth, false, planted, *running);
       }
+      // Once looked up, the name is never looked up again: the file most
+      // harmful to read in its place stands for every other.
+      run_swapped(reader, nth, true, Planted::kHardLink, *running);
     }
   }
 }

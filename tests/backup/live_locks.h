@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,16 +32,21 @@ inline std::vector<std::string> deleted_database_descriptors() {
 
 // Another program (the sqlite3 shell, a file backup tool) opens the file,
 // reads, and closes it. A fresh program, not a fork of this one: a forked
-// child would inherit SQLite's record of this process's locks.
+// child would inherit SQLite's record of this process's locks. Spawned
+// without copying this process (posix_spawn), which under the sanitizers'
+// large mappings took most of a test's time.
 inline void open_and_close_from_another_process(const std::string& db_path) {
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const int quiet = ::open("/dev/null", O_WRONLY);
-    if (quiet >= 0) ::dup2(quiet, STDOUT_FILENO);
-    ::execlp("sqlite3", "sqlite3", db_path.c_str(), "SELECT count(*) FROM settings", nullptr);
-    ::_exit(127);
-  }
+  posix_spawn_file_actions_t actions;
+  ASSERT_EQ(posix_spawn_file_actions_init(&actions), 0);
+  ASSERT_EQ(posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0), 0);
+  std::string program = "sqlite3";
+  std::string file = db_path;
+  std::string sql = "SELECT count(*) FROM settings";
+  char* argv[] = {program.data(), file.data(), sql.data(), nullptr};
+  pid_t child = -1;
+  const int spawned = posix_spawnp(&child, "sqlite3", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ASSERT_EQ(spawned, 0);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
