@@ -122,8 +122,8 @@ constexpr CommandRow kRows[] = {
     command<SaveItemArgs, save_item>("save_item_with_pricing", "dbPath", Tx::kWrite, staff()),
     command<ItemIdArgs, delete_item>("delete_item", "dbPath", Tx::kWrite, admin()),
     page_command<IdArgs, delete_service>("delete_service", "dbPath", Tx::kWrite, admin()),
-    page_command<ExportPathArgs, export_pricing_csv>("export_pricing_csv", "dbPath", Tx::kRead,
-                                                     staff()),
+    long_file_work(page_command<ExportPathArgs, export_pricing_csv>("export_pricing_csv", "dbPath",
+                                                                    Tx::kRead, staff())),
     command<ImportCsvArgs, import_pricing>("import_pricing_csv", "dbPath", Tx::kWrite,
                                            admin().acting("operator_id")),
 };

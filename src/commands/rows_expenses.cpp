@@ -73,8 +73,8 @@ constexpr CommandRow kRows[] = {
                                                   staff().acting("created_by")),
     row_register<expenses::ExpenseFilter, expenses::Expense, list_expenses>(
         "list_expenses", "dbState", Tx::kRead, staff()),
-    page_command<ExportExpensesArgs, export_expenses_csv>("export_expenses_csv", "dbState",
-                                                          Tx::kRead, staff()),
+    long_file_work(page_command<ExportExpensesArgs, export_expenses_csv>(
+        "export_expenses_csv", "dbState", Tx::kRead, staff())),
     command<VoidExpenseArgs, void_expense>("void_expense", "dbState", Tx::kWrite,
                                            admin().acting("voided_by")),
 };

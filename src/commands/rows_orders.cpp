@@ -274,12 +274,12 @@ constexpr CommandRow kRows[] = {
                                                                           Tx::kRead, staff()),
     command<ListPaymentsPageArgs, list_payments_page>("list_payments_page", "dbPath", Tx::kRead,
                                                       staff()),
-    page_command<ExportPaymentsArgs, export_payments_csv>("export_payments_csv", "dbPath",
-                                                          Tx::kRead, staff()),
+    long_file_work(page_command<ExportPaymentsArgs, export_payments_csv>(
+        "export_payments_csv", "dbPath", Tx::kRead, staff())),
     row_register<NoArgs, orders::OutstandingCustomer, outstanding>("get_outstanding", "dbPath",
                                                                    Tx::kRead, staff()),
-    page_command<ExportOutstandingArgs, export_outstanding_csv>("export_outstanding_csv", "dbPath",
-                                                                Tx::kRead, staff()),
+    long_file_work(page_command<ExportOutstandingArgs, export_outstanding_csv>(
+        "export_outstanding_csv", "dbPath", Tx::kRead, staff())),
     command<OutstandingPageArgs, outstanding_page>("get_outstanding_page", "dbPath", Tx::kRead,
                                                    staff()),
 };

@@ -159,8 +159,8 @@ constexpr CommandRow kRows[] = {
     row_register<OrdersReportArgs, reports::OrdersReportRow, orders_report>(
         "get_report_orders", "dbState", Tx::kRead, staff()),
     command<OrdersPageArgs, orders_page>("get_report_orders_page", "dbState", Tx::kRead, staff()),
-    page_command<ExportReportArgs, export_report_csv>("export_report_csv", "dbState", Tx::kRead,
-                                                      staff()),
+    long_file_work(page_command<ExportReportArgs, export_report_csv>("export_report_csv", "dbState",
+                                                                     Tx::kRead, staff())),
     row_register<NoArgs, reports::OutstandingReportRow, outstanding>("get_report_outstanding",
                                                                      "dbState", Tx::kRead, staff()),
     row_register<NoArgs, reports::CustomerActivityRow, customer_activity>(

@@ -17,6 +17,7 @@
 #include "backup/machine_identity.h"
 #include "backup/restore.h"
 #include "backup/sealed_payload.h"
+#include "commands/command_table.h"
 #include "support/call_gate.h"
 #include "support/fake_machine_identity.h"
 #include "support/initialized_database.h"
@@ -301,6 +302,19 @@ TEST_F(CommandWorkerTest, CallsPostedBehindALongRestoreAreAnsweredWhileItRuns) {
     return answers.got.size() == 2;
   }));
   EXPECT_EQ(answers.got[1], ok("null"));
+}
+
+// An export writes a whole list to a file, which takes seconds at a large
+// shop: every one runs beside the page's other calls, as a backup does.
+TEST_F(CommandWorkerTest, EveryExportRunsAsLongFileWork) {
+  std::vector<std::string> exports;
+  for (const commands::CommandRow& row : commands::all_commands()) {
+    const std::string_view name = row.name;
+    if (!name.starts_with("export_")) continue;
+    exports.emplace_back(name);
+    EXPECT_TRUE(row.long_file_work) << name;
+  }
+  EXPECT_GE(exports.size(), 6u);
 }
 
 // Records the window commands and the thread they came on.
