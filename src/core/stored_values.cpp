@@ -86,10 +86,8 @@ std::string ids_used_up(std::string_view table, int64_t id) {
          kBoundReachedWayForward;
 }
 
-std::string sum_beyond_bound(double sum) {
-  char whole[64];
-  std::snprintf(whole, sizeof whole, "%.0f", sum);
-  return std::string("its amounts add up to ") + whole + " (as magnitudes), beyond the bound of " +
+std::string sum_beyond_bound(std::string_view sum) {
+  return "its amounts add up to " + std::string(sum) + " (as magnitudes), beyond the bound of " +
          std::to_string(kMaxStoredSum) + " for one table";
 }
 

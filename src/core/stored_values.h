@@ -76,8 +76,8 @@ inline constexpr const char* kBoundReachedWayForward =
 std::string ids_used_up(std::string_view table, int64_t id);
 
 // "its amounts add up to <sum> (as magnitudes), beyond the bound of
-// 1000000000000000000 for one table" (`sum` written as a whole number).
-std::string sum_beyond_bound(double sum);
+// 1000000000000000000 for one table" (`sum` a whole number).
+std::string sum_beyond_bound(std::string_view sum);
 
 // "<text> is not a date from 1900-01-01 to 9999-12-31 written YYYY-MM-DD"
 // (`text` quoted when it is short, valid UTF-8, else "a text").

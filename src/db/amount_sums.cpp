@@ -1,6 +1,7 @@
 #include "db/amount_sums.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <span>
 #include <utility>
 #include <vector>
@@ -15,6 +16,19 @@ namespace {
 // under) quoted for SQL.
 std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
+// `sum` as a whole number.
+std::string whole(double sum) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.0f", sum);
+  return text;
+}
+
+Result<double> query_double(const Connection& conn, const std::string& sql) {
+  QS_ASSIGN_OR_RETURN(auto stmt, Statement::prepare(conn, sql));
+  QS_TRY(stmt.step_row());
+  return stmt.get_double(0);
+}
+
 }  // namespace
 
 Result<std::optional<SumBeyondBound>> amount_sum_beyond_bound(const Connection& conn,
@@ -26,39 +40,65 @@ Result<std::optional<SumBeyondBound>> amount_sum_beyond_bound(const Connection& 
     size_t end = first;
     while (end < columns.size() && columns[end].first == table) ++end;
     QS_ASSIGN_OR_RETURN(const std::vector<std::string> present, column_names(conn, table, schema));
-    std::string sum;
+    std::vector<std::string> held;
     for (size_t i = first; i < end; ++i) {
-      const std::string_view column = columns[i].second;
-      if (std::find(present.begin(), present.end(), column) == present.end()) continue;
-      sum += (sum.empty() ? "" : " + ") + std::string("total(abs(CAST(") + quoted(column) +
-             " AS REAL)))";
+      const std::string column(columns[i].second);
+      if (std::find(present.begin(), present.end(), column) != present.end()) {
+        held.push_back(quoted(column));
+      }
     }
     first = end;
-    if (sum.empty()) continue;
+    if (held.empty()) continue;
+    const std::string from = " FROM " + quoted(schema) + "." + quoted(table) + " NOT INDEXED";
+    // total() sums in floating point and never overflows, but it rounds:
+    // off by up to a rounding per row, about a millionth of the bound at a
+    // billion rows. Near the bound the table is summed again exactly, as
+    // the entry's maintained sum is (maintained_figures.h), so that both
+    // judge alike.
+    std::string floating;
+    for (const std::string& c : held) {
+      floating +=
+          (floating.empty() ? "" : " + ") + std::string("total(abs(CAST(") + c + " AS REAL)))";
+    }
+    QS_ASSIGN_OR_RETURN(const double total, query_double(conn, "SELECT " + floating + from));
+    const double margin = static_cast<double>(bound) * 1e-6;
+    if (total < static_cast<double>(bound) - margin) continue;
+    if (total > static_cast<double>(bound) + margin) {
+      return std::optional<SumBeyondBound>(SumBeyondBound{std::string(table), whole(total)});
+    }
+    // Every value is then far within 64 bits, and so is each column's sum.
+    std::string exact;
+    std::string other;
+    for (const std::string& c : held) {
+      exact += (exact.empty() ? "" : " + ") + std::string("IFNULL(SUM(CASE WHEN typeof(") + c +
+               ") = 'integer' THEN abs(" + c + ") END), 0)";
+      other += (other.empty() ? "" : " + ") + std::string("total(CASE WHEN typeof(") + c +
+               ") != 'integer' THEN abs(CAST(" + c + " AS REAL)) END)";
+    }
     QS_ASSIGN_OR_RETURN(auto stmt,
-                        Statement::prepare(conn, "SELECT " + sum + " FROM " + quoted(schema) + "." +
-                                                     quoted(table) + " NOT INDEXED"));
+                        Statement::prepare(conn, "SELECT " + exact + ", " + other + from));
     QS_TRY(stmt.step_row());
-    QS_ASSIGN_OR_RETURN(const double total, stmt.get_double(0));
-    if (total > static_cast<double>(bound)) {
-      return std::optional<SumBeyondBound>(SumBeyondBound{std::string(table), total});
+    QS_ASSIGN_OR_RETURN(const int64_t integers, stmt.get_int(0));
+    QS_ASSIGN_OR_RETURN(const double others, stmt.get_double(1));
+    if (others == 0) {
+      if (integers > bound) {
+        return std::optional<SumBeyondBound>(
+            SumBeyondBound{std::string(table), std::to_string(integers)});
+      }
+    } else if (static_cast<double>(integers) + others > static_cast<double>(bound)) {
+      return std::optional<SumBeyondBound>(
+          SumBeyondBound{std::string(table), whole(static_cast<double>(integers) + others)});
     }
   }
   return std::optional<SumBeyondBound>();
 }
 
-Status check_expense_sum_room(const Connection& conn, int64_t amount) {
-  QS_ASSIGN_OR_RETURN(auto stmt,
-                      Statement::prepare(conn, "SELECT total(amount_cents) FROM expense_totals"));
-  QS_TRY(stmt.step_row());
-  QS_ASSIGN_OR_RETURN(const double total, stmt.get_double(0));
-  // In floating point, as the restore sums (amount_sum_beyond_bound).
-  const double sum = total + static_cast<double>(amount);
-  if (sum <= static_cast<double>(kMaxStoredSum)) return Status::Ok();
-  return Error{
-      "This expense cannot be saved: with it, table \"expenses\" would hold more than "
-      "it may: " +
-      sum_beyond_bound(sum) + ". Nothing was saved: check the amount."};
+std::string table_sum_refusal(std::string_view table) {
+  return "This cannot be saved: with it, table \"" + std::string(table) +
+         "\" would hold more than it may: its amounts would add up to more than " +
+         std::to_string(kMaxStoredSum) +
+         " (as magnitudes), the bound for one table. Nothing was saved: check the amounts "
+         "entered.";
 }
 
 }  // namespace qs::db

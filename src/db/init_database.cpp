@@ -186,8 +186,8 @@ std::vector<LongPiece> long_pieces(int64_t version) {
     pieces.push_back(
         {false, [version](Connection& c) { return create_added_indexes(c, version); }});
   }
-  // Steps 6, 7, 9 and 10: the figures and their triggers, counted once.
-  if (version < 10) pieces.push_back({true, install_maintained_figures});
+  // Steps 6, 7, 9, 10 and 13: the figures and their triggers, counted once.
+  if (version < 13) pieces.push_back({true, install_maintained_figures});
   // Steps 8 and 9 fill the search indexes the same way.
   if (version < 9) {
     pieces.push_back({true, [version](Connection& c) -> Status {

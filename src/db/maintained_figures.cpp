@@ -4,6 +4,9 @@
 #include <string_view>
 #include <utility>
 
+#include "core/stored_values.h"
+#include "db/amount_sums.h"
+#include "db/column_domains.h"
 #include "db/query_value.h"
 
 namespace qs::db {
@@ -39,7 +42,7 @@ constexpr std::string_view kBalancesRecount = QS_BALANCES_RECOUNT;
 
 // Key columns copied from the orders are declared without a type, so they
 // keep the stored value and compare exactly as the orders' own columns do.
-constexpr std::array<FigureTable, kFigureTableCount> kTables = {{
+constexpr std::array<FigureTable, kFigureTableCount - 1> kTables = {{
     {"customer_order_figures",
      "customer_id INTEGER PRIMARY KEY, orders_count INTEGER NOT NULL, spend_cents INTEGER NOT "
      "NULL, paid_cents INTEGER NOT NULL, last_order_date, owing_count INTEGER NOT NULL, "
@@ -503,11 +506,101 @@ std::vector<std::string> trigger_statements() {
   return out;
 }
 
+// The tables that hold amounts (column_domains.h), each with its amount
+// columns, in the list's order.
+std::vector<std::pair<std::string_view, std::vector<std::string_view>>> amount_tables() {
+  std::vector<std::pair<std::string_view, std::vector<std::string_view>>> tables;
+  for (const auto& [table, column] : amount_columns()) {
+    if (tables.empty() || tables.back().first != table) tables.push_back({table, {}});
+    tables.back().second.push_back(column);
+  }
+  return tables;
+}
+
+// The magnitudes of `row`'s (NEW or OLD) amounts, summed; a NULL counts 0.
+std::string magnitude_of(std::string_view row, const std::vector<std::string_view>& columns) {
+  std::string sum;
+  for (const std::string_view column : columns) {
+    if (!sum.empty()) sum += " + ";
+    sum.append("IFNULL(abs(").append(row).append(".").append(column).append("), 0)");
+  }
+  return sum;
+}
+
+// amount_magnitudes: a row per table that holds amounts, kept whatever its
+// sum, so that a write is judged by reading one row.
+const FigureTable& magnitudes_table() {
+  static const std::string recount = [] {
+    std::string sql;
+    for (const auto& [table, columns] : amount_tables()) {
+      if (!sql.empty()) sql += " UNION ALL ";
+      sql.append("SELECT '").append(table).append("', ");
+      for (size_t i = 0; i < columns.size(); ++i) {
+        sql.append(i == 0 ? "" : " + ")
+            .append("IFNULL(SUM(abs(")
+            .append(columns[i])
+            .append(")), 0)");
+      }
+      sql.append(" FROM ").append(table);
+    }
+    return sql;
+  }();
+  static const FigureTable table = {"amount_magnitudes",
+                                    "table_name PRIMARY KEY, magnitude INTEGER NOT NULL",
+                                    " WITHOUT ROWID", recount};
+  return table;
+}
+
+const std::vector<FigureTable>& figure_tables() {
+  static const std::vector<FigureTable> tables = [] {
+    std::vector<FigureTable> all(kTables.begin(), kTables.end());
+    all.push_back(magnitudes_table());
+    return all;
+  }();
+  return tables;
+}
+
+// Each table's amounts move its magnitude by what a row brings or takes;
+// an update moves it by the difference in one statement, so that only a
+// write that raises a table's sum past kMaxStoredSum is refused
+// (table_sum_refusal, amount_sums.h), whichever command, import or hand
+// makes it. SQLite takes only a literal there, so each table has its own.
+std::vector<std::string> magnitude_triggers() {
+  std::vector<std::string> out;
+  std::string refusals;
+  for (const auto& [table, columns] : amount_tables()) {
+    const std::string name(table);
+    std::string listed;
+    for (const std::string_view column : columns) {
+      listed.append(listed.empty() ? "" : ", ").append(column);
+    }
+    const std::string moved = "UPDATE amount_magnitudes SET magnitude = magnitude";
+    const std::string where = " WHERE table_name = '" + name + "';";
+    const std::string added = " + (" + magnitude_of("NEW", columns) + ")";
+    const std::string taken = " - (" + magnitude_of("OLD", columns) + ")";
+    out.push_back(trigger("magnitudes_" + name + "_insert", "AFTER INSERT ON " + name, "",
+                          moved + added + where));
+    out.push_back(trigger("magnitudes_" + name + "_update",
+                          "AFTER UPDATE OF " + listed + " ON " + name, any_changed(listed),
+                          moved + taken + added + where));
+    out.push_back(trigger("magnitudes_" + name + "_delete", "AFTER DELETE ON " + name, "",
+                          moved + taken + where));
+    // The refusal holds no quote of its own: the table names are the schema's.
+    refusals += "SELECT RAISE(ABORT, '" + table_sum_refusal(table) + "') WHERE NEW.table_name = '" +
+                name + "'; ";
+  }
+  out.push_back(trigger(
+      "magnitudes_bound", "AFTER UPDATE OF magnitude ON amount_magnitudes",
+      "NEW.magnitude > " + std::to_string(kMaxStoredSum) + " AND NEW.magnitude > OLD.magnitude",
+      refusals));
+  return out;
+}
+
 }  // namespace
 
 std::vector<std::string> figure_table_names() {
   std::vector<std::string> names;
-  for (const FigureTable& t : kTables) names.emplace_back(t.name);
+  for (const FigureTable& t : figure_tables()) names.emplace_back(t.name);
   return names;
 }
 
@@ -521,16 +614,16 @@ Status install_maintained_figures(Connection& conn) {
   for (const std::string& name : old_triggers) {
     QS_TRY(execute_sql(conn, "DROP TRIGGER IF EXISTS \"" + name + "\""));
   }
-  for (const FigureTable& t : kTables) {
+  for (const FigureTable& t : figure_tables()) {
     QS_TRY(execute_sql(conn, "DROP TABLE IF EXISTS " + std::string(t.name)));
   }
-  for (const FigureTable& t : kTables) {
+  for (const FigureTable& t : figure_tables()) {
     QS_TRY(execute_sql(conn, "CREATE TABLE " + std::string(t.name) + " (" + std::string(t.body) +
                                  ")" + std::string(t.options)));
   }
   // Counted before the triggers exist (the caller's transaction keeps
   // writers out meanwhile), so filling one figure table moves no other.
-  for (const FigureTable& t : kTables) {
+  for (const FigureTable& t : figure_tables()) {
     const std::string_view rows = t.fill.empty() ? t.recount : t.fill;
     QS_TRY(execute_sql(conn, "INSERT INTO " + std::string(t.name) + " " + std::string(rows)));
   }
@@ -540,12 +633,13 @@ Status install_maintained_figures(Connection& conn) {
                                  (owing ? std::string(kOwing) : std::string())));
   }
   for (const std::string& sql : trigger_statements()) QS_TRY(execute_sql(conn, sql));
+  for (const std::string& sql : magnitude_triggers()) QS_TRY(execute_sql(conn, sql));
   return Status::Ok();
 }
 
 Result<std::vector<std::string>> figures_differing_from_recount(const Connection& conn) {
   std::vector<std::string> differing;
-  for (const FigureTable& t : kTables) {
+  for (const FigureTable& t : figure_tables()) {
     const std::string kept = "SELECT * FROM " + std::string(t.name);
     // Wrapped: a compound recount would otherwise bind to the EXCEPT.
     const std::string recount = "SELECT * FROM (" + std::string(t.recount) + ")";

@@ -38,10 +38,14 @@
 //     with the sums of both ("outstanding_customers",
 //     "outstanding_opening_cents", "outstanding_order_cents"); its rows
 //     stay when they reach 0;
-//   - task_totals: per status, the pickup and delivery tasks.
+//   - task_totals: per status, the pickup and delivery tasks;
+//   - amount_magnitudes: per table that holds amounts, the magnitudes of
+//     its amounts summed over its rows and amount columns, whose triggers
+//     refuse a write that takes it past the bound of sums (amount_sums.h).
 // Triggers of the schema keep them, inside the transaction of whatever
-// statement changes orders, order_items, payments, expenses or
-// pickup_delivery, customers or customer_account_transactions (and the
+// statement changes orders, order_items, payments, expenses,
+// pickup_delivery, customers, customer_account_transactions or
+// item_service_prices (and the
 // owing customers and balances as customer_order_figures moves, the month
 // and all-time figures as the finer ones move), so every write path
 // (commands, imports, hand-made SQL) keeps them without code of its own. A
@@ -61,7 +65,7 @@
 
 namespace qs::db {
 
-inline constexpr int kFigureTableCount = 16;
+inline constexpr int kFigureTableCount = 17;
 // The indexes install_maintained_figures makes on the figure tables.
 inline constexpr int kFigureIndexCount = 9;
 

@@ -34,7 +34,11 @@
 //  11. the payment register's index of db/added_indexes.h;
 //  12. the shop's values brought into the rules of what a shop may hold
 //      (db/stored_value_mending.h), once, for a file an earlier build or
-//      the described program wrote.
+//      the described program wrote;
+//  13. the sums of the amounts' magnitudes per table of
+//      db/maintained_figures.h, whose triggers hold each table to the bound
+//      of sums at every write, with every figure table and trigger made
+//      anew and counted again.
 //
 // Every function runs its statements one at a time on the caller's
 // connection, inside whatever transaction the caller holds, and stops at the
@@ -51,7 +55,7 @@ namespace qs::db {
 
 inline constexpr int kTableCount = 19;
 inline constexpr int kIndexCount = 31;
-inline constexpr int64_t kSchemaVersion = 12;
+inline constexpr int64_t kSchemaVersion = 13;
 
 // Whether `name` is one of the kTableCount tables of the shop (not SQLite's
 // own, not a derived one).

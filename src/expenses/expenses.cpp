@@ -6,7 +6,6 @@
 #include "core/roles.h"
 #include "core/stored_values.h"
 #include "core/utf8.h"
-#include "db/amount_sums.h"
 #include "db/audit_log.h"
 #include "db/filtered_query.h"
 #include "db/query_value.h"
@@ -34,7 +33,6 @@ Status create_expense(db::Connection& conn, const NewExpense& e) {
   if (e.amount < 1) return Error{kAmountNotPositiveText};
   QS_TRY(check_stored_amount("expenses", "amount", e.amount));
   QS_TRY(check_stored_date("expenses", "expense_date", e.expense_date));
-  QS_TRY(db::check_expense_sum_room(conn, e.amount));
   const std::string now = format_rfc3339_utc(now_utc());
   QS_TRY(db::execute(conn,
                      "INSERT INTO expenses (expense_date, category_id, description, amount, "

@@ -280,8 +280,10 @@ TEST_F(RestoreTest, OlderBackupGetsItsFiguresCountedFromItsOrders) {
                          "'item_sales_totals', 'expense_totals', 'payment_day_totals', "
                          "'payment_method_totals', 'shop_counts', 'task_totals', "
                          "'payment_month_totals', 'order_month_figures', 'customer_balances', "
-                         "'order_total_figures')"),
-            47u + 4 + 7 * 3);
+                         "'order_total_figures', 'amount_magnitudes')"),
+            // and the sums of the amounts: a table, three triggers per
+            // table that holds amounts, and their bound
+            47u + 4 + 7 * 3 + 1 + 6 * 3 + 1);
   exec("INSERT INTO orders (" + std::string(testing::kOrderColumns) + ") VALUES (" +
            testing::order_values("ORD-1") + ")",
        older);

@@ -135,9 +135,11 @@ const ShopValues kShopValues[] = {
      "audit_logs WHERE action = 'VALUE_BEYOND_BOUND' AND user_id IS NULL AND ((entity_type = "
      "'expenses' AND entity_id = 2) OR entity_type = 'item_service_prices')) = 2",
      "SELECT price = 1000000000001 FROM item_service_prices WHERE item_id = 500"},
+    // Written by a hand that took away the trigger holding the table's sum.
     {"amount-near-the-end-of-its-range",
-     "UPDATE expenses SET amount = 9223372036854775807 WHERE id = 2", "", "",
-     "table \"expenses\": its amounts add up to "},
+     "DROP TRIGGER IF EXISTS figures_magnitudes_expenses_update; UPDATE expenses SET amount = "
+     "9223372036854775807 WHERE id = 2",
+     "", "", "table \"expenses\": its amounts add up to "},
     {"price-below-zero",
      "PRAGMA ignore_check_constraints = ON; UPDATE item_service_prices SET price = "
      "-1000000000000 WHERE item_id = 500",

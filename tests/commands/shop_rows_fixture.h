@@ -13,6 +13,7 @@
 #include "backup/machine_identity.h"
 #include "backup/restore.h"
 #include "commands/command_table.h"
+#include "db/query_value.h"
 #include "orders/orders_fixture.h"
 #include "support/fake_machine_identity.h"
 #include "support/row_time.h"
@@ -235,6 +236,17 @@ class ShopRowsTest : public OrdersTest {
     if (!change.empty()) {
       auto conn = db::Connection::open(copy);
       EXPECT_TRUE(conn.ok());
+      // As a file another build wrote: without the triggers that hold each
+      // table's sum at a write (the restore makes its figures anew).
+      const std::string without_sum_triggers =
+          "SELECT group_concat('DROP TRIGGER ' || name, '; ') FROM sqlite_schema WHERE type = "
+          "'trigger' AND name GLOB 'figures_magnitudes_*'";
+      auto drops = db::query_text(*conn, without_sum_triggers);
+      EXPECT_TRUE(drops.ok());
+      if (drops.ok()) {
+        EXPECT_EQ(sqlite3_exec(conn->handle(), drops->c_str(), nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+      }
       char* error = nullptr;
       EXPECT_EQ(sqlite3_exec(conn->handle(), change.c_str(), nullptr, nullptr, &error), SQLITE_OK)
           << change << ": " << (error != nullptr ? error : "");

@@ -91,6 +91,11 @@ TEST_F(QueryCustomersTest, FiltersBalancesAndPaging) {
 // wherever it is summed, never wrapped into a small or negative figure.
 TEST_F(QueryCustomersTest, BalancesTooLargeToAddAreRefused) {
   add("CUST-000001", "Huge", "0501111111");
+  // As a file another hand wrote, without the trigger that holds the
+  // table's sum at a write.
+  ASSERT_TRUE(db::execute_sql(
+                  conn(), "DROP TRIGGER figures_magnitudes_customer_account_transactions_insert")
+                  .ok());
   opening("Huge", std::numeric_limits<int64_t>::max() - 10);
   order("Huge", 1000, 0, "RECEIVED");
   const std::string refusal = kAmountsTooLargeText;

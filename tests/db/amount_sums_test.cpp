@@ -83,11 +83,13 @@ TEST_F(AmountSumsTest, EachTableIsHeldToTheBoundOverItsRowsAndColumns) {
     ASSERT_TRUE(beyond.ok()) << c.table;
     ASSERT_TRUE(beyond->has_value()) << c.table;
     EXPECT_EQ((*beyond)->table, c.table);
-    EXPECT_EQ((*beyond)->sum, 12.0) << c.table;
+    EXPECT_EQ((*beyond)->sum, "12") << c.table;
     exec("ROLLBACK TO one_table");
     exec("RELEASE one_table");
   }
-  // The end of 64 bits is a value like any other: no "integer overflow".
+  // The end of 64 bits is a value like any other: no "integer overflow",
+  // in a file an earlier build wrote without the triggers that hold the sum.
+  exec("DROP TRIGGER figures_magnitudes_expenses_insert");
   exec(
       "INSERT INTO expenses (expense_date, amount, created_at, updated_at) VALUES "
       "('2026-01-02', 9223372036854775807, " +

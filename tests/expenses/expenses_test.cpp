@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/csv_text.h"
+#include "db/amount_sums.h"
 #include "orders/orders_fixture.h"
 #include "support/page_csv.h"
 
@@ -268,9 +269,7 @@ TEST_F(ExpensesTest, AnExpenseThatWouldTakeTheTablePastItsSumIsRefused) {
   record("2026-03-01", 3, 1'000'000'000'000);
   EXPECT_EQ(scalar("SELECT total(amount) FROM expenses"), "1.0e+18");
   EXPECT_EQ(refuse("create_expense", expense_args("2026-03-01", 3, 1'000'000'000'000)),
-            "This expense cannot be saved: with it, table \"expenses\" would hold more than it "
-            "may: its amounts add up to 1000001000000000000 (as magnitudes), beyond the bound of "
-            "1000000000000000000 for one table. Nothing was saved: check the amount.");
+            db::table_sum_refusal("expenses"));
   EXPECT_EQ(count("expenses"), 1'000'000);
 }
 
