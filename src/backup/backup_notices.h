@@ -2,10 +2,13 @@
 // tray backup that was refused or failed, and an external copy that was not
 // made. The backup tab and the dashboard read them (get_backup_notices).
 //
-// Each database keeps at most one notice of each kind, the newest, in the
-// process's memory: a backup made since settles the refused and failed
-// ones, a copy made since the copy's. After a restart the scheduler's first
-// pass, at once, finds a failure again.
+// Each database keeps at most one notice of each kind, the newest, in its
+// own settings (kBackupNoticesSetting, as JSON), so that a restart keeps
+// them and its backups and restores carry them as they carry the rest of
+// the shop: a backup made since settles the refused and failed ones, a
+// copy made since the copy's. Notices that cannot be written there (a full
+// disk) are kept in the process's memory until a write succeeds, and read
+// from there meanwhile.
 //
 // Thread safety: any thread; one lock guards every database's notices.
 #pragma once
@@ -17,6 +20,9 @@
 #include "core/record.h"
 
 namespace qs::backup {
+
+// The setting the notices are kept in.
+inline constexpr std::string_view kBackupNoticesSetting = "backup_notices";
 
 // The kinds of notice, as the page reads them.
 inline constexpr std::string_view kNoticeRefused = "refused";  // its restore would refuse it

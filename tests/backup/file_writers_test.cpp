@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/backup_notices.h"
 #include "backup/local_time.h"
 #include "backup/restore.h"
 #include "backup/sealed_payload.h"
@@ -89,12 +90,16 @@ class FileWritersTest : public BackupTest, public testing::Doors {
   }
 
   // The shop's rows but the time of the last backup, which every backup
-  // moves.
+  // moves, and the notices of backups, which one not made keeps.
   std::string shop_data() const {
     std::istringstream rows(testing::database_content(db_path()));
     std::string kept;
     for (std::string row; std::getline(rows, row);) {
-      if (!row.starts_with("last_backup_at|")) kept += row + "\n";
+      if (row.starts_with("last_backup_at|") ||
+          row.starts_with(std::string(backup::kBackupNoticesSetting) + "|")) {
+        continue;
+      }
+      kept += row + "\n";
     }
     return kept;
   }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <optional>
 
 #include "backup/backup_create.h"
 #include "backup/backup_notices.h"
 #include "backup_fixture.h"
+#include "db/child_process.h"
 #include "db/settings.h"
 
 namespace qs::backup {
@@ -198,6 +200,56 @@ TEST_F(SchedulerTest, AScheduledOrTrayBackupNotMadeIsKeptAsANoticeUntilABackupIs
   fs::create_directories(usb);
   ASSERT_EQ(run_scheduler_pass(db_path(), local(2026, 7, 23, 23, 0)), SchedulerPass::kBackedUp);
   EXPECT_TRUE(backup_notices(db_path()).empty());
+}
+
+// A notice outlives the program that gave it: a pass in another process,
+// which then ends as a restarted program's would, leaves it for this one to
+// read, until a backup made here settles it.
+TEST_F(SchedulerTest, ANoticeOutlivesARestartUntilABackupIsMade) {
+  const fs::path usb = dir_.path() / "usb";
+  const std::string expense =
+      "INSERT INTO expenses (id, expense_date, amount, created_at, updated_at) VALUES (7, "
+      "'2026-07-20', 'lots', '2026-07-20T09:00:00+00:00', '2026-07-20T09:00:00+00:00')";
+  const struct {
+    std::string_view kind;
+    std::function<void()> cause;
+    std::function<void()> mend;
+  } cases[] = {
+      {kNoticeRefused, [&] { exec(expense); }, [&] { exec("DELETE FROM expenses WHERE id = 7"); }},
+      {kNoticeFailed,
+       [&] {
+         fs::remove_all(backups());
+         testing::write_bytes(backups(), "a file where the folder belongs");
+       },
+       [&] { fs::remove(backups()); }},
+      {kNoticeCopyNotMade,
+       [&] {
+         exec("INSERT INTO settings (key, value, updated_at) VALUES ('external_backup_path', '" +
+              usb.string() + "', '2026-07-20T09:00:00+00:00')");
+       },
+       [&] { fs::create_directories(usb); }},
+  };
+  int day = 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    c.cause();
+    const SystemTime night = local(2026, 7, day++, 23, 0);
+    {
+      testing::ChildProcess earlier([&](int) {
+        (void)run_scheduler_pass(db_path(), night);
+        return 0;
+      });
+      ASSERT_TRUE(earlier.running());
+      EXPECT_EQ(earlier.wait(), 0);
+    }
+    const std::vector<BackupNotice> kept = backup_notices(db_path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].kind, c.kind);
+    EXPECT_FALSE(kept[0].text.empty());
+    c.mend();
+    ASSERT_TRUE(backup_now(db_path(), setting("external_backup_path")).ok());
+    EXPECT_TRUE(backup_notices(db_path()).empty());
+  }
 }
 
 TEST_F(SchedulerTest, ScheduledBackupGoesToTheExternalFolder) {
