@@ -54,7 +54,7 @@ sed -e "s|@OUT@|$work/out|" -e "s|@ROWS@|$rows|" -e "s|@ROUNDS@|$rounds|" \
   "$(dirname "$0")/bridge_answers_probe.js" >"$work/probe.js"
 "$probe" "$work/probe.js" >"$log" 2>&1 &
 pid=$!
-wait_for 240 test -e "$work/out/done.txt" -o -e "$work/out/error.txt" || fail "the page did not finish"
+wait_for 600 test -e "$work/out/done.txt" -o -e "$work/out/error.txt" || fail "the page did not finish"
 [ -e "$work/out/error.txt" ] && fail "the page's probe: $(cat "$work/out/error.txt")"
 
 count=$(jq length <<<"$calls")

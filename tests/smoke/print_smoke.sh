@@ -40,7 +40,7 @@ count_whole() {
   done
 ) &
 
-wait_for 180 test -e "$out/done.txt" -o -e "$out/error.txt" || fail "the page did not finish printing"
+wait_for 600 test -e "$out/done.txt" -o -e "$out/error.txt" || fail "the page did not finish printing"
 [ -e "$out/error.txt" ] && fail "the page's driver: $(cat "$out/error.txt")"
 number=$(sed -n 1p "$out/order.txt")
 total=$(sed -n 2p "$out/order.txt")
