@@ -63,14 +63,27 @@ int make_unnamed_file(const fs::path& folder) {
   return -1;
 }
 
-// The bytes the disk under `fd` still has for the program.
-std::optional<uint64_t> free_bytes(int fd) {
+}  // namespace
+
+std::optional<uint64_t> disk_free_space(int fd) {
   struct statvfs disk {};
   if (::fstatvfs(fd, &disk) != 0) return std::nullopt;
   return uint64_t{disk.f_bavail} * disk.f_frsize;
 }
 
-}  // namespace
+std::optional<uint64_t> SpoolBudget::free_space(int fd) const {
+  FreeSpaceReader reader;
+  {
+    const std::lock_guard<std::mutex> lock(mu_);
+    reader = free_space_;
+  }
+  return reader(fd);
+}
+
+void SpoolBudget::set_free_space_reader(FreeSpaceReader reader) {
+  const std::lock_guard<std::mutex> lock(mu_);
+  free_space_ = std::move(reader);
+}
 
 bool SpoolBudget::reserve(uint64_t bytes) {
   const std::lock_guard<std::mutex> lock(mu_);
@@ -150,7 +163,7 @@ Result<std::unique_ptr<AnswerSpool>> AnswerSpool::open(const fs::path& folder, S
   if (fd < 0) return Error{"The answer could not be prepared: " + os_error_text(errno)};
   std::unique_ptr<AnswerSpool> spool(new AnswerSpool(fd, budget, std::move(owner)));
   budget.add(spool.get());
-  const std::optional<uint64_t> space = free_bytes(fd);
+  const std::optional<uint64_t> space = budget.free_space(fd);
   if (space && *space < budget.kept_free()) return Error{kSpoolDiskFullText};
   return spool;
 }
@@ -171,7 +184,7 @@ bool AnswerSpool::take(std::string_view text) {
   if (!budget_.reserve(*this, text.size())) return fail(kSpoolsFullText);
   size_ += text.size();
   if (size_ >= next_space_check_) {
-    const std::optional<uint64_t> space = free_bytes(fd_);
+    const std::optional<uint64_t> space = budget_.free_space(fd_);
     if (space && *space < budget_.kept_free() + kSpaceCheckEvery) return fail(kSpoolDiskFullText);
     next_space_check_ = size_ + kSpaceCheckEvery;
   }

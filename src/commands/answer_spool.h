@@ -29,6 +29,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -62,6 +63,12 @@ inline constexpr const char* kSpoolDiskFullText =
 
 class AnswerSpool;
 
+// Reads the bytes the disk under a descriptor still has for the program;
+// nothing when it cannot be read.
+using FreeSpaceReader = std::function<std::optional<uint64_t>(int fd)>;
+// The system's answer (fstatvfs).
+std::optional<uint64_t> disk_free_space(int fd);
+
 // Whom a file is for, and what to tell when it is cut off for another.
 struct SpoolOwner {
   std::string name;  // files of one name share what they hold
@@ -74,13 +81,18 @@ struct SpoolOwner {
 class SpoolBudget {
  public:
   explicit SpoolBudget(uint64_t limit, uint64_t kept_free = kSpoolDiskKeptFree)
-      : limit_(limit), kept_free_(kept_free) {}
+      : limit_(limit), kept_free_(kept_free), free_space_(disk_free_space) {}
   // True when `bytes` more fit (and they now count), held by no file.
   bool reserve(uint64_t bytes);
   void release(uint64_t bytes);
   uint64_t used() const;
   bool full() const { return used() >= limit_; }
   uint64_t kept_free() const { return kept_free_; }
+  // The free space of the disk under `fd`, as the budget reads it.
+  std::optional<uint64_t> free_space(int fd) const;
+  // Replaces how the disk's free space is read, so that a test shows the
+  // files a disk of the room it means, whatever the machine's disk holds.
+  void set_free_space_reader(FreeSpaceReader reader);
 
  private:
   friend class AnswerSpool;
@@ -92,6 +104,7 @@ class SpoolBudget {
 
   const uint64_t limit_;
   const uint64_t kept_free_;
+  FreeSpaceReader free_space_;
   mutable std::mutex mu_;
   uint64_t used_ = 0;
   std::vector<AnswerSpool*> files_;

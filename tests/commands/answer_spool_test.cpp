@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
 
 TEST(AnswerSpoolTest, HoldsTheTextInAFileOfItsOwnWithoutAName) {
   const testing::TempDir dir;
-  SpoolBudget budget(1 << 20);
+  SpoolBudget budget(1 << 20, 0);
   {
     auto spool = AnswerSpool::open(dir.path(), budget);
     ASSERT_TRUE(spool.ok()) << spool.error().text;
@@ -55,7 +57,7 @@ TEST(AnswerSpoolTest, HoldsTheTextInAFileOfItsOwnWithoutAName) {
 // sentence, and a new one is refused while the budget is full.
 TEST(AnswerSpoolTest, StopsAtTheBudgetWithASentence) {
   const testing::TempDir dir;
-  SpoolBudget budget(10);
+  SpoolBudget budget(10, 0);
   auto first = AnswerSpool::open(dir.path(), budget);
   ASSERT_TRUE(first.ok());
   EXPECT_TRUE((*first)->take("123456"));
@@ -71,6 +73,37 @@ TEST(AnswerSpoolTest, StopsAtTheBudgetWithASentence) {
   EXPECT_EQ(third.error().text, kSpoolsFullText);
   first->reset();
   EXPECT_EQ(budget.used(), 4u);
+}
+
+// The disk's floor: a file is not made, and stops growing, while the disk
+// would keep less than the budget's free space; the sentence says to free
+// some and ask again, and the bytes go back to the budget.
+TEST(AnswerSpoolTest, StopsAtTheDisksFloorWithASentence) {
+  const testing::TempDir dir;
+  const uint64_t floor = uint64_t{256} << 20;
+  SpoolBudget budget(uint64_t{1} << 30, floor);
+  std::atomic<uint64_t> room = floor - 1;
+  budget.set_free_space_reader([&](int) { return std::optional<uint64_t>(room.load()); });
+  auto refused = AnswerSpool::open(dir.path(), budget);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().text, kSpoolDiskFullText);
+  EXPECT_EQ(budget.used(), 0u);
+
+  room = floor + (uint64_t{64} << 20);
+  auto spool = AnswerSpool::open(dir.path(), budget);
+  ASSERT_TRUE(spool.ok()) << spool.error().text;
+  const std::string piece(1 << 20, 'x');
+  EXPECT_TRUE((*spool)->take(piece));
+  room = floor;  // another program filled the disk meanwhile
+  bool taken = true;
+  for (int i = 0; i < 64 && taken; ++i) taken = (*spool)->take(piece);
+  EXPECT_FALSE(taken);
+  EXPECT_EQ((*spool)->failure(), std::optional<std::string>(kSpoolDiskFullText));
+  spool->reset();
+  EXPECT_EQ(budget.used(), 0u);
+  // The disk unread: the files go on under the budget alone.
+  budget.set_free_space_reader([](int) { return std::optional<uint64_t>(); });
+  EXPECT_TRUE(AnswerSpool::open(dir.path(), budget).ok());
 }
 
 TEST(AnswerSpoolTest, ASpoolIsMadeInItsDatabasesFolder) {

@@ -16,7 +16,7 @@ namespace {
 
 TEST(HeldAnswerTest, HoldsItsShareInMemoryInsideItsFrameAndThePastInAFile) {
   const testing::TempDir dir;
-  SpoolBudget budget(1 << 20);
+  SpoolBudget budget(1 << 20, 0);
   {
     HeldAnswer text(dir.path(), 8, {"{\"v\":", "}"}, budget);
     EXPECT_TRUE(text.take("[1,2,"));
@@ -42,7 +42,7 @@ TEST(HeldAnswerTest, HoldsItsShareInMemoryInsideItsFrameAndThePastInAFile) {
 // fall, and a text one byte longer goes to its file whole.
 TEST(HeldAnswerTest, AShareOfManyPiecesIsHeldWholeAndTheByteBeyondMovesIt) {
   const testing::TempDir dir;
-  SpoolBudget budget(1 << 20);
+  SpoolBudget budget(1 << 20, 0);
   constexpr std::size_t kShare = 3 * JsonWriter::kPiece + 5;
   std::string all;
   for (std::size_t i = 0; all.size() < kShare + 1; ++i) all += static_cast<char>('a' + i % 26);
@@ -69,7 +69,7 @@ TEST(HeldAnswerTest, AFileTheBudgetCannotTakeIsRefusedWithItsSentence) {
   const testing::TempDir dir;
   for (const uint64_t room : {0, 4}) {
     SCOPED_TRACE(room);
-    SpoolBudget budget(room);
+    SpoolBudget budget(room, 0);
     HeldAnswer text(dir.path(), 2, {}, budget);
     EXPECT_TRUE(text.take("[]"));
     EXPECT_FALSE(text.take("[1,2,3]"));

@@ -80,7 +80,7 @@ Sent send_answer(SocketPair& pair, bool chunked, const std::vector<std::size_t>&
     head = chunked ? std::string(kHead) : "HTTP/1.0 200 OK\r\nConnection: close\r\n\r\n";
   }
   const testing::TempDir dir;
-  commands::SpoolBudget budget(uint64_t{1} << 30);
+  commands::SpoolBudget budget(uint64_t{1} << 30, 0);
   auto spool = commands::AnswerSpool::open(dir.path(), budget);
   EXPECT_TRUE(spool.ok());
   const std::atomic<bool> stopped{false};
@@ -214,7 +214,7 @@ TEST(AnswerStreamTest, TheSocketsRoomMayEndAnywhereInAChunk) {
 // A client gone ends the answer: nothing more is taken into the file.
 TEST(AnswerStreamTest, AClientGoneEndsTheAnswer) {
   const testing::TempDir dir;
-  commands::SpoolBudget budget(uint64_t{1} << 30);
+  commands::SpoolBudget budget(uint64_t{1} << 30, 0);
   auto spool = commands::AnswerSpool::open(dir.path(), budget);
   ASSERT_TRUE(spool.ok());
   SocketPair pair(4096);

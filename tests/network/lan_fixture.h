@@ -17,6 +17,7 @@
 #include "support/initialized_database.h"
 #include "support/order_input.h"
 #include "support/patience.h"
+#include "support/roomy_disk.h"
 
 namespace qs::testing {
 
@@ -106,6 +107,9 @@ class LanServerTest : public InitializedDatabaseTest {
     page_door_.call("restore_from_file_path", {{"filePath", copy}});
   }
 
+  // Whole lists are written to files on a disk with room, whatever the
+  // machine's disk has free; declared first, it outlives the server.
+  const RoomyDisk roomy_disk_;
   // Arranges the database through the page door.
   const Doors page_door_{path()};
   // Changes the options of the servers started from here on.

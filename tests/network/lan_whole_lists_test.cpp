@@ -134,6 +134,29 @@ TEST_F(LanWholeListsTest, AListBeyondTheFilesBudgetIsRefusedWithASentence) {
   EXPECT_TRUE(eventually([&] { return budget.used() == 0; })) << budget.used();
 }
 
+// The disk near full: a list that needs a file is refused with a sentence
+// that says to free some space, and a short list is answered all along;
+// with room again the list is answered.
+TEST_F(LanWholeListsTest, AListIsRefusedWhileTheDiskIsNearFull) {
+  commands::SpoolBudget& budget = commands::answer_spool_budget();
+  const WholeListCall list = whole_list_calls().front();
+  const WholeListCall one_day = {
+      "list_payments",
+      R"({"cmd":"list_payments","args":{"start_date":"2025-01-02","end_date":"2025-01-02"}})"};
+  const std::string one_day_text = expected(one_day);
+  budget.set_free_space_reader(
+      [&](int) { return std::optional<uint64_t>(budget.kept_free() - 1); });
+  const HttpAnswer refused = post(list.body, {{"Authorization", "Bearer " + token_}});
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_EQ(refused.body, commands::kSpoolDiskFullText);
+  EXPECT_EQ(budget.used(), 0u);
+  const HttpAnswer short_list = post(one_day.body, {{"Authorization", "Bearer " + token_}});
+  EXPECT_EQ(short_list.status, 200);
+  EXPECT_EQ(short_list.body, one_day_text);
+  budget.set_free_space_reader([](int) { return std::optional<uint64_t>(RoomyDisk::kRoom); });
+  EXPECT_EQ(post(list.body, {{"Authorization", "Bearer " + token_}}).status, 200);
+}
+
 // A list whose client takes little while the rest of it would wait in its
 // file, with the budget full but for a byte, is cut off once its answer has
 // begun: the client sees the answer end unfinished, never a short list
