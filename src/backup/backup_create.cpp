@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
 
 #include "backup/backup_archive.h"
 #include "backup/backup_notices.h"
@@ -177,11 +179,30 @@ void copy_and_tell(const std::string& db_path, const fs::path& archive,
                                format_rfc3339_utc(now_utc())});
 }
 
+// Packs the made copy `copy` as the archive's one entry into `zip_out`.
+Status pack_copy(const fs::path& copy, int zip_out) {
+  QS_ASSIGN_OR_RETURN(const RegularFile source, open_made_file(copy));
+  return zip_one_file(source, "laundry.db", now_utc(), zip_out);
+}
+
+// Makes `twin` a new scratch file holding the bytes of the made copy `copy`.
+Status copy_made_file(const fs::path& copy, const fs::path& twin) {
+  QS_ASSIGN_OR_RETURN(const RegularFile source, open_made_file(copy));
+  QS_ASSIGN_OR_RETURN(const UniqueFd out, create_scratch_file(twin));
+  if (const int err = copy_whole_file(source, out.get()); err != 0) {
+    return Error{"Failed to write the temporary file " + twin.filename().string() + ": " +
+                 write_error_text(err)};
+  }
+  return Status::Ok();
+}
+
 // Makes the archive of the live database in the backups folder held at
 // `folder`; with `proven`, only where its restore would be accepted
-// (check_restorable). The copy is packed into a scratch file before the
-// proof changes it, and the archive is sealed into its file from there a
-// piece at a time: its size never sets the memory taken.
+// (check_restorable). The restore's verdict is a function of the copy's
+// bytes alone, so the proof runs on a twin of the copy, byte for byte, while
+// the copy itself is packed beside it: the archive holds exactly the bytes
+// proven. The archive is sealed into its file from the packed scratch file
+// a piece at a time: its size never sets the memory taken.
 Result<std::string> save_archive(const std::string& db_path, const fs::path& folder, bool proven) {
   const SystemTime start = now_utc();
   const std::string name = free_archive_name(folder, start);
@@ -190,13 +211,15 @@ Result<std::string> save_archive(const std::string& db_path, const fs::path& fol
   const fs::path copy = scratch.path_of(stem + ".db");
   QS_TRY(create_empty_file(copy));
   QS_TRY(copy_live_database(db_path, copy));
+  const fs::path proven_copy = scratch.path_of(stem + ".proof.db");
+  if (proven) QS_TRY(copy_made_file(copy, proven_copy));
   const fs::path zip_path = scratch.path_of(stem + ".zip");
   QS_ASSIGN_OR_RETURN(const UniqueFd zip_out, create_scratch_file(zip_path));
-  {
-    QS_ASSIGN_OR_RETURN(const RegularFile source, open_made_file(copy));
-    QS_TRY(zip_one_file(source, "laundry.db", now_utc(), zip_out.get()));
-  }
-  if (proven) QS_TRY(check_restorable(scratch, copy));
+  auto packed = std::async(std::launch::async, pack_copy, std::cref(copy), zip_out.get());
+  const Status checked = proven ? check_restorable(scratch, proven_copy) : Status::Ok();
+  // The archive's own failure (a full disk among them) is answered first.
+  QS_TRY(packed.get());
+  QS_TRY(checked);
   struct stat written {};
   if (::fstat(zip_out.get(), &written) != 0) return Error{std::strerror(errno)};
   QS_ASSIGN_OR_RETURN(const RegularFile archive, open_made_file(zip_path, &written));

@@ -23,9 +23,10 @@ inline constexpr const char* kBackupRefusedPrefix =
     "Nothing was backed up: a restore of this backup would be refused. Cause: ";
 
 // Makes a backup of the database at `db_path` and returns the archive's
-// file name without folder. The archived copy is first checked by the
-// restore's own steps (restored_copy.h, rebuilt_database.h), run on the
-// copy itself: a backup is made only where its restore would be accepted.
+// file name without folder. The archived copy is checked by the restore's
+// own steps (restored_copy.h, rebuilt_database.h), run on a twin of it,
+// byte for byte, while it is packed: a backup is made only where its
+// restore would be accepted.
 // `last_backup_at` is then set to the current UTC time (a failure there is
 // ignored), and the notices of backups refused or failed are settled
 // (backup_notices.h). When `external_folder` is not blank, the archive is
