@@ -211,12 +211,15 @@ Result<std::string> save_archive(const std::string& db_path, const fs::path& fol
   const fs::path copy = scratch.path_of(stem + ".db");
   QS_TRY(create_empty_file(copy));
   QS_TRY(copy_live_database(db_path, copy));
-  const fs::path proven_copy = scratch.path_of(stem + ".proof.db");
-  if (proven) QS_TRY(copy_made_file(copy, proven_copy));
   const fs::path zip_path = scratch.path_of(stem + ".zip");
   QS_ASSIGN_OR_RETURN(const UniqueFd zip_out, create_scratch_file(zip_path));
   auto packed = std::async(std::launch::async, pack_copy, std::cref(copy), zip_out.get());
-  const Status checked = proven ? check_restorable(scratch, proven_copy) : Status::Ok();
+  Status checked = Status::Ok();
+  if (proven) {
+    const fs::path twin = scratch.path_of(stem + ".proof.db");
+    checked = copy_made_file(copy, twin);
+    if (checked.ok()) checked = check_restorable(scratch, twin);
+  }
   // The archive's own failure (a full disk among them) is answered first.
   QS_TRY(packed.get());
   QS_TRY(checked);

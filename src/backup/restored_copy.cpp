@@ -181,6 +181,11 @@ Status prepare_restored_copy(const fs::path& copy) {
   // let someone sign in.
   QS_TRY(check_accounts(conn, program));
   QS_TRY(check_sums(conn));
+  // A scratch file, deleted when the restore or backup fails or is killed:
+  // nothing of it needs to survive a power cut, and a flush of the whole
+  // copy when the set-up moves it to WAL took up to half a second. Only a
+  // speed: a failure here is left to the steps that read the file.
+  (void)db::execute_sql(conn, "PRAGMA synchronous = OFF");
   if (const Status upgraded = db::init_restored_database(conn); !upgraded.ok()) {
     return Error{std::string(kNotCurrentShopPrefix) + upgraded.error().text};
   }
