@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <atomic>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -74,6 +75,39 @@ TEST_F(BackupTest, ArchiveHoldsOneDeflateEntryEqualToTheLiveDatabase) {
   EXPECT_EQ(bytes[18], 1);  // rollback journal: opens by itself
   EXPECT_EQ(bytes[19], 1);
   EXPECT_TRUE(database_content(unpacked) == before);
+}
+
+// The real steps, keeping the bytes written to the twin of the copy that
+// the restore's steps judge (written on the backing-up thread alone; the
+// archive's writes, on the packing thread, are only looked at).
+class TwinBytesSteps : public FileSteps {
+ public:
+  int write(int fd, std::string_view bytes) override {
+    std::error_code ec;
+    const fs::path file = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+    if (file.filename().string().ends_with(".proof.db")) twin_.append(bytes);
+    return FileSteps::write(fd, bytes);
+  }
+  const std::string& twin() const { return twin_; }
+
+ private:
+  std::string twin_;
+};
+
+// The restore's verdict is a function of the database's bytes: the bytes
+// the backup's proof judged are the bytes its archive unpacks to.
+TEST_F(BackupTest, TheProofJudgesExactlyTheBytesTheArchiveHolds) {
+  TwinBytesSteps steps;
+  std::optional<ScopedFileSteps> use(steps);
+  auto name = backup_now(db_path(), std::nullopt);
+  use.reset();
+  ASSERT_TRUE(name.ok()) << name.error().text;
+  const std::string unpacked = (dir_.path() / "unpacked.db").string();
+  ASSERT_TRUE(testing::unzip_archive_bytes(open_archive(backups() / *name), unpacked).ok());
+  const std::string archived = read_bytes(unpacked);
+  ASSERT_FALSE(archived.empty());
+  EXPECT_TRUE(steps.twin() == archived)
+      << steps.twin().size() << " bytes judged, " << archived.size() << " archived";
 }
 
 TEST_F(BackupTest, RecordsLastBackupTimeInUtc) {
