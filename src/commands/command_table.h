@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "commands/invoke.h"
+#include "core/csv_text.h"
 #include "core/json_value.h"
 #include "core/record.h"
 #include "core/result.h"
@@ -74,6 +75,10 @@ constexpr Access open_access() { return {true, false, Role::kStaff, {}}; }
 constexpr Access staff() { return {true, true, Role::kStaff, {}}; }
 // Administrators only.
 constexpr Access admin() { return {true, true, Role::kAdmin, {}}; }
+
+// The refusal of a network call whose session's role is below what it asks.
+inline constexpr const char* kAdminOnlyText =
+    "Access Denied: Only Administrators are allowed to do this";
 
 // What a body works with: the thread's connection (inside the row's
 // transaction), the calling window, this terminal's LAN server and the
@@ -136,6 +141,10 @@ struct CommandRow {
   // thread of its own, and the calls made after it are answered meanwhile
   // (app/command_worker.h).
   bool long_file_work = false;
+  // The answer is a list's CSV export as text, not JSON (csv_answer()):
+  // served to client terminals alone and refused to the page, whose
+  // replies are JSON.
+  bool csv_answer = false;
 };
 
 // `row` marked as long file work (CommandRow::long_file_work).
@@ -341,6 +350,55 @@ constexpr CommandRow row_register(std::string_view name, std::string_view state_
           .result_shape =
               [](std::string& out) { write_shape<std::vector<Row>>(out, ShapeUse::kWritten); },
           .whole_register = true};
+}
+
+// Runs Csv(call, args, take), which hands the CSV text to `take` a piece
+// at a time, inside the row's unit of work: with the call's answer sink the
+// pieces go there as they come (a reader gone fails the rest), otherwise
+// they make the outcome's text.
+template <class Args, auto Csv>
+CommandOutcome run_csv(Call& call, const CommandRow& row, bool network, const JsonValue& json,
+                       JsonWriter::KeyOrder) {
+  return run_in_unit<Args>(call, row, network, json, [&](Args args, auto& unit) {
+    std::string held;
+    JsonSink* sink = call.answer_sink();
+    const CsvTake take = [&](std::string_view piece) -> Status {
+      if (sink == nullptr) {
+        held.append(piece);
+      } else if (!sink->take(piece)) {
+        return Error{"The answer is no longer read"};
+      }
+      return Status::Ok();
+    };
+    if (Status made = Csv(call, std::move(args), take); !made.ok()) {
+      return CommandOutcome{CommandOutcome::Kind::kFailed, made.error().text};
+    }
+    if (auto failed = commit_unit(unit)) return std::move(*failed);
+    return CommandOutcome{CommandOutcome::Kind::kOk, std::move(held)};
+  });
+}
+
+// How a CSV export's text grows: with the shop's registers (sent as a whole
+// list is), or bounded (the price list: a catalogue, answered as any call).
+enum class CsvGrowth : uint8_t { kWithShop, kBounded };
+
+// A list's CSV export served to client terminals as its text: the file the
+// window's own export writes from the same rows, so a client writes it to a
+// file of its own choosing and the server touches no path. One that grows
+// with the shop is sent as a whole list is (whole_register). Csv(call,
+// args, take) makes the text.
+template <class Args, auto Csv>
+constexpr CommandRow csv_answer(std::string_view name, std::string_view state_key, Access access,
+                                CsvGrowth growth = CsvGrowth::kWithShop) {
+  return {.name = name,
+          .state_key = state_key,
+          .tx = Tx::kRead,
+          .access = access,
+          .run = &run_csv<Args, Csv>,
+          .args = &args_fields<Args>,
+          .result_shape = [](std::string& out) { out += "string"; },
+          .whole_register = growth == CsvGrowth::kWithShop,
+          .csv_answer = true};
 }
 
 // The row whose name equals `name` byte for byte, or null.

@@ -45,7 +45,7 @@ std::optional<CallAnswer> refuse_access(const CallContext& ctx, const CommandRow
     return std::nullopt;
   }
   if (row.access.min_role == Role::kAdmin && !users::is_admin_role(user->role)) {
-    return answer(Kind::kForbidden, "Access Denied: Only Administrators are allowed to do this");
+    return answer(Kind::kForbidden, kAdminOnlyText);
   }
   return std::nullopt;
 }
@@ -169,6 +169,9 @@ CallAnswer serve_call(CallContext& ctx, Door door, const JsonValue& message) {
     const CommandRow* row = find_command(name);
     if (door == Door::kPage) {
       if (row == nullptr) return answer(Kind::kNotFound, "Command " + name + " not found");
+      if (row->csv_answer) {
+        return answer(Kind::kNotServed, "Command " + name + " is served to client terminals only");
+      }
     } else {
       if (row == nullptr || !row->served) {
         return answer(Kind::kNotServed,

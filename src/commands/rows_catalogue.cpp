@@ -107,6 +107,10 @@ Status export_pricing_csv(Call& call, ExportPathArgs a) {
   });
 }
 
+Status pricing_csv_text(Call& call, NoArgs, const CsvTake& take) {
+  return catalogue::pricing_csv(call.conn(), take);
+}
+
 Result<ImportSummary> import_pricing(Call& call, ImportCsvArgs a) {
   return catalogue::import_pricing_csv(call.conn(), a.csv_content, a.operator_id);
 }
@@ -124,6 +128,8 @@ constexpr CommandRow kRows[] = {
     page_command<IdArgs, delete_service>("delete_service", "dbPath", Tx::kWrite, admin()),
     long_file_work(page_command<ExportPathArgs, export_pricing_csv>("export_pricing_csv", "dbPath",
                                                                     Tx::kRead, staff())),
+    csv_answer<NoArgs, pricing_csv_text>("export_pricing_csv_text", "dbPath", staff(),
+                                         CsvGrowth::kBounded),
     command<ImportCsvArgs, import_pricing>("import_pricing_csv", "dbPath", Tx::kWrite,
                                            admin().acting("operator_id")),
 };

@@ -61,6 +61,10 @@ Status export_expenses_csv(Call& call, ExportExpensesArgs a) {
   });
 }
 
+Status expenses_csv_text(Call& call, expenses::ExpenseFilter a, const CsvTake& take) {
+  return expenses::expenses_csv(call.conn(), a, take);
+}
+
 Status void_expense(Call& call, VoidExpenseArgs a) {
   return expenses::void_expense(call.conn(), a.id, a.voided_by, a.void_reason);
 }
@@ -75,6 +79,8 @@ constexpr CommandRow kRows[] = {
         "list_expenses", "dbState", Tx::kRead, staff()),
     long_file_work(page_command<ExportExpensesArgs, export_expenses_csv>(
         "export_expenses_csv", "dbState", Tx::kRead, staff())),
+    csv_answer<expenses::ExpenseFilter, expenses_csv_text>("export_expenses_csv_text", "dbState",
+                                                           staff()),
     command<VoidExpenseArgs, void_expense>("void_expense", "dbState", Tx::kWrite,
                                            admin().acting("voided_by")),
 };

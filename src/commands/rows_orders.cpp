@@ -215,6 +215,11 @@ Status export_payments_csv(Call& call, ExportPaymentsArgs a) {
   });
 }
 
+// The same CSV as its text, for a client terminal to write to its own file.
+Status payments_csv_text(Call& call, ListPaymentsArgs a, const CsvTake& take) {
+  return orders::payments_csv(call.conn(), a, take);
+}
+
 // The outstanding list's filter and sort and the window of one page.
 struct OutstandingPageArgs : orders::OutstandingFilter, PageWindow {};
 constexpr auto describe_record(std::type_identity<OutstandingPageArgs>) {
@@ -226,9 +231,17 @@ Result<orders::PaymentListPage> list_payments_page(Call& call, ListPaymentsPageA
   return orders::list_payments_page(call.conn(), a, a.limit, a.offset);
 }
 
-// The outstanding list's search and the file the page chose for its export.
-struct ExportOutstandingArgs {
+// The outstanding list's search.
+struct OutstandingSearchArgs {
   std::optional<std::string> search;
+};
+constexpr auto describe_record(std::type_identity<OutstandingSearchArgs>) {
+  using R = OutstandingSearchArgs;
+  return args_record<R>(field<&R::search>("search"));
+}
+
+// The outstanding list's search and the file the page chose for its export.
+struct ExportOutstandingArgs : OutstandingSearchArgs {
   std::string path;
 };
 constexpr auto describe_record(std::type_identity<ExportOutstandingArgs>) {
@@ -242,6 +255,10 @@ Status export_outstanding_csv(Call& call, ExportOutstandingArgs a) {
   return shell::write_pieces_to_path(a.path, call.db_path(), [&](const CsvTake& take) {
     return orders::outstanding_csv(call.conn(), a.search, take);
   });
+}
+
+Status outstanding_csv_text(Call& call, OutstandingSearchArgs a, const CsvTake& take) {
+  return orders::outstanding_csv(call.conn(), a.search, take);
 }
 
 Status outstanding(Call& call, NoArgs, const db::RowTake<orders::OutstandingCustomer>& take) {
@@ -276,10 +293,13 @@ constexpr CommandRow kRows[] = {
                                                       staff()),
     long_file_work(page_command<ExportPaymentsArgs, export_payments_csv>(
         "export_payments_csv", "dbPath", Tx::kRead, staff())),
+    csv_answer<ListPaymentsArgs, payments_csv_text>("export_payments_csv_text", "dbPath", staff()),
     row_register<NoArgs, orders::OutstandingCustomer, outstanding>("get_outstanding", "dbPath",
                                                                    Tx::kRead, staff()),
     long_file_work(page_command<ExportOutstandingArgs, export_outstanding_csv>(
         "export_outstanding_csv", "dbPath", Tx::kRead, staff())),
+    csv_answer<OutstandingSearchArgs, outstanding_csv_text>("export_outstanding_csv_text", "dbPath",
+                                                            staff()),
     command<OutstandingPageArgs, outstanding_page>("get_outstanding_page", "dbPath", Tx::kRead,
                                                    staff()),
 };

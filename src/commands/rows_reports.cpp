@@ -2,6 +2,7 @@
 // transaction, so a report's several queries see one state of the database.
 #include "commands/command_table.h"
 #include "commands/page_window.h"
+#include "core/roles.h"
 #include "reports/customer_reports.h"
 #include "reports/dashboard.h"
 #include "reports/logistics_report.h"
@@ -52,17 +53,27 @@ constexpr auto describe_record(std::type_identity<OrdersPageArgs>) {
   return orders_report_record<OrdersPageArgs>();
 }
 
-// A report that lists rows, its filters, and the file the page chose for its
-// export.
-struct ExportReportArgs : reports::ReportCsvFilters {
+// A report that lists rows and its filters.
+struct ReportCsvArgs : reports::ReportCsvFilters {
   std::string report;
+};
+template <class R>
+constexpr auto report_csv_record(auto... more) {
+  return args_record<R>(field<&R::report>("report"), field<&R::start_date>("start_date"),
+                        field<&R::end_date>("end_date"), field<&R::status>("status"),
+                        field<&R::customer_id>("customer_id"), more...);
+}
+constexpr auto describe_record(std::type_identity<ReportCsvArgs>) {
+  return report_csv_record<ReportCsvArgs>();
+}
+
+// The same and the file the page chose for its export.
+struct ExportReportArgs : ReportCsvArgs {
   std::string path;
 };
 constexpr auto describe_record(std::type_identity<ExportReportArgs>) {
   using R = ExportReportArgs;
-  return args_record<R>(field<&R::report>("report"), field<&R::start_date>("start_date"),
-                        field<&R::end_date>("end_date"), field<&R::status>("status"),
-                        field<&R::customer_id>("customer_id"), field<&R::path>("path"));
+  return report_csv_record<R>(field<&R::path>("path"));
 }
 
 struct StatementArgs {
@@ -110,6 +121,16 @@ Status export_report_csv(Call& call, ExportReportArgs a) {
   return shell::write_pieces_to_path(a.path, call.db_path(), [&](const CsvTake& take) {
     return reports::report_csv(call.conn(), a.report, a, take);
   });
+}
+
+// The same CSV as its text, for a client terminal to write to its own file.
+// The expense report's is an administrator's, as its list is.
+Status report_csv_text(Call& call, ReportCsvArgs a, const CsvTake& take) {
+  const auto& user = call.acting_user();
+  if (a.report == "expense" && user && !users::is_admin_role(user->role)) {
+    return Error{kAdminOnlyText};
+  }
+  return reports::report_csv(call.conn(), a.report, a, take);
 }
 
 Status outstanding(Call& call, NoArgs, const db::RowTake<reports::OutstandingReportRow>& take) {
@@ -161,6 +182,7 @@ constexpr CommandRow kRows[] = {
     command<OrdersPageArgs, orders_page>("get_report_orders_page", "dbState", Tx::kRead, staff()),
     long_file_work(page_command<ExportReportArgs, export_report_csv>("export_report_csv", "dbState",
                                                                      Tx::kRead, staff())),
+    csv_answer<ReportCsvArgs, report_csv_text>("export_report_csv_text", "dbState", staff()),
     row_register<NoArgs, reports::OutstandingReportRow, outstanding>("get_report_outstanding",
                                                                      "dbState", Tx::kRead, staff()),
     row_register<NoArgs, reports::CustomerActivityRow, customer_activity>(

@@ -4,6 +4,7 @@
 // machine), are served to the page only.
 #include "commands/command_table.h"
 #include "core/install_values.h"
+#include "shell/file_write_sessions.h"
 #include "shell/shell_files.h"
 
 namespace qs::commands {
@@ -22,6 +23,27 @@ struct WriteBinaryArgs {
   std::string path;
   std::string base64_data;
 };
+
+// A file written in pieces (shell/file_write_sessions.h): its write's id,
+// and the next piece's text.
+struct FileWriteArgs {
+  std::string session;
+};
+
+struct FilePieceArgs {
+  std::string session;
+  std::string text;
+};
+
+constexpr auto describe_record(std::type_identity<FileWriteArgs>) {
+  using R = FileWriteArgs;
+  return record<R>("Args", field<&R::session>("session"));
+}
+
+constexpr auto describe_record(std::type_identity<FilePieceArgs>) {
+  using R = FilePieceArgs;
+  return record<R>("Args", field<&R::session>("session"), field<&R::text>("text"));
+}
 
 constexpr auto describe_record(std::type_identity<PathArgs>) {
   using R = PathArgs;
@@ -66,6 +88,25 @@ Status write_binary_file(Call& call, WriteBinaryArgs args) {
   return shell::write_binary_file(args.path, args.base64_data, call.db_path());
 }
 
+// A file the page writes in pieces, at a path it chose like the writes
+// above: opened, fed, then finished or cancelled.
+Result<std::string> begin_file_write(Call& call, PathArgs args) {
+  return shell::file_write_sessions().begin(args.path, call.db_path());
+}
+
+Status append_file_piece(Call&, FilePieceArgs args) {
+  return shell::file_write_sessions().append(args.session, args.text);
+}
+
+Status finish_file_write(Call&, FileWriteArgs args) {
+  return shell::file_write_sessions().finish(args.session);
+}
+
+Status abort_file_write(Call&, FileWriteArgs args) {
+  shell::file_write_sessions().abort(args.session);
+  return Status::Ok();
+}
+
 // The window commands act on the calling window and never fail; without a
 // window (the test host) they do nothing.
 Status close_app_window(Call& call, NoArgs) {
@@ -91,6 +132,11 @@ constexpr CommandRow kRows[] = {
     page_file_write<WriteTextArgs, write_app_text_file>("write_app_text_file", staff()),
     page_file_write<WriteTextArgs, write_text_file>("write_text_file", staff()),
     page_file_write<WriteBinaryArgs, write_binary_file>("write_binary_file", staff()),
+    page_command<PathArgs, begin_file_write>("begin_file_write", {}, Tx::kNone, staff()),
+    page_command<FilePieceArgs, append_file_piece>("append_file_piece", {}, Tx::kNone, staff()),
+    long_file_work(page_command<FileWriteArgs, finish_file_write>("finish_file_write", {},
+                                                                  Tx::kNone, staff())),
+    page_command<FileWriteArgs, abort_file_write>("abort_file_write", {}, Tx::kNone, staff()),
     page_command<NoArgs, close_app_window>("close_app_window", {}, Tx::kNone, staff()),
     page_command<NoArgs, minimize_app_window>("minimize_app_window", {}, Tx::kNone, staff()),
     page_command<NoArgs, toggle_maximize_app_window>("toggle_maximize_app_window", {}, Tx::kNone,

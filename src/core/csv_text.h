@@ -31,8 +31,10 @@ void append_csv_line(std::string& out, std::span<const std::string> cells);
 // Takes one piece of an export's text; a failure ends the export.
 using CsvTake = std::function<Status(std::string_view piece)>;
 
-// The size of the pieces an export is handed on in.
-inline constexpr size_t kCsvPieceBytes = size_t{1} << 20;
+// The size of the pieces an export is handed on in: that of a whole list's
+// JSON (core/json_writer.h), so that a CSV sent to a client terminal holds
+// the server to a piece of the same size.
+inline constexpr size_t kCsvPieceBytes = size_t{64} << 10;
 
 // An export's lines handed on a piece at a time: lines are gathered until
 // they hold `piece_bytes`, then handed to `take`, so that an export of any

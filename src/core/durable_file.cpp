@@ -278,62 +278,104 @@ int write_file_durably(const std::filesystem::path& path, std::string_view bytes
   return write_file_durably(entry, bytes);
 }
 
+DurableWrite::DurableWrite(const FolderEntry& entry) : entry_(entry) {}
+
+DurableWrite::~DurableWrite() {
+  abandon();
+  if (running_) --running_writes;
+}
+
+int DurableWrite::begin() {
+  ++running_writes;
+  running_ = true;
+  const int folder = entry_.folder.get();
+  const std::string kept_name = entry_.name.substr(0, kKeptNameBytes);
+  remove_abandoned_in(folder, [&](std::string_view name) { return name == kept_name; });
+  // Made with the replaced file's bits (the umask can only narrow them) and
+  // then given them exactly, before any byte is written.
+  const std::optional<mode_t> mode = kept_mode(entry_);
+  int err = EEXIST;
+  for (int tries = 0; err == EEXIST && tries < kNameTries; ++tries) {
+    part_ = temporary_name(entry_.name);
+    writes_in_progress().add(part_);
+    err = file_steps().create(folder, part_, mode.value_or(0666), fd_);
+    if (err != 0) writes_in_progress().remove(part_);
+  }
+  // Nothing of this write stands at the name when the creation failed.
+  if (err != 0) {
+    part_.clear();
+    fd_ = -1;
+    return err;
+  }
+  held_.reset(::fcntl(fd_, F_DUPFD_CLOEXEC, 0));
+  if (!held_.valid() || ::fstat(fd_, &written_) != 0) err = errno;
+  // A system without permission bits (a FAT stick) keeps the narrowed ones.
+  if (err == 0 && mode) (void)::fchmod(fd_, *mode);
+  if (err != 0) abandon();
+  return err;
+}
+
+int DurableWrite::write(std::string_view piece) {
+  if (fd_ < 0) return EBADF;
+  const int err = file_steps().write(fd_, piece);
+  if (err != 0) abandon();
+  return err;
+}
+
+void DurableWrite::abandon() {
+  if (part_.empty()) return;
+  const int folder = entry_.folder.get();
+  if (fd_ >= 0) (void)file_steps().close(fd_);
+  fd_ = -1;
+  if (held_.valid() && still_there(folder, part_, written_)) {
+    (void)::unlinkat(folder, part_.c_str(), 0);
+  }
+  writes_in_progress().remove(part_);
+  part_.clear();
+}
+
+int DurableWrite::commit() {
+  if (fd_ < 0) return EBADF;
+  const int folder = entry_.folder.get();
+  FileSteps& steps = file_steps();
+  int err = steps.sync(fd_);
+  // Closed whatever happened before; its own failure counts only when the
+  // writes went well (a delayed write error shows here).
+  const int closed = steps.close(fd_);
+  fd_ = -1;
+  if (err == 0) err = closed;
+  const bool ours = held_.valid() && still_there(folder, part_, written_);
+  if (err == 0 && !ours) err = ESTALE;
+  // The rename replaces whatever entry stands at the name (a link is
+  // replaced, never followed); what it moved must be the file written.
+  if (err == 0) err = steps.rename(folder, part_, entry_.name);
+  if (err == 0) {
+    writes_in_progress().remove(part_);
+    part_.clear();
+    if (!still_there(folder, entry_.name, written_)) return ESTALE;
+    return steps.sync_folder(folder);
+  }
+  // Nothing of what took the temporary's name is removed when it is not ours.
+  if (!ours) held_.reset();
+  abandon();
+  return err;
+}
+
 namespace {
 
 // write_file_durably with the temporary's content written by `fill`, which
 // returns 0 or the errno of its failure.
 int write_durably_with(const FolderEntry& entry, const std::function<int(int fd)>& fill) {
-  const int folder = entry.folder.get();
-  const std::string kept_name = entry.name.substr(0, kKeptNameBytes);
-  remove_abandoned_in(folder, [&](std::string_view name) { return name == kept_name; });
-  // Made with the replaced file's bits (the umask can only narrow them) and
-  // then given them exactly, before any byte is written.
-  const std::optional<mode_t> mode = kept_mode(entry);
-  FileSteps& steps = file_steps();
-  std::string part;
-  int fd = -1;
-  int err = EEXIST;
-  for (int tries = 0; err == EEXIST && tries < kNameTries; ++tries) {
-    part = temporary_name(entry.name);
-    writes_in_progress().add(part);
-    err = steps.create(folder, part, mode.value_or(0666), fd);
-    if (err != 0) writes_in_progress().remove(part);
-  }
-  // Nothing of this write stands at the name when the creation failed.
-  if (err != 0) return err;
-  // The file written, known by its device and inode; the held descriptor
-  // keeps the inode from being given to another file meanwhile.
-  struct stat written {};
-  const UniqueFd held(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
-  if (!held.valid() || ::fstat(fd, &written) != 0) err = errno;
-  // A system without permission bits (a FAT stick) keeps the narrowed ones.
-  if (err == 0 && mode) (void)::fchmod(fd, *mode);
-  if (err == 0) err = fill(fd);
-  if (err == 0) err = steps.sync(fd);
-  // Closed whatever happened before; its own failure counts only when the
-  // writes went well (a delayed write error shows here).
-  const int closed = steps.close(fd);
-  if (err == 0) err = closed;
-  const bool ours = held.valid() && still_there(folder, part, written);
-  if (err == 0 && !ours) err = ESTALE;
-  // The rename replaces whatever entry stands at the name (a link is
-  // replaced, never followed); what it moved must be the file written.
-  if (err == 0) err = steps.rename(folder, part, entry.name);
-  if (err == 0 && !still_there(folder, entry.name, written)) {
-    writes_in_progress().remove(part);
-    return ESTALE;
-  }
-  if (err != 0 && ours) (void)::unlinkat(folder, part.c_str(), 0);
-  writes_in_progress().remove(part);
-  if (err != 0) return err;
-  return steps.sync_folder(folder);
+  DurableWrite write(entry);
+  if (const int err = write.begin()) return err;
+  if (const int err = fill(write.descriptor())) return err;
+  return write.commit();
 }
 
 }  // namespace
 
 int write_file_durably_in_pieces(const FolderEntry& entry,
                                  const std::function<int(const PieceWrite& write)>& produce) {
-  const RunningWrite running;
   return write_durably_with(entry, [&produce](int fd) {
     return produce([fd](std::string_view piece) { return file_steps().write(fd, piece); });
   });

@@ -120,6 +120,46 @@ using PieceWrite = std::function<int(std::string_view piece)>;
 [[nodiscard]] int write_file_durably_in_pieces(
     const FolderEntry& entry, const std::function<int(const PieceWrite& write)>& produce);
 
+// write_file_durably fed over time: begin() makes the temporary beside
+// the entry, write() appends to it, and commit() flushes it, renames it over
+// the entry and flushes the folder, with write_file_durably's checks and
+// errors. A write that ends without a commit (it is destroyed, or a step
+// failed) removes its temporary and leaves the entry as it was. The entry
+// must outlive the write.
+//
+// Thread safety: belongs to one thread at a time; the process's FileSteps
+// are not swapped while one lives.
+class DurableWrite {
+ public:
+  explicit DurableWrite(const FolderEntry& entry);
+  ~DurableWrite();
+  DurableWrite(const DurableWrite&) = delete;
+  DurableWrite& operator=(const DurableWrite&) = delete;
+
+  // Makes the temporary; 0 or the errno. Once, before anything else.
+  [[nodiscard]] int begin();
+  // Appends `piece`; 0 or the errno of the failed write, which ends the
+  // write (the temporary goes at once).
+  [[nodiscard]] int write(std::string_view piece);
+  // Puts the bytes written in the entry's place; 0 or the errno. Once.
+  [[nodiscard]] int commit();
+  // The temporary's descriptor while the write is open, for a copy into it.
+  int descriptor() const { return fd_; }
+
+ private:
+  // Ends a write that will not be committed: the temporary goes.
+  void abandon();
+
+  const FolderEntry& entry_;
+  std::string part_;  // the temporary's name, once made
+  int fd_ = -1;       // open from begin() to the end
+  // The temporary, known by its device and inode; the held descriptor
+  // keeps the inode from being given to another file meanwhile.
+  struct stat written_ {};
+  UniqueFd held_;
+  bool running_ = false;  // counted among the running writes
+};
+
 // The words for write_file_durably's ESTALE: its file was no longer at
 // its name when it was to be renamed, or the rename moved another.
 inline constexpr const char* kReplacedWhileWrittenText =

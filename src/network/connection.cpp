@@ -561,7 +561,8 @@ Connection::Turn Connection::stream(const InvokeRequest& request) {
                    [this] { return server_.stopped || list_cut_; });
   SentThrough sink(
       commands::spool_folder(server_.options.api.db_path), {list_owner_, &list_cut_}, out,
-      [&] { begin(server_.api.streamed_head(head_)); }, [&] { return turns.between_pieces(); });
+      [&] { begin(server_.api.streamed_head(head_, request)); },
+      [&] { return turns.between_pieces(); });
   HttpAnswer answer = this->answer(request, &sink);
   turns.give_back();
   if (!out.begun()) {

@@ -25,6 +25,7 @@ constexpr const char* kPingPath = "/api/v1/ping";
 constexpr const char* kInvokePath = "/api/v1/invoke";
 constexpr const char* kTextType = "text/plain; charset=utf-8";
 constexpr const char* kJsonType = "application/json";
+constexpr const char* kCsvType = "text/csv; charset=utf-8";
 
 constexpr const char* kForeignHostText =
     "This server answers only requests addressed to this computer by its own address or name";
@@ -223,7 +224,7 @@ HttpAnswer LanApi::answer_call(const RequestHead& head, const InvokeRequest& req
                                JsonSink* stream) {
   CallResult answer = invoke(request, head, stream);
   if (answer.status == 200) {
-    HttpAnswer a = streamed_head(head);
+    HttpAnswer a = streamed_head(head, request);
     a.body = std::move(answer.body);
     a.session = answer.session;
     return a;
@@ -231,9 +232,10 @@ HttpAnswer LanApi::answer_call(const RequestHead& head, const InvokeRequest& req
   return answer_refusal(head, std::move(answer));
 }
 
-HttpAnswer LanApi::streamed_head(const RequestHead& head) const {
+HttpAnswer LanApi::streamed_head(const RequestHead& head, const InvokeRequest& request) const {
+  const commands::CommandRow* row = commands::find_command(request.cmd);
   HttpAnswer a;
-  a.content_type = kJsonType;
+  a.content_type = row != nullptr && row->csv_answer ? kCsvType : kJsonType;
   return finish(head, std::move(a));
 }
 

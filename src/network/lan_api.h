@@ -166,8 +166,9 @@ class LanApi {
   // with an empty body; a refusal is answered as usual.
   HttpAnswer answer_call(const RequestHead& head, const InvokeRequest& request,
                          JsonSink* stream = nullptr);
-  // The status and headers of a call's answer whose text is streamed.
-  HttpAnswer streamed_head(const RequestHead& head) const;
+  // The status and headers of a call's answer whose text is streamed: JSON,
+  // or CSV text for a command whose answer is a CSV export.
+  HttpAnswer streamed_head(const RequestHead& head, const InvokeRequest& request) const;
 
   // The refusal of a call whose body could not be read.
   HttpAnswer answer_body_fault(const RequestHead& head, BodyFault fault) const;

@@ -20,15 +20,6 @@ namespace {
 
 Error os_error(int err) { return Error{os_error_text(err)}; }
 
-// The chosen path's folder, opened once, unless the path is the live
-// database.
-Result<FolderEntry> chosen_file(const std::string& path, const std::string& live_database) {
-  FolderEntry entry;
-  if (const int err = open_folder_entry(path, entry)) return os_error(err);
-  QS_TRY(refuse_live_database_file(entry, live_database));
-  return entry;
-}
-
 // "This file is 100.0 MiB, …": the size in MiB rounded up to a tenth, so
 // that a file just past the bound never reads as the bound itself.
 Error too_large(uint64_t bytes) {
@@ -46,17 +37,23 @@ Status readable(const struct stat& st) {
   return Status::Ok();
 }
 
-// The answer of a durable write that ended with `err`.
-Status write_status(int err) {
-  if (err == 0) return {};
-  return err == ESTALE ? Error{kReplacedWhileWrittenText} : os_error(err);
-}
-
 Status write_bytes(const FolderEntry& entry, std::string_view bytes) {
   return write_status(write_file_durably(entry, bytes));
 }
 
 }  // namespace
+
+Result<FolderEntry> chosen_file(const std::string& path, const std::string& live_database) {
+  FolderEntry entry;
+  if (const int err = open_folder_entry(path, entry)) return os_error(err);
+  QS_TRY(refuse_live_database_file(entry, live_database));
+  return entry;
+}
+
+Status write_status(int err) {
+  if (err == 0) return {};
+  return err == ESTALE ? Error{kReplacedWhileWrittenText} : os_error(err);
+}
 
 std::string get_app_version() { return kAppVersion; }
 

@@ -16,9 +16,16 @@
 #include <string>
 #include <string_view>
 
+#include "core/folder_entry.h"
 #include "core/result.h"
 
 namespace qs::shell {
+
+// The chosen path's folder, opened once, unless the path is the live
+// database (refused with its text) or its folder cannot be opened.
+Result<FolderEntry> chosen_file(const std::string& path, const std::string& live_database);
+// The answer of a durable write (core/durable_file.h) that ended with `err`.
+Status write_status(int err);
 
 // The package version, "1.2.0".
 std::string get_app_version();

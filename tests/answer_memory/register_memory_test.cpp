@@ -65,6 +65,12 @@ class RegisterMemoryTest : public LanServerTest {
 // text whole.
 TEST_F(RegisterMemoryTest, AWholeListTakesAPieceOfItsText) {
   const uint16_t port = server_->port();
+  // Each of the server's threads keeps the buffer of its first message's
+  // parse (core/json_value.cpp) for the messages that follow: every list is
+  // asked once first, so that what a list's answer takes is measured alone.
+  for (const WholeListCall& list : whole_list_calls()) {
+    ASSERT_EQ(post(list.body, {{"Authorization", "Bearer " + token_}}).status, 200) << list.cmd;
+  }
   for (const WholeListCall& list : whole_list_calls()) {
     SCOPED_TRACE(list.cmd);
     const std::size_t size = expected(list).size();
@@ -94,7 +100,7 @@ TEST_F(RegisterMemoryTest, AWholeListTakesAPieceOfItsText) {
 }
 
 // Each list written as it is made reaches the client as the network door's
-// JSON text, byte for byte: chunked over HTTP/1.1, and up to the
+// text (JSON, or a CSV export's text as such), byte for byte: chunked over HTTP/1.1, and up to the
 // connection's end over HTTP/1.0; and a keep-alive client reads it through
 // its HTTP library and calls again.
 TEST_F(RegisterMemoryTest, AStreamedListIsTheCommandsJson) {
@@ -112,7 +118,11 @@ TEST_F(RegisterMemoryTest, AStreamedListIsTheCommandsJson) {
       const std::string head = answer.substr(0, head_end + 4);
       const std::string_view body = std::string_view(answer).substr(head_end + 4);
       EXPECT_TRUE(head.starts_with("HTTP/1.1 200 OK\r\n")) << head;
-      EXPECT_NE(head.find("Content-Type: application/json\r\n"), std::string::npos) << head;
+      const bool csv = commands::find_command(list.cmd)->csv_answer;
+      EXPECT_NE(head.find(csv ? "Content-Type: text/csv; charset=utf-8\r\n"
+                              : "Content-Type: application/json\r\n"),
+                std::string::npos)
+          << head;
       EXPECT_NE(head.find("Connection: close\r\n"), std::string::npos) << head;
       if (std::string_view(version) == "HTTP/1.1") {
         EXPECT_NE(head.find("Transfer-Encoding: chunked\r\n"), std::string::npos) << head;
@@ -145,7 +155,8 @@ TEST_F(RegisterMemoryTest, ThePageDoorHoldsAWholeListOnce) {
     return replied.get_future().get();
   };
   for (const commands::CommandRow& row : commands::all_commands()) {
-    if (!row.whole_register) continue;
+    // A CSV export's text is the client terminals' alone.
+    if (!row.whole_register || row.csv_answer) continue;
     SCOPED_TRACE(row.name);
     const nlohmann::json args = row.name == "get_report_customer_statement"
                                     ? nlohmann::json{{"customerId", kStatementCustomer}}

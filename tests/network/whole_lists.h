@@ -18,7 +18,7 @@ namespace qs::testing {
 inline constexpr int64_t kStatementCustomer = 1001;
 
 // The statements that seed the shop, in order: 6,000 customers with names
-// of 300 characters, each with an unpaid order and a task, and 6,000
+// of 320 characters, each with an unpaid order and a task, and 6,000
 // payments and 6,000 expenses with texts of 300 characters.
 inline std::vector<std::string> whole_lists_shop_sql() {
   const auto numbers = [](int n) {
@@ -28,7 +28,7 @@ inline std::vector<std::string> whole_lists_shop_sql() {
   return {
       numbers(6000) +
           "INSERT INTO customers (id, customer_code, name, mobile, created_at, updated_at) "
-          "SELECT 1000 + i, 'BIG-' || i, printf('%.300c', 'n') || i, '05' || i, 't', 't' FROM n",
+          "SELECT 1000 + i, 'BIG-' || i, printf('%.320c', 'n') || i, '05' || i, 't', 't' FROM n",
       "INSERT INTO orders (id, order_number, customer_id, order_date, order_timestamp, subtotal, "
       "grand_total, amount_paid, payment_status, status, created_by, created_at, updated_at) "
       "SELECT id, 'BIG-' || id, id, date('2025-01-01', '+' || (id % 300) || ' days'), 't', 100, "
@@ -63,14 +63,15 @@ struct WholeListCall {
   std::string body;  // the invoke request's body
 };
 
-// Every whole list served on the network, each asked for all its rows.
+// Every whole list served on the network, each asked for all its rows (a
+// report's CSV export, for the expense report's).
 inline std::vector<WholeListCall> whole_list_calls() {
   std::vector<WholeListCall> calls;
   for (const commands::CommandRow& row : commands::all_commands()) {
     if (!row.whole_register || !row.served) continue;
-    const nlohmann::json args = row.name == "get_report_customer_statement"
-                                    ? nlohmann::json{{"customer_id", kStatementCustomer}}
-                                    : nlohmann::json::object();
+    nlohmann::json args = nlohmann::json::object();
+    if (row.name == "get_report_customer_statement") args = {{"customer_id", kStatementCustomer}};
+    if (row.name == "export_report_csv_text") args = {{"report", "expense"}};
     calls.push_back(
         {std::string(row.name), nlohmann::json{{"cmd", row.name}, {"args", args}}.dump()});
   }

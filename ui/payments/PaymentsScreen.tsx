@@ -77,9 +77,9 @@ export function PaymentsScreen() {
   };
 
   // The whole register under the filters. In the window the program writes
-  // it from its rows straight to the chosen file, however long it is; a page
-  // without the window's dialogs, or a client terminal (whose register is
-  // its server's), reads it when asked for and builds the file itself.
+  // it from its rows straight to the chosen file, however long it is (on a
+  // client terminal from its server's text); a page without the window's
+  // dialogs reads it when asked for and builds the file itself.
   const exportList = async () => {
     if (programWritesExports()) {
       if (!loading && !error && page.total === 0) {

@@ -8,6 +8,7 @@
 #include "core/identity.h"
 #include "platform/linux/app_scheme.h"
 #include "platform/linux/main_thread.h"
+#include "shell/file_write_sessions.h"
 
 #undef G_LOG_DOMAIN
 #define G_LOG_DOMAIN "sudvance"
@@ -67,6 +68,18 @@ PageBridge::PageBridge(std::string key, app::ShellWindow& window)
 
 PageBridge::~PageBridge() { stop_commands(); }
 
+void PageBridge::set_view(WebKitWebView* view) {
+  if (view == nullptr) shell::file_write_sessions().abort_all();
+  if (view != nullptr && view != view_) {
+    g_signal_connect(view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                       if (event == WEBKIT_LOAD_STARTED) shell::file_write_sessions().abort_all();
+                     }),
+                     nullptr);
+  }
+  view_ = view;
+}
+
 void PageBridge::attach(WebKitUserContentManager* content, const std::string& extra_script) {
   g_signal_connect(content, "script-message-with-reply-received::sudvance",
                    G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value,
@@ -100,6 +113,7 @@ void PageBridge::start_commands(std::string db_path, commands::WindowControl& wi
 
 void PageBridge::stop_commands() {
   if (worker_) worker_->stop();
+  shell::file_write_sessions().abort_all();
 }
 
 void PageBridge::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {

@@ -36,8 +36,10 @@ class PageBridge {
   // `extra_script` (a test program's; empty in the program), and listens to
   // the page's messages.
   void attach(WebKitUserContentManager* content, const std::string& extra_script);
-  // The web view whose page may call; null once the window is gone.
-  void set_view(WebKitWebView* view) { view_ = view; }
+  // The web view whose page may call; null once the window is gone. The
+  // files its page was writing in pieces are cancelled when it loads another
+  // page (a reload), as when the window goes.
+  void set_view(WebKitWebView* view);
   // Starts the command worker; calls the page made before wait for it and
   // run first, in the order made. The window commands act on `window`
   // through the main thread; the LAN server commands on `server` (null:

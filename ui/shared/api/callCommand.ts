@@ -1,6 +1,7 @@
 import { shellBridge } from './bridge';
 import { isLocalCommand, withNetworkKeys, type CommandArgs, type CommandName, type CommandResult, type NoArgs } from './commands';
 import { isClientTerminal, isNetworkKey, NETWORK_KEYS, readNetworkSetting, writeNetworkSetting } from './networkStorage';
+import { isServerCsvExport, writeServerCsv } from './serverCsvExport';
 import { authorizationHeaders, dropSessionToken, readSessionToken, sessionEnded, takeSessionToken } from './serverSession';
 
 type RawArgs = Record<string, unknown>;
@@ -51,6 +52,7 @@ export async function signOutOfServer(): Promise<void> {
 }
 
 async function clientRoute(cmd: string, args: RawArgs | undefined): Promise<unknown> {
+  if (isServerCsvExport(cmd)) return writeServerCsv(cmd, args ?? {});
   switch (cmd) {
     case 'get_settings': {
       let settings: Record<string, unknown> = {};
@@ -105,6 +107,16 @@ function busyWaitMs(retryAfter: string | null): number {
  * rejection, never an empty answer.
  */
 export async function forwardToServer(cmd: string, args?: RawArgs): Promise<unknown> {
+  const answer = await (await askServer(cmd, args)).json();
+  return cmd === 'login' ? takeSessionToken(answer) : answer;
+}
+
+/**
+ * Sends one command as forwardToServer does and resolves with the server's
+ * successful response, its body unread, for a caller that reads it as it
+ * arrives; busy answers and refusals as forwardToServer's.
+ */
+export async function askServer(cmd: string, args?: RawArgs): Promise<Response> {
   const ip = readNetworkSetting('local_server_ip');
   const port = readNetworkSetting('local_server_port');
   if (!ip) throw new Error(SERVER_IP_MISSING_TEXT);
@@ -115,10 +127,7 @@ export async function forwardToServer(cmd: string, args?: RawArgs): Promise<unkn
       headers: { 'Content-Type': 'application/json', ...authorizationHeaders() },
       body: JSON.stringify(body),
     });
-    if (response.ok) {
-      const answer = await response.json();
-      return cmd === 'login' ? takeSessionToken(answer) : answer;
-    }
+    if (response.ok) return response;
     const text = await response.text();
     if (response.status === 503 && tries < BUSY_TRIES_AGAIN) {
       await new Promise((resolve) => setTimeout(resolve, busyWaitMs(response.headers.get('Retry-After'))));

@@ -131,6 +131,10 @@ export const COMMANDS = {
   close_app_window: row({ pageOnly: true, local: true }),
   minimize_app_window: row({ pageOnly: true, local: true }),
   toggle_maximize_app_window: row({ pageOnly: true, local: true }),
+  begin_file_write: row<{ path: string }, string>({ pageOnly: true, local: true }),
+  append_file_piece: row<{ session: string; text: string }>({ pageOnly: true, local: true }),
+  finish_file_write: row<{ session: string }>({ pageOnly: true, local: true }),
+  abort_file_write: row<{ session: string }>({ pageOnly: true, local: true }),
 
   // ---- rows_accounts.cpp: set-up, accounts, settings, audit log ----
   is_first_run: row<NoArgs, boolean>({ local: true }),
@@ -182,8 +186,10 @@ export const COMMANDS = {
   list_payments: row<PaymentFilter, PaymentListRow[]>({ networkKeys: { method: 'payment_method' } }),
   list_payments_page: row<PaymentFilter & PageWindow, PaymentListPage>({ networkKeys: { method: 'payment_method' } }),
   export_payments_csv: row<PaymentFilter & { path: string }>({ pageOnly: true }),
+  export_payments_csv_text: row<PaymentFilter, string>({ networkKeys: { method: 'payment_method' } }),
   get_outstanding: row<NoArgs, OutstandingCustomer[]>(),
   export_outstanding_csv: row<{ search?: string | null; path: string }>({ pageOnly: true }),
+  export_outstanding_csv_text: row<{ search?: string | null }, string>(),
   get_outstanding_page: row<{ search?: string | null; sort?: string | null } & PageWindow, OutstandingPage>(),
 
   // ---- rows_schedule.cpp: pickups, deliveries, slots, drivers ----
@@ -238,6 +244,7 @@ export const COMMANDS = {
   delete_item: row<{ itemId: number }>(),
   delete_service: row<{ id: number }>({ pageOnly: true }),
   export_pricing_csv: row<{ path: string }>({ pageOnly: true }),
+  export_pricing_csv_text: row<NoArgs, string>(),
   import_pricing_csv: row<{ csvContent: string; operatorId: number }, ImportSummary>(),
 
   // ---- rows_customers.cpp: the customer book ----
@@ -259,6 +266,7 @@ export const COMMANDS = {
   get_report_orders: row<ReportRange & { status?: Opt<string> }, OrdersReportRow[]>(),
   get_report_orders_page: row<ReportRange & { status?: Opt<string> } & PageWindow, OrdersReportPage>(),
   export_report_csv: row<ReportRange & { report: string; status?: Opt<string>; customerId?: Opt<number>; path: string }>({ pageOnly: true }),
+  export_report_csv_text: row<ReportRange & { report: string; status?: Opt<string>; customerId?: Opt<number> }, string>(),
   get_report_outstanding: row<NoArgs, OutstandingReportRow[]>(),
   get_report_customer_activity: row<NoArgs, CustomerActivityRow[]>(),
   get_report_customer_statement: row<{ customerId: number }, StatementRow[]>(),
@@ -283,6 +291,7 @@ export const COMMANDS = {
   }>(),
   list_expenses: row<ExpenseFilter, Expense[]>(),
   export_expenses_csv: row<ExpenseFilter & { path: string }>({ pageOnly: true }),
+  export_expenses_csv_text: row<ExpenseFilter, string>(),
   void_expense: row<{ id: number; voidedBy: number; voidReason: string }>(),
 
   // ---- Called by the page already; their C++ rows come with the backup and LAN issues ----

@@ -1,7 +1,6 @@
 import { callCommand } from '../api/callCommand';
 import { shellBridge } from '../api/bridge';
 import { errorText } from '../api/errorText';
-import { isClientTerminal } from '../api/networkStorage';
 import { CSV_FILTERS, saveFileDialog } from '../api/shellDialogs';
 import { downloadText } from './downloadText';
 
@@ -39,11 +38,12 @@ export function savesThroughShell(): boolean {
 
 /**
  * Whether the program writes a list's export itself (exportListCsv): in the
- * window, where the save dialog is, and not on a client terminal, whose lists
- * are its server's and reach the page as they are read.
+ * window, where the save dialog is. On a client terminal the server makes
+ * the text and this terminal's program writes it as it arrives
+ * (api/serverCsvExport.ts), so the page holds none of it there either.
  */
 export function programWritesExports(): boolean {
-  return savesThroughShell() && !isClientTerminal();
+  return savesThroughShell();
 }
 
 /**

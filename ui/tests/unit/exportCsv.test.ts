@@ -129,11 +129,11 @@ describe('formatMoney', () => {
 });
 
 describe('programWritesExports', () => {
-  it('holds in the window of a shop that keeps its own database, not in a plain browser nor on a client terminal', () => {
+  it('holds in the window, on a client terminal too, not in a plain browser', () => {
     expect(programWritesExports()).toBe(false);
     window.__QS_BRIDGE__ = { invoke: vi.fn(), send: vi.fn() };
     expect(programWritesExports()).toBe(true);
     localStorage.setItem('local_network_mode', 'CLIENT');
-    expect(programWritesExports()).toBe(false);
+    expect(programWritesExports()).toBe(true);
   });
 });
