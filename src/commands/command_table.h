@@ -105,7 +105,9 @@ class Call {
 };
 
 struct CommandOutcome {
-  enum class Kind : uint8_t { kOk, kBadArguments, kFailed };
+  // kForbidden: the body refused the session's role (kAdminOnlyText), as
+  // the door refuses a row's lowest role.
+  enum class Kind : uint8_t { kOk, kBadArguments, kFailed, kForbidden };
   Kind kind = Kind::kOk;
   // kOk: the result as JSON text (empty when it went to the call's answer
   // sink); otherwise the error text
@@ -371,7 +373,9 @@ CommandOutcome run_csv(Call& call, const CommandRow& row, bool network, const Js
       return Status::Ok();
     };
     if (Status made = Csv(call, std::move(args), take); !made.ok()) {
-      return CommandOutcome{CommandOutcome::Kind::kFailed, made.error().text};
+      const bool role = made.error().text == kAdminOnlyText;
+      return CommandOutcome{role ? CommandOutcome::Kind::kForbidden : CommandOutcome::Kind::kFailed,
+                            made.error().text};
     }
     if (auto failed = commit_unit(unit)) return std::move(*failed);
     return CommandOutcome{CommandOutcome::Kind::kOk, std::move(held)};

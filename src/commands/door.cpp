@@ -72,6 +72,8 @@ CallAnswer run_row(CallContext& ctx, Door door, const CommandRow& row, const Jso
       return answer(Kind::kOk, std::move(outcome.text));
     case CommandOutcome::Kind::kBadArguments:
       return answer(Kind::kBadArguments, std::move(outcome.text));
+    case CommandOutcome::Kind::kForbidden:
+      return answer(Kind::kForbidden, std::move(outcome.text));
     case CommandOutcome::Kind::kFailed:
       break;
   }

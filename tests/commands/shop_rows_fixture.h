@@ -141,14 +141,14 @@ class ShopRowsTest : public OrdersTest {
   // The read commands of `rows` (a unit of work that only reads, or a whole
   // register) that `list` leaves out; sign-in aside, which a test makes with
   // an account's password, and the exports to a chosen file (an argument
-  // "path"), which write what a list's own reader answers and refuse an
-  // empty list.
+  // "path") or as a client terminal's text (csv_answer), which write what a
+  // list's own reader answers and refuse an empty list.
   static std::vector<std::string> left_out(std::span<const commands::CommandRow> rows,
                                            const std::vector<std::pair<std::string, Json>>& list) {
     std::vector<std::string> missing;
     for (const commands::CommandRow& row : rows) {
       const bool reads = row.tx == commands::Tx::kRead || row.whole_register;
-      if (!reads || row.state_key.empty() || row.name == "login") continue;
+      if (!reads || row.state_key.empty() || row.name == "login" || row.csv_answer) continue;
       const auto args = row.args != nullptr ? row.args() : std::span<const FieldSpec>();
       if (std::any_of(args.begin(), args.end(),
                       [](const FieldSpec& field) { return field.key == "path"; })) {

@@ -255,15 +255,19 @@ TEST_F(LanCallerSharesTest, AListWithinOnePieceNeedsNoPlace) {
     const std::string token = token_of(username, from);
     for (const WholeListCall& list : whole_list_calls()) {
       commands::CallContext context(path());
-      const std::string whole =
-          commands::serve_call(context, commands::Door::kNetwork, list.body).body;
+      const commands::CallAnswer served =
+          commands::serve_call(context, commands::Door::kNetwork, list.body);
+      const std::string& whole = served.body;
       const std::string answer = raw_call(server_->port(), from, list.body, token);
       SCOPED_TRACE(list.cmd + ", " + std::to_string(whole.size()) + " bytes");
       if (whole.size() <= JsonWriter::kPiece) {
         // Answered as to any counter of its role: the report an
         // administrator's alone is refused for the role, never for a place.
         if (answer.starts_with("HTTP/1.1 403 ")) continue;
-        EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << answer.substr(0, 300);
+        // An export with no row to list is refused as at any counter.
+        const std::string status =
+            "HTTP/1.1 " + std::to_string(commands::http_status(served.kind)) + " ";
+        EXPECT_TRUE(answer.starts_with(status)) << answer.substr(0, 300);
         EXPECT_TRUE(answer.ends_with("\r\n\r\n" + whole));
       } else {
         EXPECT_TRUE(answer.starts_with("HTTP/1.1 503 ")) << answer.substr(0, 300);

@@ -127,7 +127,7 @@ TEST_F(LanCsvExportsTest, AnExportIsRefusedAsItsListIs) {
   EXPECT_EQ(ask(payments, cashier).status, 200);
   const CsvExport expense = {"", {}, "export_report_csv_text", {{"report", "expense"}}};
   const HttpAnswer refused = ask(expense, cashier);
-  EXPECT_EQ(refused.status, 500);
+  EXPECT_EQ(refused.status, 403);
   EXPECT_EQ(refused.body, commands::kAdminOnlyText);
   const CsvExport sales = {"", {}, "export_report_csv_text", {{"report", "orders"}}};
   EXPECT_EQ(ask(sales, cashier).status, 200);
