@@ -310,7 +310,8 @@ TEST_F(CommandWorkerTest, EveryExportRunsAsLongFileWork) {
   std::vector<std::string> exports;
   for (const commands::CommandRow& row : commands::all_commands()) {
     const std::string_view name = row.name;
-    if (!name.starts_with("export_")) continue;
+    // An export's text for a client terminal never runs on the page's worker.
+    if (!name.starts_with("export_") || row.csv_answer) continue;
     exports.emplace_back(name);
     EXPECT_TRUE(row.long_file_work) << name;
   }
