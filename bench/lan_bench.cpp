@@ -55,7 +55,8 @@
 //      connection per call alone, and beside the quiet counters).
 // `--only memory|registers|cashier-flood|full-house|sign-ins|busy-strangers|
 // keep-alive|slow-reader|fair-shares` after the shop runs 6, 6b, 6c, 7, 8,
-// 9, 10, 11 or 12 alone.
+// 9, 10, 11 or 12 alone; `--only fair-flood` runs the last attack of 12
+// (the reading connections, with its own quiet runs) alone.
 // `--answer-budget-mib N` gives the server that budget of answer text
 // instead of its own, so that a smaller shop's registers exceed it as a
 // larger shop's would.
@@ -1473,7 +1474,8 @@ double answer_files_fill(double share, std::chrono::seconds at_most) {
 // registers each, one and two accounts' registers filling the answer files'
 // budget, and one account's 32 x 32 reading connections (with a counter
 // opening a connection per call).
-void fair_shares(const std::string& shop, uint16_t port, const std::string& token) {
+void fair_shares(const std::string& shop, uint16_t port, const std::string& token,
+                 bool flood_only) {
   constexpr int kCounters = 20;
   constexpr int kCountersFrom = 2000;
   constexpr auto kMeasure = std::chrono::seconds(30);
@@ -1498,8 +1500,9 @@ void fair_shares(const std::string& shop, uint16_t port, const std::string& toke
     print_counters("quiet", quiet, quiet);
     return quiet;
   };
-  CountersRun quiet = quiet_now();
-  {
+  CountersRun quiet;
+  if (!flood_only) {
+    quiet = quiet_now();
     TrickledLists lists(port, hostile, 2100, 8, 8 * 1024, std::chrono::seconds(2));
     std::this_thread::sleep_for(std::chrono::seconds(10));
     print_counters("beside 4 accounts x 16 trickled registers",
@@ -1507,6 +1510,7 @@ void fair_shares(const std::string& shop, uint16_t port, const std::string& toke
     std::printf("    the accounts: %s\n", lists.summary().c_str());
   }
   for (const int accounts : {1, 2}) {
+    if (flood_only) break;
     quiet = quiet_now();
     const std::vector<std::string> filling(hostile.begin(), hostile.begin() + accounts);
     // Read 16 KiB a second: their files grow as fast as the rows are read.
@@ -1627,8 +1631,8 @@ void attack_shop(const std::string& shop, const std::string& only, int minutes,
     slow_reader_beside_writers(shop, port, 20 * 1000, minutes);
     return;
   }
-  if (only == "fair-shares") {
-    fair_shares(shop, port, token);
+  if (only == "fair-shares" || only == "fair-flood") {
+    fair_shares(shop, port, token, only == "fair-flood");
     return;
   }
   if (runs("registers")) {
@@ -1746,7 +1750,8 @@ int main(int argc, char** argv) {
       only = args[i + 1];
       usage_ok = only == "memory" || only == "registers" || only == "full-house" ||
                  only == "cashier-flood" || only == "sign-ins" || only == "busy-strangers" ||
-                 only == "keep-alive" || only == "slow-reader" || only == "fair-shares";
+                 only == "keep-alive" || only == "slow-reader" || only == "fair-shares" ||
+                 only == "fair-flood";
     } else if (args[i] == "--minutes") {
       minutes = std::atoi(args[i + 1].c_str());
       usage_ok = minutes > 0;
@@ -1762,7 +1767,7 @@ int main(int argc, char** argv) {
     fail(
         "usage: lan_bench [--shop <a copy of a seeded shop's laundry.db> "
         "[--only memory|registers|full-house|cashier-flood|sign-ins|busy-strangers|keep-alive|"
-        "slow-reader|fair-shares [--minutes M]] [--answer-budget-mib N]]");
+        "slow-reader|fair-shares|fair-flood [--minutes M]] [--answer-budget-mib N]]");
   }
   if (!shop.empty()) {
     attack_shop(shop, only, minutes, options);

@@ -33,6 +33,12 @@ void CallerShares::leave(const std::string& caller) {
   if (next) next();
 }
 
+std::size_t CallerShares::held(const std::string& caller) {
+  const std::lock_guard<std::mutex> lock(mu_);
+  const auto it = holders_.find(caller);
+  return it == holders_.end() ? 0 : it->second.held;
+}
+
 std::string account_caller(int64_t account) { return "account " + std::to_string(account); }
 
 std::string address_caller(const std::string& address) { return "address " + address; }

@@ -32,6 +32,8 @@ class CallerShares {
   // One of `caller`'s calls has ended: its oldest waiting call goes ahead
   // in its place, or the caller holds one fewer.
   void leave(const std::string& caller);
+  // The calls `caller` holds now, those waiting for its turn not counted.
+  std::size_t held(const std::string& caller);
 
  private:
   struct Holder {

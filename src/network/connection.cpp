@@ -1,7 +1,9 @@
 #include "network/connection.h"
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/string.hpp>
@@ -471,17 +473,20 @@ std::optional<HttpAnswer> Connection::run_whole_list(InvokeRequest& request, con
 
 void Connection::serve(InvokeRequest request) {
   if (LanApi::writes(request)) {
-    // Writers take turns on the server's one writing thread, in the order
-    // their calls arrived; this lane goes on serving its other
-    // connections meanwhile. Waiting in SQLite's busy loop instead would
-    // let newcomers overtake, so under load one counter could wait past
-    // the busy timeout while the others keep writing.
-    return run_on(
-        posting_to(server_.writer), std::move(request),
-        [&turns = server_.turns, turn = std::exchange(turn_, {})] {
-          if (!turn.empty()) turns.leave(turn);
-        },
-        Work::kWrite);
+    // Writers take turns on the server's one writing thread, round the
+    // callers (write_queue.h); this lane goes on serving its other
+    // connections meanwhile.
+    const std::string writer = turn_.empty() ? address_caller(address_) : turn_;
+    return run_on([&queue = server_.writer,
+                   writer](std::function<void()> call) { queue.post(writer, std::move(call)); },
+                  std::move(request), turn_ender(), Work::kWrite);
+  }
+  if (!turn_.empty() && !beyond_place_ &&
+      server_.turns.held(turn_) > server_.options.calls_at_full_weight) {
+    // An account holding more calls than run at full weight: its read
+    // runs on a thread of lower weight, its lane going on meanwhile.
+    return run_on(posting_lowered_to(server_.heavy_pool, server_.options.heavy_callers_nice),
+                  std::move(request), turn_ender(), Work::kHeavy);
   }
   // Any other call runs here, on the lane's thread.
   ++lane_.in_call;
@@ -512,6 +517,26 @@ void Connection::end_turn() {
 
 Connection::Post Connection::posting_to(asio::thread_pool& pool) {
   return [&pool](std::function<void()> call) { asio::post(pool, std::move(call)); };
+}
+
+Connection::Post Connection::posting_lowered_to(asio::thread_pool& pool, int nice) {
+  return [&pool, nice](std::function<void()> call) {
+    asio::post(pool, [nice, call = std::move(call)] {
+      // Once per thread: a thread's weight can be lowered, not raised
+      // again, without privileges.
+      static thread_local const bool lowered = [nice] {
+        return ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice) == 0;
+      }();
+      static_cast<void>(lowered);
+      call();
+    });
+  };
+}
+
+std::function<void()> Connection::turn_ender() {
+  return [&turns = server_.turns, turn = std::exchange(turn_, {})] {
+    if (!turn.empty()) turns.leave(turn);
+  };
 }
 
 void Connection::run_on(const Post& post, InvokeRequest request, std::function<void()> done,

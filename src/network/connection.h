@@ -111,7 +111,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void on_body(const ErrorCode& ec);
 
   // What a call waits for its turn on.
-  enum class Work : uint8_t { kSignIn, kWrite, kLarge };
+  enum class Work : uint8_t { kSignIn, kWrite, kHeavy, kLarge };
 
   // What a call's turn on a worker came to.
   struct Turn {
@@ -129,6 +129,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   // What hands a call to threads that run it.
   using Post = std::function<void(std::function<void()>)>;
   static Post posting_to(asio::thread_pool& pool);
+  // Hands calls to the pool's threads, each first lowered to `nice`.
+  static Post posting_lowered_to(asio::thread_pool& pool, int nice);
+  // Lets go of the account's turn the call holds (turn_), once called.
+  std::function<void()> turn_ender();
 
   // Runs the call on the threads `post` hands it to and finishes it from
   // this connection's strand; `done` is called on that thread once the
@@ -145,7 +149,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
   HttpAnswer answer_within_piece(const InvokeRequest& request);
 
   // Runs a call that holds its account's turn (turn_), if any: a write on
-  // the writing thread, any other here on the lane's thread.
+  // the writing thread, a read of an account holding more calls than run at
+  // full weight on a thread of lower weight, any other here on the lane's
+  // thread.
   void serve(InvokeRequest request);
   // The call that waited for its caller's turn has it now.
   void take_waited_turn();

@@ -86,6 +86,7 @@ LanServer::~LanServer() {
   for (std::thread& t : state_->threads) t.join();
   for (Helper& helper : state_->helpers) helper.thread.join();
   state_->writer.join();
+  state_->heavy_pool.join();
   state_->large_pool.join();
 }
 

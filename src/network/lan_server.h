@@ -9,8 +9,8 @@
 // without a thread, spread over several event loops ("lanes"), and only a
 // request whose head and body have arrived takes its lane's thread, for
 // that one request; a lane whose threads are all held by long calls is lent
-// another. Calls that write run one at a time on a thread of their own, in
-// the order they arrived. A request's head must arrive within a
+// another. Calls that write run one at a time on a thread of their own,
+// taking turns between their callers (write_queue.h). A request's head must arrive within a
 // deadline that starts with its first byte and its body within another
 // (neither restarts with each byte); an idle keep-alive connection closes
 // after a while, sooner when many connections are open; each address may
@@ -48,7 +48,10 @@
 // (caller_shares.h): one account runs only so many calls at once, and its
 // further calls wait without a thread for its own to end, so that one
 // account's flood of calls leaves the other counters their threads and
-// their place in the writing thread's queue.
+// their place in the writing thread's queue; the reads of an account
+// holding more than a few calls at once run on threads of lower weight with
+// the system's scheduler, so that they take the cores only when the writes
+// and the other counters' calls leave them.
 // Each connection's send buffer in the system is bounded, so that an unread
 // answer stays where the budget counts it. Calls that wait for a thread of
 // their own (writes, sign-ins) are dropped when their turn comes if their
@@ -164,6 +167,14 @@ struct LanServerOptions {
   // two at a time; half the lanes leave a few counters of one shared account, or behind one router,
   // room.
   std::size_t max_calls_per_caller = 8;
+  // Of those, the calls that run at the server's full weight with the
+  // system's scheduler: an account's reads beyond them (it holds more at
+  // once) run on threads of lower weight (`heavy_callers_nice`), as many as
+  // its share, so that one account's flood of reads takes the cores only
+  // when the writing thread, the lists and the other counters' calls leave
+  // them. A counter makes a call or two at a time.
+  std::size_t calls_at_full_weight = 2;
+  int heavy_callers_nice = 10;
   // Large answers' text held for all clients together; beyond it another
   // is refused with 503 (see network/server_limits.h).
   std::size_t answer_budget = std::size_t{128} << 20;

@@ -36,6 +36,7 @@
 #include "network/list_places.h"
 #include "network/server_limits.h"
 #include "network/sign_in_queue.h"
+#include "network/write_queue.h"
 
 namespace qs::network {
 
@@ -103,6 +104,7 @@ struct LanServer::State {
         lists({options.max_registers, options.max_registers_per_address,
                options.max_registers_per_account, options.slow_list_pace, options.slow_list_after}),
         build_turns(std::max<std::size_t>(1, options.list_build_turns)),
+        heavy_pool(std::max<std::size_t>(1, options.max_calls_per_caller)),
         turns(options.max_calls_per_caller),
         answers(options.answer_budget),
         connection_rate(options.new_connections_per_second, options.new_connections_at_once) {}
@@ -116,7 +118,7 @@ struct LanServer::State {
   // touched by the sweep alone, then joined by the destructor.
   std::list<Helper> helpers;
   std::size_t helpers_running = 0;  // the sweep's count
-  asio::thread_pool writer{1};      // runs the calls that write, in turn
+  WriteQueue writer;                // runs the calls that write, in turn
   Strand accept_strand;             // the acceptor's steps and the stop
   tcp::acceptor acceptor;
   asio::steady_timer accept_pause;
@@ -128,6 +130,7 @@ struct LanServer::State {
   asio::thread_pool large_pool;    // runs the whole registers
   ListPlaces lists;                // the places of whole lists (CommandRow::whole_register)
   BuildTurns build_turns;          // turns at reading rows beyond a caller's first lists
+  asio::thread_pool heavy_pool;    // runs the reads of accounts beyond their full weight
   CallerShares turns;              // the accounts' calls running on the lanes or the writing thread
   AnswerBudget answers;
   ConnectionRate connection_rate;     // the acceptor's strand's own

@@ -19,6 +19,10 @@ TEST(CallerShares, ACallerBeyondItsShareWaitsForItsOwnCallsOnly) {
   EXPECT_FALSE(shares.enter("flood", later("c")));
   EXPECT_FALSE(shares.enter("flood", later("d")));
   EXPECT_TRUE(shares.enter("counter", later("e")));
+  // The calls waiting for their turn are not held.
+  EXPECT_EQ(shares.held("flood"), 2u);
+  EXPECT_EQ(shares.held("counter"), 1u);
+  EXPECT_EQ(shares.held("nobody"), 0u);
   EXPECT_TRUE(went.empty());
   shares.leave("counter");
   EXPECT_TRUE(went.empty());
