@@ -3,6 +3,7 @@
 // error text; nothing else crosses a command's boundary.
 #pragma once
 
+#include <cassert>
 #include <string>
 #include <utility>
 #include <variant>
@@ -25,20 +26,38 @@ class [[nodiscard]] Result {
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
 
-  // Requires ok().
-  T& value() & { return std::get<0>(v_); }
-  const T& value() const& { return std::get<0>(v_); }
-  T&& value() && { return std::get<0>(std::move(v_)); }
-  T* operator->() { return &std::get<0>(v_); }
-  const T* operator->() const { return &std::get<0>(v_); }
-  T& operator*() & { return std::get<0>(v_); }
-  const T& operator*() const& { return std::get<0>(v_); }
+  // Requires ok(): reading the value of a failed result is a fault of the
+  // caller, caught by the assertions of a debug build.
+  T& value() & { return checked_value(); }
+  const T& value() const& { return checked_value(); }
+  T&& value() && { return std::move(checked_value()); }
+  T* operator->() { return &checked_value(); }
+  const T* operator->() const { return &checked_value(); }
+  T& operator*() & { return checked_value(); }
+  const T& operator*() const& { return checked_value(); }
 
-  // Requires !ok().
-  const Error& error() const& { return std::get<1>(v_); }
-  Error&& error() && { return std::get<1>(std::move(v_)); }
+  // Requires !ok(), likewise asserted.
+  const Error& error() const& { return checked_error(); }
+  Error&& error() && { return std::move(checked_error()); }
 
  private:
+  T& checked_value() {
+    assert(ok() && "value of a failed Result");
+    return std::get<0>(v_);
+  }
+  const T& checked_value() const {
+    assert(ok() && "value of a failed Result");
+    return std::get<0>(v_);
+  }
+  Error& checked_error() {
+    assert(!ok() && "error of a successful Result");
+    return std::get<1>(v_);
+  }
+  const Error& checked_error() const {
+    assert(!ok() && "error of a successful Result");
+    return std::get<1>(v_);
+  }
+
   std::variant<T, Error> v_;
 };
 
@@ -51,8 +70,11 @@ class [[nodiscard]] Status {
   static Status Ok() { return Status(); }
   bool ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
-  // Requires !ok().
-  Error error() const { return Error{error_}; }
+  // Requires !ok(), asserted as for Result.
+  Error error() const {
+    assert(!ok_ && "error of a successful Status");
+    return Error{error_};
+  }
 
  private:
   std::string error_;
