@@ -397,38 +397,26 @@ struct TypedField {
   FieldSpec spec;
 
   // A second key that fills the same field.
-  constexpr TypedField alias(std::string_view key) const {
-    TypedField f = *this;
-    f.spec.alias = key;
-    return f;
-  }
+  constexpr TypedField alias(std::string_view key) const { return with(&FieldSpec::alias, key); }
   // A second key that may be given beside the first: the first non-null of
   // the two fills the field.
   constexpr TypedField fallback(std::string_view key) const {
-    TypedField f = alias(key);
-    f.spec.alias_fallback = true;
-    return f;
+    return alias(key).with(&FieldSpec::alias_fallback, true);
   }
   // The key under which the page sends this argument, where it breaks the
   // camelCase rule.
   constexpr TypedField page_key(std::string_view key) const {
-    TypedField f = *this;
-    f.spec.page_key = key;
-    return f;
+    return with(&FieldSpec::page_key, key);
   }
   // Missing keeps the member's initial value; null is still refused.
   constexpr TypedField defaulted() const {
-    TypedField f = *this;
-    f.spec.presence = Presence::kDefaulted;
-    f.spec.network_presence = Presence::kDefaulted;
-    return f;
+    return with(&FieldSpec::presence, Presence::kDefaulted)
+        .with(&FieldSpec::network_presence, Presence::kDefaulted);
   }
   // Required from the page; a client terminal may leave it out or send
   // null and then gets the member's initial value.
   constexpr TypedField network_optional() const {
-    TypedField f = *this;
-    f.spec.network_presence = Presence::kOptional;
-    return f;
+    return with(&FieldSpec::network_presence, Presence::kOptional);
   }
   // On the network door, a value from 0 to `max` only: a client terminal
   // cannot ask for more rows than a screen shows, nor for "all" with a
@@ -439,14 +427,19 @@ struct TypedField {
         std::is_same_v<typename detail::MemberOf<Member>::Type, int64_t> ||
             std::is_same_v<typename detail::MemberOf<Member>::Type, std::optional<int64_t>>,
         "a limit is an integer field");
-    TypedField f = *this;
-    f.spec.network_max = max;
-    return f;
+    return with(&FieldSpec::network_max, max);
   }
   // The network door's refusal when this required field is missing.
   constexpr TypedField network_missing_text(std::string_view text) const {
+    return with(&FieldSpec::missing_text, text);
+  }
+
+ private:
+  // This field with one setting of its spec changed.
+  template <class V>
+  constexpr TypedField with(V FieldSpec::*setting, V value) const {
     TypedField f = *this;
-    f.spec.missing_text = text;
+    f.spec.*setting = value;
     return f;
   }
 };
