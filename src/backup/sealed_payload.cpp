@@ -52,6 +52,28 @@ const auto* bytes(std::string_view s) { return reinterpret_cast<const unsigned c
 // from its start) into `to`.
 using PieceReader = std::function<Status(uint64_t at, size_t size, unsigned char* to)>;
 
+// Runs the `size` bytes `read` gives through `ctx`, set up to seal or to
+// open, a piece at a time, handing each piece it makes to `take`. A piece
+// the cipher refuses fails with `refused()`.
+Status cipher_pieces(EVP_CIPHER_CTX* ctx, uint64_t size, const PieceReader& read,
+                     const PlainTaker& take, Error (*refused)()) {
+  const size_t buffer = static_cast<size_t>(std::min<uint64_t>(kPiece, size));
+  const std::unique_ptr<unsigned char[]> in(new unsigned char[buffer + 1]);
+  const std::unique_ptr<unsigned char[]> out(new unsigned char[buffer + 1]);
+  for (uint64_t done = 0; done < size;) {
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(buffer, size - done));
+    QS_TRY(read(done, piece, in.get()));
+    int written = 0;
+    if (EVP_CipherUpdate(ctx, out.get(), &written, in.get(), static_cast<int>(piece)) != 1 ||
+        written != static_cast<int>(piece)) {
+      return refused();
+    }
+    QS_TRY(take(std::string_view(reinterpret_cast<const char*>(out.get()), piece)));
+    done += piece;
+  }
+  return Status::Ok();
+}
+
 // Seals the `plain_size` bytes `read` gives under `key` and `nonce`, handing
 // the sealed form to `take` in order: the magic and the nonce, the
 // ciphertext a piece at a time, the tag.
@@ -69,23 +91,12 @@ Status seal_pieces(const BackupKey& key, const Nonce& nonce, uint64_t plain_size
     return encryption_failure(openssl_error_text());
   }
   QS_TRY(take(std::string_view(reinterpret_cast<const char*>(head.data()), head.size())));
-  const size_t buffer = static_cast<size_t>(std::min<uint64_t>(kPiece, plain_size));
-  const std::unique_ptr<unsigned char[]> in(new unsigned char[buffer + 1]);
-  const std::unique_ptr<unsigned char[]> out(new unsigned char[buffer + kTagSize]);
-  for (uint64_t done = 0; done < plain_size;) {
-    const size_t piece = static_cast<size_t>(std::min<uint64_t>(buffer, plain_size - done));
-    QS_TRY(read(done, piece, in.get()));
-    int written = 0;
-    if (EVP_EncryptUpdate(ctx.get(), out.get(), &written, in.get(), static_cast<int>(piece)) != 1 ||
-        written != static_cast<int>(piece)) {
-      return encryption_failure(openssl_error_text());
-    }
-    QS_TRY(take(std::string_view(reinterpret_cast<const char*>(out.get()), piece)));
-    done += piece;
-  }
-  int final_length = 0;
+  QS_TRY(cipher_pieces(ctx.get(), plain_size, read, take,
+                       [] { return encryption_failure(openssl_error_text()); }));
+  // GCM holds nothing back: its final step only makes the tag.
   std::array<unsigned char, kTagSize> tag{};
-  if (EVP_EncryptFinal_ex(ctx.get(), out.get(), &final_length) != 1 ||
+  int final_length = 0;
+  if (EVP_EncryptFinal_ex(ctx.get(), tag.data(), &final_length) != 1 ||
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) != 1) {
     return encryption_failure(openssl_error_text());
   }
@@ -176,28 +187,19 @@ Status open_pieces(const BackupKey& key, const unsigned char* nonce, uint64_t ci
     ERR_clear_error();
     return Error{kAuthErrorText};
   }
-  const size_t buffer = static_cast<size_t>(std::min<uint64_t>(kPiece, cipher_size));
-  const std::unique_ptr<unsigned char[]> in(new unsigned char[buffer + 1]);
-  const std::unique_ptr<unsigned char[]> out(new unsigned char[buffer + 1]);
-  for (uint64_t done = 0; done < cipher_size;) {
-    const size_t piece = static_cast<size_t>(std::min<uint64_t>(buffer, cipher_size - done));
-    QS_TRY(read(done, piece, in.get()));
-    int written = 0;
-    if (EVP_DecryptUpdate(ctx.get(), out.get(), &written, in.get(), static_cast<int>(piece)) != 1 ||
-        written != static_cast<int>(piece)) {
-      ERR_clear_error();
-      return Error{kAuthErrorText};
-    }
-    QS_TRY(take(std::string_view(reinterpret_cast<const char*>(out.get()), piece)));
-    done += piece;
-  }
+  QS_TRY(cipher_pieces(ctx.get(), cipher_size, read, take, [] {
+    ERR_clear_error();
+    return Error{kAuthErrorText};
+  }));
   std::array<unsigned char, kTagSize> expected{};
   std::copy(tag, tag + kTagSize, expected.begin());
+  // GCM holds nothing back: its final step only checks the tag, which
+  // OpenSSL compares in constant time.
+  std::array<unsigned char, kTagSize> none{};
   int final_length = 0;
-  // OpenSSL compares the tag in constant time.
   const bool opened =
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, expected.data()) == 1 &&
-      EVP_DecryptFinal_ex(ctx.get(), out.get(), &final_length) == 1;
+      EVP_DecryptFinal_ex(ctx.get(), none.data(), &final_length) == 1;
   ERR_clear_error();
   if (!opened) return Error{kAuthErrorText};
   return Status::Ok();
