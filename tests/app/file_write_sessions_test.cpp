@@ -97,10 +97,12 @@ TEST_F(FileWriteSessionsTest, AWriteThatEndsUnfinishedLeavesTheFileAsItWas) {
   EXPECT_TRUE(page_.call("abort_file_write", {{"session", session}}).is_null());
   unchanged();
 
-  session = begin(file);
   {
+    // The steps are swapped only while no write runs: the write begins and
+    // ends under them.
     FullDisk full;
     ScopedFileSteps use(full);
+    session = begin(file);
     EXPECT_EQ(append(session, "part").body, "No space left on device (os error 28)");
   }
   unchanged();
