@@ -15,10 +15,10 @@
 #include <memory>
 #include <vector>
 
-#include "db/database.h"
 #include "lan_fixture.h"
 #include "raw_client.h"
 #include "seeded_payments.h"
+#include "support/call_gate.h"
 #include "support/patience.h"
 
 namespace qs::testing {
@@ -177,11 +177,22 @@ TEST_F(LanMemoryTest, AnUnreadAnswerStaysWithTheServerUntilItsClientLeaves) {
 }
 
 // Writes wait for their turn on the server's one writing thread. One that
-// waits behind a write held by another program, from a client that then
-// leaves, is dropped when its turn comes, never run. (The sign-in and
+// waits behind a write still running, from a client that then leaves, is
+// dropped when its turn comes, never run. (The sign-in and
 // whole-register threads drop theirs the same way; a reader cannot be held
 // up in the WAL journal, so the writer's queue is the one shown here.)
 TEST_F(LanMemoryTest, AQueuedCallWhoseClientLeftNeverRuns) {
+  // The first call is held at its session check, inside the writing thread,
+  // for as long as the test needs (a database lock would end with its busy
+  // timeout on a slow machine); every other reading of the clock goes on.
+  auto gate = std::make_shared<CallGate>();  // outlives the server's threads
+  tune_ = [this, gate](network::LanServerOptions& o) {
+    o.api.now = [this, gate] {
+      gate->pass();
+      return now_.load();
+    };
+  };
+  start_server(0);
   const uint16_t port = server_->port();
   const std::string token = sign_in("admin", std::string(kInitialAdminPassword));
   const auto setting = [&](const char* value) {
@@ -191,19 +202,17 @@ TEST_F(LanMemoryTest, AQueuedCallWhoseClientLeftNeverRuns) {
             .dump(),
         token);
   };
+  gate->shut([this](std::size_t held) { return held == 0 && server_->calls_in_progress() > 0; });
   SilentClient first(port);
+  first.send(setting("First"));
+  ASSERT_TRUE(eventually([&] { return gate->holds() == 1; }));
   {
-    // Another program's write holds the database, so the first call waits.
-    auto blocker = db::Connection::open(path());
-    ASSERT_TRUE(blocker.ok());
-    ASSERT_TRUE(db::execute_sql(*blocker, "BEGIN IMMEDIATE").ok());
-    first.send(setting("First"));
-    ASSERT_TRUE(eventually([&] { return server_->calls_in_progress() == 1; }));
     SilentClient queued(port);
     queued.send(setting("Never"));
     ASSERT_TRUE(eventually([&] { return server_->calls_in_progress() == 2; }));
-    // The queued client leaves, then the other program ends its write.
+    // The queued client leaves while the first call is still held.
   }
+  gate->open();
   ASSERT_TRUE(eventually([&] { return server_->calls_in_progress() == 0; }));
   EXPECT_EQ(server_->calls_dropped(), 1u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM settings WHERE value = 'Never'"), 0);
