@@ -8,7 +8,6 @@
 
 #include "lan_fixture.h"
 #include "raw_client.h"
-#include "support/call_gate.h"
 
 namespace qs::testing {
 namespace {
@@ -85,12 +84,7 @@ TEST_F(LanServerTest, EachAddressMayHoldOnlySoManyConnections) {
 // nothing new is served.
 TEST_F(LanServerTest, AStopLetsACallInProgressAnswerAndServesNothingMore) {
   auto gate = std::make_shared<CallGate>();  // outlives the server's threads
-  tune_ = [this, gate](network::LanServerOptions& o) {
-    o.api.now = [this, gate] {
-      gate->pass();
-      return now_.load();
-    };
-  };
+  read_the_clock_through(gate);
   start_server(0);
   const std::string token = sign_in("admin", std::string(kInitialAdminPassword));
   const uint16_t port = server_->port();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "network/lan_server.h"
+#include "support/call_gate.h"
 #include "support/doors.h"
 #include "support/initialized_database.h"
 #include "support/order_input.h"
@@ -98,6 +99,17 @@ class LanServerTest : public InitializedDatabaseTest {
   static Json ada_update(int64_t id, const char* role, bool active) {
     return Json{{"id", id},         {"name", "Ada"}, {"mobile", nullptr},
                 {"email", nullptr}, {"role", role},  {"isActive", active}};
+  }
+
+  // Makes the servers started from here on read their clock through `gate`,
+  // which can then hold a call at its session check.
+  void read_the_clock_through(std::shared_ptr<CallGate> gate) {
+    tune_ = [this, gate](network::LanServerOptions& o) {
+      o.api.now = [this, gate] {
+        gate->pass();
+        return now_.load();
+      };
+    };
   }
 
   // Restores a copy of the shop as it stands, as the page's restore does.

@@ -18,7 +18,6 @@
 #include "lan_fixture.h"
 #include "raw_client.h"
 #include "seeded_payments.h"
-#include "support/call_gate.h"
 #include "support/patience.h"
 
 namespace qs::testing {
@@ -186,12 +185,7 @@ TEST_F(LanMemoryTest, AQueuedCallWhoseClientLeftNeverRuns) {
   // for as long as the test needs (a database lock would end with its busy
   // timeout on a slow machine); every other reading of the clock goes on.
   auto gate = std::make_shared<CallGate>();  // outlives the server's threads
-  tune_ = [this, gate](network::LanServerOptions& o) {
-    o.api.now = [this, gate] {
-      gate->pass();
-      return now_.load();
-    };
-  };
+  read_the_clock_through(gate);
   start_server(0);
   const uint16_t port = server_->port();
   const std::string token = sign_in("admin", std::string(kInitialAdminPassword));

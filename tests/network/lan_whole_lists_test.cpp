@@ -48,6 +48,14 @@ class LanWholeListsTest : public LanServerTest {
     return commands::serve_call(context, commands::Door::kNetwork, list.body).body;
   }
 
+  // A list short enough to need no file: one day's payments.
+  static WholeListCall one_day_list() {
+    return {
+        "list_payments",
+        R"({"cmd":"list_payments","args":{"start_date":"2025-01-02","end_date":"2025-01-02"}})"};
+  }
+  httplib::Headers signed_in() const { return {{"Authorization", "Bearer " + token_}}; }
+
   std::string token_;
 };
 
@@ -113,22 +121,20 @@ TEST_F(LanWholeListsTest, AStopEndsTheListsBeingSent) {
 TEST_F(LanWholeListsTest, AListBeyondTheFilesBudgetIsRefusedWithASentence) {
   commands::SpoolBudget& budget = commands::answer_spool_budget();
   const WholeListCall list = whole_list_calls().front();
-  const WholeListCall one_day = {
-      "list_payments",
-      R"({"cmd":"list_payments","args":{"start_date":"2025-01-02","end_date":"2025-01-02"}})"};
+  const WholeListCall one_day = one_day_list();
   const std::string one_day_text = expected(one_day);
   ASSERT_GT(one_day_text.size(), 1000u);
   ASSERT_TRUE(budget.reserve(commands::kSpoolDiskLimit));
-  const HttpAnswer refused = post(list.body, {{"Authorization", "Bearer " + token_}});
+  const HttpAnswer refused = post(list.body, signed_in());
   EXPECT_EQ(refused.status, 503);
   EXPECT_EQ(refused.body, commands::kSpoolsFullText);
   EXPECT_EQ(refused.header("Retry-After"), "2");
   EXPECT_EQ(budget.used(), commands::kSpoolDiskLimit);
-  const HttpAnswer short_list = post(one_day.body, {{"Authorization", "Bearer " + token_}});
+  const HttpAnswer short_list = post(one_day.body, signed_in());
   EXPECT_EQ(short_list.status, 200);
   EXPECT_EQ(short_list.body, one_day_text);
   budget.release(commands::kSpoolDiskLimit);
-  EXPECT_EQ(post(list.body, {{"Authorization", "Bearer " + token_}}).status, 200);
+  EXPECT_EQ(post(list.body, signed_in()).status, 200);
   // The server lets go of the file once it has sent it, just after the
   // client has read its end.
   EXPECT_TRUE(eventually([&] { return budget.used() == 0; })) << budget.used();
@@ -140,21 +146,19 @@ TEST_F(LanWholeListsTest, AListBeyondTheFilesBudgetIsRefusedWithASentence) {
 TEST_F(LanWholeListsTest, AListIsRefusedWhileTheDiskIsNearFull) {
   commands::SpoolBudget& budget = commands::answer_spool_budget();
   const WholeListCall list = whole_list_calls().front();
-  const WholeListCall one_day = {
-      "list_payments",
-      R"({"cmd":"list_payments","args":{"start_date":"2025-01-02","end_date":"2025-01-02"}})"};
+  const WholeListCall one_day = one_day_list();
   const std::string one_day_text = expected(one_day);
   budget.set_free_space_reader(
       [&](int) { return std::optional<uint64_t>(budget.kept_free() - 1); });
-  const HttpAnswer refused = post(list.body, {{"Authorization", "Bearer " + token_}});
+  const HttpAnswer refused = post(list.body, signed_in());
   EXPECT_EQ(refused.status, 503);
   EXPECT_EQ(refused.body, commands::kSpoolDiskFullText);
   EXPECT_EQ(budget.used(), 0u);
-  const HttpAnswer short_list = post(one_day.body, {{"Authorization", "Bearer " + token_}});
+  const HttpAnswer short_list = post(one_day.body, signed_in());
   EXPECT_EQ(short_list.status, 200);
   EXPECT_EQ(short_list.body, one_day_text);
   budget.set_free_space_reader([](int) { return std::optional<uint64_t>(RoomyDisk::kRoom); });
-  EXPECT_EQ(post(list.body, {{"Authorization", "Bearer " + token_}}).status, 200);
+  EXPECT_EQ(post(list.body, signed_in()).status, 200);
 }
 
 // A list whose client takes little while the rest of it would wait in its
@@ -231,7 +235,7 @@ TEST_F(LanWholeListsTest, ListsOneAfterAnotherLeaveAFewConnectionsOpen) {
   const int before = open_connections();
   for (int round = 0; round < 4; ++round) {
     for (const WholeListCall& list : whole_list_calls()) {
-      ASSERT_EQ(post(list.body, {{"Authorization", "Bearer " + token_}}).status, 200) << list.cmd;
+      ASSERT_EQ(post(list.body, signed_in()).status, 200) << list.cmd;
     }
   }
   EXPECT_LE(open_connections() - before, static_cast<int>(network::ContextShelf::kKeptIdle));
