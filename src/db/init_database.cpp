@@ -286,12 +286,8 @@ Status set_up(Connection& conn, const UpgradeProgress& progress, Administrator a
   } else {
     // Soundness first: no step writes into a damaged file. The values
     // after the set-up, which brings them into the rules where it can.
-    if (checks == Checks::kAtTheStart) {
-      QS_TRY(check_shop_is_sound(conn));
-      QS_TRY(check_shop_sums(conn));
-    }
-    QS_TRY(upgrade(conn, progress, administrator));
-    if (checks == Checks::kAtTheStart) QS_TRY(check_shop_values(conn));
+    auto upgraded = [&] { return upgrade(conn, progress, administrator); };
+    QS_TRY(checks == Checks::kAtTheStart ? check_shop_around(conn, upgraded) : upgraded());
   }
   // Statistics speed queries up; a start that cannot write them (a full
   // disk) still opens the shop.

@@ -37,7 +37,8 @@ namespace qs::db {
 //
 // An existing file is checked first (check_shop_is_sound and
 // check_shop_sums, start_checks.h) and its values after the set-up
-// (check_shop_values): a shop the program
+// (check_shop_values), these reads beside each other (check_shop_around): a
+// shop the program
 // cannot use fails the start with kShopNotOpenedPrefix + what stops it +
 // the way forward, so that every shop the program opens it can back up and
 // restore.

@@ -1,7 +1,12 @@
 #include "db/start_checks.h"
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/stored_values.h"
@@ -11,6 +16,7 @@
 #include "db/derived_tables.h"
 #include "db/init_database.h"
 #include "db/query_value.h"
+#include "db/schema.h"
 
 namespace qs::db {
 namespace {
@@ -29,6 +35,62 @@ Error value_not_usable(const Connection& conn, const std::string& table, const B
   return not_opened(conn,
                     "table \"" + table + "\", column \"" + value.column + "\": " + value.cause);
 }
+
+// Whether every value of `table` keeps its column's rule.
+Status table_values_usable(const Connection& conn, const std::string& table) {
+  QS_ASSIGN_OR_RETURN(const TableRules rules, table_rules(conn, table));
+  QS_ASSIGN_OR_RETURN(const ValuesVerdict verdict, judge_values(conn, rules));
+  if (verdict.broken) return value_not_usable(conn, table, *verdict.broken);
+  return Status::Ok();
+}
+
+// A read of the start that any connection to the shop's file can make.
+using Job = std::function<void(const Connection&)>;
+
+// Readers of the shop's file beside the caller's connection.
+constexpr int kReaders = 2;
+
+// Runs `first` on the calling thread, then each of `jobs` once, on whichever
+// of `conn` (after `first`) and kReaders readers of `file` is free. A reader
+// that cannot be opened leaves its share to the others.
+void share_out(const Connection& conn, const std::string& file, const std::function<void()>& first,
+               const std::vector<Job>& jobs) {
+  std::atomic<size_t> next{0};
+  auto work = [&](const Connection& c) {
+    for (size_t i = next++; i < jobs.size(); i = next++) jobs[i](c);
+  };
+  std::vector<std::future<void>> readers;
+  for (int i = 0; i < kReaders; ++i) {
+    readers.push_back(std::async(std::launch::async, [&] {
+      if (auto reader = Connection::open_read_only(file); reader.ok()) work(*reader);
+    }));
+  }
+  first();
+  work(conn);
+  for (auto& reader : readers) reader.get();
+}
+
+// check_shop_values as jobs, one per table: the verdict names the first
+// table in `tables`' order whose values break a rule, as a read in turn does.
+class ValuesRead {
+ public:
+  explicit ValuesRead(std::vector<std::string> tables)
+      : tables_(std::move(tables)), verdicts_(tables_.size(), Status::Ok()) {}
+  void add_jobs(std::vector<Job>& jobs) {
+    for (size_t i = 0; i < tables_.size(); ++i) {
+      jobs.push_back(
+          [this, i](const Connection& c) { verdicts_[i] = table_values_usable(c, tables_[i]); });
+    }
+  }
+  Status verdict() const {
+    for (const Status& v : verdicts_) QS_TRY(v);
+    return Status::Ok();
+  }
+
+ private:
+  std::vector<std::string> tables_;
+  std::vector<Status> verdicts_;
+};
 
 }  // namespace
 
@@ -59,12 +121,54 @@ Status check_shop_sums(const Connection& conn) {
 
 Status check_shop_values(const Connection& conn) {
   QS_ASSIGN_OR_RETURN(const std::vector<std::string> tables, shop_table_names(conn));
-  for (const std::string& table : tables) {
-    QS_ASSIGN_OR_RETURN(const TableRules rules, table_rules(conn, table));
-    QS_ASSIGN_OR_RETURN(const ValuesVerdict verdict, judge_values(conn, rules));
-    if (verdict.broken) return value_not_usable(conn, table, *verdict.broken);
-  }
+  for (const std::string& table : tables) QS_TRY(table_values_usable(conn, table));
   return Status::Ok();
+}
+
+Status check_shop_around(Connection& conn, const std::function<Status()>& set_up) {
+  const char* name = sqlite3_db_filename(conn.handle(), "main");
+  const std::string file = name != nullptr ? name : "";
+  if (file.empty() || conn.opened_without_room()) {
+    QS_TRY(check_shop_is_sound(conn));
+    QS_TRY(check_shop_sums(conn));
+    QS_TRY(set_up());
+    return check_shop_values(conn);
+  }
+  QS_ASSIGN_OR_RETURN(const int64_t step, query_int(conn, "PRAGMA user_version"));
+  // An older file's values are judged after its upgrade only: its schema
+  // steps change what they are read against.
+  std::optional<ValuesRead> values_before;
+  {
+    Status sound = Status::Ok();
+    Status sums = Status::Ok();
+    std::vector<Job> jobs = {[&](const Connection& c) { sums = check_shop_sums(c); }};
+    if (step >= kSchemaVersion) {
+      QS_ASSIGN_OR_RETURN(const std::vector<std::string> tables, shop_table_names(conn));
+      values_before.emplace(tables);
+      values_before->add_jobs(jobs);
+    }
+    // quick_check on the caller's connection: on a connection opened only
+    // for reading, SQLite's quick_check skips the tables' CHECK rules.
+    share_out(
+        conn, file, [&] { sound = check_shop_is_sound(conn); }, jobs);
+    QS_TRY(sound);
+    QS_TRY(sums);
+  }
+  const int64_t changes_before = sqlite3_total_changes64(conn.handle());
+  QS_ASSIGN_OR_RETURN(const int64_t schema_before, query_int(conn, "PRAGMA schema_version"));
+  QS_TRY(set_up());
+  QS_ASSIGN_OR_RETURN(const int64_t schema_after, query_int(conn, "PRAGMA schema_version"));
+  if (values_before && sqlite3_total_changes64(conn.handle()) == changes_before &&
+      schema_after == schema_before) {
+    return values_before->verdict();
+  }
+  QS_ASSIGN_OR_RETURN(const std::vector<std::string> tables, shop_table_names(conn));
+  ValuesRead values(tables);
+  std::vector<Job> jobs;
+  values.add_jobs(jobs);
+  share_out(
+      conn, file, [] {}, jobs);
+  return values.verdict();
 }
 
 }  // namespace qs::db

@@ -5,8 +5,11 @@
 // made and restores; one it does not open gets a sentence naming what
 // stops it and the way forward.
 //
-// Thread safety: uses only the connection passed in.
+// Thread safety: uses only the connection passed in, and readers of its
+// file that check_shop_around opens and closes itself.
 #pragma once
+
+#include <functional>
 
 #include "core/result.h"
 #include "db/database.h"
@@ -31,5 +34,19 @@ Status check_shop_sums(const Connection& conn);
 // first value of a shop table (shop_table_names) that breaks its column's
 // rule. Reads every row of every shop table once. SQLite's text on failure.
 Status check_shop_values(const Connection& conn);
+
+// The start of an existing shop on `conn`: check_shop_is_sound, then
+// check_shop_sums, then `set_up` (which brings the file to this build's
+// schema and its values into the rules), then check_shop_values; returns
+// the first failure in that order, and `set_up` runs only on a sound file
+// whose sums are in bound. For a shop in a file the reads run beside each
+// other on readers of their own before `set_up`: quick_check on one, the
+// sums on `conn`, and (for a file already at this build's schema step) the
+// values table by table on the others and `conn`. The values are read again
+// after `set_up` only where it wrote something; a shop in memory, or one
+// opened without room for the readers' index file, is read in turn on
+// `conn`. `conn` has no transaction open; it is the only connection that
+// writes, and the readers are closed before `set_up` runs.
+Status check_shop_around(Connection& conn, const std::function<Status()>& set_up);
 
 }  // namespace qs::db

@@ -17,7 +17,7 @@ Result<JsonValue> parse_object(std::string_view body) {
   if (parsed->kind != JsonValue::Kind::kObject) {
     return unreadable("invalid type: expected a JSON object");
   }
-  return std::move(parsed);
+  return parsed;
 }
 
 // The member `key` of `object`: absent (missing or, where allowed, null),

@@ -187,6 +187,13 @@ const ShopValues kShopValues[] = {
      "",
      "table \"number_sequences\", column \"pad_length\": 9007199254740990 is not a width from 0 "
      "to 65535 (the row \"ORDER\")"},
+    // Read beside each other, the tables still name the first in order.
+    {"two-tables-broken",
+     "UPDATE orders SET grand_total = 'lots' WHERE id = 50; UPDATE number_sequences SET "
+     "pad_length = 'wide' WHERE sequence_key = 'ORDER'",
+     "", "",
+     "table \"number_sequences\", column \"pad_length\": text where a number belongs (the row "
+     "\"ORDER\")"},
     {"damaged-page", "SELECT 1", "", "", "its database is damaged (*", "", true, true},
 };
 
