@@ -126,22 +126,17 @@ void append_csv_line(std::string& out, std::span<const std::string> cells) {
 CsvPieces::CsvPieces(CsvTake take, size_t piece_bytes)
     : take_(std::move(take)), piece_bytes_(piece_bytes) {}
 
-Status CsvPieces::line(std::initializer_list<std::string_view> cells) {
+template <class Cells>
+Status CsvPieces::add_line(const Cells& cells) {
   append_line(piece_, cells, started_);
   started_ = true;
-  return hand_on_full();
-}
-
-Status CsvPieces::line(std::span<const std::string> cells) {
-  append_line(piece_, cells, started_);
-  started_ = true;
-  return hand_on_full();
-}
-
-Status CsvPieces::hand_on_full() {
   if (piece_.size() < piece_bytes_) return Status::Ok();
   return finish();
 }
+
+Status CsvPieces::line(std::initializer_list<std::string_view> cells) { return add_line(cells); }
+
+Status CsvPieces::line(std::span<const std::string> cells) { return add_line(cells); }
 
 Status CsvPieces::finish() {
   if (piece_.empty()) return Status::Ok();

@@ -51,7 +51,9 @@ class CsvPieces {
   Status finish();
 
  private:
-  Status hand_on_full();
+  // Both line()s: appends the line, and hands the piece on once it is full.
+  template <class Cells>
+  Status add_line(const Cells& cells);
 
   CsvTake take_;
   size_t piece_bytes_;
