@@ -55,27 +55,21 @@ Status copy_live_database(const std::string& db_path, const fs::path& temp) {
 // archive in the list (a temporary left by a killed process goes with the
 // next backup).
 Status write_archive(const fs::path& path, const RegularFile& zipped) {
+  const auto failure = [](int err) {
+    return Error{"Failed to save encrypted backup file: " + write_error_text(err)};
+  };
   FolderEntry entry;
-  int err = open_folder_entry(path, entry);
-  Status sealed;
-  int write_failed = 0;
-  if (err == 0) {
-    err = write_file_durably_in_pieces(entry, [&](const PieceWrite& write) {
-      sealed = seal_file(zipped, [&](std::string_view piece) -> Status {
-        write_failed = write(piece);
-        return write_failed == 0 ? Status::Ok() : Status(Error{write_error_text(write_failed)});
-      });
-      if (write_failed != 0) return write_failed;
-      // Any errno fails the write; the answer is then the seal's own text.
-      return sealed.ok() ? 0 : ECANCELED;
-    });
-  }
-  if (err == 0) return Status::Ok();
+  const int opened = open_folder_entry(path, entry);
+  const Status written =
+      opened != 0 ? Status(failure(opened))
+                  : write_file_durably_from(
+                        entry, [&zipped](const PieceTake& take) { return seal_file(zipped, take); },
+                        failure);
+  if (written.ok()) return written;
   // The name was free, so whatever stands there now is this write's.
   std::error_code ec;
   fs::remove(path, ec);
-  if (write_failed == 0 && !sealed.ok()) return sealed;
-  return Error{"Failed to save encrypted backup file: " + write_error_text(err)};
+  return written;
 }
 
 // The restore's refusal `refusal` as the answer of a backup that was not

@@ -381,6 +381,26 @@ int write_file_durably_in_pieces(const FolderEntry& entry,
   });
 }
 
+Status write_file_durably_from(const FolderEntry& entry,
+                               const std::function<Status(const PieceTake& take)>& produce,
+                               const std::function<Error(int err)>& step_failure) {
+  Status produced;
+  int write_failed = 0;
+  const int err = write_file_durably_in_pieces(entry, [&](const PieceWrite& write) {
+    produced = produce([&](std::string_view piece) -> Status {
+      write_failed = write(piece);
+      if (write_failed != 0) return step_failure(write_failed);
+      return Status::Ok();
+    });
+    if (write_failed != 0) return write_failed;
+    // Any errno fails the write; the answer is then `produce`'s own text.
+    return produced.ok() ? 0 : ECANCELED;
+  });
+  if (err == 0) return Status::Ok();
+  if (write_failed == 0 && !produced.ok()) return produced;
+  return step_failure(err);
+}
+
 int write_file_durably(const FolderEntry& entry, std::string_view bytes) {
   return write_file_durably_in_pieces(entry,
                                       [bytes](const PieceWrite& write) { return write(bytes); });

@@ -120,6 +120,19 @@ using PieceWrite = std::function<int(std::string_view piece)>;
 [[nodiscard]] int write_file_durably_in_pieces(
     const FolderEntry& entry, const std::function<int(const PieceWrite& write)>& produce);
 
+// Takes one piece of a file's bytes; fails with the text of a failed write.
+using PieceTake = std::function<Status(std::string_view piece)>;
+
+// write_file_durably_in_pieces for a producer that answers with a Status:
+// `produce` hands the bytes, in order, to the PieceTake it is given. A failed
+// step fails with `step_failure` of its errno (and so does the take of a
+// piece whose write failed); a failure of `produce`'s own fails with its
+// text. Either way the temporary is removed and the entry is left as it was,
+// but for a failed flush of the folder after the rename.
+Status write_file_durably_from(const FolderEntry& entry,
+                               const std::function<Status(const PieceTake& take)>& produce,
+                               const std::function<Error(int err)>& step_failure);
+
 // write_file_durably fed over time: begin() makes the temporary beside
 // the entry, write() appends to it, and commit() flushes it, renames it over
 // the entry and flushes the folder, with write_file_durably's checks and

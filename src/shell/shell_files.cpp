@@ -90,19 +90,7 @@ Status write_pieces_to_path(
     const std::function<Status(const std::function<Status(std::string_view piece)>& take)>&
         produce) {
   QS_ASSIGN_OR_RETURN(const FolderEntry entry, chosen_file(path, live_database));
-  Status produced;
-  int write_failed = 0;
-  const int err = write_file_durably_in_pieces(entry, [&](const PieceWrite& write) {
-    produced = produce([&](std::string_view piece) -> Status {
-      write_failed = write(piece);
-      return write_status(write_failed);
-    });
-    if (write_failed != 0) return write_failed;
-    // Any errno fails the write; the answer is then `produce`'s own text.
-    return produced.ok() ? 0 : ECANCELED;
-  });
-  if (write_failed == 0 && !produced.ok()) return produced;
-  return write_status(err);
+  return write_file_durably_from(entry, produce, [](int err) { return write_status(err).error(); });
 }
 
 Status write_app_text_file(const std::string& path, std::string_view content,
