@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/hex_text.h"
 #include "core/identity.h"
 #include "core/json_text.h"
 
@@ -36,12 +37,8 @@ Result<InstanceMessage> decode_instance_message(std::string_view text) {
 std::string instance_socket_name(unsigned int uid, const std::string& data_folder) {
   unsigned char digest[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(data_folder.data()), data_folder.size(), digest);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string folder_id;
-  for (int i = 0; i < 8; ++i) {
-    folder_id += kHex[digest[i] >> 4];
-    folder_id += kHex[digest[i] & 15];
-  }
+  const std::string folder_id =
+      hex_text(std::string_view(reinterpret_cast<const char*>(digest), 8));
   return std::string(kAppIdentifier) + ".instance." + std::to_string(uid) + "." + folder_id;
 }
 

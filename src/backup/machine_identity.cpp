@@ -10,6 +10,8 @@
 #include <set>
 #include <utility>
 
+#include "core/hex_text.h"
+
 namespace qs::backup {
 namespace {
 
@@ -81,14 +83,7 @@ std::string machine_identifier(const MachineComponents& components, std::string_
   unsigned int length = 0;
   HMAC(EVP_sha256(), salt.data(), static_cast<int>(salt.size()),
        reinterpret_cast<const unsigned char*>(joined.data()), joined.size(), digest, &length);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(2 * length);
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 0x0f];
-  }
-  return hex;
+  return hex_text(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
 
 }  // namespace qs::backup

@@ -6,6 +6,7 @@
 
 #include "core/durable_file.h"
 #include "core/folder_entry.h"
+#include "core/hex_text.h"
 #include "core/os_error.h"
 #include "core/random_source.h"
 #include "shell/shell_files.h"
@@ -14,18 +15,6 @@ namespace qs::shell {
 namespace {
 
 constexpr std::size_t kIdBytes = 16;
-
-std::string hex_of(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    out += kDigits[b >> 4];
-    out += kDigits[b & 0xf];
-  }
-  return out;
-}
 
 // Where a write lands: its folder (device and inode) and name.
 struct Target {
@@ -59,7 +48,7 @@ Result<std::string> FileWriteSessions::begin(const std::string& path,
   QS_ASSIGN_OR_RETURN(FolderEntry entry, chosen_file(path, live_database));
   QS_ASSIGN_OR_RETURN(Target target, target_of(entry));
   QS_ASSIGN_OR_RETURN(const std::string random, random_bytes(kIdBytes));
-  const std::string id = hex_of(random);
+  const std::string id = hex_text(random);
   const std::lock_guard<std::mutex> lock(mutex_);
   if (writes_.size() >= kMaxOpenWrites) return Error{kTooManyWritesText};
   for (const auto& [open_id, open] : writes_) {
