@@ -1,8 +1,8 @@
 // Writing a whole file so that a power cut leaves the old file or the new
 // one, never a file cut short: the bytes go to a temporary file made new
-// beside the target ("<name>.<pid>.<random>.part"), that file is flushed to the
-// disk, renamed over the target, and the folder is flushed so the rename
-// itself survives.
+// beside the target ("<name>.<pid>.<random>.part", of the name's first 200
+// bytes), that file is flushed to the disk, renamed over the target, and the folder is flushed so
+// the rename itself survives.
 //
 // The target's folder is opened once (core/folder_entry.h): the temporary's
 // creation, the rename and the folder's flush all act on that open folder,
@@ -32,8 +32,10 @@
 // folder, with the scratch folders (ScratchFolder) of that form too; it is
 // the program's one clean-up rule.
 //
-// Every step goes through FileSteps, the seam tests replace to make any step
-// fail.
+// Every step a write can fail at (the temporary's creation, each write, the
+// flush, the close, the rename, the folder's flush) and every look-up of a
+// file to be read goes through FileSteps, the seam tests replace to make any
+// of them fail.
 //
 // Thread safety: write_file_durably may run on any thread. The process's
 // FileSteps is swapped only by tests, while no write runs (asserted).
@@ -127,8 +129,8 @@ using PieceTake = std::function<Status(std::string_view piece)>;
 // `produce` hands the bytes, in order, to the PieceTake it is given. A failed
 // step fails with `step_failure` of its errno (and so does the take of a
 // piece whose write failed); a failure of `produce`'s own fails with its
-// text. Either way the temporary is removed and the entry is left as it was,
-// but for a failed flush of the folder after the rename.
+// text. A failure before the rename removes the temporary and leaves the
+// entry as it was (write_file_durably_in_pieces).
 Status write_file_durably_from(const FolderEntry& entry,
                                const std::function<Status(const PieceTake& take)>& produce,
                                const std::function<Error(int err)>& step_failure);
@@ -141,7 +143,7 @@ Status write_file_durably_from(const FolderEntry& entry,
 // must outlive the write.
 //
 // Thread safety: belongs to one thread at a time; the process's FileSteps
-// are not swapped while one lives.
+// are not swapped from its begin() until it is destroyed (asserted).
 class DurableWrite {
  public:
   explicit DurableWrite(const FolderEntry& entry);

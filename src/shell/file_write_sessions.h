@@ -50,7 +50,7 @@ class FileWriteSessions {
   // kTooManyWritesText or the system's text.
   Result<std::string> begin(const std::string& path, const std::string& live_database);
   // Appends `piece` to the write `id`. A piece over kMaxWritePieceBytes is
-  // refused and a failed write ends the write (the file stays as it was).
+  // refused; it and a failed write end the write (the file stays as it was).
   Status append(const std::string& id, std::string_view piece);
   // Puts what was written in the file's place and ends the write.
   Status finish(const std::string& id);

@@ -8,7 +8,8 @@
 // of the live database and the read or write act on that one open folder.
 //
 // Errors are the texts the page shows: an operating-system failure reads
-// "<system message> (os error <errno>)".
+// "<system message> (os error <errno>)", a file replaced by another program
+// while it was written kReplacedWhileWrittenText (core/durable_file.h).
 #pragma once
 
 #include <cstdint>
