@@ -137,22 +137,12 @@ Result<ImportSummary> import_records(db::Connection& conn, const CsvTable& table
                                              "updated_at) VALUES (?, ?, ?, ?, ?)"));
   ImportSummary summary;
   for (const CsvRecord& record : table.records) {
-    const std::string number = std::to_string(++summary.total_rows);
-    const std::string where = "row " + number;
-    const std::string row = "Row " + number + ": ";
-    auto fail = [&](const std::string& why) {
-      summary.error_details.push_back(row + why);
-      ++summary.error_count;
-    };
-    if (auto unread = unreadable_record(record, table.header, single_line)) {
-      fail(*unread);
-      continue;
-    }
+    ImportRow row(summary, 0, "");
+    if (row.fails_unreadable(record, table.header, single_line)) continue;
     const std::string code(record.field_or_empty(code_col));
     const std::string name(record.field_or_empty(name_col));
     if (code.empty() || name.empty()) {
-      summary.error_details.push_back(row + "Skipped due to empty code or name.");
-      ++summary.skip_count;
+      row.skip("Skipped due to empty code or name.");
       continue;
     }
     const std::string* category_cell = category_col ? record.field(*category_col) : nullptr;
@@ -160,18 +150,18 @@ Result<ImportSummary> import_records(db::Connection& conn, const CsvTable& table
     Result<RecordPrices> prices =
         lengths.ok() ? read_prices(record, services) : Result<RecordPrices>(lengths.error());
     if (!prices.ok()) {
-      fail(prices.error().text);
+      row.fail(prices.error().text);
       continue;
     }
     std::optional<int64_t> category;
     if (category_col) {
-      QS_ASSIGN_OR_RETURN(category, category_for(conn, unit, where,
+      QS_ASSIGN_OR_RETURN(category, category_for(conn, unit, row.where(),
                                                  category_cell ? *category_cell : "Others", now));
     }
 
-    QS_ASSIGN_OR_RETURN(
-        const std::optional<int64_t> found,
-        find_id(conn, unit, where, "SELECT id FROM items WHERE LOWER(item_code) = LOWER(?)", code));
+    QS_ASSIGN_OR_RETURN(const std::optional<int64_t> found,
+                        find_id(conn, unit, row.where(),
+                                "SELECT id FROM items WHERE LOWER(item_code) = LOWER(?)", code));
     int64_t item_id = 0;
     if (found) {
       item_id = *found;
@@ -192,7 +182,7 @@ Result<ImportSummary> import_records(db::Connection& conn, const CsvTable& table
       QS_TRY(write_price.bind_all(item_id, price.service_id, price.cents, now, now));
       QS_TRY(write_price.execute());
     }
-    for (const std::string& note : prices->notes) summary.error_details.push_back(row + note);
+    for (const std::string& note : prices->notes) row.note(note);
     ++summary.success_count;
   }
 

@@ -103,4 +103,32 @@ std::optional<int64_t> parse_amount_cents(std::string_view text) {
   return static_cast<int64_t>(cents);
 }
 
+ImportRow::ImportRow(ImportSummary& summary, int64_t rows_before, std::string_view error_prefix)
+    : summary_(summary), error_prefix_(error_prefix) {
+  const std::string number = std::to_string(++summary_.total_rows + rows_before);
+  where_ = "row " + number;
+  row_ = "Row " + number + ": ";
+}
+
+void ImportRow::fail(std::string_view why) {
+  summary_.error_details.push_back(row_ + std::string(error_prefix_) + std::string(why));
+  ++summary_.error_count;
+}
+
+void ImportRow::skip(std::string_view why) {
+  note(why);
+  ++summary_.skip_count;
+}
+
+void ImportRow::note(std::string_view text) {
+  summary_.error_details.push_back(row_ + std::string(text));
+}
+
+bool ImportRow::fails_unreadable(const CsvRecord& record, const std::vector<std::string>& header,
+                                 std::span<const std::optional<std::size_t>> columns) {
+  const std::optional<std::string> unread = unreadable_record(record, header, columns);
+  if (unread) fail(*unread);
+  return unread.has_value();
+}
+
 }  // namespace qs

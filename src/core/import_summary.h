@@ -4,12 +4,15 @@
 // Thread safety: plain values and pure functions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/csv_reader.h"
 #include "core/record.h"
 
 namespace qs {
@@ -28,6 +31,34 @@ constexpr auto describe_record(std::type_identity<ImportSummary>) {
                    field<&R::error_count>("error_count"),
                    field<&R::error_details>("error_details"));
 }
+
+// One record of an import: counted in the summary's rows when it is made,
+// and named in its messages by its row, its place among the records plus
+// `rows_before` (the rows the file holds above the first record that the
+// import's messages count).
+class ImportRow {
+ public:
+  ImportRow(ImportSummary& summary, int64_t rows_before, std::string_view error_prefix);
+
+  // "row <n>", as a failure that ends the whole import names the record.
+  const std::string& where() const { return where_; }
+  // Counts the record as failed: "Row <n>: " + the error prefix + `why`.
+  void fail(std::string_view why);
+  // Counts the record as skipped: "Row <n>: " + `why`.
+  void skip(std::string_view why);
+  // Adds "Row <n>: " + `text`, a message that neither fails nor skips it.
+  void note(std::string_view text);
+  // Fails the record when it cannot be read as a row (unreadable_record,
+  // core/csv_reader.h) and says so.
+  bool fails_unreadable(const CsvRecord& record, const std::vector<std::string>& header,
+                        std::span<const std::optional<std::size_t>> columns);
+
+ private:
+  ImportSummary& summary_;
+  std::string where_;
+  std::string row_;  // "Row <n>: "
+  std::string_view error_prefix_;
+};
 
 // The text of an import that met a full disk. The import is one unit of
 // work, so nothing of it stays.

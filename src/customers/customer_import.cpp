@@ -120,32 +120,22 @@ Result<ImportSummary> import_customers_csv(db::Connection& conn, std::string_vie
   ImportSummary summary;
   for (const CsvRecord& record : table.records) {
     // The header is row 1.
-    const std::string number = std::to_string(++summary.total_rows + 1);
-    const std::string where = "row " + number;
-    const std::string row = "Row " + number + ": ";
-    auto fail = [&](const std::string& why) {
-      summary.error_details.push_back(row + "Error \u2014 " + why);
-      ++summary.error_count;
-    };
-    if (auto unread = unreadable_record(record, table.header, single_line)) {
-      fail(*unread);
-      continue;
-    }
+    ImportRow row(summary, 1, "Error \u2014 ");
+    if (row.fails_unreadable(record, table.header, single_line)) continue;
     if (record.field_or_empty(cols.name).empty() || record.field_or_empty(cols.mobile).empty()) {
-      summary.error_details.push_back(row + "Skipped \u2014 name or mobile empty");
-      ++summary.skip_count;
+      row.skip("Skipped \u2014 name or mobile empty");
       continue;
     }
     const Result<SaveCustomerInput> fields = read_fields(record, cols);
     if (!fields.ok()) {
-      fail(fields.error().text);
+      row.fail(fields.error().text);
       continue;
     }
     // No record may run outside the import's transaction: a savepoint
     // opened there would begin and commit a transaction of its own.
-    QS_TRY(unit.still_open(where));
+    QS_TRY(unit.still_open(row.where()));
     QS_ASSIGN_OR_RETURN(const std::optional<int64_t> existing,
-                        existing_customer(conn, unit, where, fields->mobile));
+                        existing_customer(conn, unit, row.where(), fields->mobile));
     Status done = [&]() -> Status {
       QS_ASSIGN_OR_RETURN(db::Savepoint part, db::Savepoint::begin(conn));
       QS_TRY(apply_record(conn, existing, *fields, cols.alternate_mobile.has_value(), operator_id,
@@ -155,8 +145,8 @@ Result<ImportSummary> import_customers_csv(db::Connection& conn, std::string_vie
     if (done.ok()) {
       ++summary.success_count;
     } else {
-      QS_TRY(unit.may_go_on(where, done.error()));
-      fail(done.error().text);
+      QS_TRY(unit.may_go_on(row.where(), done.error()));
+      row.fail(done.error().text);
     }
   }
   QS_TRY(db::flush_import(conn));
