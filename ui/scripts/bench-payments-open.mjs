@@ -5,16 +5,11 @@
 // open, and last the answer times of the whole
 // register and the outstanding list alone. A build without the page command
 // says so and times the rest.
-import { hostPeakMiB, median, openSignedIn, restartHostPeak, screenOpenings, setUpShop, timedRuns } from './benchShop.mjs';
+import { firstPageFigures, hostPeakMiB, median, openSignedIn, printFigures, screenOpenings, setUpShopAndPeak, timedRuns } from './benchShop.mjs';
 
 const baseUrl = process.argv[2];
-const invoke = await setUpShop(baseUrl);
-console.log(`test host peak memory at its start and the shop's set-up: ${(await restartHostPeak()) ?? '?'} MiB`);
-const figures = (what, run) => console.log(`${what}: median ${median(run.times)} ms (${run.times.join(', ')})`);
-
-const firstPage = await timedRuns(10, () => invoke('list_payments_page', { limit: 200, offset: 0 }));
-if (firstPage) figures(`list_payments_page first 200 of ${firstPage.value.total} over HTTP`, firstPage);
-else console.log('list_payments_page: not in this build');
+const invoke = await setUpShopAndPeak(baseUrl);
+await firstPageFigures(invoke, 'list_payments_page', 10);
 
 const { browser, page } = await openSignedIn(baseUrl, 120000);
 const register = await screenOpenings(page, 'payments', '[data-testid="payment-table"] tbody tr[data-index="0"]');
@@ -26,6 +21,6 @@ console.log(`outstanding balances to first rows: median ${median(owing)} ms (${o
 console.log(`test host peak memory after the screens: ${(await hostPeakMiB()) ?? '?'} MiB`);
 
 const whole = await timedRuns(1, () => invoke('list_payments'));
-figures(`list_payments (${whole.value.length} rows) over HTTP`, whole);
+printFigures(`list_payments (${whole.value.length} rows) over HTTP`, whole);
 const debtors = await timedRuns(1, () => invoke('get_outstanding'));
-figures(`get_outstanding (${debtors.value.length} rows) over HTTP`, debtors);
+printFigures(`get_outstanding (${debtors.value.length} rows) over HTTP`, debtors);

@@ -3,19 +3,13 @@
 // the report's start date (its end date cleared before) to its first rows
 // on the reports screen, the test host's peak memory while they open, and
 // last the whole reports' answer times over HTTP.
-import { hostPeakMiB, median, openSignedIn, restartHostPeak, setUpShop, timed, timedRuns } from './benchShop.mjs';
+import { firstPageFigures, hostPeakMiB, median, openSignedIn, printFigures, setUpShopAndPeak, timed, timedRuns } from './benchShop.mjs';
 
 const REPORTS = ['sales', 'collections', 'orders', 'logistics'];
 const baseUrl = process.argv[2];
-const invoke = await setUpShop(baseUrl);
-console.log(`test host peak memory at its start and the shop's set-up: ${(await restartHostPeak()) ?? '?'} MiB`);
-const figures = (what, run) => console.log(`${what}: median ${median(run.times)} ms (${run.times.join(', ')})`);
+const invoke = await setUpShopAndPeak(baseUrl);
 
-for (const id of REPORTS) {
-  const first = await timedRuns(5, () => invoke(`get_report_${id}_page`, { status: 'ALL', limit: 200, offset: 0 }));
-  if (first) figures(`get_report_${id}_page first 200 of ${first.value.total} over HTTP`, first);
-  else console.log(`get_report_${id}_page: not in this build`);
-}
+for (const id of REPORTS) await firstPageFigures(invoke, `get_report_${id}_page`, 5, { status: 'ALL' });
 
 const { browser, page } = await openSignedIn(baseUrl, 120000);
 const firstRow = '[data-testid="report-table"] tbody tr[data-index="0"]';
@@ -43,5 +37,5 @@ console.log(`test host peak memory after the screens: ${(await hostPeakMiB()) ??
 
 for (const id of REPORTS) {
   const whole = await timedRuns(1, () => invoke(`get_report_${id}`, { status: 'ALL' }));
-  figures(`get_report_${id} (${whole.value.length} rows) over HTTP`, whole);
+  printFigures(`get_report_${id} (${whole.value.length} rows) over HTTP`, whole);
 }

@@ -5,16 +5,11 @@
 // set-up and then while the screens open, and last the answer time of the
 // whole task list alone. A build without the page command says so and times
 // the rest.
-import { hostPeakMiB, median, openSignedIn, restartHostPeak, screenOpenings, setUpShop, timedRuns } from './benchShop.mjs';
+import { firstPageFigures, hostPeakMiB, median, openSignedIn, printFigures, screenOpenings, setUpShopAndPeak, timedRuns } from './benchShop.mjs';
 
 const baseUrl = process.argv[2];
-const invoke = await setUpShop(baseUrl);
-console.log(`test host peak memory at its start and the shop's set-up: ${(await restartHostPeak()) ?? '?'} MiB`);
-const figures = (what, run) => console.log(`${what}: median ${median(run.times)} ms (${run.times.join(', ')})`);
-
-const firstPage = await timedRuns(10, () => invoke('list_all_pickup_delivery_page', { limit: 200, offset: 0 }));
-if (firstPage) figures(`list_all_pickup_delivery_page first 200 of ${firstPage.value.total} over HTTP`, firstPage);
-else console.log('list_all_pickup_delivery_page: not in this build');
+const invoke = await setUpShopAndPeak(baseUrl);
+await firstPageFigures(invoke, 'list_all_pickup_delivery_page', 10);
 
 const { browser, page } = await openSignedIn(baseUrl, 120000);
 const tasks = await screenOpenings(page, 'all_schedules', '[data-testid="task-table"] tbody tr[data-index="0"]');
@@ -25,4 +20,4 @@ await browser.close();
 console.log(`test host peak memory after the task, payment and reports screens: ${(await hostPeakMiB()) ?? '?'} MiB`);
 
 const whole = await timedRuns(1, () => invoke('list_all_pickup_delivery'));
-figures(`list_all_pickup_delivery (${whole.value.length} rows) over HTTP`, whole);
+printFigures(`list_all_pickup_delivery (${whole.value.length} rows) over HTTP`, whole);

@@ -81,6 +81,23 @@ export async function setUpShop(baseUrl) {
   return invoke;
 }
 
+/** setUpShop, then the host's peak memory at its start and the set-up printed. */
+export async function setUpShopAndPeak(baseUrl) {
+  const invoke = await setUpShop(baseUrl);
+  console.log(`test host peak memory at its start and the shop's set-up: ${(await restartHostPeak()) ?? '?'} MiB`);
+  return invoke;
+}
+
+/** Prints a run of timedRuns: "<what>: median N ms (each run's ms)". */
+export const printFigures = (what, run) => console.log(`${what}: median ${median(run.times)} ms (${run.times.join(', ')})`);
+
+/** The first 200 rows of the page command `command` timed over `runs` runs and printed, or a line saying the build has none. */
+export async function firstPageFigures(invoke, command, runs, args = {}) {
+  const first = await timedRuns(runs, () => invoke(command, { ...args, limit: 200, offset: 0 }));
+  if (first) printFigures(`${command} first 200 of ${first.value.total} over HTTP`, first);
+  else console.log(`${command}: not in this build`);
+}
+
 /** Chromium on the host's page with the administrator signed in; `timeout` for slow screens. */
 export async function openSignedIn(baseUrl, timeout = 30000) {
   const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ['--no-sandbox', '--disable-gpu'] });
