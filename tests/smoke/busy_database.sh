@@ -16,7 +16,8 @@ cleanup_holder() {
 }
 trap 'cleanup_holder; cleanup' EXIT
 
-sed "s|@HELD@|$work/held|" "$(dirname "$0")/busy_database_probe.js" >"$work/probe.js"
+sed "s|@HELD@|$work/held|" "$(dirname "$0")/probe_mark.js" "$(dirname "$0")/busy_database_probe.js" \
+  >"$work/probe.js"
 "$probe" "$work/probe.js" >"$log" 2>&1 &
 pid=$!
 wait_for 120 test -s "$db" || fail "no database at $db"

@@ -1,4 +1,5 @@
-// Added to the app's page by busy_database.sh (through qs_shell_probe).
+// Added to the app's page by busy_database.sh (through qs_shell_probe,
+// after probe_mark.js).
 // Once the test's other connection holds the database's write lock, the page
 // asks for a write, then keeps asking the shell whether the window is
 // maximized while the write waits (asking again each time the write gives
@@ -13,16 +14,7 @@
   if (!bridge) return;
   const HELD = '@HELD@';
   const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-  const paint = (colour) => {
-    let cover = document.getElementById('qs-probe');
-    if (!cover) {
-      cover = document.createElement('div');
-      cover.id = 'qs-probe';
-      cover.style.cssText = 'position:fixed;inset:0;z-index:2147483647';
-      document.documentElement.appendChild(cover);
-    }
-    cover.style.background = colour;
-  };
+  const paint = (colour) => qsProbeMark('inset:0', colour);
   const run = async () => {
     for (;;) {
       try {

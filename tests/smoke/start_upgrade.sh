@@ -16,7 +16,8 @@ sqlite3 "$db" "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT, updated_
   INSERT INTO settings VALUES ('company_name', 'Old Shop', '2024-01-01T00:00:00+00:00');"
 step() { sqlite3 "$db" "PRAGMA user_version"; }
 
-QS_PROBE_HOLD_UPGRADE_UNTIL=$work/release "$probe" "$(dirname "$0")/start_upgrade_probe.js" >"$log" 2>&1 &
+cat "$(dirname "$0")/probe_mark.js" "$(dirname "$0")/start_upgrade_probe.js" >"$work/probe.js"
+QS_PROBE_HOLD_UPGRADE_UNTIL=$work/release "$probe" "$work/probe.js" >"$log" 2>&1 &
 pid=$!
 wait_for 120 window_is viewable || fail "window not shown"
 

@@ -1,4 +1,5 @@
-// Added to the app's page by start_upgrade.sh (through qs_shell_probe),
+// Added to the app's page by start_upgrade.sh (through qs_shell_probe,
+// after probe_mark.js),
 // which starts the program on a database of an older schema and holds its
 // upgrade until it has seen the splash. The page marks the window's top left corner:
 //   magenta  the splash says the shop's database is being updated;
@@ -8,16 +9,7 @@
   'use strict';
   const bridge = window.__QS_BRIDGE__;
   if (!bridge) return;
-  const mark = (colour) => {
-    let corner = document.getElementById('qs-probe');
-    if (!corner) {
-      corner = document.createElement('div');
-      corner.id = 'qs-probe';
-      corner.style.cssText = 'position:fixed;left:0;top:0;width:24px;height:24px;z-index:2147483647';
-      document.documentElement.appendChild(corner);
-    }
-    corner.style.background = colour;
-  };
+  const mark = (colour) => qsProbeMark('left:0;top:0;width:24px;height:24px', colour);
   let answered = false;
   const watch = () => {
     if (answered) return;
