@@ -1,5 +1,5 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
+import type { Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { sizeInMegabytes } from '../../settings/BackupTab';
 import { SettingsScreen } from '../../settings/SettingsScreen';
@@ -7,6 +7,7 @@ import type { BackupNotice } from '../../shared/api/records';
 import { useAuthStore } from '../../shared/stores/useAuthStore';
 import { useNavigationStore } from '../../shared/stores/useNavigationStore';
 import { BACKUP_NOTICES } from './backupNoticeFixtures';
+import { mountPoint, removeMountPoint } from './mountPoint';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -53,14 +54,11 @@ beforeEach(() => {
   send.mockReset();
   window.__QS_BRIDGE__ = { invoke, send };
   window.confirm = vi.fn(() => true);
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
+  ({ container, root } = mountPoint());
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
+  removeMountPoint({ container, root });
 });
 
 describe('Backup tab', () => {

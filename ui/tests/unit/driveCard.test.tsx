@@ -1,8 +1,9 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
+import type { Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { DriveCard, POLL_INTERVAL_MS } from '../../settings/DriveCard';
 import type { SettingsMap } from '../../shared/api/records';
+import { mountPoint, removeMountPoint } from './mountPoint';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -70,14 +71,11 @@ beforeEach(() => {
   for (const spy of Object.values(props)) spy.mockReset();
   window.__QS_BRIDGE__ = { invoke };
   vi.spyOn(window, 'open').mockReturnValue(null);
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
+  ({ container, root } = mountPoint());
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
+  removeMountPoint({ container, root });
   vi.useRealTimers();
   vi.restoreAllMocks();
 });

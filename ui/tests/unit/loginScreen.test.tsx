@@ -1,6 +1,7 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
+import type { Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { mountPoint, removeMountPoint } from './mountPoint';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -22,14 +23,11 @@ beforeEach(() => {
   localStorage.setItem('local_server_ip', '10.1.2.3');
   localStorage.setItem('lan_session_token', 'tok');
   localStorage.setItem('auth-storage', JSON.stringify({ state: { user: ADMIN, isAuthenticated: true, isFirstRun: false }, version: 0 }));
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
+  ({ container, root } = mountPoint());
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
+  removeMountPoint({ container, root });
   delete window.__QS_BRIDGE__;
   vi.unstubAllGlobals();
 });

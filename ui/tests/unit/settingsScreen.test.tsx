@@ -3,6 +3,7 @@ import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { SettingsScreen } from '../../settings/SettingsScreen';
 import { useAuthStore } from '../../shared/stores/useAuthStore';
+import { mountPoint, removeMountPoint } from './mountPoint';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -19,15 +20,12 @@ beforeEach(async () => {
   });
   window.__QS_BRIDGE__ = { invoke };
   useAuthStore.setState({ user: { id: 1, username: 'admin', role: 'ADMIN', name: 'A', phone: null }, isAuthenticated: true });
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
+  ({ container, root } = mountPoint());
   await act(async () => root.render(<SettingsScreen />));
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
+  removeMountPoint({ container, root });
 });
 
 function typeInto(name: string, value: string) {

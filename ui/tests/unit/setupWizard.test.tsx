@@ -1,8 +1,9 @@
 import { act } from 'react';
-import { createRoot, type Root } from 'react-dom/client';
+import type { Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { SetupWizard } from '../../setup/SetupWizard';
 import { useCompanyStore } from '../../shared/stores/useCompanyStore';
+import { mountPoint, removeMountPoint } from './mountPoint';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -13,15 +14,12 @@ let container: HTMLDivElement;
 beforeEach(() => {
   invoke.mockReset().mockImplementation(async (cmd: string) => (cmd === 'get_settings' ? {} : null));
   window.__QS_BRIDGE__ = { invoke };
-  container = document.createElement('div');
-  document.body.append(container);
-  root = createRoot(container);
+  ({ container, root } = mountPoint());
   act(() => root.render(<SetupWizard />));
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
+  removeMountPoint({ container, root });
   delete window.__QS_BRIDGE__;
 });
 
