@@ -3,17 +3,35 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace qs {
 namespace {
 
+// A text and its one reading, or none.
+struct Reading {
+  const char* text;
+  const char* stored;  // nullptr: no reading
+};
+
+// Each case's text read by `read` gives its reading, or none.
+void expect_readings(std::span<const Reading> cases,
+                     std::optional<std::string> (*read)(std::string_view text)) {
+  for (const Reading& c : cases) {
+    const std::optional<std::string> reading = read(c.text);
+    if (c.stored == nullptr) {
+      EXPECT_FALSE(reading.has_value()) << c.text << " read as " << reading.value_or("");
+    } else {
+      EXPECT_EQ(reading.value_or("<none>"), c.stored) << c.text;
+    }
+  }
+}
+
 // Each text and its one reading as a stored date, or none.
 TEST(ValueReadings, ADateOfOneReadingIsStoredInItsStoredForm) {
-  const struct {
-    const char* text;
-    const char* stored;  // nullptr: no reading
-  } cases[] = {
+  const Reading cases[] = {
       {"2026-3-5", "2026-03-05"},
       {"2026/03/05", "2026-03-05"},
       {"2026.3.05", "2026-03-05"},
@@ -33,23 +51,13 @@ TEST(ValueReadings, ADateOfOneReadingIsStoredInItsStoredForm) {
       {"2026-03-", nullptr},
       {"+2026-03-05", nullptr},
   };
-  for (const auto& c : cases) {
-    const std::optional<std::string> reading = stored_date_reading(c.text);
-    if (c.stored == nullptr) {
-      EXPECT_FALSE(reading.has_value()) << c.text << " read as " << reading.value_or("");
-    } else {
-      EXPECT_EQ(reading.value_or("<none>"), c.stored) << c.text;
-    }
-  }
+  expect_readings(cases, stored_date_reading);
 }
 
 // Each text and its one reading as a stored timestamp (in UTC, in the
 // clock's form), or none.
 TEST(ValueReadings, ATimeOfOneReadingIsStoredAsItsInstantInUtc) {
-  const struct {
-    const char* text;
-    const char* stored;  // nullptr: no reading
-  } cases[] = {
+  const Reading cases[] = {
       {"2026-03-05T10:20:30Z", "2026-03-05T10:20:30+00:00"},
       {"2026-03-05t10:20:30z", "2026-03-05T10:20:30+00:00"},
       {"2026-03-05T14:20:30+04:00", "2026-03-05T10:20:30+00:00"},
@@ -76,14 +84,7 @@ TEST(ValueReadings, ATimeOfOneReadingIsStoredAsItsInstantInUtc) {
       {"x", nullptr},
       {"", nullptr},
   };
-  for (const auto& c : cases) {
-    const std::optional<std::string> reading = stored_timestamp_reading(c.text);
-    if (c.stored == nullptr) {
-      EXPECT_FALSE(reading.has_value()) << c.text << " read as " << reading.value_or("");
-    } else {
-      EXPECT_EQ(reading.value_or("<none>"), c.stored) << c.text;
-    }
-  }
+  expect_readings(cases, stored_timestamp_reading);
 }
 
 }  // namespace

@@ -35,6 +35,18 @@ class PaymentsTest : public OneOrderTest {
   Json void_args(int64_t payment, int64_t user, const std::string& reason = "typo") {
     return {{"paymentId", payment}, {"voidedBy", user}, {"voidReason", reason}};
   }
+  // `cash` cents paid in cash on the order, then `card` cents by card
+  // ("TXN-77") on an order of a new customer named `name`; that order's id.
+  int64_t cash_then_card(const std::string& name, int64_t cash, int64_t card) {
+    const int64_t other = add_customer(name, "0559");
+    const int64_t order2 = create(order_input(other, Json::array({line(1, 5000)})))["order_id"];
+    call("record_payment", {{"input", pay_input(cash)}});
+    Json by_card = pay_input(card, order2);
+    by_card["payment_method"] = "CARD";
+    by_card["reference_number"] = "TXN-77";
+    call("record_payment", {{"input", by_card}});
+    return order2;
+  }
 };
 
 TEST_F(PaymentsTest, RecordKeepsTheOrderInStep) {
@@ -149,13 +161,7 @@ TEST_F(PaymentsTest, TwoTerminalsPayingTheSameBalance) {
 // columns and headers in the CSV form of every export, under the register's
 // filters, to the chosen file; a refusal writes nothing and says why.
 TEST_F(PaymentsTest, ExportWritesTheRegisterUnderItsFiltersAsThePageWould) {
-  const int64_t other = add_customer("=HYPERLINK(\"x\")", "0559");
-  const int64_t order2 = create(order_input(other, Json::array({line(1, 5000)})))["order_id"];
-  call("record_payment", {{"input", pay_input(105)}});
-  Json card = pay_input(2000, order2);
-  card["payment_method"] = "CARD";
-  card["reference_number"] = "TXN-77";
-  call("record_payment", {{"input", card}});
+  cash_then_card("=HYPERLINK(\"x\")", 105, 2000);
   call("void_payment", void_args(last_payment(), 1, "said \"twice\""));
   const Json rows = call("list_payments", Json::object());
   ASSERT_EQ(rows.size(), 2u);
@@ -194,13 +200,7 @@ TEST_F(PaymentsTest, ExportWritesTheRegisterUnderItsFiltersAsThePageWould) {
 }
 
 TEST_F(PaymentsTest, PaymentList) {
-  const int64_t other = add_customer("Bilal", "0559");
-  const int64_t order2 = create(order_input(other, Json::array({line(1, 5000)})))["order_id"];
-  call("record_payment", {{"input", pay_input(100)}});
-  Json card = pay_input(200, order2);
-  card["payment_method"] = "CARD";
-  card["reference_number"] = "TXN-77";
-  call("record_payment", {{"input", card}});
+  const int64_t order2 = cash_then_card("Bilal", 100, 200);
   sql("UPDATE payments SET payment_date = '2024-05-01', payment_timestamp = "
       "'2024-05-01T10:00:00+00:00' WHERE id = 1");
 
