@@ -4,6 +4,7 @@
 #include "catalogue/pricing_csv.h"
 #include "catalogue/pricing_import.h"
 #include "commands/command_table.h"
+#include "commands/id_args.h"
 #include "commands/import_args.h"
 #include "core/clock.h"
 #include "shell/shell_files.h"
@@ -43,14 +44,6 @@ struct ItemIdArgs {
 constexpr auto describe_record(std::type_identity<ItemIdArgs>) {
   using R = ItemIdArgs;
   return record<R>("Args", field<&R::item_id>("item_id"));
-}
-
-struct IdArgs {
-  int64_t id = 0;
-};
-constexpr auto describe_record(std::type_identity<IdArgs>) {
-  using R = IdArgs;
-  return record<R>("Args", field<&R::id>("id"));
 }
 
 Result<std::vector<catalogue::CatalogListEntry>> get_categories(Call& call, NoArgs) {

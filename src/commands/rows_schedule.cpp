@@ -1,5 +1,6 @@
 // Commands of pickup and delivery tasks, time slots and drivers.
 #include "commands/command_table.h"
+#include "commands/id_args.h"
 #include "commands/page_window.h"
 #include "orders/drivers.h"
 #include "orders/order_inputs.h"
@@ -120,14 +121,6 @@ constexpr auto describe_record(std::type_identity<UpdateTimeSlotArgs>) {
   return record<R>("Args", field<&R::id>("id"), field<&R::slot_name>("slot_name"),
                    field<&R::start_time>("start_time"), field<&R::end_time>("end_time"),
                    field<&R::display_order>("display_order"), field<&R::is_active>("is_active"));
-}
-
-struct IdArgs {
-  int64_t id = 0;
-};
-constexpr auto describe_record(std::type_identity<IdArgs>) {
-  using R = IdArgs;
-  return record<R>("Args", field<&R::id>("id"));
 }
 
 Status create_task(Call& call, CreatePickupDeliveryArgs a) {
