@@ -14,6 +14,21 @@ export const artifacts = resolve(import.meta.dirname, '../../../artifacts/browse
  */
 export const PATIENCE = 120000;
 
+/** The page's local date `days` days from today, "YYYY-MM-DD", as the page's own screens date things. */
+export const pageDate = (page, days = 0) =>
+  page.evaluate((offset) => {
+    const now = new Date();
+    const d = new Date(now.getFullYear(), now.getMonth(), now.getDate() + offset);
+    const pad = (n) => String(n).padStart(2, '0');
+    return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+  }, days);
+
+/** Opens the screen `id` from the sidebar and waits for the element `testId` it shows. */
+export async function openFromSidebar(page, id, testId) {
+  await page.locator(`aside [data-screen="${id}"]`).click();
+  await page.getByTestId(testId).waitFor();
+}
+
 /**
  * Starts the browser with `pages` pages (`page` is the first). `label` names
  * the test in failure screenshots and the closing line; `bridgeScript` runs

@@ -6,7 +6,7 @@
 // database; other pages get nothing.
 //
 //   node tests/browser/lan.mjs CLIENT_HOST_URL SERVER_HOST_URL LAN_PORT
-import { artifacts, expectEqual, fillSetUpWizard, hostInvoker, openBrowser, submitSignIn } from './harness.mjs';
+import { artifacts, expectEqual, fillSetUpWizard, hostInvoker, openBrowser, pageDate, submitSignIn } from './harness.mjs';
 import { join } from 'node:path';
 
 const [clientUrl, serverUrl, lanPort] = process.argv.slice(2);
@@ -141,10 +141,7 @@ try {
   });
 
   await step("the client's driver board completes a delivery on the server, without a signature", async () => {
-    const today = await clientPage.evaluate(() => {
-      const d = new Date();
-      return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
-    });
+    const today = await pageDate(clientPage);
     const input = { order_id: clientOrder.id, customer_id: clientOrder.customerId, type: 'DELIVERY', scheduled_date: today, address: 'Shop 4, Karama' };
     await hostCall(serverUrl, 'create_pickup_delivery', { input });
     const task = (await hostCall(serverUrl, 'list_all_pickup_delivery', {})).find((t) => t.order_id === clientOrder.id);

@@ -8,7 +8,7 @@
 // task list then carries the picture. Screenshots go to artifacts/browser/.
 //
 //   node tests/browser/logistics.mjs http://127.0.0.1:PORT
-import { expectEqual, openBrowser, setUpThroughBridge } from './harness.mjs';
+import { expectEqual, openBrowser, openFromSidebar, pageDate, setUpThroughBridge } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -26,17 +26,8 @@ page.on('dialog', (dialog) => {
 });
 
 const invoke = (cmd, args) => page.evaluate(([c, a]) => window.__QS_BRIDGE__.invoke(c, a), [cmd, args]);
-const localDay = (offset) =>
-  page.evaluate((days) => {
-    const now = new Date();
-    const d = new Date(now.getFullYear(), now.getMonth(), now.getDate() + days);
-    const pad = (n) => String(n).padStart(2, '0');
-    return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
-  }, offset);
-const openScreen = async (id, testId) => {
-  await page.locator(`aside [data-screen="${id}"]`).click();
-  await page.getByTestId(testId).waitFor();
-};
+const localDay = (offset) => pageDate(page, offset);
+const openScreen = (id, testId) => openFromSidebar(page, id, testId);
 const taskOf = async (id) => (await invoke('list_all_pickup_delivery', {})).find((t) => t.id === id);
 
 let today = '';

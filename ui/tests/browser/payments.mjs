@@ -7,7 +7,7 @@
 //
 //   node tests/browser/payments.mjs http://127.0.0.1:PORT
 import { readFileSync } from 'node:fs';
-import { expectEqual, openBrowser, setUpThroughBridge, signIn, walkOrderInput } from './harness.mjs';
+import { expectEqual, openBrowser, openFromSidebar, pageDate, setUpThroughBridge, signIn, walkOrderInput } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -18,16 +18,8 @@ if (!baseUrl) {
 const { page, step, shot, field, finish, pageErrors } = await openBrowser('payments');
 
 const invoke = (cmd, args) => page.evaluate(([c, a]) => window.__QS_BRIDGE__.invoke(c, a), [cmd, args]);
-const today = () =>
-  page.evaluate(() => {
-    const d = new Date();
-    const pad = (n) => String(n).padStart(2, '0');
-    return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
-  });
-const openScreen = async (id, testId) => {
-  await page.locator(`aside [data-screen="${id}"]`).click();
-  await page.getByTestId(testId).waitFor();
-};
+const today = () => pageDate(page);
+const openScreen = (id, testId) => openFromSidebar(page, id, testId);
 const paymentRows = () => page.locator('[data-testid="payment-table"] tbody tr[data-index]');
 const waitForRows = (n) =>
   page.waitForFunction((count) => document.querySelectorAll('[data-testid="payment-table"] tbody tr[data-index]').length === count, n);

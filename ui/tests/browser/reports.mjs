@@ -7,7 +7,7 @@
 //
 //   node tests/browser/reports.mjs http://127.0.0.1:PORT
 import { readFileSync } from 'node:fs';
-import { expectEqual, openBrowser, readsInOrder, setUpThroughBridge, walkOrderInput } from './harness.mjs';
+import { expectEqual, openBrowser, openFromSidebar, pageDate, readsInOrder, setUpThroughBridge, walkOrderInput } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -30,15 +30,8 @@ async function signIn(username, password) {
 }
 const invoke = (cmd, args) => page.evaluate(([c, a]) => window.__QS_BRIDGE__.invoke(c, a), [cmd, args]);
 const money = (cents) => `₹ ${(cents / 100).toFixed(2)}`;
-const today = () => page.evaluate(() => {
-  const d = new Date();
-  const pad = (n) => String(n).padStart(2, '0');
-  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
-});
-const openScreen = async (id, testId) => {
-  await page.locator(`aside [data-screen="${id}"]`).click();
-  await page.getByTestId(testId).waitFor();
-};
+const today = () => pageDate(page);
+const openScreen = (id, testId) => openFromSidebar(page, id, testId);
 
 let sales = 0;
 let paid = 0;

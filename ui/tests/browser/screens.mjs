@@ -9,7 +9,7 @@
 //
 //   node tests/browser/screens.mjs http://127.0.0.1:PORT
 import { everyPairOnce } from './everyPairOnce.mjs';
-import { expectEqual, misreadFields, misreadValues, openBrowser, readsInOrder } from './harness.mjs';
+import { expectEqual, misreadFields, misreadValues, openBrowser, pageDate, readsInOrder } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -23,12 +23,7 @@ await page.setViewportSize({ width: 1400, height: 900 });
 const MOBILE = '+971 55 234 5678';
 const invoke = (cmd, args = {}) => page.evaluate(([c, a]) => window.__QS_BRIDGE__.invoke(c, a), [cmd, args]);
 const testId = (id) => page.getByTestId(id);
-const today = () =>
-  page.evaluate(() => {
-    const d = new Date();
-    const pad = (n) => String(n).padStart(2, '0');
-    return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
-  });
+const today = () => pageDate(page);
 const openScreen = async (id) => {
   const item = page.locator(`aside [data-screen="${id}"]`);
   // The driver board has no sidebar item: the sidebar's published setter opens it.
