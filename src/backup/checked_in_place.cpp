@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backup/column_values.h"
@@ -24,19 +26,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The readers that check tables at once: the large tables of a shop (its
-// customers, orders, lines and their trigram tables) take most of the time.
-constexpr int kCheckingThreads = 3;
-
-Result<db::Connection> open_reader(const fs::path& copy) {
-  QS_ASSIGN_OR_RETURN(auto conn, open_made_database(copy, Access::kReadOnly));
-  sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  // Through a map of the file, as the program's own connections read: a
-  // reader without one took four times as long.
-  QS_TRY(db::execute_sql(conn, "PRAGMA cache_size = -65536"));
-  QS_TRY(db::query_int(conn, "PRAGMA mmap_size = 1073741824"));
-  return conn;
+// The readers that check at once: one a processor but the two that pack a
+// backup and wait for the checks, no fewer than three, and no more than
+// six, beyond which each only waits longer for the file's pages.
+unsigned checking_threads() {
+  const unsigned processors = std::thread::hardware_concurrency();
+  return std::clamp(processors > 2 ? processors - 2 : 0U, 3U, 6U);
 }
 
 // The settings in a database file's header that a file built by
@@ -74,50 +69,120 @@ Status clear_foreign_counters_and_statistics(db::Connection& conn) {
   return Status::Ok();
 }
 
-// integrity_check of each of `tables` with its indexes, then its values
-// held to their rules (column_values.h) and its references checked, shared
-// out among kCheckingThreads readers of `copy`. The file's pages as a whole
-// (each used once, the free list) were checked by quick_check before the
-// set-up. False when any table fails integrity_check or cannot be read: the
-// rebuild then reads the copy again and says what is wrong with it; false
-// too where a NULL stands for a column's default, which the rebuild stores.
-// Fails with check_values' or check_references' refusal.
-Result<bool> tables_pass_checks(const fs::path& copy, const std::vector<TableRules>& tables) {
+// A piece of the readers' work: integrity_check of a table no rebuild
+// writes, with its indexes, then its values held to their rules
+// (column_values.h) and its references checked; or a derived table told
+// equal to its fill (db/derived_tables.h), a figure table only where it
+// passes integrity_check too.
+struct Check {
+  const TableRules* table = nullptr;
+  std::string derived;
+};
+
+// What the readers found: whether the tables no rebuild writes passed, and
+// which derived tables hold their fill's rows.
+struct Verdict {
+  bool sound = true;
+  std::vector<std::string> equal_to_fill;
+};
+
+// Whether the figure or trigram table `table` equals its fill; a figure
+// table, which is then kept, must pass integrity_check first. Any failure
+// answers false: the table's fill then reads the rows again, and says what
+// is wrong with them.
+bool derived_equal_to_fill(db::Connection& conn, const std::string& table, bool figure) {
+  if (figure) {
+    auto verdict = db::query_text(conn, "PRAGMA main.integrity_check(" + quoted_name(table) + ")");
+    if (!verdict.ok() || *verdict != "ok") return false;
+  }
+  const Result<bool> equal = db::derived_table_equals_fill(conn, table);
+  return equal.ok() && *equal;
+}
+
+// `checks`, shared out among checking_threads() readers of `copy`, the
+// first ones first. The file's pages as a whole (each used once, the free
+// list) were checked by quick_check before the set-up. Not sound when any
+// table fails integrity_check or cannot be read: the rebuild then reads the
+// copy again and says what is wrong with it; not sound either where a NULL
+// stands for a column's default, which the rebuild stores. Fails with
+// check_values' or check_references' refusal.
+Result<Verdict> run_checks(const fs::path& copy, const std::vector<Check>& checks) {
+  const std::vector<std::string> figures = db::figure_table_names();
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
-  std::mutex refusal_lock;
+  std::mutex lock;  // guards refusal and equal
   std::optional<Error> refusal;
+  std::vector<std::string> equal;
+  auto refuse = [&](const Error& error) {
+    const std::lock_guard hold(lock);
+    if (!refusal) refusal = error;
+    failed = true;
+  };
   auto check = [&] {
-    auto conn = open_reader(copy);
+    auto conn = open_checking_reader(copy);
     if (!conn.ok()) failed = true;
     while (!failed) {
       const size_t i = next++;
-      if (i >= tables.size()) return;
-      const std::string& table = tables[i].table;
+      if (i >= checks.size()) return;
+      if (checks[i].table == nullptr) {
+        const std::string& table = checks[i].derived;
+        const bool figure = std::find(figures.begin(), figures.end(), table) != figures.end();
+        if (derived_equal_to_fill(*conn, table, figure)) {
+          const std::lock_guard hold(lock);
+          equal.push_back(table);
+        }
+        continue;
+      }
+      const TableRules& rules = *checks[i].table;
       auto verdict =
-          db::query_text(*conn, "PRAGMA main.integrity_check(" + quoted_name(table) + ")");
+          db::query_text(*conn, "PRAGMA main.integrity_check(" + quoted_name(rules.table) + ")");
       if (!verdict.ok() || *verdict != "ok") {
         failed = true;
-      } else if (Result<bool> values = check_values(*conn, tables[i]); !values.ok()) {
-        const std::lock_guard hold(refusal_lock);
-        if (!refusal) refusal = values.error();
-        failed = true;
+      } else if (Result<bool> values = check_values(*conn, rules); !values.ok()) {
+        refuse(values.error());
       } else if (!*values) {
         failed = true;  // the row-by-row way stores the defaults
-      } else if (Status references = check_references(*conn, table); !references.ok()) {
-        const std::lock_guard hold(refusal_lock);
-        if (!refusal) refusal = references.error();
-        failed = true;
+      } else if (Status references = check_references(*conn, rules.table); !references.ok()) {
+        refuse(references.error());
       }
     }
   };
   std::vector<std::future<void>> readers;
-  for (int i = 0; i < kCheckingThreads; ++i) {
+  for (unsigned i = 0; i < checking_threads(); ++i) {
     readers.push_back(std::async(std::launch::async, check));
   }
   for (auto& reader : readers) reader.get();
   if (refusal) return *refusal;
-  return !failed;
+  return Verdict{!failed, std::move(equal)};
+}
+
+// The readers' work, the longest first: the table that takes longest to
+// check (its rows times its indexes and itself), then the derived tables'
+// comparisons (each reads the large tables), then the other tables, the
+// longest first.
+Result<std::vector<Check>> ordered_checks(const db::Connection& conn,
+                                          const std::vector<TableRules>& tables,
+                                          const std::vector<std::string>& derived) {
+  std::vector<std::pair<int64_t, const TableRules*>> sized;
+  for (const TableRules& rules : tables) {
+    // A table without rowids (a trigram table's) counts as short.
+    const Result<int64_t> rows =
+        db::query_int(conn, "SELECT IFNULL(max(rowid), 0) FROM main." + quoted_name(rules.table));
+    QS_ASSIGN_OR_RETURN(
+        const int64_t indexes,
+        db::query_int(conn, "SELECT count(*) FROM pragma_index_list(?)", rules.table));
+    sized.emplace_back(rows.ok() ? *rows * (indexes + 1) : 0, &rules);
+  }
+  std::stable_sort(sized.begin(), sized.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<Check> checks;
+  for (size_t i = 0; i < sized.size(); ++i) {
+    checks.push_back({sized[i].second, {}});
+    if (i == 0) {
+      for (const std::string& table : derived) checks.push_back({nullptr, table});
+    }
+  }
+  return checks;
 }
 
 }  // namespace
@@ -142,16 +207,17 @@ Result<bool> checked_in_place(const fs::path& copy) {
       untouched.push_back(std::move(rules));
     }
   }
-  // In WAL while the readers check it beside the writes; a scratch file,
-  // deleted when the restore fails or is killed, so nothing of it needs to
-  // survive a power cut.
+  // In WAL, as the set-up left it, while the readers check it; a scratch
+  // file, deleted when the restore fails or is killed, so nothing of it
+  // needs to survive a power cut.
   QS_ASSIGN_OR_RETURN(const std::string mode, db::query_text(conn, "PRAGMA journal_mode = WAL"));
   if (mode != "wal") return Error{"The restored copy could not be opened for checking."};
   QS_TRY(db::execute_sql(conn, "PRAGMA synchronous = OFF"));
   QS_TRY(db::execute_sql(conn, "PRAGMA cache_size = -131072"));
 
   const std::vector<std::string> figures = db::figure_table_names();
-  std::vector<std::string> trigram_tables = db::derived_table_names();
+  const std::vector<std::string> derived = db::derived_table_names();
+  std::vector<std::string> trigram_tables = derived;
   std::erase_if(trigram_tables, [&](const std::string& t) {
     return std::find(figures.begin(), figures.end(), t) != figures.end();
   });
@@ -159,32 +225,35 @@ Result<bool> checked_in_place(const fs::path& copy) {
   // each is then kept as it is, or filled again below from checked rows.
   for (const std::string& table : trigram_tables) untouched.push_back({table, {}});
 
-  // The readers check the tables no rebuild writes, and compare the trigram
-  // tables with their fills, while the writer counts the figures again: in
-  // WAL each reader keeps the file as it was when it began. The figures are
-  // written from the rows here and need no check of their own.
-  auto untouched_sound =
-      std::async(std::launch::async, tables_pass_checks, copy, std::cref(untouched));
-  auto equal_to_fill = std::async(std::launch::async, [&]() -> Result<std::vector<std::string>> {
-    QS_ASSIGN_OR_RETURN(auto reader, open_reader(copy));
-    return db::derived_tables_equal_to_fill(reader);
-  });
-  const Status written = [&]() -> Status {
-    QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
-    QS_TRY(db::rebuild_derived_tables(conn, trigram_tables));
-    QS_TRY(clear_foreign_counters_and_statistics(conn));
-    QS_TRY(settle_counters(conn));
-    return tx.commit();
-  }();
+  // Only reads, on readers of their own: the tables no rebuild writes are
+  // checked, and each derived table is compared with its fill, so that a
+  // file whose figures and trigrams are right (any backup of the program's
+  // own) has none of them written again.
+  QS_ASSIGN_OR_RETURN(const std::vector<Check> checks, ordered_checks(conn, untouched, derived));
   // The readers' verdict first: a value beyond its column's domain can make
   // the figures' sums fail ("integer overflow"), and the refusal that names
   // the value says why.
-  QS_ASSIGN_OR_RETURN(const bool sound, untouched_sound.get());
-  if (!sound) return false;
-  QS_TRY(written);
-  QS_ASSIGN_OR_RETURN(std::vector<std::string> kept, equal_to_fill.get());
-  if (kept.size() != trigram_tables.size()) {
+  QS_ASSIGN_OR_RETURN(const Verdict verdict, run_checks(copy, checks));
+  if (!verdict.sound) return false;
+  const auto equal = [&](const std::string& table) {
+    return std::find(verdict.equal_to_fill.begin(), verdict.equal_to_fill.end(), table) !=
+           verdict.equal_to_fill.end();
+  };
+  // The figures are kept only where every one of them equals its count.
+  std::vector<std::string> kept = trigram_tables;
+  if (std::all_of(figures.begin(), figures.end(), equal)) {
     kept.insert(kept.end(), figures.begin(), figures.end());
+  }
+  {
+    QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
+    QS_TRY(db::rebuild_derived_tables(conn, kept));
+    QS_TRY(clear_foreign_counters_and_statistics(conn));
+    QS_TRY(settle_counters(conn));
+    QS_TRY(tx.commit());
+  }
+  if (!std::all_of(trigram_tables.begin(), trigram_tables.end(), equal)) {
+    kept = figures;
+    std::copy_if(trigram_tables.begin(), trigram_tables.end(), std::back_inserter(kept), equal);
     QS_ASSIGN_OR_RETURN(auto tx, db::Transaction::begin(conn, db::Transaction::Mode::kImmediate));
     QS_TRY(db::rebuild_derived_tables(conn, kept));
     QS_TRY(tx.commit());

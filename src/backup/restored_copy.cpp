@@ -1,6 +1,7 @@
 #include "backup/restored_copy.h"
 
 #include <algorithm>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -163,24 +164,39 @@ Status prepare_restored_copy(const fs::path& copy) {
   db::Connection& conn = *opened;
   sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  QS_TRY(check_sound(conn));
-  QS_TRY(check_shop_tables(conn));
-  QS_TRY(check_not_newer(conn));
-
-  QS_ASSIGN_OR_RETURN(auto program, program_schema());
-  QS_ASSIGN_OR_RETURN(const Objects program_objects, schema_objects(program));
-  {
-    // Before the set-up writes to the copy, so that no foreign trigger runs.
-    const Result<Objects> before = schema_objects(conn);
-    if (!before.ok()) return damaged(before.error());
-    QS_TRY(check_no_foreign_objects(*before, program_objects, true));
-  }
-  // Before the set-up too, which never writes an account into a copy and
-  // brings its roles and the accounts nobody can sign in with into the
-  // rules, as the start of a shop does: then the shop's own accounts must
-  // let someone sign in.
-  QS_TRY(check_accounts(conn, program));
-  QS_TRY(check_sums(conn));
+  // quick_check, the longest of the checks before the set-up, on a
+  // connection of its own beside the others, which only read too; its
+  // verdict comes first, then theirs in their order. One that may write, so
+  // that its rows are held to their CHECK constraints too (temp_file.h).
+  auto sound = std::async(std::launch::async, [&copy]() -> Status {
+    auto reader = open_checking_reader(copy, Access::kReadWrite);
+    if (!reader.ok()) return damaged(reader.error());
+    return check_sound(*reader);
+  });
+  std::optional<db::Connection> program;
+  Objects program_objects;
+  const Status checked = [&]() -> Status {
+    QS_TRY(check_shop_tables(conn));
+    QS_TRY(check_not_newer(conn));
+    QS_ASSIGN_OR_RETURN(auto made, program_schema());
+    program = std::move(made);
+    QS_ASSIGN_OR_RETURN(program_objects, schema_objects(*program));
+    {
+      // Before the set-up writes to the copy, so that no foreign trigger
+      // runs.
+      const Result<Objects> before = schema_objects(conn);
+      if (!before.ok()) return damaged(before.error());
+      QS_TRY(check_no_foreign_objects(*before, program_objects, true));
+    }
+    // Before the set-up too, which never writes an account into a copy and
+    // brings its roles and the accounts nobody can sign in with into the
+    // rules, as the start of a shop does: then the shop's own accounts must
+    // let someone sign in.
+    QS_TRY(check_accounts(conn, *program));
+    return check_sums(conn);
+  }();
+  QS_TRY(sound.get());
+  QS_TRY(checked);
   // A scratch file, deleted when the restore or backup fails or is killed:
   // nothing of it needs to survive a power cut, and a flush of the whole
   // copy when the set-up moves it to WAL took up to half a second. Only a
@@ -192,7 +208,7 @@ Status prepare_restored_copy(const fs::path& copy) {
   QS_TRY(check_administrator(conn));
   QS_ASSIGN_OR_RETURN(const Objects after, schema_objects(conn));
   QS_TRY(check_no_foreign_objects(after, program_objects, false));
-  QS_TRY(check_whole(conn, after, program, program_objects));
+  QS_TRY(check_whole(conn, after, *program, program_objects));
   // The shop has an active administrator, so it is set up whatever its file
   // says: the first-run set-up, which the page offers before anyone signs
   // in, never runs over its accounts.

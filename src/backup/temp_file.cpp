@@ -9,6 +9,7 @@
 
 #include "backup/leftover_files.h"
 #include "core/folder_entry.h"
+#include "db/query_value.h"
 
 namespace qs::backup {
 namespace {
@@ -91,6 +92,15 @@ Result<db::Connection> open_made_database(const fs::path& path, Access access) {
                                      ? db::Connection::open_read_only(path.string())
                                      : db::Connection::open(path.string()));
   QS_TRY(check_opened(conn, "main", entry, checked, path));
+  return conn;
+}
+
+Result<db::Connection> open_checking_reader(const fs::path& path, Access access) {
+  QS_ASSIGN_OR_RETURN(auto conn, open_made_database(path, access));
+  sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(conn.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  QS_TRY(db::execute_sql(conn, "PRAGMA cache_size = -65536"));
+  QS_TRY(db::query_int(conn, "PRAGMA mmap_size = 1073741824"));
   return conn;
 }
 

@@ -63,6 +63,16 @@ enum class Access { kReadWrite, kReadOnly };
 Result<db::Connection> open_made_database(const std::filesystem::path& path,
                                           Access access = Access::kReadWrite);
 
+// open_made_database for reading a copy being checked, as the restore's
+// own connections are set (defensive, no trusted schema), read through a
+// map of the file as the program's own connections read (a reader without
+// one took four times as long) with a page cache of 64 MiB. SQLite leaves
+// the CHECK constraints out of the schema a read-only connection reads, so
+// its integrity_check and quick_check judge no row by them: kReadWrite for
+// those, which it then only reads.
+Result<db::Connection> open_checking_reader(const std::filesystem::path& path,
+                                            Access access = Access::kReadOnly);
+
 // Attaches the made database `path` to `conn` as `schema` (a plain name),
 // checked as open_made_database checks its open: fails with
 // kScratchReplacedText naming the file (then it is detached again), or with

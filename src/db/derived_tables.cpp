@@ -46,13 +46,11 @@ Result<std::vector<std::string>> shop_table_names(const Connection& conn) {
   }
 }
 
-Result<std::vector<std::string>> derived_tables_equal_to_fill(Connection& conn) {
-  std::vector<std::string> equal;
+Result<bool> derived_table_equals_fill(Connection& conn, const std::string& table) {
   for (const SearchIndexTable& index : kSearchIndexes) {
-    QS_ASSIGN_OR_RETURN(const bool same, search_index_equals_fill(conn, index.text));
-    if (same) equal.emplace_back(index.name);
+    if (table == index.name) return search_index_equals_fill(conn, index.text);
   }
-  return equal;
+  return figure_table_equals_count(conn, table);
 }
 
 Status rebuild_derived_tables(Connection& conn, const std::vector<std::string>& kept) {

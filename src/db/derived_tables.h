@@ -26,12 +26,13 @@ std::vector<std::string> derived_table_names();
 // failure.
 Result<std::vector<std::string>> shop_table_names(const Connection& conn);
 
-// The derived tables whose rows equal a fill from the rows they describe:
-// the trigram tables, told by a keyed digest (search_index_equals_fill),
-// which costs a tenth of the fill of a large one. The figures are never
-// listed: counting them costs little more than telling. Only reads, so it
-// may run on a connection of its own. Returns SQLite's text on failure.
-Result<std::vector<std::string>> derived_tables_equal_to_fill(Connection& conn);
+// Whether the derived table `table` holds exactly the rows of its fill: a
+// trigram table, told by a keyed digest (search_index_equals_fill), which
+// costs a tenth of the fill of a large one, or a figure table
+// (figure_table_equals_count, whose verdict stands only where every figure
+// table agrees). Only reads, so each table may be told on a connection of
+// its own. Returns SQLite's text on failure.
+Result<bool> derived_table_equals_fill(Connection& conn, const std::string& table);
 
 // Makes every derived table and its triggers anew where they are missing or
 // older, and fills each from the rows it describes, but those in `kept`

@@ -1,5 +1,6 @@
 #include "db/maintained_figures.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "db/amount_sums.h"
 #include "db/column_domains.h"
 #include "db/query_value.h"
+#include "db/row_set_digest.h"
 
 namespace qs::db {
 namespace {
@@ -635,6 +637,22 @@ Status install_maintained_figures(Connection& conn) {
   for (const std::string& sql : trigger_statements()) QS_TRY(execute_sql(conn, sql));
   for (const std::string& sql : magnitude_triggers()) QS_TRY(execute_sql(conn, sql));
   return Status::Ok();
+}
+
+Result<bool> figure_table_equals_count(const Connection& conn, const std::string& table) {
+  const std::vector<FigureTable>& tables = figure_tables();
+  const auto found = std::find_if(tables.begin(), tables.end(),
+                                  [&](const FigureTable& t) { return t.name == table; });
+  if (found == tables.end()) return false;
+  QS_ASSIGN_OR_RETURN(const int64_t columns,
+                      query_int(conn, "SELECT count(*) FROM pragma_table_info(?)", table));
+  QS_ASSIGN_OR_RETURN(const RowSetDigest digest, RowSetDigest::on(conn));
+  QS_ASSIGN_OR_RETURN(const std::string held,
+                      digest.of_rows("SELECT * FROM main." + table, static_cast<int>(columns)));
+  const std::string_view rows = found->fill.empty() ? found->recount : found->fill;
+  QS_ASSIGN_OR_RETURN(const std::string counted,
+                      digest.of_rows(std::string(rows), static_cast<int>(columns)));
+  return held == counted;
 }
 
 Result<std::vector<std::string>> figures_differing_from_recount(const Connection& conn) {

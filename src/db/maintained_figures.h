@@ -80,6 +80,16 @@ Status install_maintained_figures(Connection& conn);
 // The names of the figure tables, in the order they are made.
 std::vector<std::string> figure_table_names();
 
+// Whether the figure table `table` holds exactly the rows that
+// install_maintained_figures would write there: its rows, told by a keyed
+// digest (row_set_digest.h), against the count from the rows it describes,
+// or against its fill from the figure tables counted before it. True for
+// every figure table: every figure equals a full recount. Only reads, so
+// each table may be told on a connection of its own. False for a name that
+// is no figure table's. Returns SQLite's text on failure (a sum beyond 64
+// bits among them).
+Result<bool> figure_table_equals_count(const Connection& conn, const std::string& table);
+
 // The names of the figure tables whose rows differ from a full recount;
 // empty when every figure is right.
 Result<std::vector<std::string>> figures_differing_from_recount(const Connection& conn);

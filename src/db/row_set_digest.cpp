@@ -99,6 +99,21 @@ void step(sqlite3_context* context, int, sqlite3_value** values) {
   sum->total += hash;
 }
 
+// row_digest(...): every row counted, each by the hash of all its values.
+void step_rows(sqlite3_context* context, int count, sqlite3_value** values) {
+  auto* sum = static_cast<Sum*>(sqlite3_aggregate_context(context, sizeof(Sum)));
+  if (sum == nullptr) return sqlite3_result_error_nomem(context);
+  thread_local std::string row;
+  row.clear();
+  for (int i = 0; i < count; ++i) append_value(row, values[i]);
+  uint64_t hash = 0;
+  if (!keyed_hash(*static_cast<RowSetDigest::Key*>(sqlite3_user_data(context)), row, hash)) {
+    return sqlite3_result_error(context, "Failed to compute the row digest", -1);
+  }
+  ++sum->rows;
+  sum->total += hash;
+}
+
 void final(sqlite3_context* context) {
   const auto* sum = static_cast<Sum*>(sqlite3_aggregate_context(context, 0));
   const std::string text =
@@ -107,6 +122,7 @@ void final(sqlite3_context* context) {
 }
 
 constexpr const char* kName = "row_set_digest";
+constexpr const char* kRowsName = "row_digest";
 
 }  // namespace
 
@@ -126,7 +142,9 @@ Result<RowSetDigest> RowSetDigest::on(const Connection& conn) {
     return Error{"Failed to set up the row digest"};
   }
   if (sqlite3_create_function_v2(conn.handle(), kName, 2, SQLITE_UTF8 | SQLITE_DIRECTONLY,
-                                 key.get(), nullptr, step, final, nullptr) != SQLITE_OK) {
+                                 key.get(), nullptr, step, final, nullptr) != SQLITE_OK ||
+      sqlite3_create_function_v2(conn.handle(), kRowsName, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                 key.get(), nullptr, step_rows, final, nullptr) != SQLITE_OK) {
     return conn.last_error();
   }
   return RowSetDigest(conn, std::move(key));
@@ -141,12 +159,21 @@ RowSetDigest::~RowSetDigest() {
   if (conn_ != nullptr) {
     sqlite3_create_function_v2(conn_->handle(), kName, 2, SQLITE_UTF8, nullptr, nullptr, nullptr,
                                nullptr, nullptr);
+    sqlite3_create_function_v2(conn_->handle(), kRowsName, -1, SQLITE_UTF8, nullptr, nullptr,
+                               nullptr, nullptr, nullptr);
   }
 }
 
 Result<std::string> RowSetDigest::of(const std::string& rows) const {
   return query_text(*conn_, "WITH r(a, b) AS NOT MATERIALIZED (" + rows + ") SELECT " +
                                 std::string(kName) + "(a, b) FROM r");
+}
+
+Result<std::string> RowSetDigest::of_rows(const std::string& rows, int columns) const {
+  std::string names;
+  for (int i = 0; i < columns; ++i) names += (i == 0 ? "c" : ", c") + std::to_string(i);
+  return query_text(*conn_, "WITH r(" + names + ") AS NOT MATERIALIZED (" + rows + ") SELECT " +
+                                std::string(kRowsName) + "(" + names + ") FROM r");
 }
 
 }  // namespace qs::db

@@ -1,6 +1,7 @@
-// A keyed digest of a set of rows (a, b), for telling whether a table holds
-// exactly the rows a query answers without sorting either: two sets of
-// millions of rows are compared in one pass over each.
+// A keyed digest of a set of rows (a, b), or of rows of any width, for
+// telling whether a table holds exactly the rows a query answers without
+// sorting either: two sets of millions of rows are compared in one pass over
+// each.
 //
 // The key (SipHash's) is drawn at random for each RowSetDigest, so nobody
 // who wrote the rows can make two different sets answer the same digest;
@@ -35,6 +36,12 @@ class RowSetDigest {
   // The digest of the rows (a, b) that `rows`, a query of two columns,
   // answers. Returns SQLite's text on failure.
   Result<std::string> of(const std::string& rows) const;
+
+  // The digest of the rows that `rows`, a query of `columns` columns,
+  // answers, each row counted as often as it comes (no row is ever merged
+  // with another): two multisets of rows agree exactly when equal. Returns
+  // SQLite's text on failure.
+  Result<std::string> of_rows(const std::string& rows, int columns) const;
 
   struct Key;
 

@@ -189,6 +189,29 @@ TEST_F(RestoredRowsTest, FilesWithTheProgramsOwnSchemaAreHeldToItsConstraints) {
        std::string(kRefusedRowPrefix) +
            "table \"orders\": UNIQUE constraint failed: orders.order_number",
        ""},
+      // The figures are kept only where each equals its count and passes
+      // integrity_check: else every figure is counted again.
+      {"swapped-figure-index-pages",
+       {"CREATE TEMP TABLE roots AS SELECT name, rootpage FROM sqlite_schema WHERE name IN "
+        "('idx_owing_name_asc', 'idx_owing_opening_asc'); PRAGMA writable_schema = ON; UPDATE "
+        "sqlite_master SET rootpage = (SELECT r.rootpage FROM roots AS r WHERE r.name != "
+        "sqlite_master.name) WHERE name IN ('idx_owing_name_asc', 'idx_owing_opening_asc'); "
+        "PRAGMA writable_schema = OFF;"},
+       "",
+       "SELECT count(*) = 1 FROM customer_balances INDEXED BY idx_owing_opening_asc WHERE "
+       "opening_cents > 0 OR order_cents > 0"},
+      {"figure-date-changed",
+       {"UPDATE customer_order_figures SET last_order_date = '1999-01-01'"},
+       "",
+       "SELECT last_order_date = '2026-01-02' FROM customer_order_figures WHERE customer_id = 1"},
+      {"figure-row-added",
+       {"INSERT INTO order_status_figures VALUES ('NOPE', 1, 5, 5)"},
+       "",
+       "SELECT count(*) = 0 FROM order_status_figures WHERE status = 'NOPE'"},
+      {"summed-figure-added",
+       {"INSERT INTO item_sales_totals VALUES ('Shirt', 'Wash', 1, 1, 100)"},
+       "",
+       "SELECT count(*) = 0 FROM item_sales_totals"},
       // The planner's statistics and the counters come from the program,
       // not from the file.
       {"own-statistics-and-counters",

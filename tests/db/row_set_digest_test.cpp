@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "db/database.h"
 #include "db/derived_tables.h"
@@ -47,6 +48,35 @@ TEST_F(RowSetDigestTest, TellsEqualSetsFromDifferentOnesInAnyOrder) {
   EXPECT_NE(other->of(base).value(), same);
 }
 
+// Rows of any width are told apart by any value of theirs, in any order,
+// and a row repeated is another row.
+TEST_F(RowSetDigestTest, TellsEqualMultisetsOfWideRowsFromDifferentOnes) {
+  auto digest = RowSetDigest::on(conn());
+  ASSERT_TRUE(digest.ok()) << digest.error().text;
+  const std::string base = "VALUES ('a', 1, 2.5, NULL), ('b', 1, 2.5, x'00'), ('c', 2, 0, 'z')";
+  const std::string same = digest->of_rows(base, 4).value();
+  struct Case {
+    const char* name;
+    std::string rows;
+    bool equal;
+  } cases[] = {
+      {"reordered", "VALUES ('c', 2, 0, 'z'), ('a', 1, 2.5, NULL), ('b', 1, 2.5, x'00')", true},
+      {"a row repeated", base + ", ('a', 1, 2.5, NULL)", false},
+      {"a last value changed", "VALUES ('a', 1, 2.5, NULL), ('b', 1, 2.5, x'01'), ('c', 2, 0, 'z')",
+       false},
+      {"an integer for a real",
+       "VALUES ('a', 1, 2.5, NULL), ('b', 1, 2.5, x'00'), ('c', 2, 0.0, "
+       "'z')",
+       false},
+      {"values moved between rows",
+       "VALUES ('a', 2, 2.5, NULL), ('b', 1, 2.5, x'00'), ('c', 1, 0, 'z')", false},
+      {"a row fewer", "VALUES ('a', 1, 2.5, NULL), ('b', 1, 2.5, x'00')", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(digest->of_rows(c.rows, 4).value() == same, c.equal) << c.name;
+  }
+}
+
 // A trigram table is told equal to its fill only when it holds exactly its
 // rows: a changed trigram or a moved row is found, so kept rows are never
 // another file's.
@@ -72,8 +102,11 @@ TEST_F(RowSetDigestTest, SearchIndexEqualsItsFillOnlyWhenItHoldsExactlyItsRows) 
   for (const Case& c : cases) {
     exec(c.change);
     EXPECT_FALSE(search_index_equals_fill(conn(), names).value()) << c.name;
-    ASSERT_TRUE(rebuild_derived_tables(conn(), derived_tables_equal_to_fill(conn()).value()).ok())
-        << c.name;
+    std::vector<std::string> kept;
+    for (const std::string& table : derived_table_names()) {
+      if (derived_table_equals_fill(conn(), table).value()) kept.push_back(table);
+    }
+    ASSERT_TRUE(rebuild_derived_tables(conn(), kept).ok()) << c.name;
     EXPECT_EQ(search_index_differences(conn(), names).value(), 0) << c.name;
     EXPECT_TRUE(search_index_equals_fill(conn(), names).value()) << c.name;
   }
