@@ -17,16 +17,19 @@
 namespace qs::backup {
 
 // Checks the copy at `copy` (prepare_restored_copy passed) in place when its
-// schema and header are the program's own. Its figures are counted again;
-// each trigram table is kept where it equals a fill from the rows, else
-// filled again; its AUTOINCREMENT counters of tables the program does not
-// have and its planner's statistics go (the statistics are taken again);
-// its counters are settled (restored_counters.h). Every table as the file
-// holds it (the shop's and the trigram tables) passes integrity_check with
-// its indexes, and its values their rules (column_values.h) and its
-// references foreign_key_check, table by table on readers beside those
-// writes (which change no reference); the figures, written from checked
-// rows, are not read again.
+// schema and header are the program's own. Its figures are kept where every
+// figure table equals its count from the rows (told by a keyed digest,
+// db/maintained_figures.h) and passes integrity_check with its indexes,
+// else all are counted again; each trigram table is kept where it equals a
+// fill from the rows, else filled again; its AUTOINCREMENT counters of
+// tables the program does not have and its planner's statistics go (the
+// statistics are taken again); its counters are settled
+// (restored_counters.h). Every table as the file holds it (the shop's and
+// the trigram tables) passes integrity_check with its indexes, and its
+// values their rules (column_values.h) and its references
+// foreign_key_check. All of that is read first, shared out among readers
+// (up to six, by the processors the machine has), and only then is
+// anything written.
 //
 // Answers true when the copy is ready to become live (in the rollback
 // journal), and false, with its rows as they were, when it must be rebuilt:
