@@ -163,7 +163,8 @@ Result<Verdict> run_checks(const fs::path& copy, const std::vector<Check>& check
 Result<std::vector<Check>> ordered_checks(const db::Connection& conn,
                                           const std::vector<TableRules>& tables,
                                           const std::vector<std::string>& derived) {
-  std::vector<std::pair<int64_t, const TableRules*>> sized;
+  // In floating point: a file's largest rowid may be the largest integer.
+  std::vector<std::pair<double, const TableRules*>> sized;
   for (const TableRules& rules : tables) {
     // A table without rowids (a trigram table's) counts as short.
     const Result<int64_t> rows =
@@ -171,7 +172,8 @@ Result<std::vector<Check>> ordered_checks(const db::Connection& conn,
     QS_ASSIGN_OR_RETURN(
         const int64_t indexes,
         db::query_int(conn, "SELECT count(*) FROM pragma_index_list(?)", rules.table));
-    sized.emplace_back(rows.ok() ? *rows * (indexes + 1) : 0, &rules);
+    sized.emplace_back(
+        rows.ok() ? static_cast<double>(*rows) * static_cast<double>(indexes + 1) : 0, &rules);
   }
   std::stable_sort(sized.begin(), sized.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
