@@ -21,17 +21,6 @@ constexpr int kAcceptBatch = 1024;
 // long it then counts so.
 constexpr int kBackedUp = 32;
 constexpr auto kBackedUpFor = std::chrono::seconds(1);
-// How long an address whose session went past its connections opens new
-// ones at a stranger's pace.
-constexpr auto kPacedFor = std::chrono::seconds(30);
-
-// Closes a connection just accepted with a reset: it leaves nothing
-// behind, where an orderly close would keep the closed socket a minute.
-void refuse_at_once(tcp::socket& socket) {
-  ErrorCode ignored;
-  socket.set_option(asio::socket_base::linger(true, 0), ignored);
-  socket.close(ignored);
-}
 
 }  // namespace
 
@@ -89,10 +78,18 @@ void LanServer::State::take(tcp::socket socket, Lane& lane) {
   // the connections its session holds beyond its share is held to that pace
   // at all times: each reopening would otherwise cost a call and close
   // another of its connections, which it opens again, while other
-  // counters' new connections wait behind them.
+  // counters' new connections wait behind them. What such an address
+  // opens beyond its pace takes no place: it is held a while, then reset
+  // (held_refusals.h), so that its client's reopenings come back once a
+  // hold rather than as fast as they are refused.
   const bool paced = trusted ? reopening(address) : crowded() || Clock::now() < backed_up_until;
   const bool rated = !trusted || paced;
-  if (rated && !connection_rate.take(address) && paced) return refuse_at_once(socket);
+  if (rated && !connection_rate.take(address) && paced) {
+    ErrorCode gone;
+    const int held = socket.release(gone);
+    if (!gone) refusals.refuse(UniqueFd(held));
+    return;
+  }
   set_close_on_exec(socket.native_handle());
   // An answer is written in pieces; without this, small answers wait for
   // the client's delayed acknowledgement.
@@ -184,7 +181,7 @@ void LanServer::State::hold_session(Connection* c) {
     }
   }
   if (held <= options.max_connections_per_session || chosen == nullptr) return;
-  paced_until[c->address()] = Clock::now() + kPacedFor;
+  paced_until[c->address()] = Clock::now() + options.reopenings_paced_for;
   victim = chosen->lock();
   if (victim != nullptr) evict_locked(*victim);
 }

@@ -2,10 +2,11 @@
 // holds up to `burst` openings and refills at `per_second`. While the
 // server's places run short, or connections pile up in the queue the
 // system holds for it, an address without a session that opens connections
-// faster than that is refused at once, before a connection is set up for
-// it: a device that reopens every connection as soon as it closes then
-// costs the server one accept and one close each time, and the queue keeps
-// moving, so that a counter's new connection is taken within moments.
+// faster than that is refused, before a connection is set up for it (held
+// a while, then reset: held_refusals.h): a device that reopens every
+// connection as soon as it closes then costs the server one accept each
+// time, at most once a hold, and the queue keeps moving, so that a
+// counter's new connection is taken within moments.
 //
 // Thread safety: none; the server's acceptor alone uses it.
 #pragma once

@@ -50,7 +50,7 @@ Result<std::unique_ptr<LanServer>> LanServer::start(LanServerOptions options) {
     return Error{"Cannot listen on " + address + ":" + std::to_string(s.options.port) + ": " +
                  ec.message()};
   };
-  make_room_for(s.options.max_connections);
+  make_room_for(s.options.max_connections + s.options.max_refusals_held);
   ErrorCode ec;
   const auto ip = asio::ip::make_address(address, ec);
   if (ec) return cannot_listen(ec);
@@ -101,6 +101,7 @@ void LanServer::stop() {
     ErrorCode ignored;
     s.acceptor.close(ignored);
     s.accept_pause.cancel();
+    s.refusals.reset_all();
     std::vector<std::shared_ptr<Connection>> open;
     {
       const std::lock_guard<std::mutex> lock(s.mu);

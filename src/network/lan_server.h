@@ -26,8 +26,8 @@
 // connection that gives up its place closes at once, even in the middle of
 // a whole list. While places run short or
 // connections pile up in the system's queue, an address that holds no session and keeps opening new
-// connections is refused at once, so that a counter's new connection never waits long behind its
-// reopening ones.
+// connections is refused without a place (its connection held a while by a thread of its own,
+// then reset), so that a counter's new connection never waits long behind its reopening ones.
 //
 // Memory: an answer is held until its client takes it, the client leaves
 // or takes nothing of it for the write deadline (the connection is then
@@ -116,6 +116,17 @@ struct LanServerOptions {
   // is accepted. A counter opens a handful before it signs in.
   double new_connections_per_second = 4;
   double new_connections_at_once = 16;
+  // How long an address whose session went past its connections opens new
+  // ones at that pace, even while places are plenty.
+  std::chrono::milliseconds reopenings_paced_for{30000};
+  // A connection refused for its address's pace (above, and a session's
+  // reopenings: see LanServer::State::take) is held open this long before
+  // its reset, by a thread of its own, at most this many at once (beyond
+  // them, reset at once): a client that reopens each refused connection at
+  // once then comes back once a hold, not thousands of times a second
+  // ahead of a counter's new connection (held_refusals.h).
+  std::chrono::milliseconds refusal_hold{1000};
+  std::size_t max_refusals_held = 1024;
   // From a request's first byte to the end of its head.
   std::chrono::milliseconds head_deadline{5000};
   // From the end of the head to the end of the body (at most 2 MiB).

@@ -31,6 +31,7 @@
 #include "network/build_turns.h"
 #include "network/caller_shares.h"
 #include "network/connection_rate.h"
+#include "network/held_refusals.h"
 #include "network/lan_api.h"
 #include "network/lan_server.h"
 #include "network/list_places.h"
@@ -107,7 +108,8 @@ struct LanServer::State {
         heavy_pool(std::max<std::size_t>(1, options.max_calls_per_caller)),
         turns(options.max_calls_per_caller),
         answers(options.answer_budget),
-        connection_rate(options.new_connections_per_second, options.new_connections_at_once) {}
+        connection_rate(options.new_connections_per_second, options.new_connections_at_once),
+        refusals(options.max_refusals_held, options.refusal_hold) {}
 
   LanServerOptions options;
   LanApi api;
@@ -134,6 +136,7 @@ struct LanServer::State {
   CallerShares turns;              // the accounts' calls running on the lanes or the writing thread
   AnswerBudget answers;
   ConnectionRate connection_rate;     // the acceptor's strand's own
+  HeldRefusals refusals;              // connections refused for their pace
   Clock::time_point backed_up_until;  // the acceptor's: see kBackedUp
   Clock::time_point trimmed_at;       // the sweep's: when freed memory last went back
   std::atomic<bool> stopped{false};

@@ -212,8 +212,10 @@ TEST_F(LanServerTest, AnAddressThatKeepsOpeningConnectionsIsRefusedAtOnceWhilePl
   tune_ = [](network::LanServerOptions& o) {
     o.max_connections = 6;
     o.idle_limit = o.busy_idle_limit = std::chrono::seconds(60);
-    o.new_connections_per_second = 0.01;
+    // No opening comes back while the test runs, however slow the machine.
+    o.new_connections_per_second = 0;
     o.new_connections_at_once = 4;
+    o.refusal_hold = milliseconds(0);
   };
   start_server(0);
   const uint16_t port = server_->port();
@@ -242,12 +244,15 @@ TEST_F(LanServerTest, AnAddressThatKeepsOpeningConnectionsIsRefusedAtOnceWhilePl
 TEST_F(LanServerTest, AnAddressWhoseSessionReopensConnectionsBeyondItsShareIsPacedAtOnce) {
   tune_ = [](network::LanServerOptions& o) {
     o.max_connections_per_session = 2;
+    o.reopenings_paced_for = std::chrono::hours(1);
     // Longer than a refusal is waited for: a connection let in stays open.
     o.idle_limit = std::chrono::hours(1);
     o.busy_idle_limit = std::chrono::hours(1);
-    o.new_connections_per_second = 0.01;
+    // No opening comes back while the test runs, however slow the machine.
+    o.new_connections_per_second = 0;
     // The sign-in's, made as a stranger, and two more.
     o.new_connections_at_once = 3;
+    o.refusal_hold = milliseconds(0);
   };
   start_server(0);
   const uint16_t port = server_->port();
@@ -271,6 +276,57 @@ TEST_F(LanServerTest, AnAddressWhoseSessionReopensConnectionsBeyondItsShareIsPac
     const std::string answer = signed_in_call(port, "127.0.0.6", counter);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << i << ": " << answer;
   }
+}
+
+// What a paced address opens beyond its rate is held open before its reset,
+// so that a client reopening each refused connection at once comes back
+// once a hold instead of as fast as it is refused; meanwhile another
+// counter's connections are answered. Beyond the room for them a refusal is
+// reset at once, and the server's stop resets the held ones.
+TEST_F(LanServerTest, APacedAddressesRefusalsAreHeldBeforeTheirReset) {
+  tune_ = [](network::LanServerOptions& o) {
+    o.max_connections_per_session = 2;
+    o.reopenings_paced_for = std::chrono::hours(1);
+    o.idle_limit = std::chrono::hours(1);
+    o.busy_idle_limit = std::chrono::hours(1);
+    // No opening comes back while the test runs, however slow the machine.
+    o.new_connections_per_second = 0;
+    o.new_connections_at_once = 1;
+    o.refusal_hold = std::chrono::hours(1);
+    o.max_refusals_held = 2;
+  };
+  start_server(0);
+  const uint16_t port = server_->port();
+  const std::string token = admin_token_from(port, "127.0.0.5");
+  const std::string counter = admin_token_from(port, "127.0.0.6");
+  ASSERT_FALSE(token.empty());
+  const std::string request = invoke_request(port, kSignedInCall, token);
+  // Its session's third connection closes its first: the address is paced.
+  std::vector<std::unique_ptr<RawClient>> held;
+  open_answered(held, port, "127.0.0.5", 3);
+  for (auto& client : held) {
+    ASSERT_TRUE(client->send(request));
+    EXPECT_TRUE(client->read_answer().starts_with("HTTP/1.1 200 "));
+  }
+  ASSERT_TRUE(held.front()->closes());
+  // Its sign-in took its one opening at once; each of these is decided
+  // before the next comes.
+  std::vector<std::unique_ptr<RawClient>> refused;
+  for (int i = 0; i < 3; ++i) {
+    const uint64_t taken = server_->connections_taken();
+    refused.push_back(std::make_unique<RawClient>(port, "127.0.0.5"));
+    ASSERT_TRUE(eventually([&] { return server_->connections_taken() > taken; })) << i;
+  }
+  EXPECT_TRUE(refused[2]->refuses());
+  for (int i = 0; i < 3; ++i) {
+    const std::string answer = signed_in_call(port, "127.0.0.6", counter);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << i << ": " << answer;
+  }
+  EXPECT_TRUE(refused[0]->untouched());
+  EXPECT_TRUE(refused[1]->untouched());
+  server_->stop();
+  EXPECT_TRUE(refused[0]->refuses());
+  EXPECT_TRUE(refused[1]->refuses());
 }
 
 // A flood of sign-ins from strangers' addresses fills the sign-in threads'

@@ -94,6 +94,12 @@ class RawClient {
     const ssize_t got = ::recv(fd_, &c, 1, MSG_DONTWAIT);
     return got == 0 || (got < 0 && errno == ECONNRESET);
   }
+  // True when the server has neither sent anything nor ended the
+  // connection so far (looked at once, without waiting).
+  bool untouched() {
+    pollfd ready{.fd = fd_, .events = POLLIN};
+    return ::poll(&ready, 1, 0) == 0;
+  }
   // Everything the server sends until it closes the connection.
   std::string read_to_end() {
     std::string all;
