@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -29,9 +30,14 @@ void HeldRefusals::refuse(UniqueFd socket) {
   {
     const std::lock_guard<std::mutex> lock(mu_);
     if (held_.size() < at_most_ && !ending_) {
-      held_.push_back({std::move(socket), Clock::now() + hold_});
-      // Only a hold that was alone changes when the thread must wake.
-      if (held_.size() > 1) return;
+      // The golden ratio's steps spread the holds evenly, whatever their
+      // number, with no two in a row close.
+      constexpr double kStep = 0.6180339887498949;
+      const double share = 0.5 + std::fmod(static_cast<double>(refused_++) * kStep, 1.0);
+      const auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(hold_ * share);
+      const auto at = held_.emplace(due, std::move(socket));
+      // Only a hold that comes first changes when the thread must wake.
+      if (at != held_.begin()) return;
     }
   }
   if (socket.valid()) return reset_connection(std::move(socket));
@@ -39,12 +45,12 @@ void HeldRefusals::refuse(UniqueFd socket) {
 }
 
 void HeldRefusals::reset_all() {
-  std::deque<Held> all;
+  std::multimap<Clock::time_point, UniqueFd> all;
   {
     const std::lock_guard<std::mutex> lock(mu_);
     all.swap(held_);
   }
-  for (Held& h : all) reset_connection(std::move(h.socket));
+  for (auto& [due, socket] : all) reset_connection(std::move(socket));
 }
 
 std::size_t HeldRefusals::held() const {
@@ -59,16 +65,16 @@ void HeldRefusals::run() {
       changed_.wait(lock);
       continue;
     }
-    if (const Clock::time_point first = held_.front().due; Clock::now() < first) {
+    if (const Clock::time_point first = held_.begin()->first; Clock::now() < first) {
       changed_.wait_until(lock, first);
       continue;
     }
     // Every one due now, reset outside the lock: a reset takes a while.
     std::vector<UniqueFd> due;
     const auto now = Clock::now();
-    while (!held_.empty() && held_.front().due <= now) {
-      due.push_back(std::move(held_.front().socket));
-      held_.pop_front();
+    while (!held_.empty() && held_.begin()->first <= now) {
+      due.push_back(std::move(held_.begin()->second));
+      held_.erase(held_.begin());
     }
     lock.unlock();
     for (UniqueFd& socket : due) reset_connection(std::move(socket));

@@ -5,8 +5,11 @@
 // system's queue ahead of a counter's new connection, and each reset costs
 // the thread that sends it a tenth of a millisecond and more. Held, each of
 // its connections comes back at most once a hold, and the resets are sent
-// by a thread of their own, not the acceptor's. Beyond `at_most` held, a
-// refused connection is reset at once.
+// by a thread of their own, not the acceptor's. The holds are spread
+// between half and one and a half `hold`, so that connections refused
+// together (a flood's, once) are not reset together and do not come back
+// as one burst each time. Beyond `at_most` held, a refused connection is
+// reset at once.
 //
 // Thread safety: every member may be called from several threads at once.
 #pragma once
@@ -14,7 +17,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -39,10 +43,6 @@ class HeldRefusals {
 
  private:
   using Clock = std::chrono::steady_clock;
-  struct Held {
-    UniqueFd socket;
-    Clock::time_point due;
-  };
 
   void run();
 
@@ -50,8 +50,9 @@ class HeldRefusals {
   const std::chrono::milliseconds hold_;
   mutable std::mutex mu_;
   std::condition_variable changed_;
-  // In the order they came, which is the order of their resets.
-  std::deque<Held> held_;
+  // By when each is reset.
+  std::multimap<Clock::time_point, UniqueFd> held_;
+  uint64_t refused_ = 0;  // refusals held so far, which spread the next hold
   bool ending_ = false;
   std::thread thread_;
 };
