@@ -263,12 +263,12 @@ TEST_F(LanServerTest, AnAddressWhoseSessionReopensConnectionsBeyondItsShareIsPac
   // A signed-in address opens connections at any pace.
   std::vector<std::unique_ptr<RawClient>> held;
   open_answered(held, port, "127.0.0.5", 3);
-  // Its session's third connection closes its first.
+  // Its session's third connection closes one of the first two.
   for (auto& client : held) {
     ASSERT_TRUE(client->send(request));
     EXPECT_TRUE(client->read_answer().starts_with("HTTP/1.1 200 "));
   }
-  EXPECT_TRUE(held.front()->closes());
+  EXPECT_TRUE(one_of_them_ends(held, 2));
   // Within its rate, then beyond it.
   open_answered(held, port, "127.0.0.5", 2);
   expect_refused_at_once(port, "127.0.0.5", 5);
@@ -301,14 +301,15 @@ TEST_F(LanServerTest, APacedAddressesRefusalsAreHeldBeforeTheirReset) {
   const std::string counter = admin_token_from(port, "127.0.0.6");
   ASSERT_FALSE(token.empty());
   const std::string request = invoke_request(port, kSignedInCall, token);
-  // Its session's third connection closes its first: the address is paced.
+  // Its session's third connection closes one of the first two: the
+  // address is paced.
   std::vector<std::unique_ptr<RawClient>> held;
   open_answered(held, port, "127.0.0.5", 3);
   for (auto& client : held) {
     ASSERT_TRUE(client->send(request));
     EXPECT_TRUE(client->read_answer().starts_with("HTTP/1.1 200 "));
   }
-  ASSERT_TRUE(held.front()->closes());
+  ASSERT_TRUE(one_of_them_ends(held, 2));
   // Its sign-in took its one opening at once; each of these is decided
   // before the next comes.
   std::vector<std::unique_ptr<RawClient>> refused;

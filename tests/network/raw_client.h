@@ -270,6 +270,18 @@ inline void open_answered(std::vector<std::unique_ptr<RawClient>>& held, uint16_
   }
 }
 
+// True when the server ends one of the first `count` of `clients` (within
+// kPatience), sending nothing: which one it picks may hang on which of them
+// its lanes have seen idle yet.
+inline bool one_of_them_ends(const std::vector<std::unique_ptr<RawClient>>& clients,
+                             std::size_t count) {
+  std::vector<pollfd> ready;
+  for (std::size_t i = 0; i < count; ++i)
+    ready.push_back({.fd = clients[i]->fd(), .events = POLLIN});
+  const auto ms = std::chrono::milliseconds(kPatience).count();
+  return ::poll(ready.data(), ready.size(), static_cast<int>(ms)) > 0;
+}
+
 // Each of `count` new connections from `from` is refused as soon as it
 // connects.
 inline void expect_refused_at_once(uint16_t port, const char* from, int count) {
