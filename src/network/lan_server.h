@@ -120,11 +120,12 @@ struct LanServerOptions {
   // ones at that pace, even while places are plenty.
   std::chrono::milliseconds reopenings_paced_for{30000};
   // A connection refused for its address's pace (above, and a session's
-  // reopenings: see LanServer::State::take) is held open this long before
-  // its reset, by a thread of its own, at most this many at once (beyond
-  // them, reset at once): a client that reopens each refused connection at
-  // once then comes back once a hold, not thousands of times a second
-  // ahead of a counter's new connection (held_refusals.h).
+  // reopenings: see LanServer::State::take) is held open about this long
+  // (from half of it to one and a half) before its reset, by a thread of
+  // its own, at most this many at once (beyond them, reset at once): a
+  // client that reopens each refused connection at once then comes back
+  // about once a hold, not thousands of times a second ahead of a
+  // counter's new connection (held_refusals.h).
   std::chrono::milliseconds refusal_hold{1000};
   std::size_t max_refusals_held = 1024;
   // From a request's first byte to the end of its head.
