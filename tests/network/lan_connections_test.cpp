@@ -14,6 +14,33 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// The administrator signed in from 127.0.0.5 and a counter from 127.0.0.6;
+// then the administrator's session opens three connections, each answered,
+// so that its third closes one of the first two (the server's pace for that
+// address starts there). `held` keeps the connections open.
+struct PacedAddress {
+  bool signed_in = false;
+  bool one_ended = false;
+  std::string counter;
+  std::vector<std::unique_ptr<RawClient>> held;
+};
+
+PacedAddress pace_address(uint16_t port) {
+  PacedAddress paced;
+  const std::string token = admin_token_from(port, "127.0.0.5");
+  paced.counter = admin_token_from(port, "127.0.0.6");
+  if (token.empty()) return paced;
+  paced.signed_in = true;
+  const std::string request = invoke_request(port, kSignedInCall, token);
+  open_answered(paced.held, port, "127.0.0.5", 3);
+  for (auto& client : paced.held) {
+    EXPECT_TRUE(client->send(request));
+    EXPECT_TRUE(client->read_answer().starts_with("HTTP/1.1 200 "));
+  }
+  paced.one_ended = one_of_them_ends(paced.held, 2);
+  return paced;
+}
+
 TEST_F(LanServerTest, ABodyThatDoesNotArriveWholeIsRefusedWith400) {
   tune_ = [](network::LanServerOptions& o) { o.body_deadline = milliseconds(300); };
   start_server(0);
@@ -256,19 +283,13 @@ TEST_F(LanServerTest, AnAddressWhoseSessionReopensConnectionsBeyondItsShareIsPac
   };
   start_server(0);
   const uint16_t port = server_->port();
-  const std::string token = admin_token_from(port, "127.0.0.5");
-  const std::string counter = admin_token_from(port, "127.0.0.6");
-  ASSERT_FALSE(token.empty());
-  const std::string request = invoke_request(port, kSignedInCall, token);
-  // A signed-in address opens connections at any pace.
-  std::vector<std::unique_ptr<RawClient>> held;
-  open_answered(held, port, "127.0.0.5", 3);
-  // Its session's third connection closes one of the first two.
-  for (auto& client : held) {
-    ASSERT_TRUE(client->send(request));
-    EXPECT_TRUE(client->read_answer().starts_with("HTTP/1.1 200 "));
-  }
-  EXPECT_TRUE(one_of_them_ends(held, 2));
+  // A signed-in address opens connections at any pace; its session's third
+  // connection closes one of the first two.
+  PacedAddress paced = pace_address(port);
+  ASSERT_TRUE(paced.signed_in);
+  EXPECT_TRUE(paced.one_ended);
+  const std::string& counter = paced.counter;
+  std::vector<std::unique_ptr<RawClient>>& held = paced.held;
   // Within its rate, then beyond it.
   open_answered(held, port, "127.0.0.5", 2);
   expect_refused_at_once(port, "127.0.0.5", 5);
@@ -297,19 +318,12 @@ TEST_F(LanServerTest, APacedAddressesRefusalsAreHeldBeforeTheirReset) {
   };
   start_server(0);
   const uint16_t port = server_->port();
-  const std::string token = admin_token_from(port, "127.0.0.5");
-  const std::string counter = admin_token_from(port, "127.0.0.6");
-  ASSERT_FALSE(token.empty());
-  const std::string request = invoke_request(port, kSignedInCall, token);
   // Its session's third connection closes one of the first two: the
   // address is paced.
-  std::vector<std::unique_ptr<RawClient>> held;
-  open_answered(held, port, "127.0.0.5", 3);
-  for (auto& client : held) {
-    ASSERT_TRUE(client->send(request));
-    EXPECT_TRUE(client->read_answer().starts_with("HTTP/1.1 200 "));
-  }
-  ASSERT_TRUE(one_of_them_ends(held, 2));
+  PacedAddress paced = pace_address(port);
+  ASSERT_TRUE(paced.signed_in);
+  ASSERT_TRUE(paced.one_ended);
+  const std::string& counter = paced.counter;
   // Its sign-in took its one opening at once; each of these is decided
   // before the next comes.
   std::vector<std::unique_ptr<RawClient>> refused;
