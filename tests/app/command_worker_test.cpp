@@ -279,14 +279,13 @@ TEST_F(CommandWorkerTest, CallsPostedBehindALongRestoreAreAnsweredWhileItRuns) {
     archive = made.got[0].substr(20, made.got[0].size() - 22);
   }
   testing::CallGate gate;
-  gate.shut([](std::size_t held) { return held == 0; });
   RestoreHeldAtUnpacked held(gate);
   const backup::ScopedRestoreWatcher watch(held);
   Answers answers;
   CommandWorker worker(path(), nullptr);
-  // Opens the gate before the worker stops, whatever the test's outcome.
-  const std::unique_ptr<testing::CallGate, void (*)(testing::CallGate*)> opens(
-      &gate, [](testing::CallGate* g) { g->open(); });
+  // Declared after the worker: the gate opens before the worker stops,
+  // whatever the test's outcome.
+  const auto shut = gate.shut([](std::size_t held) { return held == 0; });
   ASSERT_TRUE(worker.post(
       call(R"({"cmd":"restore_backup","args":{"filename":")" + archive + "\"}}"), answers.sink()));
   ASSERT_TRUE(testing::eventually([&] { return gate.holds() == 1; }));

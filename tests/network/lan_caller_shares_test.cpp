@@ -468,7 +468,7 @@ TEST_F(LanCallerSharesTest, ACounterIsServedBesideOneAccountsFlood) {
   ASSERT_TRUE(eventually([&] { return server_->connections_taken() > taken + flood_calls; }));
 
   // At most `share` calls are held at once: the calls beyond pass.
-  gate->shut([share](std::size_t held) { return held < share; });
+  const auto shut = gate->shut([share](std::size_t held) { return held < share; });
   const std::string kpis = R"({"cmd":"get_dashboard_kpis","args":{}})";
   for (std::size_t i = 0; i < flood_calls; ++i) {
     ASSERT_TRUE(flood[i]->send(invoke_request(port, kpis, flood_tokens[i / share])));

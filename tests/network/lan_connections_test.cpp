@@ -122,7 +122,8 @@ TEST_F(LanServerTest, AStopLetsACallInProgressAnswerAndServesNothingMore) {
   // session check of a call whose body has come stays there for as long as
   // the test needs, and the accepting of connections, which reads the clock
   // before any call, goes on.
-  gate->shut([this](std::size_t) { return server_->calls_in_progress() > 0; });
+  ASSERT_TRUE(eventually([&] { return server_->calls_in_progress() == 0; }));
+  const auto shut = gate->shut([this](std::size_t) { return server_->calls_in_progress() > 0; });
   HttpAnswer answer;
   std::thread caller([&] {
     answer = call("update_setting", {{"key", "company_name"}, {"value", "Stopped Shop"}}, token);

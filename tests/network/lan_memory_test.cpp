@@ -196,7 +196,12 @@ TEST_F(LanMemoryTest, AQueuedCallWhoseClientLeftNeverRuns) {
             .dump(),
         token);
   };
-  gate->shut([this](std::size_t held) { return held == 0 && server_->calls_in_progress() > 0; });
+  // The sign-in's call is over before the gate shuts: the accepting of the
+  // next connections reads the clock too, and must not be taken for the
+  // first call.
+  ASSERT_TRUE(eventually([&] { return server_->calls_in_progress() == 0; }));
+  const auto shut = gate->shut(
+      [this](std::size_t held) { return held == 0 && server_->calls_in_progress() > 0; });
   SilentClient first(port);
   first.send(setting("First"));
   ASSERT_TRUE(eventually([&] { return gate->holds() == 1; }));

@@ -2,7 +2,10 @@
 // which every call reads), never by a database lock that a busy timeout
 // would end: while the gate is shut, a call that reaches it waits there if
 // the gate's rule lets it hold one more, and every held call goes on when
-// the gate opens.
+// the gate opens. A shut gate opens again when the scope that shut it ends,
+// however the test leaves it: a failed assertion then fails the test
+// instead of leaving the server's threads held while its stop waits for
+// them.
 //
 // Thread safety: every member may be called from any thread; the rule is
 // called under the gate's lock, from the threads that reach the gate.
@@ -27,12 +30,28 @@ class CallGate {
     --held_;
   }
 
-  // Shuts the gate: a call that reaches it is held while `holds_another`,
-  // given how many are held, says so.
-  void shut(std::function<bool(std::size_t held)> holds_another) {
-    const std::lock_guard<std::mutex> lock(mu_);
-    holds_another_ = std::move(holds_another);
-    shut_ = true;
+  // Opens the gate it was given when it goes.
+  class Shut {
+   public:
+    explicit Shut(CallGate& gate) : gate_(&gate) {}
+    Shut(const Shut&) = delete;
+    Shut& operator=(const Shut&) = delete;
+    ~Shut() { gate_->open(); }
+
+   private:
+    CallGate* gate_;
+  };
+
+  // Shuts the gate until open() or the end of the answer's scope: a call
+  // that reaches it is held while `holds_another`, given how many are held,
+  // says so.
+  [[nodiscard]] Shut shut(std::function<bool(std::size_t held)> holds_another) {
+    {
+      const std::lock_guard<std::mutex> lock(mu_);
+      holds_another_ = std::move(holds_another);
+      shut_ = true;
+    }
+    return Shut(*this);
   }
 
   void open() {
