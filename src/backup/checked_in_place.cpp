@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <future>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -20,6 +19,7 @@
 #include "db/derived_tables.h"
 #include "db/maintained_figures.h"
 #include "db/query_value.h"
+#include "db/shared_reads.h"
 
 namespace qs::backup {
 namespace {
@@ -108,7 +108,6 @@ bool derived_equal_to_fill(db::Connection& conn, const std::string& table, bool 
 // check_values' or check_references' refusal.
 Result<Verdict> run_checks(const fs::path& copy, const std::vector<Check>& checks) {
   const std::vector<std::string> figures = db::figure_table_names();
-  std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
   std::mutex lock;  // guards refusal and equal
   std::optional<Error> refusal;
@@ -118,40 +117,36 @@ Result<Verdict> run_checks(const fs::path& copy, const std::vector<Check>& check
     if (!refusal) refusal = error;
     failed = true;
   };
-  auto check = [&] {
-    auto conn = open_checking_reader(copy);
-    if (!conn.ok()) failed = true;
-    while (!failed) {
-      const size_t i = next++;
-      if (i >= checks.size()) return;
-      if (checks[i].table == nullptr) {
-        const std::string& table = checks[i].derived;
+  std::vector<db::ReadJob> jobs;
+  for (const Check& check : checks) {
+    jobs.push_back([&, c = &check](db::Connection& conn) {
+      if (failed) return;
+      if (c->table == nullptr) {
+        const std::string& table = c->derived;
         const bool figure = std::find(figures.begin(), figures.end(), table) != figures.end();
-        if (derived_equal_to_fill(*conn, table, figure)) {
+        if (derived_equal_to_fill(conn, table, figure)) {
           const std::lock_guard hold(lock);
           equal.push_back(table);
         }
-        continue;
+        return;
       }
-      const TableRules& rules = *checks[i].table;
+      const TableRules& rules = *c->table;
       auto verdict =
-          db::query_text(*conn, "PRAGMA main.integrity_check(" + quoted_name(rules.table) + ")");
+          db::query_text(conn, "PRAGMA main.integrity_check(" + quoted_name(rules.table) + ")");
       if (!verdict.ok() || *verdict != "ok") {
         failed = true;
-      } else if (Result<bool> values = check_values(*conn, rules); !values.ok()) {
+      } else if (Result<bool> values = check_values(conn, rules); !values.ok()) {
         refuse(values.error());
       } else if (!*values) {
         failed = true;  // the row-by-row way stores the defaults
-      } else if (Status references = check_references(*conn, rules.table); !references.ok()) {
+      } else if (Status references = check_references(conn, rules.table); !references.ok()) {
         refuse(references.error());
       }
-    }
-  };
-  std::vector<std::future<void>> readers;
-  for (unsigned i = 0; i < checking_threads(); ++i) {
-    readers.push_back(std::async(std::launch::async, check));
+    });
   }
-  for (auto& reader : readers) reader.get();
+  const int unopened = db::share_reads(
+      static_cast<int>(checking_threads()), [&] { return open_checking_reader(copy); }, jobs);
+  if (unopened > 0) failed = true;
   if (refusal) return *refusal;
   return Verdict{!failed, std::move(equal)};
 }

@@ -1,9 +1,7 @@
 #include "db/start_checks.h"
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,6 +15,7 @@
 #include "db/init_database.h"
 #include "db/query_value.h"
 #include "db/schema.h"
+#include "db/shared_reads.h"
 
 namespace qs::db {
 namespace {
@@ -44,31 +43,8 @@ Status table_values_usable(const Connection& conn, const std::string& table) {
   return Status::Ok();
 }
 
-// A read of the start that any connection to the shop's file can make.
-using Job = std::function<void(const Connection&)>;
-
 // Readers of the shop's file beside the caller's connection.
 constexpr int kReaders = 2;
-
-// Runs `first` on the calling thread, then each of `jobs` once, on whichever
-// of `conn` (after `first`) and kReaders readers of `file` is free. A reader
-// that cannot be opened leaves its share to the others.
-void share_out(const Connection& conn, const std::string& file, const std::function<void()>& first,
-               const std::vector<Job>& jobs) {
-  std::atomic<size_t> next{0};
-  auto work = [&](const Connection& c) {
-    for (size_t i = next++; i < jobs.size(); i = next++) jobs[i](c);
-  };
-  std::vector<std::future<void>> readers;
-  for (int i = 0; i < kReaders; ++i) {
-    readers.push_back(std::async(std::launch::async, [&] {
-      if (auto reader = Connection::open_read_only(file); reader.ok()) work(*reader);
-    }));
-  }
-  first();
-  work(conn);
-  for (auto& reader : readers) reader.get();
-}
 
 // check_shop_values as jobs, one per table: the verdict names the first
 // table in `tables`' order whose values break a rule, as a read in turn does.
@@ -76,7 +52,7 @@ class ValuesRead {
  public:
   explicit ValuesRead(std::vector<std::string> tables)
       : tables_(std::move(tables)), verdicts_(tables_.size(), Status::Ok()) {}
-  void add_jobs(std::vector<Job>& jobs) {
+  void add_jobs(std::vector<ReadJob>& jobs) {
     for (size_t i = 0; i < tables_.size(); ++i) {
       jobs.push_back(
           [this, i](const Connection& c) { verdicts_[i] = table_values_usable(c, tables_[i]); });
@@ -134,6 +110,7 @@ Status check_shop_around(Connection& conn, const std::function<Status()>& set_up
     QS_TRY(set_up());
     return check_shop_values(conn);
   }
+  const auto read_only = [&file] { return Connection::open_read_only(file); };
   QS_ASSIGN_OR_RETURN(const int64_t step, query_int(conn, "PRAGMA user_version"));
   // An older file's values are judged after its upgrade only: its schema
   // steps change what they are read against.
@@ -141,7 +118,7 @@ Status check_shop_around(Connection& conn, const std::function<Status()>& set_up
   {
     Status sound = Status::Ok();
     Status sums = Status::Ok();
-    std::vector<Job> jobs = {[&](const Connection& c) { sums = check_shop_sums(c); }};
+    std::vector<ReadJob> jobs = {[&](const Connection& c) { sums = check_shop_sums(c); }};
     if (step >= kSchemaVersion) {
       QS_ASSIGN_OR_RETURN(const std::vector<std::string> tables, shop_table_names(conn));
       values_before.emplace(tables);
@@ -149,8 +126,7 @@ Status check_shop_around(Connection& conn, const std::function<Status()>& set_up
     }
     // quick_check on the caller's connection: on a connection opened only
     // for reading, SQLite's quick_check skips the tables' CHECK rules.
-    share_out(
-        conn, file, [&] { sound = check_shop_is_sound(conn); }, jobs);
+    share_reads(kReaders, read_only, jobs, {&conn, [&] { sound = check_shop_is_sound(conn); }});
     QS_TRY(sound);
     QS_TRY(sums);
   }
@@ -164,10 +140,9 @@ Status check_shop_around(Connection& conn, const std::function<Status()>& set_up
   }
   QS_ASSIGN_OR_RETURN(const std::vector<std::string> tables, shop_table_names(conn));
   ValuesRead values(tables);
-  std::vector<Job> jobs;
+  std::vector<ReadJob> jobs;
   values.add_jobs(jobs);
-  share_out(
-      conn, file, [] {}, jobs);
+  share_reads(kReaders, read_only, jobs, {&conn, {}});
   return values.verdict();
 }
 
