@@ -56,7 +56,9 @@
 // `--only memory|registers|cashier-flood|full-house|sign-ins|busy-strangers|
 // keep-alive|slow-reader|fair-shares` after the shop runs 6, 6b, 6c, 7, 8,
 // 9, 10, 11 or 12 alone; `--only fair-flood` runs the last attack of 12
-// (the reading connections, with its own quiet runs) alone.
+// (the reading connections, with its own quiet runs) alone, `--only
+// fair-files` the two attacks that fill the answer files (each with its
+// quiet run) alone.
 // `--answer-budget-mib N` gives the server that budget of answer text
 // instead of its own, so that a smaller shop's registers exceed it as a
 // larger shop's would.
@@ -543,18 +545,64 @@ std::pair<double, double> wrong_sign_in_ms(uint16_t port, int tries) {
   return {qs::bench::summarize(unknown).median_ms, qs::bench::summarize(known).median_ms};
 }
 
-// The process's resident memory, in MB: the server's, since the clients
-// here hold only sockets. `field` "VmRSS:" counts the database file's
-// memory maps too (once per connection that reads through one), "RssAnon:"
-// only what the program allocated.
-double resident_mb(const char* field = "VmRSS:") {
-  std::ifstream status("/proc/self/status");
+// A field given in kB in one of the system's /proc files, in MB.
+double proc_field_mb(const char* file, const char* field) {
+  std::ifstream status(file);
   std::string line;
   const std::string wanted = field;
   while (std::getline(status, line)) {
     if (line.rfind(wanted, 0) == 0) return std::stod(line.substr(wanted.size())) / 1024.0;
   }
   return 0;
+}
+
+// The process's resident memory, in MB: the server's, since the clients
+// here hold only sockets. `field` "VmRSS:" counts the database file's
+// memory maps too (once per connection that reads through one), "RssAnon:"
+// only what the program allocated.
+double resident_mb(const char* field = "VmRSS:") {
+  return proc_field_mb("/proc/self/status", field);
+}
+
+// What the system's page cache holds that is not yet on the disk, in MB
+// (written files' pages waiting and being written back).
+double unwritten_mb() {
+  return proc_field_mb("/proc/meminfo", "Dirty:") + proc_field_mb("/proc/meminfo", "Writeback:");
+}
+
+// The most unwritten_mb() read, every half second, while it lives: the
+// answer files' pages the system writes back compete with the shop's
+// commits for the disk.
+class UnwrittenPeak {
+ public:
+  UnwrittenPeak()
+      : sampler_([this] {
+          while (!done_) {
+            peak_ = std::max(peak_.load(), unwritten_mb());
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+          }
+        }) {}
+  ~UnwrittenPeak() {
+    done_ = true;
+    sampler_.join();
+  }
+  double mb() const { return peak_; }
+
+ private:
+  std::atomic<bool> done_{false};
+  std::atomic<double> peak_{0};
+  std::thread sampler_;
+};
+
+// Waits, for at most two minutes, until the system has written back what
+// an earlier run's files left in its page cache (below 256 MB), so that a
+// quiet run does not pay for the attack before it; the seconds it took.
+double wait_for_written_back() {
+  const auto started = Clock::now();
+  while (unwritten_mb() > 256 && Clock::now() - started < std::chrono::minutes(2)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  return std::chrono::duration<double>(Clock::now() - started).count();
 }
 
 // Connections that each send their request (one call or several
@@ -1473,9 +1521,11 @@ double answer_files_fill(double share, std::chrono::seconds at_most) {
 // account of its own, quiet and then beside four accounts' 16 trickled
 // registers each, one and two accounts' registers filling the answer files'
 // budget, and one account's 32 x 32 reading connections (with a counter
-// opening a connection per call).
+// opening a connection per call). `only` is "fair-shares" for all of them,
+// or "fair-flood" or "fair-files" for those attacks alone.
 void fair_shares(const std::string& shop, uint16_t port, const std::string& token,
-                 bool flood_only) {
+                 const std::string& only) {
+  const auto runs = [&](const char* part) { return only == "fair-shares" || only == part; };
   constexpr int kCounters = 20;
   constexpr int kCountersFrom = 2000;
   constexpr auto kMeasure = std::chrono::seconds(30);
@@ -1496,12 +1546,14 @@ void fair_shares(const std::string& shop, uint16_t port, const std::string& toke
       "both meet the same machine):\n",
       kCounters, static_cast<long long>(kMeasure.count()));
   const auto quiet_now = [&] {
+    std::printf("    (%.0f s for the page cache's writes to reach the disk first)\n",
+                wait_for_written_back());
     CountersRun quiet = shop_counters(port, tokens, kCountersFrom, kMeasure);
     print_counters("quiet", quiet, quiet);
     return quiet;
   };
   CountersRun quiet;
-  if (!flood_only) {
+  if (only == "fair-shares") {
     quiet = quiet_now();
     TrickledLists lists(port, hostile, 2100, 8, 8 * 1024, std::chrono::seconds(2));
     std::this_thread::sleep_for(std::chrono::seconds(10));
@@ -1510,7 +1562,7 @@ void fair_shares(const std::string& shop, uint16_t port, const std::string& toke
     std::printf("    the accounts: %s\n", lists.summary().c_str());
   }
   for (const int accounts : {1, 2}) {
-    if (flood_only) break;
+    if (!runs("fair-files")) break;
     quiet = quiet_now();
     const std::vector<std::string> filling(hostile.begin(), hostile.begin() + accounts);
     // Read 16 KiB a second: their files grow as fast as the rows are read.
@@ -1520,10 +1572,12 @@ void fair_shares(const std::string& shop, uint16_t port, const std::string& toke
                 filled < 0 ? "never held 90 % of their budget" : "held 90 % of their budget",
                 filled);
     const std::string what = "beside " + std::to_string(accounts) + " account(s) filling the files";
+    const UnwrittenPeak unwritten;
     print_counters(what.c_str(), shop_counters(port, tokens, kCountersFrom, kMeasure), quiet);
-    std::printf("    the accounts: %s\n", lists.summary().c_str());
+    std::printf("    the accounts: %s; the page cache held up to %.0f MB not yet on the disk\n",
+                lists.summary().c_str(), unwritten.mb());
   }
-  {
+  if (runs("fair-flood")) {
     print_calls("a connection per call, alone", connection_per_call(port, token, 0, 100));
     // Its own figures beside the quiet counters, whose writes its calls
     // wait behind as they do beside the flood.
@@ -1631,8 +1685,8 @@ void attack_shop(const std::string& shop, const std::string& only, int minutes,
     slow_reader_beside_writers(shop, port, 20 * 1000, minutes);
     return;
   }
-  if (only == "fair-shares" || only == "fair-flood") {
-    fair_shares(shop, port, token, only == "fair-flood");
+  if (only == "fair-shares" || only == "fair-flood" || only == "fair-files") {
+    fair_shares(shop, port, token, only);
     return;
   }
   if (runs("registers")) {
@@ -1751,7 +1805,7 @@ int main(int argc, char** argv) {
       usage_ok = only == "memory" || only == "registers" || only == "full-house" ||
                  only == "cashier-flood" || only == "sign-ins" || only == "busy-strangers" ||
                  only == "keep-alive" || only == "slow-reader" || only == "fair-shares" ||
-                 only == "fair-flood";
+                 only == "fair-flood" || only == "fair-files";
     } else if (args[i] == "--minutes") {
       minutes = std::atoi(args[i + 1].c_str());
       usage_ok = minutes > 0;
@@ -1767,7 +1821,7 @@ int main(int argc, char** argv) {
     fail(
         "usage: lan_bench [--shop <a copy of a seeded shop's laundry.db> "
         "[--only memory|registers|full-house|cashier-flood|sign-ins|busy-strangers|keep-alive|"
-        "slow-reader|fair-shares|fair-flood [--minutes M]] [--answer-budget-mib N]]");
+        "slow-reader|fair-shares|fair-flood|fair-files [--minutes M]] [--answer-budget-mib N]]");
   }
   if (!shop.empty()) {
     attack_shop(shop, only, minutes, options);
