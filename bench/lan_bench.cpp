@@ -1508,8 +1508,7 @@ double answer_files_fill(double share, std::chrono::seconds at_most) {
   const auto started = Clock::now();
   const qs::commands::SpoolBudget& budget = qs::commands::answer_spool_budget();
   while (Clock::now() - started < at_most) {
-    if (static_cast<double>(budget.used()) >=
-        share * static_cast<double>(qs::commands::kSpoolDiskLimit)) {
+    if (static_cast<double>(budget.used()) >= share * static_cast<double>(budget.limit())) {
       return std::chrono::duration<double>(Clock::now() - started).count();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

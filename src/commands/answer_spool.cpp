@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <system_error>
 
+#include "core/durable_file.h"
 #include "core/os_error.h"
 #include "core/random_source.h"
 
@@ -146,8 +149,39 @@ void SpoolBudget::remove(AnswerSpool* file) {
   std::erase(files_, file);
 }
 
+std::optional<uint64_t> unwritten_room(std::string_view meminfo, std::string_view background_bytes,
+                                       std::string_view background_ratio) {
+  const auto number = [](std::string_view text) -> std::optional<uint64_t> {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end == text.data()) return std::nullopt;
+    return value;
+  };
+  if (const auto bytes = number(background_bytes); bytes && *bytes > 0) return bytes;
+  const auto ratio = number(background_ratio);
+  constexpr std::string_view kAvailable = "MemAvailable:";
+  const std::size_t at = meminfo.find(kAvailable);
+  if (!ratio || *ratio > 100 || at == std::string_view::npos) return std::nullopt;
+  const auto kib = number(meminfo.substr(at + kAvailable.size()));
+  if (!kib || *kib > (UINT64_MAX >> 17)) return std::nullopt;
+  return *kib * 1024 / 100 * *ratio;
+}
+
+uint64_t lan_spool_limit(std::optional<uint64_t> room) {
+  if (!room) return kSpoolDiskLimit;
+  return std::clamp(*room / 2, kSpoolLeastLimit, kSpoolDiskLimit);
+}
+
 SpoolBudget& answer_spool_budget() {
-  static SpoolBudget budget(kSpoolDiskLimit, kSpoolDiskKeptFree + kPageSpoolLimit);
+  const auto text = [](const char* path) {
+    const Result<std::string> read = read_whole_file(fs::path(path), uint64_t{1} << 20);
+    return read.ok() ? *read : std::string();
+  };
+  static SpoolBudget budget(lan_spool_limit(unwritten_room(
+                                text("/proc/meminfo"), text("/proc/sys/vm/dirty_background_bytes"),
+                                text("/proc/sys/vm/dirty_background_ratio"))),
+                            kSpoolDiskKeptFree + kPageSpoolLimit);
   return budget;
 }
 

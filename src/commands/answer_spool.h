@@ -43,11 +43,13 @@
 
 namespace qs::commands {
 
-// The disk the LAN's whole lists' files may take together: sixteen payment
+// The most the LAN's whole lists' files may take together: sixteen payment
 // registers of a million-order shop (256 MiB each), far more than a shop's
 // counters ask at once, and a small part of any disk that holds such a
 // shop's database.
 inline constexpr uint64_t kSpoolDiskLimit = uint64_t{4} << 30;
+// The least they may take whatever the system's memory: two such registers.
+inline constexpr uint64_t kSpoolLeastLimit = uint64_t{512} << 20;
 // The free space a growing file leaves the database (its log and its pages
 // grow with every commit).
 inline constexpr uint64_t kSpoolDiskKeptFree = uint64_t{256} << 20;
@@ -86,6 +88,7 @@ class SpoolBudget {
   bool reserve(uint64_t bytes);
   void release(uint64_t bytes);
   uint64_t used() const;
+  uint64_t limit() const { return limit_; }
   bool full() const { return used() >= limit_; }
   uint64_t kept_free() const { return kept_free_; }
   // The free space of the disk under `fd`, as the budget reads it.
@@ -110,8 +113,23 @@ class SpoolBudget {
   std::vector<AnswerSpool*> files_;
 };
 
-// The LAN's budget, kSpoolDiskLimit, leaving kSpoolDiskKeptFree and the
-// window's budget free.
+// The bytes of written files' pages the system keeps in memory before it
+// starts writing them to the disk, from the texts of its files:
+// vm.dirty_background_bytes when set, else vm.dirty_background_ratio
+// percent of the memory it has available (MemAvailable in /proc/meminfo).
+// Nothing when they cannot be read.
+std::optional<uint64_t> unwritten_room(std::string_view meminfo, std::string_view background_bytes,
+                                       std::string_view background_ratio);
+
+// The LAN files' limit on a system that keeps `room` unwritten: half of it,
+// within kSpoolLeastLimit and kSpoolDiskLimit (the most, where it is not
+// known). Files within it stay in memory until they go, so a hostile
+// reader's files never take the disk from the shop's commits; the other
+// half is left for the database's own writes and other programs'.
+uint64_t lan_spool_limit(std::optional<uint64_t> room);
+
+// The LAN's budget, lan_spool_limit() of the running system, leaving
+// kSpoolDiskKeptFree and the window's budget free.
 SpoolBudget& answer_spool_budget();
 // The server's window's own budget, kPageSpoolLimit.
 SpoolBudget& page_spool_budget();

@@ -196,9 +196,9 @@ TEST_F(RegisterMemoryTest, ThePageDoorHoldsAWholeListOnce) {
   budget.release(commands::kPageSpoolLimit);
   // The LAN's files, full, take nothing of the window's room.
   commands::SpoolBudget& lan = commands::answer_spool_budget();
-  ASSERT_TRUE(lan.reserve(commands::kSpoolDiskLimit));
+  ASSERT_TRUE(lan.reserve(lan.limit()));
   EXPECT_TRUE(reply_of(whole_register).starts_with(app::kOkReplyHead));
-  lan.release(commands::kSpoolDiskLimit);
+  lan.release(lan.limit());
 }
 
 }  // namespace qs::testing

@@ -106,6 +106,46 @@ TEST(AnswerSpoolTest, StopsAtTheDisksFloorWithASentence) {
   EXPECT_TRUE(AnswerSpool::open(dir.path(), budget).ok());
 }
 
+// The LAN files' limit keeps them within what the system holds in memory
+// before it writes pages to the disk: half of that room, within the least
+// and the most, and the most where the room cannot be read.
+TEST(AnswerSpoolTest, TheLansLimitIsHalfWhatTheSystemKeepsUnwritten) {
+  constexpr uint64_t kMiB = uint64_t{1} << 20;
+  const std::string meminfo = "MemTotal:       24000000 kB\nMemAvailable:   20480000 kB\n";
+  struct Case {
+    const char* name;
+    std::string meminfo;
+    const char* bytes;
+    const char* ratio;
+    std::optional<uint64_t> room;
+    uint64_t limit;
+  };
+  const Case kCases[] = {
+      {"ratio of the memory available", meminfo, "0\n", "10\n", 2097152000, 1048576000},
+      {"bytes set win over the ratio", meminfo, "1073741824\n", "10\n", 1024 * kMiB,
+       kSpoolLeastLimit},
+      {"a small machine keeps the least", "MemAvailable: 2000000 kB\n", "0", "10", 204800000,
+       kSpoolLeastLimit},
+      {"a large machine keeps the most", "MemAvailable: 200000000 kB\n", "0", "40", 81920000000,
+       kSpoolDiskLimit},
+      {"no memory line", "MemTotal: 24000000 kB\n", "0", "10", std::nullopt, kSpoolDiskLimit},
+      {"unreadable files", "", "", "", std::nullopt, kSpoolDiskLimit},
+      {"a ratio beyond a hundred", meminfo, "0", "250", std::nullopt, kSpoolDiskLimit},
+      {"a memory figure beyond reason", "MemAvailable: 99999999999999999999 kB\n", "0", "10",
+       std::nullopt, kSpoolDiskLimit},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<uint64_t> room = unwritten_room(c.meminfo, c.bytes, c.ratio);
+    EXPECT_EQ(room, c.room);
+    EXPECT_EQ(lan_spool_limit(room), c.limit);
+  }
+  // The running system's budget is one of those.
+  const uint64_t running = answer_spool_budget().limit();
+  EXPECT_GE(running, kSpoolLeastLimit);
+  EXPECT_LE(running, kSpoolDiskLimit);
+}
+
 TEST(AnswerSpoolTest, ASpoolIsMadeInItsDatabasesFolder) {
   EXPECT_EQ(spool_folder("/data/shop/database/laundry.db"), fs::path("/data/shop/database"));
 }

@@ -126,7 +126,7 @@ TEST_F(LanCallerSharesTest, EveryCutListEndsWithAReset) {
        {},
        [&](bool http_10, auto& reader, auto&) {
          commands::SpoolBudget& budget = commands::answer_spool_budget();
-         const uint64_t taken = commands::kSpoolDiskLimit - 1;
+         const uint64_t taken = budget.limit() - 1;
          ASSERT_TRUE(budget.reserve(taken));
          reader = stalled_list("127.0.0.5", token_of("admin", "127.0.0.5"), http_10);
          ASSERT_TRUE(reader->answer_arrives());
@@ -340,22 +340,21 @@ TEST_F(LanCallerSharesTest, TheAccountHoldingTheMostFileBytesGivesWay) {
     SCOPED_TRACE(filling.name);
     // Room for the holders' lists and half of another.
     const uint64_t room = one_list * (2 * filling.holders.size() + 1) / 2;
-    ASSERT_TRUE(budget.reserve(commands::kSpoolDiskLimit - room));
+    ASSERT_TRUE(budget.reserve(budget.limit() - room));
     // Given back however the case ends.
     const struct Reserved {
       commands::SpoolBudget& budget;
       uint64_t bytes;
       ~Reserved() { budget.release(bytes); }
-    } reserved{budget, commands::kSpoolDiskLimit - room};
+    } reserved{budget, budget.limit() - room};
     std::vector<std::unique_ptr<RawClient>> held;
     for (const auto& [username, from] : filling.holders) {
       held.push_back(stalled_list(from, token_of(username, from)));
       ASSERT_TRUE(held.back()->answer_arrives());
     }
     // Their rows are all read into their files.
-    ASSERT_TRUE(eventually([&] {
-      return budget.used() > commands::kSpoolDiskLimit - room + one_list * held.size() * 9 / 10;
-    }));
+    ASSERT_TRUE(eventually(
+        [&] { return budget.used() > budget.limit() - room + one_list * held.size() * 9 / 10; }));
     // The counter reads slowly too: its list waits in its file.
     const auto counter = stalled_list("127.0.0.7", token_of("casey", "127.0.0.7"));
     // A holder's list is reset while the counter's is written.

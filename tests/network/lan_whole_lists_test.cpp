@@ -124,16 +124,16 @@ TEST_F(LanWholeListsTest, AListBeyondTheFilesBudgetIsRefusedWithASentence) {
   const WholeListCall one_day = one_day_list();
   const std::string one_day_text = expected(one_day);
   ASSERT_GT(one_day_text.size(), 1000u);
-  ASSERT_TRUE(budget.reserve(commands::kSpoolDiskLimit));
+  ASSERT_TRUE(budget.reserve(budget.limit()));
   const HttpAnswer refused = post(list.body, signed_in());
   EXPECT_EQ(refused.status, 503);
   EXPECT_EQ(refused.body, commands::kSpoolsFullText);
   EXPECT_EQ(refused.header("Retry-After"), "2");
-  EXPECT_EQ(budget.used(), commands::kSpoolDiskLimit);
+  EXPECT_EQ(budget.used(), budget.limit());
   const HttpAnswer short_list = post(one_day.body, signed_in());
   EXPECT_EQ(short_list.status, 200);
   EXPECT_EQ(short_list.body, one_day_text);
-  budget.release(commands::kSpoolDiskLimit);
+  budget.release(budget.limit());
   EXPECT_EQ(post(list.body, signed_in()).status, 200);
   // The server lets go of the file once it has sent it, just after the
   // client has read its end.
@@ -171,7 +171,7 @@ TEST_F(LanWholeListsTest, AListThatFailsAfterItsFirstPartWentOutIsCutOff) {
   start_server(0);
   token_ = sign_in("admin", std::string(kInitialAdminPassword));
   commands::SpoolBudget& budget = commands::answer_spool_budget();
-  const uint64_t taken = commands::kSpoolDiskLimit - 1;
+  const uint64_t taken = budget.limit() - 1;
   for (const WholeListCall& list : whole_list_calls()) {
     SCOPED_TRACE(list.cmd);
     ASSERT_TRUE(budget.reserve(taken));
