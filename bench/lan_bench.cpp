@@ -105,6 +105,7 @@
 #include "core/install_values.h"
 #include "db/database.h"
 #include "db/init_database.h"
+#include "db/wal_checkpointer.h"
 #include "network/lan_server.h"
 #include "support/order_input.h"
 #include "timing.h"
@@ -1626,6 +1627,8 @@ void attack_shop(const std::string& shop, const std::string& only, int minutes,
   options.address = "127.0.0.1";
   options.port = 0;
   options.api.db_path = shop;
+  // As the program does: checkpoints off the writers' path.
+  const qs::db::WalCheckpointer checkpoints(shop);
   // A slot, as the program has: it can stop and start the server.
   qs::network::LanServerSlot server(options);
   if (const auto started = server.start(0); !started.ok()) fail(started.error().text);
@@ -1840,6 +1843,8 @@ int main(int argc, char** argv) {
   options.address = "127.0.0.1";
   options.port = 0;
   options.api.db_path = db_path;
+  // As the program does: checkpoints off the writers' path.
+  const qs::db::WalCheckpointer checkpoints(db_path);
   auto server = qs::network::LanServer::start(options);
   if (!server.ok()) fail(server.error().text);
   const uint16_t port = (*server)->port();

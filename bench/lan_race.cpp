@@ -44,6 +44,7 @@
 #include "db/database.h"
 #include "db/init_database.h"
 #include "db/query_value.h"
+#include "db/wal_checkpointer.h"
 #include "network/lan_server.h"
 #include "race_check.h"
 #include "race_record.h"
@@ -188,6 +189,8 @@ qs::bench::BeforeRace prepare(const std::string& db_path, const std::string& pas
   options.address = "127.0.0.1";
   options.port = port;
   options.api.db_path = db_path;
+  // As the program does: checkpoints off the writers' path.
+  const qs::db::WalCheckpointer checkpoints(db_path);
   auto server = qs::network::LanServer::start(std::move(options));
   port = 0;
   if (server.ok()) {

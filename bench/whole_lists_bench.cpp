@@ -40,6 +40,7 @@
 #include "network/lan_server.h"
 #if __has_include("app/page_reply.h")
 #include "app/page_reply.h"
+#include "db/wal_checkpointer.h"
 #endif
 
 namespace {
@@ -210,6 +211,8 @@ int main(int argc, char** argv) {
   options.address = "127.0.0.1";
   options.port = 0;
   options.api.db_path = shop;
+  // As the program does: checkpoints off the writers' path.
+  const qs::db::WalCheckpointer checkpoints(shop);
   auto server = qs::network::LanServer::start(options);
   if (!server.ok()) fail(server.error().text);
   httplib::Client client("127.0.0.1", (*server)->port());
