@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue_fixture.h"
 #include "core/csv_reader.h"
-#include "orders/orders_fixture.h"
 
 namespace qs::testing {
 namespace {
@@ -16,14 +16,8 @@ std::string over_lines(const std::string& where) {
          "after it into the cell; write the cell on one line or close its quote";
 }
 
-class StrayQuoteTest : public OrdersTest {
+class StrayQuoteTest : public CatalogueTest {
  protected:
-  void SetUp() override {
-    OrdersTest::SetUp();
-    for (const char* table : {"item_service_prices", "items", "services", "item_categories"}) {
-      sql(std::string("DELETE FROM ") + table);
-    }
-  }
   std::string names(const std::string& table, const std::string& where) {
     return scalar("SELECT IFNULL(GROUP_CONCAT(name, '|'), '') FROM (SELECT name FROM " + table +
                   " WHERE " + where + " ORDER BY id)");
