@@ -217,13 +217,7 @@ TEST_F(LanServerTest, ACounterThatSignedInGetsAPlaceWhenAllAreTaken) {
   ASSERT_FALSE(token.empty());
 
   std::vector<std::unique_ptr<RawClient>> strangers;
-  const uint64_t taken = server_->connections_taken();
-  for (int i = 0; i < 6; ++i) {
-    strangers.push_back(std::make_unique<RawClient>(port, i % 2 ? "127.0.0.2" : "127.0.0.3"));
-    // Taken in this order.
-    ASSERT_TRUE(eventually(
-        [&] { return server_->connections_taken() > taken + static_cast<uint64_t>(i); }));
-  }
+  ASSERT_NO_FATAL_FAILURE(open_taken(strangers, *server_, port, {"127.0.0.3", "127.0.0.2"}, 6));
   for (int call = 0; call < 10; ++call) {
     const std::string answer = signed_in_call(port, "127.0.0.5", token);
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << call << ": " << answer;

@@ -112,12 +112,7 @@ TEST_F(LanServerTest, ConnectionsThatCarriedASessionKeepTheirPlaces) {
     ASSERT_TRUE(k.read_answer().starts_with("HTTP/1.1 200 "));
   }
   std::vector<std::unique_ptr<RawClient>> others;
-  const uint64_t taken = server_->connections_taken();
-  for (int i = 0; i < 6; ++i) {
-    others.push_back(std::make_unique<RawClient>(port, "127.0.0.5"));
-    ASSERT_TRUE(eventually(
-        [&] { return server_->connections_taken() > taken + static_cast<uint64_t>(i); }));
-  }
+  ASSERT_NO_FATAL_FAILURE(open_taken(others, *server_, port, {"127.0.0.5"}, 6));
   // Each took the place of the oldest one before it.
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(others[i]->refuses()) << i;
   RawClient stranger(port, "127.0.0.2");

@@ -270,6 +270,20 @@ inline void open_answered(std::vector<std::unique_ptr<RawClient>>& held, uint16_
   }
 }
 
+// Opens `count` connections, from the addresses of `from` in turn, each
+// waited for until `server` has taken it, so that they are taken in this
+// order; keeps them open in `held`. Fails fatally when one is not taken.
+inline void open_taken(std::vector<std::unique_ptr<RawClient>>& held,
+                       const network::LanServer& server, uint16_t port,
+                       const std::vector<const char*>& from, int count) {
+  const uint64_t taken = server.connections_taken();
+  for (int i = 0; i < count; ++i) {
+    held.push_back(std::make_unique<RawClient>(port, from[i % from.size()]));
+    ASSERT_TRUE(
+        eventually([&] { return server.connections_taken() > taken + static_cast<uint64_t>(i); }));
+  }
+}
+
 // True when the server ends one of the first `count` of `clients` (within
 // kPatience), sending nothing: which one it picks may hang on which of them
 // its lanes have seen idle yet.
