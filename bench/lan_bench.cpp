@@ -349,6 +349,12 @@ std::string invoke_request(const std::string& body, const std::string& token = {
   return head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+// The head of an invoke whose 20-byte body is still to come: what a
+// connection that holds the server sends, or trickles, and never follows.
+const std::string kHeadWithoutBody =
+    "POST /api/v1/invoke HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+    "Content-Length: 20\r\n\r\n";
+
 // Connections that hold the server as a hostile device would: `slow` send a
 // request's head one byte every 3 s, `idle` send nothing. Each one the server
 // closes is opened again at once.
@@ -385,9 +391,7 @@ class Holders {
   }
 
   void run() {
-    static const std::string head =
-        "POST /api/v1/invoke HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-        "Content-Length: 20\r\n\r\n";
+    const std::string& head = kHeadWithoutBody;
     for (std::size_t i = 0; i < holders_.size(); ++i) open(holders_[i], static_cast<int>(i));
     while (!stop_) {
       const auto now = Clock::now();
@@ -931,9 +935,7 @@ class BusyStrangers {
 
   // Sends what the link's behaviour sends now.
   void feed(Link& l, Clock::time_point now) {
-    static const std::string head =
-        "POST /api/v1/invoke HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
-        "Content-Length: 20\r\n\r\n";
+    const std::string& head = kHeadWithoutBody;
     static const std::string ping = "GET /api/v1/ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     const bool a_second_passed = now - l.last_byte >= std::chrono::seconds(1);
     switch (busy_) {
