@@ -14,6 +14,19 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// The server's options under which pace_address() paces an address and the
+// pace holds for the test: two connections a session, a pace that lasts,
+// and no limit that closes a connection or gives an opening back meanwhile.
+void pace_options(network::LanServerOptions& o) {
+  o.max_connections_per_session = 2;
+  o.reopenings_paced_for = std::chrono::hours(1);
+  // Longer than a refusal is waited for: a connection let in stays open.
+  o.idle_limit = std::chrono::hours(1);
+  o.busy_idle_limit = std::chrono::hours(1);
+  // No opening comes back while the test runs, however slow the machine.
+  o.new_connections_per_second = 0;
+}
+
 // The administrator signed in from 127.0.0.5 and a counter from 127.0.0.6;
 // then the administrator's session opens three connections, each answered,
 // so that its third closes one of the first two (the server's pace for that
@@ -265,13 +278,7 @@ TEST_F(LanServerTest, AnAddressThatKeepsOpeningConnectionsIsRefusedAtOnceWhilePl
 // connection, while another counter's connections are answered.
 TEST_F(LanServerTest, AnAddressWhoseSessionReopensConnectionsBeyondItsShareIsPacedAtOnce) {
   tune_ = [](network::LanServerOptions& o) {
-    o.max_connections_per_session = 2;
-    o.reopenings_paced_for = std::chrono::hours(1);
-    // Longer than a refusal is waited for: a connection let in stays open.
-    o.idle_limit = std::chrono::hours(1);
-    o.busy_idle_limit = std::chrono::hours(1);
-    // No opening comes back while the test runs, however slow the machine.
-    o.new_connections_per_second = 0;
+    pace_options(o);
     // The sign-in's, made as a stranger, and two more.
     o.new_connections_at_once = 3;
     o.refusal_hold = milliseconds(0);
@@ -301,12 +308,7 @@ TEST_F(LanServerTest, AnAddressWhoseSessionReopensConnectionsBeyondItsShareIsPac
 // reset at once, and the server's stop resets the held ones.
 TEST_F(LanServerTest, APacedAddressesRefusalsAreHeldBeforeTheirReset) {
   tune_ = [](network::LanServerOptions& o) {
-    o.max_connections_per_session = 2;
-    o.reopenings_paced_for = std::chrono::hours(1);
-    o.idle_limit = std::chrono::hours(1);
-    o.busy_idle_limit = std::chrono::hours(1);
-    // No opening comes back while the test runs, however slow the machine.
-    o.new_connections_per_second = 0;
+    pace_options(o);
     o.new_connections_at_once = 1;
     o.refusal_hold = std::chrono::hours(1);
     o.max_refusals_held = 2;
