@@ -10,7 +10,7 @@ import { useLatestRequest } from '../shared/helpers/useLatestRequest';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { useAuthStore } from '../shared/stores/useAuthStore';
 import { useCompanyStore } from '../shared/stores/useCompanyStore';
-import { inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
+import { ErrorBanner, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import { VirtualList, VirtualTable, type TableColumn } from '../shared/ui/VirtualTable';
 import { expenseTotals, EXPORT_HEADERS, exportRows, localDate, searchExpenses } from './expenseLogic';
 import { RecordExpensePanel } from './RecordExpensePanel';
@@ -255,11 +255,7 @@ export function ExpensesScreen() {
         </button>
       </div>
 
-      {error && (
-        <div role="alert" className="rounded-md border border-red-200 bg-red-50 px-3 py-2 text-sm text-red-700">
-          {error}
-        </div>
-      )}
+      <ErrorBanner text={error} />
 
       <div className="rounded-xl border border-line bg-white" data-testid="expense-list">
         {loading ? (

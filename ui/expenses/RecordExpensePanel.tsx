@@ -3,7 +3,7 @@ import { X } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import { errorText, refusalText } from '../shared/api/errorText';
 import type { ExpenseCategory } from '../shared/api/records';
-import { Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
+import { ErrorBanner, Field, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import { Overlay } from '../shared/ui/Overlay';
 import { amountCents, localDate, PAYMENT_METHODS, trimmedOrNull } from './expenseLogic';
 
@@ -105,11 +105,7 @@ export function RecordExpensePanel({ categories, symbol, userId, onCategories, o
             <X className="h-5 w-5 text-ink-soft" />
           </button>
         </div>
-        {error && (
-          <div role="alert" className="rounded-md border border-red-200 bg-red-50 px-3 py-2 text-sm text-red-700">
-            {error}
-          </div>
-        )}
+        <ErrorBanner text={error} />
         <Field label="Expense Date *">
           <input type="date" name="expenseDate" required value={form.date} onChange={(e) => set({ date: e.target.value })} className={inputClass} />
         </Field>

@@ -1,10 +1,9 @@
-import { useState } from 'react';
 import { X } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
-import { errorText } from '../shared/api/errorText';
 import type { Expense } from '../shared/api/records';
-import { Field, inputClass, secondaryButtonClass } from '../shared/ui/form';
+import { ErrorBanner, Field, inputClass, secondaryButtonClass } from '../shared/ui/form';
 import { Overlay } from '../shared/ui/Overlay';
+import { useReasonAction } from '../shared/ui/useDialogAction';
 
 /** Asks for the reason and voids ("cancels") one expense; the command refuses anyone but an administrator. */
 export function VoidExpenseDialog({
@@ -20,26 +19,8 @@ export function VoidExpenseDialog({
   onVoided: () => void;
   onClose: () => void;
 }) {
-  const [reason, setReason] = useState('');
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
-
-  const confirm = async () => {
-    const trimmed = reason.trim();
-    if (!trimmed) {
-      setError('Void reason is required.');
-      return;
-    }
-    setBusy(true);
-    setError(null);
-    try {
-      await callCommand('void_expense', { id: expense.id, voidedBy: userId, voidReason: trimmed });
-      onVoided();
-    } catch (e) {
-      setError(errorText(e));
-    }
-    setBusy(false);
-  };
+  const { reason, setReason, busy, error, submit } = useReasonAction('Void reason is required.');
+  const confirm = () => submit(() => callCommand('void_expense', { id: expense.id, voidedBy: userId, voidReason: reason.trim() }), onVoided);
 
   return (
     <Overlay label="Cancel Expense Confirmation" onClose={onClose} panelClassName="w-full max-w-md space-y-3 rounded-xl bg-white p-5" testId="void-expense">
@@ -57,11 +38,7 @@ export function VoidExpenseDialog({
         <b>Attention:</b> This action cannot be undone. Cancelled expenses are permanently excluded from dashboard collections, sales, and
         profit totals.
       </p>
-      {error && (
-        <div role="alert" className="rounded-md border border-red-200 bg-red-50 px-3 py-2 text-sm text-red-700">
-          {error}
-        </div>
-      )}
+      <ErrorBanner text={error} />
       <Field label="Reason for Cancellation *">
         <textarea
           name="voidReason"

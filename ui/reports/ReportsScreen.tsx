@@ -11,7 +11,7 @@ import { useLatestRequest } from '../shared/helpers/useLatestRequest';
 import { useCustomerBookSearch } from '../shared/customers/useCustomerBookSearch';
 import { useLanguageStore } from '../shared/i18n/useLanguageStore';
 import { useAuthStore } from '../shared/stores/useAuthStore';
-import { inputClass } from '../shared/ui/form';
+import { ErrorBanner, inputClass } from '../shared/ui/form';
 import { VirtualList, VirtualTable } from '../shared/ui/VirtualTable';
 import { monthRange, REPORT_CARDS, visibleCards, type ReportId } from './reportCards';
 import { printPage } from '../shared/print/printForms';
@@ -420,11 +420,7 @@ export function ReportsScreen() {
           </button>
         </div>
 
-        {error && (
-          <div role="alert" className="rounded-md border border-red-200 bg-red-50 px-3 py-2 text-sm text-red-700">
-            {error}
-          </div>
-        )}
+        <ErrorBanner text={error} />
 
         {selected === 'profit_loss' ? (
           loading ? (

@@ -1,7 +1,7 @@
 import { Loader2 } from 'lucide-react';
 import { openExternalUrl } from '../shared/helpers/openExternalUrl';
 import { Dialog } from '../shared/ui/Dialog';
-import { inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
+import { ErrorBanner, inputClass, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 
 const TITLE = 'Link Google Drive (Google OAuth2)';
 
@@ -21,11 +21,7 @@ export function DriveLinkDialog({ code, setCode, error, authUrl, busy, onLink, o
   return (
     <Dialog title={TITLE} onClose={onClose} wide>
       <div className="space-y-4 p-5">
-        {error && (
-          <div role="alert" className="rounded-md border border-red-200 bg-red-50 px-3 py-2 text-sm text-red-700">
-            {error}
-          </div>
-        )}
+        <ErrorBanner text={error} />
         <div>
           <p className="text-sm font-bold text-ink">Step 1: Sign in with Google in your Browser</p>
           <p className="mt-1 text-sm text-ink-soft">
