@@ -3,7 +3,7 @@ import { ArrowDown, ArrowUp, Loader2 } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import { errorText } from '../shared/api/errorText';
 import type { OutstandingCustomer, OutstandingPage } from '../shared/api/records';
-import { exportCsv, exportListCsv, programWritesExports } from '../shared/helpers/exportCsv';
+import { exportPagedList } from '../shared/helpers/exportPagedList';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
 import { usePagedList } from '../shared/helpers/usePagedList';
@@ -68,32 +68,18 @@ export function OutstandingScreen() {
   );
   const { page, rows, loading, error, loadMore } = usePagedList(fetchPage, NO_DEBTORS, outstandingErrorText);
 
-  // Every owing customer under the filter. In the window the program writes
-  // them from its rows straight to the chosen file; elsewhere (see
-  // programWritesExports) the page reads them when asked for and builds it.
-  const exportList = async () => {
-    if (programWritesExports()) {
-      if (!loading && !error && page.total === 0) {
-        alert('No outstanding records available to export.');
-        return;
-      }
-      await exportListCsv('outstanding_balances_export.csv', (path) => callCommand('export_outstanding_csv', { search: filter || null, path }));
-      return;
-    }
-    let all: OutstandingCustomer[];
-    try {
-      all = await callCommand('get_outstanding');
-    } catch (e) {
-      alert(outstandingErrorText(e));
-      return;
-    }
-    const kept = filterOutstanding(all, filter);
-    if (kept.length === 0) {
-      alert('No outstanding records available to export.');
-      return;
-    }
-    exportCsv('outstanding_balances_export.csv', OUTSTANDING_EXPORT_HEADERS, outstandingExportRows(kept));
-  };
+  // Every owing customer under the filter.
+  const exportList = () =>
+    exportPagedList({
+      shown: { loading, error, page },
+      fileName: 'outstanding_balances_export.csv',
+      emptyText: 'No outstanding records available to export.',
+      write: (path) => callCommand('export_outstanding_csv', { search: filter || null, path }),
+      readAll: () => callCommand('get_outstanding'),
+      readErrorText: outstandingErrorText,
+      headers: OUTSTANDING_EXPORT_HEADERS,
+      lines: (all) => outstandingExportRows(filterOutstanding(all, filter)),
+    });
 
   const sortHeader = (key: OutstandingSortKey, label: string) => (
     <button type="button" data-sort={key} onClick={() => setSort((s) => nextSort(s, key))} className="inline-flex items-center gap-1 uppercase">

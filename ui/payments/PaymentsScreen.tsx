@@ -3,7 +3,7 @@ import { Loader2, ShieldAlert } from 'lucide-react';
 import { callCommand } from '../shared/api/callCommand';
 import { errorText } from '../shared/api/errorText';
 import type { PaymentListPage, PaymentListRow } from '../shared/api/records';
-import { exportCsv, exportListCsv, programWritesExports } from '../shared/helpers/exportCsv';
+import { exportPagedList } from '../shared/helpers/exportPagedList';
 import { useFormatMoney } from '../shared/helpers/formatMoney';
 import { isAdminRole } from '../shared/helpers/roles';
 import { useIsMobile } from '../shared/helpers/useIsMobile';
@@ -76,33 +76,18 @@ export function PaymentsScreen() {
     setVoiding(p);
   };
 
-  // The whole register under the filters. In the window the program writes
-  // it from its rows straight to the chosen file, however long it is (on a
-  // client terminal from its server's text); a page without the window's
-  // dialogs reads it when asked for and builds the file itself.
-  const exportList = async () => {
-    if (programWritesExports()) {
-      if (!loading && !error && page.total === 0) {
-        alert('No payments available to export.');
-        return;
-      }
-      await exportListCsv('payments_export.csv', (path) => callCommand('export_payments_csv', { ...listPaymentsArgs(filters), path }));
-      return;
-    }
-    let all: PaymentListRow[];
-    try {
-      all = await callCommand('list_payments', listPaymentsArgs(filters));
-    } catch (e) {
-      alert(paymentsErrorText(e));
-      return;
-    }
-    const kept = filterPayments(all, filters);
-    if (kept.length === 0) {
-      alert('No payments available to export.');
-      return;
-    }
-    exportCsv('payments_export.csv', PAYMENT_EXPORT_HEADERS, paymentExportRows(kept));
-  };
+  // The whole register under the filters.
+  const exportList = () =>
+    exportPagedList({
+      shown: { loading, error, page },
+      fileName: 'payments_export.csv',
+      emptyText: 'No payments available to export.',
+      write: (path) => callCommand('export_payments_csv', { ...listPaymentsArgs(filters), path }),
+      readAll: () => callCommand('list_payments', listPaymentsArgs(filters)),
+      readErrorText: paymentsErrorText,
+      headers: PAYMENT_EXPORT_HEADERS,
+      lines: (all) => paymentExportRows(filterPayments(all, filters)),
+    });
 
   const cancelButton = (p: PaymentListRow, wide = false) => (
     <button
