@@ -4,7 +4,7 @@
 // order and a payment, and a customer import with one bad row.
 //
 //   node tests/browser/catalogue_customers.mjs http://127.0.0.1:PORT
-import { expectEqual, hostInvoker, openBrowser } from './harness.mjs';
+import { expectEqual, hostInvoker, openBrowser, setUpThroughHost, submitSignIn } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -20,16 +20,9 @@ const openScreen = (id) => page.locator(`aside [data-screen="${id}"]`).click();
 
 try {
   await step('sign in on a shop set up through the host', async () => {
-    await invoke('complete_setup', {
-      settings: { company_name: 'Catalogue Test Laundry', currency_symbol: 'AED', tax_enabled: 'false' },
-      adminName: 'Asha Admin',
-      adminPassword: 'admin-pass-1',
-    });
+    await setUpThroughHost(invoke, { company_name: 'Catalogue Test Laundry', currency_symbol: 'AED', tax_enabled: 'false' });
     await page.goto(baseUrl);
-    await page.getByTestId('login-screen').waitFor();
-    await field('username').fill('admin');
-    await field('password').fill('admin-pass-1');
-    await page.getByRole('button', { name: 'Sign In to POS' }).click();
+    await submitSignIn(page, 'admin', 'admin-pass-1');
     await page.getByTestId('sidebar').waitFor();
   });
 

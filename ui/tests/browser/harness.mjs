@@ -260,6 +260,14 @@ export async function setUpThroughBridge(page, baseUrl, settings) {
   );
 }
 
+/**
+ * Completes a new shop's set-up through the host's invoke route (hostInvoker's `invoke`) with `settings`; the
+ * administrator is "admin" (Asha Admin) with the password admin-pass-1.
+ */
+export function setUpThroughHost(invoke, settings) {
+  return invoke('complete_setup', { settings, adminName: 'Asha Admin', adminPassword: 'admin-pass-1' });
+}
+
 /** A NORMAL order of `quantity` × `item` (washed) at `price` cents for `customerId` on `date`, made by user 1: create_order's input. */
 export function walkOrderInput(customerId, date, price, { item = 'Shirt', quantity = 1 } = {}) {
   return {

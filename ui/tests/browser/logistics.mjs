@@ -8,7 +8,7 @@
 // task list then carries the picture. Screenshots go to artifacts/browser/.
 //
 //   node tests/browser/logistics.mjs http://127.0.0.1:PORT
-import { expectEqual, openBrowser, openFromSidebar, pageDate, setUpThroughBridge } from './harness.mjs';
+import { expectEqual, openBrowser, openFromSidebar, pageDate, setUpThroughBridge, signIn } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -77,11 +77,7 @@ try {
     deliveryId = tasks.find((t) => t.type === 'DELIVERY').id;
     pickupId = tasks.find((t) => t.type === 'PICKUP').id;
     await page.reload();
-    await page.getByTestId('login-screen').waitFor();
-    await field('username').fill('admin');
-    await field('password').fill('admin-pass-1');
-    await page.getByRole('button', { name: 'Sign In to POS' }).click();
-    await page.getByTestId('dashboard-screen').waitFor();
+    await signIn(page, 'admin', 'admin-pass-1');
   });
 
   await step('a driver is registered in the drivers tab', async () => {

@@ -8,7 +8,7 @@
 // told why it cannot; Esc closes a dialog first, then the drawer.
 //
 //   node tests/browser/orders.mjs http://127.0.0.1:PORT
-import { expectEqual, hostInvoker, openBrowser, submitSignIn } from './harness.mjs';
+import { expectEqual, hostInvoker, openBrowser, setUpThroughHost, submitSignIn } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -68,11 +68,7 @@ let paidOrder = '';
 
 try {
   await step('a shop with seventeen orders and a cashier', async () => {
-    await invoke('complete_setup', {
-      settings: { company_name: 'Quorvel Orders Laundry', region: 'UAE', currency_symbol: 'AED', tax_enabled: 'true', tax_rate: '500', company_phone: '+971 4 000 0000' },
-      adminName: 'Asha Admin',
-      adminPassword: 'admin-pass-1',
-    });
+    await setUpThroughHost(invoke, { company_name: 'Quorvel Orders Laundry', region: 'UAE', currency_symbol: 'AED', tax_enabled: 'true', tax_rate: '500', company_phone: '+971 4 000 0000' });
     const fatima = await invoke('save_customer', { input: { name: 'Fatima Rahman', mobile: '+971 50-111 2233', address: 'Villa 9', area: 'Jumeirah', created_by: 1 } });
     const omar = await invoke('save_customer', { input: { name: 'Omar Haddad', mobile: '+971557654321', created_by: 1 } });
     fatimaOrder = (await invoke('create_order', { input: orderInput(fatima.id, 1000, 2) })).order_number;

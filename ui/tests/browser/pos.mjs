@@ -7,7 +7,7 @@
 // one. Screenshots go to the repository's artifacts/browser/ folder.
 //
 //   node tests/browser/pos.mjs http://127.0.0.1:PORT
-import { expectEqual, hostInvoker, openBrowser } from './harness.mjs';
+import { expectEqual, hostInvoker, openBrowser, setUpThroughHost, submitSignIn } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -33,11 +33,7 @@ let trackingUrl = '';
 
 try {
   await step('a shop with a customer', async () => {
-    await invoke('complete_setup', {
-      settings: { company_name: 'Quorvel Test Laundry', region: 'UAE', currency_symbol: 'AED', tax_enabled: 'true', tax_rate: '500', company_phone: '+971 4 000 0000' },
-      adminName: 'Asha Admin',
-      adminPassword: 'admin-pass-1',
-    });
+    await setUpThroughHost(invoke, { company_name: 'Quorvel Test Laundry', region: 'UAE', currency_symbol: 'AED', tax_enabled: 'true', tax_rate: '500', company_phone: '+971 4 000 0000' });
     const saved = await invoke('save_customer', {
       input: { name: 'Fatima Rahman', mobile: '+971501112233', created_by: 1 },
     });
@@ -46,10 +42,7 @@ try {
 
   await step('sign in and open the terminal', async () => {
     await page.goto(baseUrl);
-    await page.getByTestId('login-screen').waitFor();
-    await page.locator('[name="username"]').fill('admin');
-    await page.locator('[name="password"]').fill('admin-pass-1');
-    await page.getByRole('button', { name: 'Sign In to POS' }).click();
+    await submitSignIn(page, 'admin', 'admin-pass-1');
     await page.locator('aside [data-screen="pos"]').click();
     await testId('pos-grid').waitFor();
     await testId('pos-item').first().waitFor();

@@ -7,7 +7,7 @@
 //
 //   node tests/browser/reports.mjs http://127.0.0.1:PORT
 import { readFileSync } from 'node:fs';
-import { expectEqual, openBrowser, openFromSidebar, pageDate, readsInOrder, setUpThroughBridge, walkOrderInput } from './harness.mjs';
+import { expectEqual, openBrowser, openFromSidebar, pageDate, readsInOrder, setUpThroughBridge, signIn, walkOrderInput } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -18,16 +18,10 @@ if (!baseUrl) {
 // The platform sets the paper of a print request up; here the request itself
 // is what reaches it, so the test counts the calls.
 const countPrints = 'window.__printCalls = 0; window.print = () => { window.__printCalls += 1; };';
-const { page, step, shot, field, finish, pageErrors } = await openBrowser('reports', { bridgeScript: countPrints });
+const { page, step, shot, finish, pageErrors } = await openBrowser('reports', { bridgeScript: countPrints });
 
 await page.setViewportSize({ width: 1400, height: 900 });
 
-async function signIn(username, password) {
-  await page.getByTestId('login-screen').waitFor();
-  await field('username').fill(username);
-  await field('password').fill(password);
-  await page.getByRole('button', { name: 'Sign In to POS' }).click();
-}
 const invoke = (cmd, args) => page.evaluate(([c, a]) => window.__QS_BRIDGE__.invoke(c, a), [cmd, args]);
 const money = (cents) => `₹ ${(cents / 100).toFixed(2)}`;
 const today = () => pageDate(page);
@@ -51,8 +45,7 @@ try {
     paid = 3000;
     await invoke('update_order_status', { orderId: ids[2], newStatus: 'READY', userId: 1 });
     await page.reload();
-    await signIn('admin', 'admin-pass-1');
-    await page.getByTestId('dashboard-screen').waitFor();
+    await signIn(page, 'admin', 'admin-pass-1');
   });
 
   await step('the dashboard shows the figures and both charts', async () => {

@@ -9,7 +9,7 @@
 //
 //   node tests/browser/screens.mjs http://127.0.0.1:PORT
 import { everyPairOnce } from './everyPairOnce.mjs';
-import { expectEqual, misreadFields, misreadValues, openBrowser, pageDate, readsInOrder } from './harness.mjs';
+import { expectEqual, misreadFields, misreadValues, openBrowser, pageDate, readsInOrder, setUpThroughBridge } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -62,13 +62,7 @@ let fatimaOrder = '';
 
 try {
   await step('a shop with a row in every report: orders, a payment, tasks, an expense, a customer with a mobile', async () => {
-    await page.goto(baseUrl);
-    await testId('setup-wizard').waitFor();
-    await invoke('complete_setup', {
-      settings: { company_name: 'Screens Test Laundry', currency_symbol: '₹', tax_enabled: 'true', tax_rate: '500', region: 'UAE' },
-      adminName: 'Asha Admin',
-      adminPassword: 'admin-pass-1',
-    });
+    await setUpThroughBridge(page, baseUrl, { company_name: 'Screens Test Laundry', currency_symbol: '₹', tax_enabled: 'true', tax_rate: '500', region: 'UAE' });
     const date = await today();
     const walkIn = (await invoke('get_pos_init_data')).walkin_customer_id;
     const saved = await invoke('save_customer', {

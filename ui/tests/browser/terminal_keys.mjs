@@ -13,7 +13,7 @@
 // the repository's artifacts/browser/ folder.
 //
 //   node tests/browser/terminal_keys.mjs http://127.0.0.1:PORT
-import { expectEqual, hostInvoker, openBrowser, readsInOrder } from './harness.mjs';
+import { expectEqual, hostInvoker, openBrowser, setUpThroughHost, readsInOrder } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -64,11 +64,7 @@ function hitAtCentre(locator) {
 
 try {
   await step('a shop with a customer', async () => {
-    await invoke('complete_setup', {
-      settings: { company_name: 'Counter Keys Laundry', region: 'UAE', currency_symbol: 'AED', tax_enabled: 'false' },
-      adminName: 'Asha Admin',
-      adminPassword: 'admin-pass-1',
-    });
+    await setUpThroughHost(invoke, { company_name: 'Counter Keys Laundry', region: 'UAE', currency_symbol: 'AED', tax_enabled: 'false' });
     await invoke('save_customer', { input: { name: 'Fatima Rahman', mobile: '+971501112233', created_by: 1 } });
   });
 

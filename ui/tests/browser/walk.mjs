@@ -5,7 +5,7 @@
 //
 //   node tests/browser/walk.mjs http://127.0.0.1:PORT [bridge-script.js]
 import { readFileSync } from 'node:fs';
-import { expectEqual, openBrowser } from './harness.mjs';
+import { expectEqual, openBrowser, submitSignIn } from './harness.mjs';
 
 const baseUrl = process.argv[2];
 if (!baseUrl) {
@@ -20,13 +20,6 @@ const { page, pageErrors, step, finish, field, shot } = await openBrowser('walk'
 const figures = [];
 
 const signOut = () => page.getByTestId('sign-out').click();
-
-async function signIn(username, password) {
-  await page.getByTestId('login-screen').waitFor();
-  await field('username').fill(username);
-  await field('password').fill(password);
-  await page.getByRole('button', { name: 'Sign In to POS' }).click();
-}
 
 async function openSettings(tab = 'company') {
   await page.locator('aside [data-screen="settings"]').click();
@@ -64,7 +57,7 @@ try {
   });
 
   await step('login as the new administrator', async () => {
-    await signIn('admin', 'admin-pass-1');
+    await submitSignIn(page, 'admin', 'admin-pass-1');
     await page.getByTestId('sidebar').waitFor();
     await page.getByTestId('title-bar').getByText('Sudvance Enterprise — Quorvel Test Laundry').waitFor();
     await shot('04-signed-in');
@@ -138,7 +131,7 @@ try {
 
   await step('the cashier signs in without staff and logs tabs', async () => {
     await signOut();
-    await signIn('casey', 'casey-pass');
+    await submitSignIn(page, 'casey', 'casey-pass');
     await page.getByTestId('sidebar').waitFor();
     await openSettings();
     const tabs = await page.getByTestId('settings-tabs').locator('[data-tab]').evaluateAll((nodes) => nodes.map((n) => n.dataset.tab));
@@ -148,13 +141,13 @@ try {
 
   await step('a wrong password is refused', async () => {
     await signOut();
-    await signIn('casey', 'not-the-password');
+    await submitSignIn(page, 'casey', 'not-the-password');
     await page.getByRole('alert').getByText('Invalid username or password', { exact: true }).waitFor();
     await shot('13-wrong-password');
   });
 
   await step('narrow layout under 768 pixels', async () => {
-    await signIn('admin', 'admin-pass-1');
+    await submitSignIn(page, 'admin', 'admin-pass-1');
     await page.setViewportSize({ width: 767, height: 800 });
     await page.getByTestId('bottom-nav').waitFor();
     expectEqual(await page.getByTestId('title-bar').count(), 0, 'title bar in the narrow layout');
