@@ -3,30 +3,20 @@ import { ExpensesScreen } from '../../expenses/ExpensesScreen';
 import type { Expense } from '../../shared/api/records';
 import { exportCsv, exportListCsv, programWritesExports } from '../../shared/helpers/exportCsv';
 import { useAuthStore } from '../../shared/stores/useAuthStore';
+import { expense } from './expenseFixtures';
 import { mount } from './screenHarness';
 
 vi.mock('../../shared/helpers/exportCsv', () => ({ exportCsv: vi.fn(), exportListCsv: vi.fn(), programWritesExports: vi.fn(() => false) }));
 
-const FUEL: Expense = {
+const FUEL = expense({
   id: 4,
-  expense_date: '2026-03-04',
   category_id: 2,
-  category_name: 'Fuel',
   description: 'Van diesel',
   amount: 2500,
-  payment_method: 'CASH',
   reference: 'INV-9',
-  notes: null,
-  is_void: 0,
-  voided_by: null,
-  voided_by_name: null,
-  voided_at: null,
-  void_reason: null,
   created_by: 3,
   created_by_name: null,
-  created_at: 't',
-  updated_at: 't',
-};
+});
 
 let screen: Awaited<ReturnType<typeof mount>>;
 let voidAnswer: () => unknown;

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
-import type { CustomerActivityRow, Expense } from '../../shared/api/records';
+import type { CustomerActivityRow } from '../../shared/api/records';
 import { greetingKey, trendFooter } from '../../dashboard/dashboardText';
 import { amountCents, expenseTotals, exportRows, searchExpenses } from '../../expenses/expenseLogic';
+import { expense } from './expenseFixtures';
 import { monthRange, visibleCards } from '../../reports/reportCards';
 import { isMoneyKey, reportCsv } from '../../reports/reportCsv';
 import { paymentDateText } from '../../reports/reportViews';
@@ -98,28 +99,6 @@ describe('report CSV', () => {
     ]);
     expect(reportCsv('profit_loss', null, null)).toBeNull();
   });
-});
-
-const expense = (over: Partial<Expense>): Expense => ({
-  id: 1,
-  expense_date: '2026-03-04',
-  category_id: 1,
-  category_name: 'Fuel',
-  description: null,
-  amount: 100,
-  payment_method: 'CASH',
-  reference: null,
-  notes: null,
-  is_void: 0,
-  voided_by: null,
-  voided_by_name: null,
-  voided_at: null,
-  void_reason: null,
-  created_by: 1,
-  created_by_name: 'Admin',
-  created_at: 't',
-  updated_at: 't',
-  ...over,
 });
 
 describe('expense list', () => {
