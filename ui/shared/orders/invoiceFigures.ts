@@ -1,5 +1,6 @@
 import type { OrderDetail, OrderFinancials } from '../api/records';
 import type { InvoiceData } from '../print/invoiceData';
+import { taxableBase } from '../print/taxLines';
 
 /** The money an InvoiceData carries: the page's preview, or the stored order's when they differ. */
 export type InvoiceFigures = Pick<
@@ -12,7 +13,7 @@ export function previewFigures(f: OrderFinancials, paidCents: number): InvoiceFi
     subtotalCents: f.subtotal_cents,
     surchargeCents: f.surcharge_cents,
     discountCents: f.discount_cents,
-    taxableBaseCents: f.subtotal_cents + f.surcharge_cents - f.discount_cents,
+    taxableBaseCents: taxableBase(f.subtotal_cents, f.surcharge_cents, f.discount_cents),
     deliveryChargeCents: f.delivery_charge_cents,
     taxCents: f.tax_cents,
     grandTotalCents: f.grand_total_cents,
@@ -25,7 +26,7 @@ export function storedFigures(d: OrderDetail): InvoiceFigures {
     subtotalCents: d.subtotal_cents,
     surchargeCents: d.priority_surcharge_amount_cents,
     discountCents: d.discount_amount_cents,
-    taxableBaseCents: d.subtotal_cents + d.priority_surcharge_amount_cents - d.discount_amount_cents,
+    taxableBaseCents: taxableBase(d.subtotal_cents, d.priority_surcharge_amount_cents, d.discount_amount_cents),
     deliveryChargeCents: d.delivery_charge_cents,
     taxCents: d.tax_amount_cents,
     grandTotalCents: d.grand_total_cents,

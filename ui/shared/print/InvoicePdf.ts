@@ -4,7 +4,7 @@ import type { InvoiceData } from './invoiceData';
 import { formatAmount, formatPdfMoney } from './money';
 import { embedFontsFor, type FontLoader } from './pdfFonts';
 import { textRuns, type TextRun } from './pdfRuns';
-import { taxLines } from './taxLines';
+import { taxableBase, taxLines } from './taxLines';
 
 const PAGE_W = 595.28;
 const PAGE_H = 841.89;
@@ -305,12 +305,12 @@ function drawInvoice(w: Writer, data: InvoiceData) {
 
   // 4. Summary, 48 % at the right, kept whole on one page.
   const sumX = PAGE_W - PAD - boxW;
-  const taxableBase = data.taxableBaseCents ?? data.subtotalCents + data.surchargeCents - data.discountCents;
+  const taxable = data.taxableBaseCents ?? taxableBase(data.subtotalCents, data.surchargeCents, data.discountCents);
   const upper: [string, string][] = [['Subtotal', money(data.subtotalCents)]];
   if (data.surchargeCents > 0) upper.push(['Surcharge', money(data.surchargeCents)]);
   if (data.discountCents > 0) upper.push(['Discount', `-${money(data.discountCents)}`]);
   if (data.deliveryChargeCents > 0) upper.push(['Delivery Charge', money(data.deliveryChargeCents)]);
-  for (const line of taxLines(data.taxCents, taxableBase, data.deliveryChargeCents, c.region, 'pdf')) upper.push([line.label, money(line.cents)]);
+  for (const line of taxLines(data.taxCents, taxable, data.deliveryChargeCents, c.region, 'pdf')) upper.push([line.label, money(line.cents)]);
   const rowHeight = (size: number) => 3 + size * LINE + 1;
   // The rows above, the shaded Grand Total (10 pt) and the two below it.
   flow.room(upper.length * rowHeight(9) + 2 + rowHeight(10) + 4 + 2 * rowHeight(9));

@@ -3,7 +3,7 @@ import { amountInWords } from './amountInWords';
 import { statusForPeople, type InvoiceData } from './invoiceData';
 import { formatAmount, formatReceiptMoney } from './money';
 import { QrCode } from './QrCode';
-import { taxLines } from './taxLines';
+import { taxableBase, taxLines } from './taxLines';
 import { buildTrackingUrl, trackingSiteForPrint } from './tracking';
 
 function Rule({ dotted }: { dotted?: boolean }) {
@@ -30,7 +30,7 @@ export function ThermalReceipt({ data }: { data: InvoiceData }) {
   const money = (cents: number) => formatReceiptMoney(cents, symbol);
   const india = c.region === 'India';
   const sac = c.defaultHsnSac || '999712';
-  const taxable = data.subtotalCents + data.surchargeCents - data.discountCents;
+  const taxable = taxableBase(data.subtotalCents, data.surchargeCents, data.discountCents);
   const taxes = taxLines(data.taxCents, taxable, data.deliveryChargeCents, c.region, 'receipt');
   return createPortal(
     <div id="thermal-receipt" className="print-only" data-document-name={`Receipt-${data.orderNumber}`}>

@@ -9,6 +9,11 @@ function oneDecimal(x: number): string {
   return (Math.round(x * 10) / 10).toFixed(1);
 }
 
+/** The taxable base of an order's forms: its subtotal with the surcharge, less the discount. */
+export function taxableBase(subtotalCents: number, surchargeCents: number, discountCents: number): number {
+  return subtotalCents + surchargeCents - discountCents;
+}
+
 /**
  * The tax lines of the receipt and the invoice. `taxableBaseCents` is the
  * base before delivery; the shown rate is tax / (base + delivery) to one
