@@ -9,9 +9,13 @@ function oneDecimal(x: number): string {
   return (Math.round(x * 10) / 10).toFixed(1);
 }
 
-/** The taxable base of an order's forms: its subtotal with the surcharge, less the discount. */
+/**
+ * The taxable base of an order's forms: its subtotal with the surcharge, less
+ * the discount, and none below zero, as the order's calculation takes it (a
+ * percent discount may pass 100 %, and the tax is then on the delivery alone).
+ */
 export function taxableBase(subtotalCents: number, surchargeCents: number, discountCents: number): number {
-  return subtotalCents + surchargeCents - discountCents;
+  return Math.max(subtotalCents + surchargeCents - discountCents, 0);
 }
 
 /**
