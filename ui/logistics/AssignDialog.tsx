@@ -1,11 +1,11 @@
 import { useState, type FormEvent } from 'react';
 import { callCommand } from '../shared/api/callCommand';
-import { errorText } from '../shared/api/errorText';
 import type { Driver, PickupDeliveryRow } from '../shared/api/records';
 import { Dialog } from '../shared/ui/Dialog';
 import { FormFooter } from '../shared/ui/dialogParts';
 import { DriverSelect } from '../shared/ui/DriverSelect';
 import { Field } from '../shared/ui/form';
+import { useAlertedAction } from '../shared/ui/useDialogAction';
 
 /**
  * Assigns a driver to a task, or unassigns it ("-- Unassigned --" sends no
@@ -26,19 +26,15 @@ export function AssignDialog({
   onClose: () => void;
 }) {
   const [driverId, setDriverId] = useState(task.assigned_to === null ? '' : String(task.assigned_to));
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useAlertedAction();
 
-  const save = async (e: FormEvent) => {
+  const save = (e: FormEvent) => {
     e.preventDefault();
-    setBusy(true);
-    try {
-      await callCommand('assign_pickup_delivery_driver', { id: task.id, driverId: driverId === '' ? null : Number(driverId), userId });
-      setBusy(false);
-      onDone();
-    } catch (error) {
-      setBusy(false);
-      alert(`Error assigning driver: ${errorText(error)}`);
-    }
+    void run(
+      () => callCommand('assign_pickup_delivery_driver', { id: task.id, driverId: driverId === '' ? null : Number(driverId), userId }),
+      onDone,
+      'Error assigning driver',
+    );
   };
 
   return (

@@ -1,10 +1,10 @@
 import { useState, type FormEvent } from 'react';
 import { callCommand } from '../shared/api/callCommand';
-import { errorText } from '../shared/api/errorText';
 import type { User } from '../shared/api/records';
 import { Dialog } from '../shared/ui/Dialog';
 import { FormFooter } from '../shared/ui/dialogParts';
 import { Field, inputClass } from '../shared/ui/form';
+import { useAlertedAction } from '../shared/ui/useDialogAction';
 import { trimmedOrNull } from './scheduleLogic';
 
 /**
@@ -18,9 +18,9 @@ export function DriverFormDialog({ driver, onSaved, onClose }: { driver: User | 
   const [mobile, setMobile] = useState(driver?.mobile ?? '');
   const [email, setEmail] = useState(driver?.email ?? '');
   const [active, setActive] = useState(driver?.is_active ?? true);
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useAlertedAction();
 
-  const save = async (e: FormEvent) => {
+  const save = (e: FormEvent) => {
     e.preventDefault();
     if (!name.trim() || !username.trim()) {
       alert('Name and Username are required');
@@ -30,33 +30,25 @@ export function DriverFormDialog({ driver, onSaved, onClose }: { driver: User | 
       alert('Password is required for new driver accounts');
       return;
     }
-    setBusy(true);
-    try {
-      if (driver) {
-        await callCommand('update_user', {
-          id: driver.id,
-          name,
-          mobile: trimmedOrNull(mobile),
-          email: trimmedOrNull(email),
-          role: 'DRIVER',
-          isActive: active,
-        });
-      } else {
-        await callCommand('create_user', {
-          name,
-          username,
-          passwordCleartext: password,
-          mobile: trimmedOrNull(mobile),
-          email: trimmedOrNull(email),
-          role: 'DRIVER',
-        });
-      }
-      setBusy(false);
-      onSaved();
-    } catch (error) {
-      setBusy(false);
-      alert(`Error saving driver: ${errorText(error)}`);
-    }
+    const saveDriver = () =>
+      driver
+        ? callCommand('update_user', {
+            id: driver.id,
+            name,
+            mobile: trimmedOrNull(mobile),
+            email: trimmedOrNull(email),
+            role: 'DRIVER',
+            isActive: active,
+          })
+        : callCommand('create_user', {
+            name,
+            username,
+            passwordCleartext: password,
+            mobile: trimmedOrNull(mobile),
+            email: trimmedOrNull(email),
+            role: 'DRIVER',
+          });
+    void run(saveDriver, onSaved, 'Error saving driver');
   };
 
   return (

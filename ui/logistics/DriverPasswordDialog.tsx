@@ -1,29 +1,24 @@
 import { useState, type FormEvent } from 'react';
 import { callCommand } from '../shared/api/callCommand';
-import { errorText } from '../shared/api/errorText';
 import type { User } from '../shared/api/records';
 import { Dialog } from '../shared/ui/Dialog';
 import { FormFooter } from '../shared/ui/dialogParts';
 import { Field, inputClass } from '../shared/ui/form';
+import { useAlertedAction } from '../shared/ui/useDialogAction';
 
 /** Sets a driver's new password; a blank one does nothing, a failure is alerted and the dialog stays. */
 export function DriverPasswordDialog({ driver, onDone, onClose }: { driver: User; onDone: () => void; onClose: () => void }) {
   const [password, setPassword] = useState('');
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useAlertedAction();
 
-  const update = async (e: FormEvent) => {
+  const update = (e: FormEvent) => {
     e.preventDefault();
     if (!password) return;
-    setBusy(true);
-    try {
-      await callCommand('change_user_password', { id: driver.id, newPasswordCleartext: password });
-      setBusy(false);
+    const updated = () => {
       alert(`Password updated successfully for driver ${driver.name}`);
       onDone();
-    } catch (error) {
-      setBusy(false);
-      alert(`Error resetting password: ${errorText(error)}`);
-    }
+    };
+    void run(() => callCommand('change_user_password', { id: driver.id, newPasswordCleartext: password }), updated, 'Error resetting password');
   };
 
   return (

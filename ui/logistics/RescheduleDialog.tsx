@@ -1,10 +1,10 @@
 import { useState, type FormEvent } from 'react';
 import { callCommand } from '../shared/api/callCommand';
-import { errorText } from '../shared/api/errorText';
 import type { PickupDeliveryRow, TimeSlot } from '../shared/api/records';
 import { Dialog } from '../shared/ui/Dialog';
 import { FormFooter } from '../shared/ui/dialogParts';
 import { Field, inputClass } from '../shared/ui/form';
+import { useAlertedAction } from '../shared/ui/useDialogAction';
 import {
   CUSTOM_SLOT_CHOICE,
   CUSTOM_SLOT_ORDER,
@@ -43,18 +43,17 @@ export function RescheduleDialog({
   onClose: () => void;
 }) {
   const [values, setValues] = useState(() => reschedulePrefill(task, slots));
-  const [busy, setBusy] = useState(false);
+  const { busy, run } = useAlertedAction();
   const set = (patch: Partial<RescheduleValues>) => setValues((v) => ({ ...v, ...patch }));
 
-  const confirm = async (e: FormEvent) => {
+  const confirm = (e: FormEvent) => {
     e.preventDefault();
     const problem = rescheduleProblem(values);
     if (problem) {
       alert(problem);
       return;
     }
-    setBusy(true);
-    try {
+    const reschedule = async () => {
       const timeSlotId = await chosenSlotId(values, slots);
       await callCommand('reschedule_pickup_delivery', {
         id: task.id,
@@ -64,12 +63,8 @@ export function RescheduleDialog({
         notes: trimmedOrNull(values.notes),
         userId,
       });
-      setBusy(false);
-      onDone();
-    } catch (error) {
-      setBusy(false);
-      alert(`Error rescheduling: ${errorText(error)}`);
-    }
+    };
+    void run(reschedule, onDone, 'Error rescheduling');
   };
 
   return (

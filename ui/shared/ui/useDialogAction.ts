@@ -25,6 +25,27 @@ export function useDialogAction() {
 }
 
 /**
+ * A dialog's one action whose failure is alerted: `run` shows the busy state,
+ * calls `onDone` on success, and on failure alerts "`failure`: " and the
+ * command's text while the dialog stays open with its entries.
+ */
+export function useAlertedAction() {
+  const [busy, setBusy] = useState(false);
+  const run = async (action: () => Promise<unknown>, onDone: () => void, failure: string) => {
+    setBusy(true);
+    try {
+      await action();
+      setBusy(false);
+      onDone();
+    } catch (e) {
+      setBusy(false);
+      alert(`${failure}: ${errorText(e)}`);
+    }
+  };
+  return { busy, run };
+}
+
+/**
  * A dialog's one action behind a required reason: `submit` refuses an empty
  * (or blank) reason with `requiredText` before any call, else runs as `run`.
  */

@@ -1,5 +1,5 @@
 import { expect, it, vi } from 'vitest';
-import { useReasonAction } from '../../shared/ui/useDialogAction';
+import { useAlertedAction, useReasonAction } from '../../shared/ui/useDialogAction';
 import { mount } from './screenHarness';
 
 /** A dialog of one required reason whose action the test gives. */
@@ -40,4 +40,29 @@ it("keeps the dialog open with the action's text when the action fails", async (
   await screen.settle();
   expect(screen.container.querySelector('[role="alert"]')?.textContent).toBe('Payment not found.');
   expect(onDone).not.toHaveBeenCalled();
+});
+
+/** A dialog whose one action, given by the test, alerts its failure. */
+function AlertedDialog({ action, onDone }: { action: () => Promise<unknown>; onDone: () => void }) {
+  const { busy, run } = useAlertedAction();
+  return (
+    <button type="button" disabled={busy} onClick={() => void run(action, onDone, 'Error saving driver')}>
+      Save
+    </button>
+  );
+}
+
+it.each([
+  ['succeeds', async () => null, 1, []],
+  ['fails', async () => Promise.reject('UNIQUE constraint failed: users.username'), 0, ['Error saving driver: UNIQUE constraint failed: users.username']],
+])('when the alerted action %s: calls onDone %i time(s) and alerts %j, and is ready again', async (_, action, done, alerts) => {
+  const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+  const onDone = vi.fn();
+  const screen = await mount(<AlertedDialog action={action} onDone={onDone} />, () => null);
+  await screen.clickText('Save');
+  await screen.settle();
+  expect(onDone).toHaveBeenCalledTimes(done);
+  expect(alert.mock.calls.map(([text]) => text)).toEqual(alerts);
+  expect(screen.container.querySelector('button')?.disabled).toBe(false);
+  alert.mockRestore();
 });
