@@ -1,11 +1,11 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef } from 'react';
 import SignaturePad from 'signature_pad';
 import { callCommand } from '../shared/api/callCommand';
-import { errorText } from '../shared/api/errorText';
 import { isClientTerminal } from '../shared/api/networkStorage';
 import type { PickupDeliveryRow } from '../shared/api/records';
 import { ErrorBanner, primaryButtonClass, secondaryButtonClass } from '../shared/ui/form';
 import { Modal } from '../shared/ui/Modal';
+import { useDialogAction } from '../shared/ui/useDialogAction';
 
 const PAD_HEIGHT = 160;
 const PAD_FALLBACK_WIDTH = 300;
@@ -47,8 +47,7 @@ export function SignatureDialog({
 }) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const padRef = useRef<SignaturePad | null>(null);
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
+  const { busy, error, setError, run } = useDialogAction();
 
   useEffect(() => {
     const canvas = canvasRef.current;
@@ -64,7 +63,7 @@ export function SignatureDialog({
 
   const clear = () => {
     padRef.current?.clear();
-    setError(null);
+    setError('');
   };
 
   const onClient = isClientTerminal();
@@ -76,17 +75,11 @@ export function SignatureDialog({
       setError(UNSIGNED_TEXT);
       return;
     }
-    setBusy(true);
-    setError(null);
-    try {
-      if (onClient || drawing === null) await callCommand('update_pickup_delivery_status', { id: task.id, status: 'COMPLETED', userId });
-      else await callCommand('save_driver_signature', { id: task.id, signatureBase64: drawing, coordinates: null });
-      setBusy(false);
-      onDone();
-    } catch (e) {
-      setBusy(false);
-      setError(errorText(e));
-    }
+    const complete = () =>
+      onClient || drawing === null
+        ? callCommand('update_pickup_delivery_status', { id: task.id, status: 'COMPLETED', userId })
+        : callCommand('save_driver_signature', { id: task.id, signatureBase64: drawing, coordinates: null });
+    await run(complete, onDone);
   };
 
   return (
