@@ -193,6 +193,12 @@ constexpr int kReadWriteFlags =
     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 
 Result<Connection> Connection::open_file(const std::string& name, int flags) {
+  // SQLite counts every allocation of the process under one lock by
+  // default; beside a LAN's readers the writing thread waited on that lock
+  // more than on its own work. Nothing reads the count, so it is turned off
+  // before the library starts (the first open starts it).
+  static const int kNoMemoryCount = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+  static_cast<void>(kNoMemoryCount);
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {

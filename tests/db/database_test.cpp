@@ -1,6 +1,7 @@
 #include "db/database.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "support/temp_dir.h"
 
@@ -131,6 +132,20 @@ TEST(DatabaseOpen, ReportsUnopenablePath) {
   auto conn = Connection::open("/nonexistent-dir/x/laundry.db");
   ASSERT_FALSE(conn.ok());
   EXPECT_EQ(conn.error().text, "unable to open database file");
+}
+
+// SQLite's count of its memory takes one lock shared by every thread of the
+// process on each allocation: a LAN server's readers made its writer wait
+// on it. The program keeps no such count, so the figure stays at nothing.
+TEST(DatabaseOpen, SqliteKeepsNoCountOfItsMemoryThatEveryThreadWaitsFor) {
+  qs::testing::TempDir dir;
+  auto conn = Connection::open(dir.file("t.db"));
+  ASSERT_TRUE(conn.ok()) << conn.error().text;
+  ASSERT_TRUE(
+      execute_sql(*conn, "CREATE TABLE t (x TEXT); INSERT INTO t VALUES (hex(randomblob(4096)))")
+          .ok());
+  EXPECT_EQ(sqlite3_memory_used(), 0);
+  EXPECT_EQ(sqlite3_memory_highwater(0), 0);
 }
 
 }  // namespace
