@@ -82,7 +82,8 @@ CallAnswer run_row(CallContext& ctx, Door door, const CommandRow& row, const Jso
 
 }  // namespace
 
-CallContext::CallContext(std::string db_path, WindowControl* window) {
+CallContext::CallContext(std::string db_path, WindowControl* window, db::MemoryMap map)
+    : map_(map) {
   invoke_.db_path = std::move(db_path);
   invoke_.window = window;
 }
@@ -91,7 +92,7 @@ CallContext::~CallContext() = default;
 
 Result<db::Connection*> CallContext::connection() {
   if (!conn_) {
-    QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(invoke_.db_path));
+    QS_ASSIGN_OR_RETURN(auto conn, db::Connection::open(invoke_.db_path, map_));
     conn_ = std::make_unique<db::Connection>(std::move(conn));
   }
   return conn_.get();

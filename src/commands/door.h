@@ -21,6 +21,7 @@
 #include "commands/invoke.h"
 #include "core/json_value.h"
 #include "core/result.h"
+#include "db/database.h"
 
 namespace qs::db {
 class Connection;
@@ -48,7 +49,9 @@ class CallContext {
  public:
   // `db_path` empty: commands that need the database refuse with the
   // not-registered text.
-  explicit CallContext(std::string db_path, WindowControl* window = nullptr);
+  // `map`: how the connection it opens reads the file.
+  explicit CallContext(std::string db_path, WindowControl* window = nullptr,
+                       db::MemoryMap map = db::MemoryMap::kWholeFile);
   ~CallContext();
   CallContext(const CallContext&) = delete;
   CallContext& operator=(const CallContext&) = delete;
@@ -84,6 +87,7 @@ class CallContext {
 
  private:
   InvokeContext invoke_;
+  db::MemoryMap map_;
   std::unique_ptr<db::Connection> conn_;
   bool sessions_required_ = false;
 };

@@ -211,7 +211,7 @@ Result<Connection> Connection::open_file(const std::string& name, int flags) {
   return Connection(db);
 }
 
-Result<Connection> Connection::open(const std::string& path) {
+Result<Connection> Connection::open(const std::string& path, MemoryMap map) {
   QS_ASSIGN_OR_RETURN(Connection conn, open_file(path, kReadWriteFlags));
   // The first read sets up a WAL database's index; other failures are left
   // to the statements below, which meet them again.
@@ -233,8 +233,9 @@ Result<Connection> Connection::open(const std::string& path) {
   // Sizes are a matter of speed: a value SQLite refuses (a map larger than
   // its build allows is cut down by SQLite itself) leaves its default.
   const MemorySizes sizes = memory_sizes(path);
-  sqlite3_exec(conn.db_, ("PRAGMA mmap_size = " + std::to_string(sizes.mmap_bytes)).c_str(),
-               nullptr, nullptr, nullptr);
+  const int64_t mapped = map == MemoryMap::kWholeFile ? sizes.mmap_bytes : 0;
+  sqlite3_exec(conn.db_, ("PRAGMA mmap_size = " + std::to_string(mapped)).c_str(), nullptr, nullptr,
+               nullptr);
   sqlite3_exec(conn.db_, ("PRAGMA cache_size = -" + std::to_string(sizes.cache_kib)).c_str(),
                nullptr, nullptr, nullptr);
   return conn;

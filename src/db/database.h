@@ -26,6 +26,14 @@ inline constexpr const char* kNoRowsText = "Query returned no rows";
 // SQLite's own text for a write that found no room on the disk.
 inline constexpr const char* kDiskFullText = "database or disk is full";
 
+// How a connection reads the database file. A memory map reads pages
+// without copying them, but SQLite takes a connection's map down whenever
+// another connection has written since its last read, under the lock of the
+// whole process's address space, which every thread's page faults then wait
+// for: a connection that runs many small reads beside a writer reads best
+// through plain reads (kNone).
+enum class MemoryMap : uint8_t { kWholeFile, kNone };
+
 // A connection's prepared statements kept for reuse (database.cpp).
 class StatementCache;
 // What a connection's statements inserted beyond the bound of ids
@@ -48,15 +56,16 @@ class Connection {
   // URI names, extended result codes, a 5000 ms busy timeout, foreign keys
   // on, synchronous FULL (a commit that returned is on the disk), temporary
   // tables in memory, reads through a memory map of the whole file (up to a
-  // quarter of the machine's memory) and a page cache of a sixteenth of the
-  // file (2 to 32 MiB). Returns SQLite's error text on failure.
+  // quarter of the machine's memory; none with MemoryMap::kNone) and a page
+  // cache of a sixteenth of the file (2 to 32 MiB). Returns SQLite's error
+  // text on failure.
   //
   // A database in WAL cannot even be read while the disk has no room for
   // its shared-memory index file. It is then opened read-only instead, with
   // the index in the process's memory: reads work, and every write fails
   // with kDiskFullText. Such a connection stays read-only after room is
   // freed; see opened_without_room().
-  static Result<Connection> open(const std::string& path);
+  static Result<Connection> open(const std::string& path, MemoryMap map = MemoryMap::kWholeFile);
 
   // Opens the existing database at `path` (a plain path, never a URI) for
   // reading only, with extended result codes and the busy timeout: its

@@ -1,7 +1,6 @@
 #include "network/connection.h"
 
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "commands/command_table.h"
 #include "commands/door.h"
 #include "network/answer_stream.h"
+#include "network/thread_weight.h"
 
 namespace qs::network {
 namespace {
@@ -522,12 +522,7 @@ Connection::Post Connection::posting_to(asio::thread_pool& pool) {
 Connection::Post Connection::posting_lowered_to(asio::thread_pool& pool, int nice) {
   return [&pool, nice](std::function<void()> call) {
     asio::post(pool, [nice, call = std::move(call)] {
-      // Once per thread: a thread's weight can be lowered, not raised
-      // again, without privileges.
-      static thread_local const bool lowered = [nice] {
-        return ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice) == 0;
-      }();
-      static_cast<void>(lowered);
+      lower_this_thread(nice);
       call();
     });
   };

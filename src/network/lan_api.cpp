@@ -14,6 +14,7 @@
 #include "db/database.h"
 #include "network/account_state.h"
 #include "network/context_shelf.h"
+#include "network/thread_weight.h"
 
 namespace qs::network {
 namespace {
@@ -58,7 +59,7 @@ commands::CallContext& worker_context(const std::string& db_path) {
   if (commands::CallContext* lent = ContextShelf::lent_context()) return *lent;
   thread_local std::unique_ptr<commands::CallContext> context;
   if (!context || context->db_path() != db_path) {
-    context = std::make_unique<commands::CallContext>(db_path);
+    context = std::make_unique<commands::CallContext>(db_path, nullptr, this_threads_memory_map());
     context->set_sessions_required(true);
   }
   return *context;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "db/query_value.h"
 #include "support/temp_dir.h"
 
 namespace qs::db {
@@ -132,6 +133,21 @@ TEST(DatabaseOpen, ReportsUnopenablePath) {
   auto conn = Connection::open("/nonexistent-dir/x/laundry.db");
   ASSERT_FALSE(conn.ok());
   EXPECT_EQ(conn.error().text, "unable to open database file");
+}
+
+// A connection reads through a map of the whole file unless asked not to;
+// one that is asked reads through plain reads, its answers the same.
+TEST(DatabaseOpen, AConnectionReadsThroughAMapUnlessAskedNotTo) {
+  qs::testing::TempDir dir;
+  for (const auto& [map, mapped] :
+       {std::pair{MemoryMap::kWholeFile, true}, std::pair{MemoryMap::kNone, false}}) {
+    auto conn = Connection::open(dir.file("t.db"), map);
+    ASSERT_TRUE(conn.ok()) << conn.error().text;
+    ASSERT_TRUE(execute_sql(*conn, "CREATE TABLE IF NOT EXISTS t (x INTEGER)").ok());
+    ASSERT_TRUE(execute_sql(*conn, "INSERT INTO t VALUES (7)").ok());
+    EXPECT_EQ(*query_int(*conn, "PRAGMA mmap_size") > 0, mapped);
+    EXPECT_GE(*query_int(*conn, "SELECT SUM(x) FROM t"), 7);
+  }
 }
 
 // SQLite's count of its memory takes one lock shared by every thread of the
