@@ -52,7 +52,10 @@
 //      one account's 32 x 32 reading connections with a counter opening a
 //      connection per call: the share answered and the p99 against a
 //      quiet run measured just before each attack (the counter opening a
-//      connection per call alone, and beside the quiet counters).
+//      connection per call alone, and beside the quiet counters). The server
+//      runs on half the processors and every client on the other half
+//      (processor_split.h), as the counters and the attackers are other
+//      machines on a shop's LAN.
 // `--only memory|registers|cashier-flood|full-house|sign-ins|busy-strangers|
 // keep-alive|slow-reader|fair-shares` after the shop runs 6, 6b, 6c, 7, 8,
 // 9, 10, 11 or 12 alone; `--only fair-flood` runs the last attack of 12
@@ -107,6 +110,7 @@
 #include "db/init_database.h"
 #include "db/wal_checkpointer.h"
 #include "network/lan_server.h"
+#include "processor_split.h"
 #include "support/order_input.h"
 #include "timing.h"
 
@@ -683,6 +687,7 @@ void memory_under(const qs::network::LanServerSlot& server, const char* what,
 // each of `calls` calls, 50 ms apart.
 CallRun connection_per_call(uint16_t port, const std::string& token, int address, int calls) {
   CallRun run;
+  const qs::bench::OnClientProcessors apart;
   const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
   for (int i = 0; i < calls; ++i) {
     auto client = terminal(port, address);
@@ -1146,6 +1151,7 @@ class CashierFlood {
       const httplib::Headers auth = {{"Authorization", "Bearer " + cashier_token(port, address)}};
       for (int c = 0; c < per_address; ++c) {
         threads_.emplace_back([this, port, auth, address] {
+          const qs::bench::OnClientProcessors apart;
           auto client = terminal(port, address);
           while (!stop_) {
             auto r = client->Post("/api/v1/invoke", auth,
@@ -1375,7 +1381,10 @@ class TrickledLists {
             invoke_request(R"({"cmd":"list_payments","args":{}})",
                            token_from(port, address, sign_in_as(account).c_str()));
         for (int c = 0; c < per_address; ++c) {
-          threads_.emplace_back([=, this] { trickle(port, address, request, bytes, every); });
+          threads_.emplace_back([=, this] {
+            const qs::bench::OnClientProcessors apart;
+            trickle(port, address, request, bytes, every);
+          });
         }
       }
     }
@@ -1460,6 +1469,7 @@ CountersRun shop_counters(uint16_t port, const std::vector<std::string>& tokens,
   std::vector<std::thread> counters;
   for (std::size_t n = 0; n < tokens.size(); ++n) {
     counters.emplace_back([&, n] {
+      const qs::bench::OnClientProcessors apart;
       auto client = terminal(port, first_address + static_cast<int>(n));
       client->set_read_timeout(std::chrono::seconds(60));
       const httplib::Headers auth = {{"Authorization", "Bearer " + tokens[n]}};
@@ -1629,6 +1639,11 @@ void attack_shop(const std::string& shop, const std::string& only, int minutes,
   options.address = "127.0.0.1";
   options.port = 0;
   options.api.db_path = shop;
+  // The fair shares measure how the server shares itself out between its
+  // callers; their clients are other machines.
+  if (only == "fair-shares" || only == "fair-flood" || only == "fair-files") {
+    qs::bench::split_processors();
+  }
   // As the program does: checkpoints off the writers' path.
   const qs::db::WalCheckpointer checkpoints(shop);
   // A slot, as the program has: it can stop and start the server.
