@@ -186,13 +186,13 @@ SpoolBudget& answer_spool_budget() {
 }
 
 SpoolBudget& page_spool_budget() {
-  static SpoolBudget budget(kPageSpoolLimit);
+  static SpoolBudget budget(kPageSpoolLimit, kSpoolDiskKeptFree, kPageSpoolsFullText);
   return budget;
 }
 
 Result<std::unique_ptr<AnswerSpool>> AnswerSpool::open(const fs::path& folder, SpoolBudget& budget,
                                                        SpoolOwner owner) {
-  if (budget.full()) return Error{kSpoolsFullText};
+  if (budget.full()) return Error{budget.full_text()};
   const int fd = make_unnamed_file(folder);
   if (fd < 0) return Error{"The answer could not be prepared: " + os_error_text(errno)};
   std::unique_ptr<AnswerSpool> spool(new AnswerSpool(fd, budget, std::move(owner)));
@@ -215,7 +215,7 @@ bool AnswerSpool::fail(std::string text) {
 bool AnswerSpool::take(std::string_view text) {
   if (failure_) return false;
   if (text.empty()) return true;
-  if (!budget_.reserve(*this, text.size())) return fail(kSpoolsFullText);
+  if (!budget_.reserve(*this, text.size())) return fail(budget_.full_text());
   size_ += text.size();
   if (size_ >= next_space_check_) {
     const std::optional<uint64_t> space = budget_.free_space(fd_);

@@ -57,9 +57,12 @@ inline constexpr uint64_t kSpoolDiskKeptFree = uint64_t{256} << 20;
 // million-order shop fits its budget.
 inline constexpr uint64_t kPageSpoolLimit = uint64_t{1} << 30;
 
-// Why a list was refused for its file, said to whoever asked it.
+// Why a list was refused for its file, said to whoever asked it: a LAN
+// caller, and the shop's own window.
 inline constexpr const char* kSpoolsFullText =
     "The server is holding too many large answers for its readers; try again in a moment";
+inline constexpr const char* kPageSpoolsFullText =
+    "The program is preparing as many large lists as it can hold at once; try again in a moment";
 inline constexpr const char* kSpoolDiskFullText =
     "The disk is too full to prepare this answer; free some space and try again";
 
@@ -82,8 +85,10 @@ struct SpoolOwner {
 // space they leave.
 class SpoolBudget {
  public:
-  explicit SpoolBudget(uint64_t limit, uint64_t kept_free = kSpoolDiskKeptFree)
-      : limit_(limit), kept_free_(kept_free), free_space_(disk_free_space) {}
+  // `full_text`: what a list refused for want of room in it is told.
+  explicit SpoolBudget(uint64_t limit, uint64_t kept_free = kSpoolDiskKeptFree,
+                       const char* full_text = kSpoolsFullText)
+      : limit_(limit), kept_free_(kept_free), full_text_(full_text), free_space_(disk_free_space) {}
   // True when `bytes` more fit (and they now count), held by no file.
   bool reserve(uint64_t bytes);
   void release(uint64_t bytes);
@@ -91,6 +96,7 @@ class SpoolBudget {
   uint64_t limit() const { return limit_; }
   bool full() const { return used() >= limit_; }
   uint64_t kept_free() const { return kept_free_; }
+  const char* full_text() const { return full_text_; }
   // The free space of the disk under `fd`, as the budget reads it.
   std::optional<uint64_t> free_space(int fd) const;
   // Replaces how the disk's free space is read, so that a test shows the
@@ -107,6 +113,7 @@ class SpoolBudget {
 
   const uint64_t limit_;
   const uint64_t kept_free_;
+  const char* const full_text_;
   FreeSpaceReader free_space_;
   mutable std::mutex mu_;
   uint64_t used_ = 0;
@@ -136,7 +143,7 @@ SpoolBudget& page_spool_budget();
 
 class AnswerSpool final : public JsonSink {
  public:
-  // Makes the file in `folder`. Fails with kSpoolsFullText when the files
+  // Makes the file in `folder`. Fails with the budget's full_text() when the files
   // already fill the budget, kSpoolDiskFullText when the disk is that full,
   // or the system's reason.
   static Result<std::unique_ptr<AnswerSpool>> open(const std::filesystem::path& folder,

@@ -191,7 +191,7 @@ TEST_F(RegisterMemoryTest, ThePageDoorHoldsAWholeListOnce) {
   const std::string whole_register = R"({"cmd":"list_payments","args":{}})";
   commands::SpoolBudget& budget = commands::page_spool_budget();
   ASSERT_TRUE(budget.reserve(commands::kPageSpoolLimit));
-  EXPECT_EQ(reply_of(whole_register), app::reply_error(commands::kSpoolsFullText));
+  EXPECT_EQ(reply_of(whole_register), app::reply_error(commands::kPageSpoolsFullText));
   EXPECT_TRUE(reply_of(month) == month_reply);
   budget.release(commands::kPageSpoolLimit);
   // The LAN's files, full, take nothing of the window's room.
