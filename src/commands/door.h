@@ -23,10 +23,6 @@
 #include "core/result.h"
 #include "db/database.h"
 
-namespace qs::db {
-class Connection;
-}
-
 namespace qs::commands {
 
 enum class Door : uint8_t {
